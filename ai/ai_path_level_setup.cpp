@@ -82,7 +82,8 @@ void Path_InitLevel(int restart)
     g_pathLevel.extraNodeCount = 0;
     g_pathLevel.extraLevelNodeCount = 0;
     g_pathLevel.clearMessage[0] = 0;
-    // Stand-in until bad places and the findpath built-in land: neither keeps per-level state here yet.
+    Path_ClearScriptScratchPath();
+    // Stand-in until bad places land: they keep no per-level state here yet.
 }
 
 void Path_Shutdown()

@@ -21,6 +21,26 @@ bool Path_IsNodeFieldName(const char *key);
 // Whether the level's content comes from fast files ("useFastFile").
 bool Path_UsingFastFiles();
 
+// ---- Script fields, built-ins and debug views ----
+// One row of the node field table; a row with a getter reads through it,
+// any other through the typed read at its offset.
+struct PathNodeScriptField
+{
+    const char *name;
+    int ofs;    // byte offset in PathNode
+    int type;   // GameFieldType
+    void (*getter)(PathNode *node);
+};
+enum
+{
+    PATH_NODE_FIELD_COUNT = 11,
+};
+// The row named so (case ignored), null when none.
+const PathNodeScriptField *Path_FindScriptField(const char *name);
+// The scratch path of the built-in "findpath" and of the find-path tool.
+ActorPath *Path_ScriptScratchPath();
+void Path_ClearScriptScratchPath();   // each level start
+
 // ---- Searches ----
 // One search over the graph: the common best-first loop with the variant's
 // goal test, estimate and node filter. The request wrappers fill it.
@@ -68,3 +88,24 @@ struct PathSearch
 // The node at which the search stopped, or null when the open list ran empty.
 PathNode *Path_Search(PathSearch *search);
 bool Path_InsidePlanes(const Vec3 &origin, const PathHalfPlane *planes, int planeCount);
+
+// ---- Graph storage (the path lump, the zone's graph, the level start) ----
+// A plain map name: letters, digits, '_' and '-', at most 63 characters.
+bool Path_IsSafeMapName(const char *name);
+// Reads a path lump (outside input) into the level's nodes: false, with the
+// graph cleared, for a missing, damaged or other-version lump; a node count
+// that differs from the level's ends the level.
+bool Path_ReadLump(const uint8_t *lump, uint32_t length);
+// The lump of the level's graph; out holds Path_LumpCapacity() bytes (0 when
+// that would not fit in memory). Returns the bytes written.
+uint32_t Path_LumpCapacity();
+uint32_t Path_WriteLump(uint8_t *out);
+// Frees a lump buffer that was filled but never handed to the map file.
+void Path_FreeUnsavedLump();
+// Checks a zone's graph record (outside input) and installs it as the
+// level's graph; false, with the reason, when it is damaged.
+bool Path_InstallZoneGraph(const PathData *asset, const char **reason);
+// What ends the process after a "g_connectpaths" 2 run (the process-id file
+// is deleted and the process exits with 0); tests give their own, null
+// restores it.
+void Path_SetExitHandler(void (*exitProcess)());

@@ -215,8 +215,11 @@ void Path_SpawnLevelNode(const SpawnVars *vars)
     const uint32_t index = g_pathLevel.spawnedNodeCount++;
     PathNode *node = &g_path.nodes[index];
     if (index >= g_path.nodeCount)
+    {
         memset(reinterpret_cast<uint8_t *>(node) + PATH_NODE_DYNAMIC_OFFSET, 0,
                sizeof(*node) - PATH_NODE_DYNAMIC_OFFSET);
+        node->turretEntNumber = -1;
+    }
     const int count = G_SpawnVarCount(vars);
     for (int i = 0; i < count; ++i)
     {

@@ -105,6 +105,10 @@ void G_InitGame(int randomSeed, bool restart, const char *saveName, bool keepScr
     Dvar_SetIntByName("g_reloading", 0);
     G_OpenGameLog();
     Path_InitLevel(restart);
+    // With fast files the graph comes whole from the level's zone, before
+    // the map's node entities are spawned over it.
+    if (!restart && G_UsingFastFiles())
+        Path_LoadFromZone(Dvar_GetString("mapname"));
 
     SaveGame *save = nullptr;
     if (loadingSave)
@@ -208,7 +212,7 @@ void G_InitGame(int randomSeed, bool restart, const char *saveName, bool keepScr
 
     Com_Printf(CON_CHANNEL_SERVER, "-----------------------------------\n");
 
-    Dvar_RegisterInt("g_connectpaths", 0, 0, 2, 0, "Connect paths");
+    Dvar_RegisterInt("g_connectpaths", 0, 0, 2, DVAR_WRITE_PROTECTED, "Connect paths");
     if (Dvar_GetInt("g_connectpaths") != CONNECT_PATHS_TOOL)
         G_LevelScriptsStart();
 

@@ -74,7 +74,9 @@ void G_ReadSavedConfigStrings(SaveGame *) {}
 
 void Path_PrepareForLevelScripts()
 {
+    Path_InitPaths();
     Actor_FinishSpawningAll();
+    Path_DisconnectPathsForAllEntities();
 }
 
 void G_CopyAimTargetList() {}
@@ -137,7 +139,11 @@ void Path_UpdateBadPlaces() {}
 
 void G_FreeCorpsesForSkinning() {}
 
-void G_RunDebugDisplays() {}
+// The vehicle paths' views are still to come; the path graph's run here.
+void G_RunDebugDisplays()
+{
+    Path_DrawDebug();
+}
 
 void G_DumpEntityAnims(int) {}
 

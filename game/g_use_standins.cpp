@@ -1,4 +1,4 @@
-// Stand-in: turrets, vehicles, destructible pieces, actors' node use and friendly chains, recorded with the tests'
+// Stand-in: turrets, vehicles, destructible pieces and actors' node use, recorded with the tests'
 // answers.
 #include "game/g_use_standins.h"
 

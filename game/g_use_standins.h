@@ -1,5 +1,5 @@
-// Stand-in: what player use and the use methods ask of turrets, vehicles, destructible pieces, actors and friendly
-// chains, recorded until built.
+// Stand-in: what player use and the use methods ask of turrets, vehicles, destructible pieces and actors,
+// recorded until built.
 #pragma once
 
 #include <stdint.h>

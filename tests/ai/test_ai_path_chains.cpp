@@ -88,13 +88,13 @@ TEST_F(PathChainTest, ChainsAreNumberedFromTheirHeadsAndOrdered)
     }
     // Higher chain ids first, then position, parent, type (higher first) and
     // index; the chain slots are the inverse.
-    EXPECT_EQ((std::vector<int>{5, 6, 0, 1, 3, 2, 4, 7, 8}), Order());
+    EXPECT_EQ((std::vector<int>{5, 6, 0, 1, 3, 2, 8, 7, 4}), Order());
     EXPECT_EQ(6u, g_path.chainNodeCount);
     for (int slot = 0; slot < 9; ++slot)
         EXPECT_EQ(slot, g_path.chainSlotByNode[g_path.chainOrder[slot]]);
 
     EXPECT_EQ(At(6), Path_NearestNodeInChain(At(5), Vec3{400, 0, 0}));
-    EXPECT_EQ(At(2), Path_NearestNodeInChain(At(0), Vec3{160, 0, 50})) << "first of equal distances";
+    EXPECT_EQ(At(3), Path_NearestNodeInChain(At(0), Vec3{160, 0, 50})) << "first in chain order of equal distances";
     EXPECT_EQ(nullptr, Path_NearestNodeInChain(nullptr, Vec3{0, 0, 0}));
 }
 
@@ -177,8 +177,8 @@ TEST_F(PathChainTest, TheSentientsChainNodeIsFoundByName)
 class ChainChoiceTest : public PathChainTest
 {
 protected:
-    Sentient sentients[3] = {};
-    GameEntity ents[3] = {};
+    Sentient sentients[6] = {};
+    GameEntity ents[6] = {};
     Actor *actor = nullptr;
 
     void SetUp() override
@@ -190,12 +190,12 @@ protected:
         Node("p4", "p5");
         Node("p5", "");
         Node("p5", "");
-        Node("p6", "");   // alone
+        Node("p6", "");
         At(4)->target = Name("p6");
         Path_BuildChains();
         ASSERT_EQ(6, At(6)->chainPos);
-        for (int i = 0; i < 3; ++i)
-            sentients[i].team = SENTIENT_TEAM_ALLIES;
+        for (Sentient &s : sentients)
+            s.team = SENTIENT_TEAM_ALLIES;
         actor = actortest::MakeActor(0, &ents[0], &sentients[0]);
         G_SetRandomSeed(1);
     }
@@ -203,36 +203,49 @@ protected:
     {
         return Path_ChooseFriendlyChainNode(actor, At(1), minOffset, maxOffset, back);
     }
+    // A friendly actor whose chain node is the node: no candidate for ours.
+    Actor *Friendly(int slot, int node)
+    {
+        Actor *other = actortest::MakeActor(slot, &ents[slot], &sentients[slot]);
+        other->chainnode = At(node);
+        return other;
+    }
 };
 
 TEST_F(ChainChoiceTest, TheActorGoesToTheFarthestFreeNodeOfTheWindow)
 {
     PathNode *chosen = Choose();
-    EXPECT_TRUE(chosen == At(4) || chosen == At(5)) << Path_NodeIndex(chosen);
-    // With the far end held the actor takes the next node back.
-    At(4)->freeTime = At(5)->freeTime = PATH_FREE_TIME_HELD;
+    EXPECT_TRUE(chosen == At(4) || chosen == At(5));
+    // With the far end taken the actor takes the next node back.
+    Friendly(1, 4);
+    Friendly(2, 5);
     EXPECT_EQ(At(3), Choose());
     // An actor already in the window stays; one short of it moves up.
     actor->chainnode = At(3);
     EXPECT_EQ(At(3), Choose());
     actor->chainnode = At(0);
     EXPECT_EQ(At(3), Choose());
-    // Behind the player with nothing free ahead: back toward the window's
-    // low end when allowed, else the node the actor has.
-    At(3)->freeTime = At(2)->freeTime = PATH_FREE_TIME_HELD;
+    // Nothing free ahead: the node the actor has, unless it may go back;
+    // back from the player's node when it has none.
+    Friendly(3, 3);
+    Friendly(4, 2);
     EXPECT_EQ(At(0), Choose(1, 3, false));
     actor->chainnode = nullptr;
-    EXPECT_EQ(At(1), Choose(-1, 3, true)) << "back from the player's node";
+    EXPECT_EQ(At(1), Choose(-1, 3, true));
+    // Outside the window the nearest free node, the one beyond it on a tie.
+    EXPECT_EQ(At(6), Choose(1, 3, true));
+    Friendly(5, 6);
+    EXPECT_EQ(At(1), Choose(1, 3, true));
 }
 
-TEST_F(ChainChoiceTest, OtherFriendliesChainNodesAreNotCandidates)
+TEST_F(ChainChoiceTest, OnlyFriendliesChainNodesAreTaken)
 {
-    At(5)->freeTime = PATH_FREE_TIME_HELD;
-    Actor *friendly = actortest::MakeActor(1, &ents[1], &sentients[1]);
-    friendly->chainnode = At(4);
-    EXPECT_EQ(At(3), Choose()) << "a friendly has the far end";
+    Friendly(2, 5);
+    Actor *other = Friendly(1, 4);
+    EXPECT_EQ(At(3), Choose()) << "friendlies have the far end";
     sentients[1].team = SENTIENT_TEAM_AXIS;
     EXPECT_EQ(At(4), Choose()) << "an enemy's chain node does not count";
+    other->chainnode = nullptr;
 }
 
 TEST_F(ChainChoiceTest, EqualPositionsAreDrawnFromTheGamesRandomSequence)
