@@ -10,7 +10,6 @@
 #include "core/com_main.h"
 #include "core/sys_main.h"
 #include "database/database.h"
-#include "game/g_local.h"
 
 namespace
 {
@@ -19,7 +18,6 @@ enum
     CONNECT_PATHS_READ = 0,
     CONNECT_PATHS_WRITE = 1,
     CONNECT_PATHS_WRITE_AND_EXIT = 2,
-    LEVEL_LOAD_SAVED = 2,           // level.loadType of a level started from a saved game
     ZONE_TREE_MAX_DEPTH = 64,       // a tree halves its extent at every level
 };
 
@@ -303,7 +301,7 @@ void Path_InitPaths()
         }
         else
         {
-            if (level.loadType == LEVEL_LOAD_SAVED)
+            if (G_IsLoadingSavedGame())
                 Com_Error(ERR_DROP, "Attempting to load save game when g_connectpaths is set");
             Path_ConnectPaths();
         }

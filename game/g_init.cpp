@@ -67,6 +67,11 @@ void G_LoadLevelScripts()
 }
 }   // namespace
 
+bool G_IsLoadingSavedGame()
+{
+    return level.loadType == LOAD_TYPE_SAVED;
+}
+
 bool G_IsToolMode()
 {
     return Dvar_GetInt("g_connectpaths") == CONNECT_PATHS_TOOL || R_IsGeneratingReflectionProbes();

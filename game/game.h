@@ -57,6 +57,8 @@ void G_InitScriptLevel();
 void G_ShutdownGame(bool freeScripts);
 // The level is in place (saveGame: the saved game being loaded, or null).
 void G_LevelSpawned(SaveGame *saveGame);
+// True while the level being started comes from a saved game.
+bool G_IsLoadingSavedGame();
 // Moves to the next map, or disconnects without one ("nextlevel").
 void G_RestartMap();
 // What the server's restarts and pending loads read of the level: the

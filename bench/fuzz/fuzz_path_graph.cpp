@@ -25,8 +25,6 @@
 #include "tests/support/path_graph_damage.h"
 #include "tests/support/test_random.h"
 
-extern int db_loadingZoneIndex;
-
 namespace pd = pathdamage;
 
 namespace
@@ -71,14 +69,15 @@ int RunZoneCase(ffzone::Harness *harness, std::vector<uint8_t> &stream, testrand
         named |= asset.type == ASSET_TYPE_GAME_MAP_SP && asset.name == "maps/fuzzpaths.d3dbsp";
     if (result.loaded && named)
     {
-        db_loadingZoneIndex = 1;
         for (const ffzone::AddedAsset &asset : harness->added)
         {
             XAssetHeader header;
             header.data = asset.header;
             DB_AddAsset(asset.type, header);
         }
-        db_loadingZoneIndex = 0;
+        // Linked outside a zone load, the entry would read as a default copy.
+        if (XAssetEntry *entry = DB_FindAssetEntry(ASSET_TYPE_GAME_MAP_SP, "maps/fuzzpaths.d3dbsp"))
+            entry->zoneIndex = 1;
         outcome = Path_LoadFromZone("fuzzpaths") ? 1 : 0;
     }
     return outcome;

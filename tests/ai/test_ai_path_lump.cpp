@@ -306,7 +306,9 @@ protected:
         saved = root + "\\home\\mods\\pathlump\\maps\\pathsave.d3dbsp";
         fstest::MakeFolders(root + "\\home\\mods\\pathlump\\maps");
         std::vector<uint8_t> map = pd::MapWithLump({1, 2, 3});
-        fstest::WriteEveryByte(root + "\\base\\main\\maps\\pathsave.d3dbsp", std::string(map.begin(), map.end()));
+        // The shipped map is in an archive of the game's folder; a saved one
+        // goes to the mod's folder below the per-user one.
+        fstest::WriteZip(root + "\\base\\main\\zq_00.zqd", {{"maps/pathsave.d3dbsp", std::string(map.begin(), map.end())}});
         fs.Start(root);
         fstest::SetDvar("fs_homepath", (root + "\\home").c_str());
         fstest::SetDvar("fs_game", "mods/pathlump");

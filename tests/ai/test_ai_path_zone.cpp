@@ -23,8 +23,6 @@
 #include "tests/support/test_random.h"
 #include "tests/support/test_zones.h"
 
-extern int db_loadingZoneIndex;
-
 namespace
 {
 // A graph record as a zone gives it, in memory of its own: five nodes, two
@@ -213,14 +211,15 @@ protected:
             named |= asset.type == ASSET_TYPE_GAME_MAP_SP && asset.name == "maps/pathzone.d3dbsp";
         if (!named)
             return false;
-        db_loadingZoneIndex = 1;
         for (const ffzone::AddedAsset &asset : harness.added)
         {
             XAssetHeader header;
             header.data = asset.header;
             DB_AddAsset(asset.type, header);
         }
-        db_loadingZoneIndex = 0;
+        // Linked outside a zone load, the entry would read as a default copy.
+        if (XAssetEntry *entry = DB_FindAssetEntry(ASSET_TYPE_GAME_MAP_SP, "maps/pathzone.d3dbsp"))
+            entry->zoneIndex = 1;
         return true;
     }
 
