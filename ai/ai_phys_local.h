@@ -82,4 +82,3 @@ void Actor_CheckPlayerPush(Actor *actor, GameEntity *player);
 void Actor_CheckNearbyActors(Actor *actor);
 bool Actor_MoveAwayFromPusher(Actor *actor);
 bool Actor_CheckPushAmongActors(Actor *actor);
-bool Actor_IsAtClaimedNode(const Actor *actor);
