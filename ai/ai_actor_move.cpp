@@ -10,7 +10,6 @@
 #include "ai/ai_move_seams.h"
 #include "ai/ai_path.h"
 #include "ai/ai_state_seams.h"
-#include "game/client/g_client.h"
 #include "game/g_anim_cmds.h"
 #include "game/g_dvars.h"
 #include "game/g_entity_pool.h"

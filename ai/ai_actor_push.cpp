@@ -7,7 +7,6 @@
 #include "ai/ai_actor_local.h"
 #include "ai/ai_move_seams.h"
 #include "ai/ai_path.h"
-#include "game/client/g_client.h"
 #include "game/g_entity_pool.h"
 #include "game/g_sentient.h"
 #include "game/scr/g_scr_load.h"
