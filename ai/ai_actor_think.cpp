@@ -249,9 +249,9 @@ bool Actor_IsAtGoalForNotify(Actor *actor)
     if (actor->scriptOrientRequest != 0 || actor->orientMode != kOrientModeNode)
         return true;
     const PathNode *node = actor->sentient->node;
-    if (!node || ((1 << Path_NodeType(node)) & kCoverNodeMask) || !(Path_NodeFlags(node) & kNodeFlagFaceAngle))
+    if (!node || ((1 << node->type) & kCoverNodeMask) || !(node->spawnflags & kNodeFlagFaceAngle))
         return true;
-    const Vec2 facing = Path_NodeFacing(node);
+    const Vec2 facing = Vec2{node->forward[0], node->forward[1]};
     const float nodeYaw = Vec2ToYaw(facing);
     return fabsf(Normalize180(actor->ent->currentAngles.y - nodeYaw)) <= 20.0f;
 }

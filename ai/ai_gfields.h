@@ -42,7 +42,7 @@ void *BaseForFields(const void *fields, Actor *actor);
 // The first row of the table named so (case ignored), null when none.
 const ActorFieldDef *Actor_FindFieldByName(const ActorFieldDef *fields, const char *name);
 
-int Path_NodeIndex(const PathNode *node);   // -1 for none
+int Path_FieldNodeIndex(const PathNode *node);   // -1 for none
 // Builtin argument index as a path node ("not a pathnode" otherwise).
 PathNode *Scr_GetPathnode(unsigned index);
 void Scr_GetPathnodeField(unsigned nodeIndex, int fieldIndex);

@@ -27,7 +27,7 @@ void Path_SetFieldNamesForFields(const char *const *names, int count)
     g_nodeFieldCount = count;
 }
 
-int Path_NodeIndex(const PathNode *node)
+int Path_FieldNodeIndex(const PathNode *node)
 {
     const uint8_t *at = reinterpret_cast<const uint8_t *>(node);
     if (!node || !g_nodeBase || at < g_nodeBase || g_nodeStride <= 0)

@@ -98,24 +98,9 @@ bool Actor_KeepsClaimedNode(Actor *actor) { return actor->keepclaimednode || act
 
 bool Actor_AtNode(const Vec3 &point, const PathNode *node)
 {
-    const Vec3 at = Path_NodeOrigin(node);
+    const Vec3 &at = node->origin;
     const float dx = point.x - at.x;
     const float dy = point.y - at.y;
     const float dz = point.z - at.z;
     return fabsf(dz) <= 80.0f && dx * dx + dy * dy <= 15.0f * 15.0f;
-}
-
-// Stand-in until node claims land: a node may be claimed when no other sentient holds it.
-bool Path_CanClaimNode(PathNode *node, Sentient *sentient)
-{
-    return sentient->node == node || !Path_NodeClaimWord(node);
-}
-
-// Stand-in until node claims land: the node is kept from the team for 5000 ms.
-void Path_MarkNodeInvalid(PathNode *node, int team)
-{
-    ++g_actorStateSeamCalls.markedInvalid;
-    g_actorStateSeamCalls.lastInvalidNode = node;
-    g_actorStateSeamCalls.lastInvalidTeam = team;
-    Path_BlockNodeForTeam(node, team, 5000);
 }

@@ -51,8 +51,6 @@ void Actor_DrawPath(Actor *actor);
 void Actor_PathTransformToOrigin(Actor *actor, const Vec3 &from, const Vec3 &to);
 bool Actor_KeepsClaimedNode(Actor *actor);
 bool Actor_AtNode(const Vec3 &point, const PathNode *node);   // within 15 horizontally and 80 vertically
-bool Path_CanClaimNode(PathNode *node, Sentient *sentient);
-void Path_MarkNodeInvalid(PathNode *node, int team);
 
 // AI events: the point event of a type to the actors and listeners of a
 // team mask (the game records it until the AI's events land).
@@ -72,9 +70,6 @@ struct ActorStateSeamCalls
     int pathClears;
     int pathDraws;
     int pathTransforms;
-    int markedInvalid;
-    PathNode *lastInvalidNode;
-    int lastInvalidTeam;
     int deathStarts;
 };
 extern ActorStateSeamCalls g_actorStateSeamCalls;

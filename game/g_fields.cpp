@@ -252,7 +252,7 @@ void Scr_GetGenericField(uint8_t *data, int type, int ofs, int mask)
         break;
     case GFT_PATHNODE:
     {
-        const int node = Path_NodeIndex(*G_FieldAt<PathNode *>(data, ofs));
+        const int node = Path_FieldNodeIndex(*G_FieldAt<PathNode *>(data, ofs));
         if (node >= 0)
             Scr_AddObject(kInst, Scr_GetEntityObject(node, kInst, SCR_CLASS_PATHNODE_OBJECT, 0));
         break;

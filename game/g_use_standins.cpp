@@ -1,4 +1,4 @@
-// Stand-in: turrets, vehicles, destructible pieces, actors' node use and dynamic paths, recorded with the tests'
+// Stand-in: turrets, vehicles, destructible pieces, actors' node use and friendly chains, recorded with the tests'
 // answers.
 #include "game/g_use_standins.h"
 
@@ -163,16 +163,6 @@ PathNode *Sentient_GetFriendlyChain(const Sentient *sentient)
 {
     const int slot = SentientSlot(sentient);
     return slot < 0 ? nullptr : g_useStandins.friendlyChain[slot];
-}
-
-void Path_DisconnectPathsForEntity(GameEntity *ent)
-{
-    Record("Path_DisconnectPathsForEntity", ent);
-}
-
-void Path_ConnectPathsForEntity(GameEntity *ent)
-{
-    Record("Path_ConnectPathsForEntity", ent);
 }
 
 float FX_GetBlockerVisibility(const Vec3 &, const Vec3 &)

@@ -1,5 +1,5 @@
-// Stand-in: what player use and the use methods ask of turrets, vehicles, destructible pieces, actors and the path
-// graph, recorded until built.
+// Stand-in: what player use and the use methods ask of turrets, vehicles, destructible pieces, actors and friendly
+// chains, recorded until built.
 #pragma once
 
 #include <stdint.h>
@@ -79,8 +79,5 @@ int Actor_GetNodeUseCount(const Actor *actor);
 // Sentients' friendly chains.
 void Sentient_SetFriendlyChain(Sentient *sentient, PathNode *node);
 PathNode *Sentient_GetFriendlyChain(const Sentient *sentient);
-// The path graph's links through entities with dynamic paths.
-void Path_DisconnectPathsForEntity(GameEntity *ent);
-void Path_ConnectPathsForEntity(GameEntity *ent);
 // The smoke between two points: the share of visibility left (1 clear).
 float FX_GetBlockerVisibility(const Vec3 &start, const Vec3 &end);

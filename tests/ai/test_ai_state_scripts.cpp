@@ -12,6 +12,7 @@
 #include "ai/ai_state_seams.h"
 #include "ai/ai_states.h"
 #include "game/client/g_client_think_standins.h"
+#include "tests/ai/path_graph_fixture.h"
 
 namespace
 {
@@ -97,7 +98,7 @@ protected:
         g_animScriptsBySpecies[1] = &scripts;
         G_ResetClientThinkStandins();
         Actor_ClearStateSeamCalls();
-        Path_ClearStandinNodes();
+        path_test::Begin();
         level.time = 1000;
         BuildActor();
         Run("f");
@@ -111,7 +112,7 @@ protected:
         g_entities[ENT].actor = nullptr;
         g_animScriptsBySpecies[0] = savedLists[0];
         g_animScriptsBySpecies[1] = savedLists[1];
-        Path_ClearStandinNodes();
+        path_test::Begin();
         G_ResetClientThinkStandins();
         GScrTest::TearDown();
     }
@@ -348,16 +349,14 @@ TEST_F(ActorScriptStateTest, AnimCustomNotifiesAndRunsTheActorsScript)
 
 TEST_F(ActorScriptStateTest, AnimScriptedLetsGoOfTheNodeUnlessToldToKeepIt)
 {
-    PathNodeStandin rec{};
-    rec.origin = Vec3{100, 200, 8};
-    PathNode *node = Path_AddStandinNode(rec);
-    ASSERT_NE(nullptr, node);
+    PathNode *node = Path_NodeAt(path_test::AddNode(NODE_PATHNODE, Vec3{100, 200, 8}));
+    path_test::Finish();
     for (int keep = 0; keep < 2; ++keep)
     {
         Actor_KillAnimScript(&s_actor);   // the last round's script thread goes back
         BuildActor();
         s_actor.keepnodeduringscriptedanim = (uint8_t)keep;
-        Path_ClaimNode(node, &sentient);
+        Path_ClaimNode(&sentient, node);
         ASSERT_EQ(node, sentient.node);
         ASSERT_EQ(1, Actor_PushState(&s_actor, AIS_ANIMSCRIPTED));
         EXPECT_EQ(ACTOR_THINK_DONE, Think());
