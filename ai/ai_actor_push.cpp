@@ -292,6 +292,3 @@ bool Actor_MoveAwayFromPusher(Actor *actor)
     restore();
     return true;
 }
-
-// Stand-in until node claims land: the sentient takes the node.
-void Path_ClaimNode(Sentient *sentient, PathNode *node) { sentient->node = node; }
