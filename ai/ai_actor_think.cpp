@@ -3,6 +3,7 @@
 // follows where they moved it, delayed deaths land, triggers are touched and
 // the goal notifies and the snapshot's model record are brought up to date.
 #include "ai/ai_actor_life_local.h"
+#include "ai/ai_phys_local.h"
 
 #include <initializer_list>
 #include <math.h>
@@ -139,7 +140,7 @@ void Actor_Think(GameEntity *ent)
             Actor_SeamLogStep('T');
             Actor_ApplyTransitions(actor);
         }
-        Actor_UpdatePushEntity(actor);
+        Actor_UpdatePushingEntity(actor);
         G_CheckHitByObject(ent);
         if (!StillOwns(ent, actor))
             return;
@@ -188,6 +189,7 @@ void Actor_Think(GameEntity *ent)
     {
         Actor_SeamLogStep('L');
         SV_LinkEntity(ent);
+        g_aiPhysCurrent = &actor->physics;
         if (actor->physics.physicsActive)
             AIPhys_FootstepEvent(actor);
         AIPhys_FoliageSound(actor);

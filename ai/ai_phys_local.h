@@ -76,10 +76,13 @@ int Actor_SideStep(Actor *actor, int side, float length);
 // Moves a trapped actor vertically toward the nearest path node.
 void Actor_Unstick(Actor *actor);
 
+// The game's touch routines between a mover and the entities its move
+// touched (the players' movement calls them too).
+void G_ClientImpacts(GameEntity *ent, int count, const int *entityNumbers);
+
 // Pushing entities: who presses against the actor and how it makes way.
 void Actor_UpdatePushingEntity(Actor *actor);
 void Actor_CheckPlayerPush(Actor *actor, GameEntity *player);
 void Actor_CheckNearbyActors(Actor *actor);
 bool Actor_MoveAwayFromPusher(Actor *actor);
 bool Actor_CheckPushAmongActors(Actor *actor);
-bool Actor_IsAtClaimedNode(const Actor *actor);

@@ -37,6 +37,7 @@ struct Move
     bool groundPlane;        // the ground trace found a plane (walkable or not)
     bool walking;            // the actor stands
     bool groundStartSolid;   // the ground trace could not leave solid
+    bool groundFound;        // the ground trace ended on a plane (the step-up forgets groundPlane)
     TraceResult ground;
     float impactSpeed;
 };
@@ -155,6 +156,7 @@ void GroundTrace(Move &m)
         // Too steep to stand on: kept for clipping only.
         phys->groundEntNum = ACTOR_NONE_ENTNUM;
         m.groundPlane = true;
+        m.groundFound = true;
         m.walking = false;
         RecordWallHit(phys, tr);
         return;
@@ -163,6 +165,7 @@ void GroundTrace(Move &m)
     if (at.z < phys->origin.z || phys->physicsMode == AIPHYS_ZONLY)
         phys->origin.z = at.z;
     m.groundPlane = true;
+    m.groundFound = true;
     m.walking = true;
     phys->groundEntNum = (uint16_t)CM_TraceGetHitEntityNum(&tr);
     AddTouch(phys, phys->groundEntNum);
@@ -470,7 +473,7 @@ int AIPhys_Move(ActorPhysics *phys)
         free = AirMove(m);
     }
 
-    if (m.groundPlane && m.ground.normal.z >= kGroundWalkableZ)
+    if (m.groundFound && m.ground.normal.z >= kGroundWalkableZ)
     {
         phys->onGround = 1;
         phys->groundNormalZ = m.ground.normal.z;

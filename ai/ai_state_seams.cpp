@@ -69,9 +69,6 @@ int Actor_Death_Think(Actor *actor)
     return Actor_AnimScriptThreadAlive(actor) ? ACTOR_THINK_DONE : ACTOR_THINK_FINISHED;
 }
 
-// Stand-in until AI movement lands: the actor does not move.
-void Actor_UpdateMovement(Actor *) { ++g_actorStateSeamCalls.movementUpdates; }
-
 // Stand-in until senses and threat land: the updates are counted, nothing is seen.
 void Actor_UpdateLastKnownPos(Actor *, Sentient *) { ++g_actorStateSeamCalls.lastKnownUpdates; }
 void Actor_UpdateVisibility(Actor *) { ++g_actorStateSeamCalls.visibilityUpdates; }

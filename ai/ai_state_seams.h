@@ -63,7 +63,6 @@ void Actor_BroadcastPointEvent(GameEntity *originator, int eventKind, int teamMa
 // What the seams were asked, for tests.
 struct ActorStateSeamCalls
 {
-    int movementUpdates;
     int visibilityUpdates;
     int threatUpdates;
     int lastKnownUpdates;

@@ -193,7 +193,7 @@ TEST_F(ActorLifecycleTest, TheThinkRunsItsStepsInOrderAndRepeatsWhatAThinkAgainA
     ent->currentOrigin.x += 5;   // moved since the sentient last saw it
     Actor_SeamLogClear();
     Actor_Think(ent);
-    EXPECT_STREQ("SPOKPOKPOKLFNUG", g_actorSeamLog.steps);
+    EXPECT_STREQ("SOKOKOKLNUG", g_actorSeamLog.steps);
     EXPECT_EQ(level.time + 50, ent->nextthink);
     EXPECT_EQ(5.0f, ent->sentient->lastPosition.x);
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ai/ai.h"
+#include "ai/ai_phys_local.h"
 #include "ai/ai_state_seams.h"
 #include "ai/ai_states.h"
 #include "game/client/g_client_think_standins.h"
@@ -138,6 +139,9 @@ protected:
         a.physics.physicsActive = 1;
         a.physics.velocity = Vec3{5, 6, 7};
         a.physics.moveDelta = Vec3{1, 2, 3};
+        // Standing on the world: the states' moves trace nothing.
+        a.physics.groundEntNum = ACTOR_WORLD_ENTNUM;
+        ent.s.groundEntityNum = ACTOR_WORLD_ENTNUM;
         a.path.pointCount = 0;
         a.animScriptEntry = nullptr;
         a.animScriptThread = 0;
@@ -218,7 +222,7 @@ TEST_F(ActorScriptStateTest, PainDoesNotPopInTheFrameItStarted)
     EXPECT_EQ("1 7", Stack());
     EXPECT_STREQ("pain", s_actor.subStateName);
     EXPECT_EQ(1, s_actor.orientMode);
-    EXPECT_EQ(1, g_actorStateSeamCalls.movementUpdates) << "the common tail ran";
+    EXPECT_EQ(AIPHYS_ANIM_GRAVITY, AIPhys_FrameMode(&s_actor.physics, level.time)) << "the common tail moved the actor";
     EXPECT_EQ(1, g_actorStateSeamCalls.visibilityUpdates) << "the sight update ran";
 
     level.time += 50;
@@ -304,7 +308,7 @@ TEST_F(ActorScriptStateTest, AnimCustomStaysWhileItsScriptRuns)
     EXPECT_EQ(&s_actor.customAnimScript, s_actor.animScriptEntry);
     EXPECT_EQ(AI_ANIM_GRAVITY, s_actor.animMode) << "gravity when no mode is forced";
     EXPECT_STREQ("animcustom", s_actor.subStateName);
-    EXPECT_EQ(1, g_actorStateSeamCalls.movementUpdates);
+    EXPECT_EQ(AIPHYS_ANIM_GRAVITY, AIPhys_FrameMode(&s_actor.physics, level.time));
     EXPECT_EQ(1, g_actorStateSeamCalls.visibilityUpdates);
     // Pain over animcustom pops it first.
     ASSERT_EQ(1, Actor_PushState(&s_actor, AIS_PAIN));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ai/ai.h"
+#include "ai/ai_phys_local.h"
 #include "ai/ai_state_seams.h"
 #include "ai/ai_states.h"
 #include "core/core.h"
@@ -132,6 +133,10 @@ protected:
         a.stateStartTime = 0;
         a.transitionCount = 0;
         a.physics.physicsActive = 1;
+        // Standing still on the world: the movement of a think's tail traces nothing.
+        a.physics.groundEntNum = ACTOR_WORLD_ENTNUM;
+        a.physics.moveDelta = Vec3{0, 0, 0};
+        g_entities[ENT].s.groundEntityNum = ACTOR_WORLD_ENTNUM;
         a.path.pointCount = 0;
         a.requestarrivalnotify = 1;
         a.runToFlag = 1;
@@ -512,7 +517,7 @@ TEST_F(ActorThinkTailTest, ClaimedNodeFollowsTheReferencePoint)
     sentient[0].nearestNodeValid = 0;
     Actor_FinishThink(&s_actor);
     EXPECT_EQ(here, sentient[0].node) << "the cover node at the actor is claimed";
-    EXPECT_EQ(5, g_actorStateSeamCalls.movementUpdates) << "the movement update runs in every tail";
+    EXPECT_EQ(AIPHYS_WALK, AIPhys_FrameMode(&s_actor.physics, level.time)) << "the movement update runs in the tail";
 }
 
 TEST_F(ActorThinkTailTest, ANodeHeldByAnotherIsNotClaimed)
