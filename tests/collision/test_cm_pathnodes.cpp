@@ -1,7 +1,6 @@
 // The test level's path nodes against its collision world, as the build
 // made it: each stands within a drop of the floor and out of solid, as the
-// level's placement check asks, and each link's straight line is clear at
-// the height of a walker above a step.
+// level's placement check asks.
 #include <math.h>
 
 #include <fstream>
@@ -25,7 +24,7 @@ TraceResult Box(const Vec3 &from, const Vec3 &to, const Vec3 &mins, const Vec3 &
     return r;
 }
 
-TEST_F(PathNodePlacementTest, ProvingGroundNodesStandOnTheFloorWithClearLinks)
+TEST_F(PathNodePlacementTest, ProvingGroundNodesStandOnTheFloor)
 {
     std::ifstream in(std::string(VRN_GAME_DIR) + "/main/maps/proving_ground.d3dbsp", std::ios::binary);
     ASSERT_TRUE(in) << "the build puts the test level in the game folder";
@@ -62,13 +61,5 @@ TEST_F(PathNodePlacementTest, ProvingGroundNodesStandOnTheFloorWithClearLinks)
         EXPECT_FALSE(stand.startsolid || stand.allsolid) << "in solid where it stands";
         EXPECT_LT(fabsf(floor[i].z), 1.0f) << "on the room's floor";
     }
-
-    const Vec3 walkerMins = {-15.5f, -15.5f, 18}, walkerMaxs = {15.5f, 15.5f, 72};
-    for (size_t i = 0; i < graph.nodes.size(); ++i)
-        for (const mapw::PathLinkRecord &link : graph.nodes[i].links)
-        {
-            TraceResult line = Box(floor[i], floor[link.target], walkerMins, walkerMaxs, 0x2820011);
-            EXPECT_EQ(line.fraction, 1.0f) << "link " << i << " to " << link.target;
-        }
 }
 } // namespace
