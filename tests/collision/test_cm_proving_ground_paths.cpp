@@ -1,6 +1,7 @@
 // The test level's path statements against the game's own graph builder:
 // its nodes, dropped to the floor of the compiled level as the build made
-// it, connected by the builder, give the links and visibility that the map
+// it (each out of solid there, as the level's placement check asks),
+// connected by the builder, give the links and visibility that the map
 // description carries (and that the map compiler packs into its path lump
 // and zone). On a difference the test prints the statements the builder
 // made, ready to go into data/maps/proving_ground.map.
@@ -88,17 +89,28 @@ TEST_F(ProvingGroundPathsTest, TheBuilderMakesTheMapsPathStatements)
         << error;
     const mw::PathGraph &graph = source.pathGraph;
     ASSERT_FALSE(graph.nodes.empty());
-    // Each node as the level places it: a 30-high box dropped from 1 above.
-    for (const mw::PathNodeRecord &node : graph.nodes)
-    {
-        const Vec3 from = {node.origin[0], node.origin[1], node.origin[2] + 1};
-        const Vec3 to = {node.origin[0], node.origin[1], node.origin[2] - 256};
-        const Vec3 mins = {-15, -15, 0}, maxs = {15, 15, 30};
+    // Each node as the level places it: a 30-high box dropped from 1 above
+    // to the floor, where a standing box is out of solid.
+    auto box = [](const Vec3 &from, const Vec3 &to, float height) {
+        const Vec3 mins = {-15, -15, 0}, maxs = {15, 15, height};
         TraceResult r;
         CM_ClearTraceResult(&r);
         CM_BoxTrace(&r, from, to, mins, maxs, 0, 0x820011);
-        ASSERT_LT(r.fraction, 1.0f);
-        const Vec3 floor = {from.x, from.y, from.z + r.fraction * (to.z - from.z)};
+        return r;
+    };
+    for (size_t i = 0; i < graph.nodes.size(); ++i)
+    {
+        SCOPED_TRACE("node " + std::to_string(i));
+        const mw::PathNodeRecord &node = graph.nodes[i];
+        const Vec3 from = {node.origin[0], node.origin[1], node.origin[2] + 1};
+        const Vec3 to = {node.origin[0], node.origin[1], node.origin[2] - 256};
+        TraceResult drop = box(from, to, 30);
+        EXPECT_FALSE(drop.startsolid || drop.allsolid) << "in solid";
+        ASSERT_LT(drop.fraction, 1.0f) << "floating";
+        const Vec3 floor = {from.x, from.y, from.z + drop.fraction * (to.z - from.z)};
+        TraceResult stand = box(floor, floor, 72);
+        EXPECT_FALSE(stand.startsolid || stand.allsolid) << "in solid where it stands";
+        EXPECT_LT(fabsf(floor.z), 1.0f) << "on the room's floor";
         path_test::AddNode(node.type, floor, node.spawnflags, node.yaw);
     }
     Path_ConnectPaths();
