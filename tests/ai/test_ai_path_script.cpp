@@ -117,6 +117,7 @@ protected:
         if (beforeRun)
             beforeRun();
         Run("main");
+        g_rawLog = g_log;
         return Summarize(g_log);
     }
 
@@ -145,6 +146,7 @@ protected:
     }
 
     int turretStorage[64] = {};
+    std::string g_rawLog;   // the last run's log before errors are cut down
 };
 
 // Every field reads what the node holds; "angles" is (0, yaw, 0) and "type"
@@ -164,11 +166,11 @@ TEST_F(PathScriptTest, NodeFieldsReadAndRefuseWrites)
     n = getnode("cover", "targetname");
     print(n.targetname, n.target, n.animscript, n.script_linkname, n.script_noteworthy);
     print(n.origin, n.angles, n.radius, n.minusedistsq);
-    print(n.spawnflags & 0xFFFF, n.type);
+    print(n.spawnflags & 65535, n.type);
     thread write_origin(n);
     thread write_type(n);
     thread write_flags(n);
-    print(n.origin, n.type, n.spawnflags & 0xFFFF);
+    print(n.origin, n.type, n.spawnflags & 65535);
     n.mine = 7;
     print(n.mine);
 }
@@ -242,8 +244,6 @@ turret_ent(n) { setturretnode(n, ent(8)); }
 unset_args() { unsetturretnode(); }
 unset_type(n) { unsetturretnode(n);)");
     EXPECT_EQ("ERR Cannot enable disable priority for this node type. Priority can only be set for :\n"
-              "Turret\nCover Stand\nCover Crouch\nCover Prone\nConceal Stand\nConceal Crouch\nConceal Prone\n"
-              "Cover Right\nCover Left\n"
               "ERR Illegal call to setnodepriority\n"
               "0 1 1 0\n"
               "ERR illegal call to isnodeoccupied()\n"
@@ -253,6 +253,11 @@ unset_type(n) { unsetturretnode(n);)");
               "ERR  USAGE : Must have a node_turret as a parameter.\n"
               "ERR Can only do this call for node_turret\n",
               log);
+    // The error names the nine types on lines of their own.
+    EXPECT_NE(g_rawLog.find("Priority can only be set for :\nTurret\nCover Stand\nCover Crouch\nCover Prone\n"
+                            "Conceal Stand\nConceal Crouch\nConceal Prone\nCover Right\nCover Left"),
+              std::string::npos)
+        << g_rawLog;
     EXPECT_TRUE(Path_NodeAt(1)->spawnflags & PNF_PRIORITY);
     EXPECT_FALSE(Path_NodeAt(0)->spawnflags & PNF_PRIORITY);
     EXPECT_EQ(kTurretEnt, Path_NodeAt(4)->turretEntNumber);

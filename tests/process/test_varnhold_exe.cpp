@@ -2044,13 +2044,14 @@ TEST(VarnholdExe, TheReadmesConnectPathsRunPrintsItsProgressAndExitsWithZero)
 TEST(VarnholdExe, TheReadmesPathRunGivesTheSameRoutesFromZoneAndLooseFiles)
 {
     std::string lines[2];
-    for (int fastFile = 0; fastFile < 2; ++fastFile)
+    for (int fastFile = 1; fastFile >= 0; --fastFile)
     {
         SCOPED_TRACE(fastFile ? "zone" : "loose files");
         std::string dir = MakeRunFolder(fastFile ? "paths_zone" : "paths_loose");
-        RunResult r = RunVarnhold(dir, std::string("allowdupe +set developer 1 +set developer_script 1 +set logfile 1 ") +
-                                           "+set useFastFile " + (fastFile ? "1" : "0") +
-                                           " +set scr_proving_ground_paths 1 +set leave \"wait 100;quit\" "
+        // "useFastFile" is taken only before the file system starts.
+        RunResult r = RunVarnhold(dir, std::string("allowdupe ") + (fastFile ? "" : "+set useFastFile 0 ") +
+                                           "+set developer 1 +set developer_script 1 +set logfile 1 "
+                                           "+set scr_proving_ground_paths 1 +set leave \"wait 100;quit\" "
                                            "+devmap proving_ground +vstr leave");
         EXPECT_EQ(r.exitCode, 0u) << r.output;
         std::string log = ReadFile(dir + "\\main\\console.log");
