@@ -23,6 +23,7 @@ const float LINK_REACH_HORIZONTAL_SQ = 256.0f * 256.0f;
 const float LINK_REACH_VERTICAL = 128.0f;
 const float LINK_WALK_STEP = 4.0f;
 const float LINK_WALK_MAX_FALL = 32.0f;
+const float LINK_WALK_STEP_HEIGHT = 50.0f;
 const float LINK_ARRIVAL_MAX_ABOVE = 32.0f;
 const float LINK_ARRIVAL_HEIGHT = 18.0f;
 const float NEGOTIATION_LINK_COST = 15.0f;
@@ -67,8 +68,7 @@ bool WalkerStep(float dx, float dy)
 {
     s_walker.moveDelta = Vec3{dx, dy, 0.0f};
     s_walker.physicsMode = AIPHYS_WALK;
-    // Stand-in until the AI physics move takes a step height: the walker steps up 18 units, not 50.
-    if (!AIPhys_Move(&s_walker))
+    if (!AIPhys_MoveWithStepHeight(&s_walker, LINK_WALK_STEP_HEIGHT))
         return false;
     return s_walker.touchCount == 0;
 }

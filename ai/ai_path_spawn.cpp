@@ -166,7 +166,8 @@ void Path_SpawnNode(const char *classname, const SpawnVars *vars)
 
 void Path_AddNode(int type, const SpawnVars *vars)
 {
-    if (g_path.nodeCount >= PATH_MAX_NODES)
+    // Without a level's node array (no level set-up ran) there is no room either.
+    if (g_path.nodeCount >= PATH_MAX_NODES || !g_path.nodes)
     {
         ReportTooManyNodes(&g_pathLevel.extraNodeCount);
         return;
@@ -207,7 +208,10 @@ void Path_SpawnLevelNode(const SpawnVars *vars)
 {
     if (!SpawnAiEnabled())
         return;
-    if (g_pathLevel.spawnedNodeCount >= PATH_MAX_NODES)
+    // A graph from a fast file brings exactly its stored nodes: a level node
+    // past them has no record to set up.
+    if (g_pathLevel.spawnedNodeCount >= PATH_MAX_NODES || !g_path.nodes ||
+        (g_pathLevel.fromFastFile && g_pathLevel.spawnedNodeCount >= g_path.nodeCount))
     {
         ReportTooManyNodes(&g_pathLevel.extraLevelNodeCount);
         return;

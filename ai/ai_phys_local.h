@@ -37,6 +37,8 @@ extern ActorPhysics *g_aiPhysCurrent;
 // One collision-checked move of the record by its move delta. 0 when the
 // actor is stuck in solid, else 1.
 int AIPhys_Move(ActorPhysics *phys);
+// The same move with another step height (the path builder's walker climbs 50).
+int AIPhys_MoveWithStepHeight(ActorPhysics *phys, float stepHeight);
 
 // The record at spawn: at rest on the world, active, the entity's bounds.
 void AIPhys_InitRecord(ActorPhysics *phys, int entityNum, const Vec3 &mins, const Vec3 &maxs);

@@ -417,6 +417,11 @@ void AIPhys_InitRecord(ActorPhysics *phys, int entityNum, const Vec3 &mins, cons
 
 int AIPhys_Move(ActorPhysics *phys)
 {
+    return AIPhys_MoveWithStepHeight(phys, phys->prone ? (float)AIPHYS_PRONE_STEP_HEIGHT : (float)AIPHYS_STEP_HEIGHT);
+}
+
+int AIPhys_MoveWithStepHeight(ActorPhysics *phys, float stepHeight)
+{
     g_aiPhysCurrent = phys;
     phys->hitEntity = ACTOR_NONE_ENTNUM;
     phys->touchCount = 0;
@@ -434,7 +439,7 @@ int AIPhys_Move(ActorPhysics *phys)
     m.clipMask = phys->clipMask;
     // A record that was never given a frame time moves by the actors' frame.
     m.frameTime = (phys->frameTime > 0 ? phys->frameTime : AIPHYS_FRAME_MSEC) * 0.001f;
-    m.stepHeight = phys->prone ? (float)AIPHYS_PRONE_STEP_HEIGHT : (float)AIPHYS_STEP_HEIGHT;
+    m.stepHeight = stepHeight;
     phys->onGround = 0;
     phys->groundNormalZ = 0.0f;
 

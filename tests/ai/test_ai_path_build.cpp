@@ -177,7 +177,6 @@ TEST_F(PathBuildTest, TheWalkerLinksWhatItCanWalkWithinReach)
 // The walker steps up 50 units: a ledge of 32 or 33 is climbed.
 TEST_F(PathBuildTest, TheWalkerClimbsLedgesOfTheStepHeight)
 {
-    GTEST_SKIP() << "the AI physics move takes no step height yet: the walker steps up 18";
     path_test::AddNode(NODE_PATHNODE, On(100, 400, 0));
     path_test::AddNode(NODE_PATHNODE, On(-50, 400, 32));
     path_test::AddNode(NODE_PATHNODE, On(100, 800, 0));
