@@ -87,19 +87,32 @@ bool ActorAtNode(const Actor *actor, const PathNode *node)
     return actor->ent && Actor_AtNode(actor->ent->currentOrigin, node);
 }
 
+// The first rules both owner tests share: no owner or the claimant itself
+// decide yes, a crowded node or an owner that is no actor decide no; -1
+// leaves it to the test, with the owner and its actor given back.
+int SharedOwnerRules(PathNode *node, Sentient *claimant, Sentient **owner, Actor **ownerActor)
+{
+    *owner = Path_GetNodeOwner(node);
+    if (!*owner)
+        return 1;
+    if (node->overlapClaimCount >= 2)
+        return 0;
+    *ownerActor = ActorOf(*owner);
+    if (!*ownerActor)
+        return 0;
+    if (*owner == claimant)
+        return 1;
+    return -1;
+}
+
 // Whether the holder of a held node may be pushed off it by the claimant.
 bool HolderMayBeDisplaced(PathNode *node, Sentient *claimant)
 {
-    Sentient *owner = Path_GetNodeOwner(node);
-    if (!owner)
-        return true;
-    if (node->overlapClaimCount >= 2)
-        return false;
-    Actor *ownerActor = ActorOf(owner);
-    if (!ownerActor)
-        return false;
-    if (owner == claimant)
-        return true;
+    Sentient *owner = nullptr;
+    Actor *ownerActor = nullptr;
+    const int shared = SharedOwnerRules(node, claimant, &owner, &ownerActor);
+    if (shared >= 0)
+        return shared == 1;
     Actor *actor = ActorOf(claimant);
     return actor && !claimant->node && !ActorIsMoving(actor) && ActorAtNode(actor, node) &&
            !ActorAtNode(ownerActor, node);
@@ -109,16 +122,11 @@ bool HolderMayBeDisplaced(PathNode *node, Sentient *claimant)
 // unless the owner stands on it.
 bool PriorityTestPasses(PathNode *node, Sentient *claimant)
 {
-    Sentient *owner = Path_GetNodeOwner(node);
-    if (!owner)
-        return true;
-    if (node->overlapClaimCount >= 2)
-        return false;
-    Actor *ownerActor = ActorOf(owner);
-    if (!ownerActor)
-        return false;
-    if (owner == claimant)
-        return true;
+    Sentient *owner = nullptr;
+    Actor *ownerActor = nullptr;
+    const int shared = SharedOwnerRules(node, claimant, &owner, &ownerActor);
+    if (shared >= 0)
+        return shared == 1;
     if (owner->team != claimant->team)
         return false;
     if (Actor_GetCurrentState(ownerActor) == AIS_DEATH)

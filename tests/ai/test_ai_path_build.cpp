@@ -2,6 +2,7 @@
 // simulated walker links, the builder's messages, progress and entity
 // handling, node visibility, and the overlap and duplicate check.
 #include "tests/collision/cm_trace_worlds.h"
+#include "tests/game/g_world_entities_support.h"
 #include "tests/collision/cm_world_support.h"
 #include "tests/support/test_console.h"
 
@@ -79,11 +80,7 @@ protected:
         Load(mw::BuildWorld(BuildLayout()));
         memset(&level, 0, sizeof(level));
         G_ResetEntityPool();
-        for (int i = 0; i < MAX_GENTITIES; ++i)
-            g_entities[i].s.number = i;
-        SV_SetGameEntityPools(g_entities, MAX_GENTITIES, (int)sizeof(GameEntity), nullptr, 0, nullptr, 0, nullptr, 0);
-        SV_ClearWorld();
-        CM_SetTraceThreadSlot(0);
+        gworldtest::InstallEntityPools();
         level.time = 1000;
         path_test::Begin();
         testconsole::g_console.clear();

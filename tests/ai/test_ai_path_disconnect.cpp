@@ -3,6 +3,7 @@
 // nodes, the contents), two entities on one link, the link order, the
 // record pool's limit and the refused 256th disconnect.
 #include "tests/collision/cm_world_support.h"
+#include "tests/game/g_world_entities_support.h"
 
 #include <string.h>
 
@@ -24,11 +25,7 @@ protected:
         WorldTest::SetUp();
         Load(cmtest::SizedWorld(-2048, -512, 2048, 512));
         memset(g_entities, 0, sizeof(g_entities));
-        for (int i = 0; i < MAX_GENTITIES; ++i)
-            g_entities[i].s.number = i;
-        SV_SetGameEntityPools(g_entities, MAX_GENTITIES, (int)sizeof(GameEntity), nullptr, 0, nullptr, 0, nullptr, 0);
-        SV_ClearWorld();
-        CM_SetTraceThreadSlot(0);
+        gworldtest::InstallEntityPools();
         path_test::Begin();
         Path_InitDisconnectRecords();
         level.time = 5000;

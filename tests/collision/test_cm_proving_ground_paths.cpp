@@ -6,6 +6,7 @@
 // and zone). On a difference the test prints the statements the builder
 // made, ready to go into data/maps/proving_ground.map.
 #include "tests/collision/cm_test_support.h"
+#include "tests/game/g_world_entities_support.h"
 #include "tests/collision/cm_world_support.h"
 
 #include <math.h>
@@ -50,11 +51,7 @@ protected:
         XModel_SetFileHooks(ReadGameFolderFile, cmtest::FreeModelFile);
         memset(&level, 0, sizeof(level));
         G_ResetEntityPool();
-        for (int i = 0; i < MAX_GENTITIES; ++i)
-            g_entities[i].s.number = i;
-        SV_SetGameEntityPools(g_entities, MAX_GENTITIES, (int)sizeof(GameEntity), nullptr, 0, nullptr, 0, nullptr, 0);
-        SV_ClearWorld();
-        CM_SetTraceThreadSlot(0);
+        gworldtest::InstallEntityPools();
         level.time = 1000;
         path_test::Begin();
     }
