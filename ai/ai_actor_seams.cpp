@@ -27,12 +27,6 @@ void Actor_UpdateSuppression(Actor *)
     Actor_SeamLogStep('S');
 }
 
-// Stand-in until physics objects report their hits on actors: none is fast enough to hurt.
-void G_CheckHitByObject(GameEntity *)
-{
-    Actor_SeamLogStep('O');
-}
-
 bool Actor_HasPath(const Actor *actor)
 {
     return actor->path.pointCount > 0;

@@ -34,7 +34,6 @@ extern ActorSeamCalls g_actorSeamCalls;
 void Actor_SeamLogStep(char step);
 
 void Actor_UpdateSuppression(Actor *actor);
-void G_CheckHitByObject(GameEntity *ent);
 bool Actor_HasPath(const Actor *actor);
 void Actor_InitPathBookkeeping(Actor *actor);
 void Actor_InitOrientation(Actor *actor, float yaw);

@@ -141,6 +141,7 @@ void Actor_Think(GameEntity *ent)
             Actor_ApplyTransitions(actor);
         }
         Actor_UpdatePushingEntity(actor);
+        Actor_SeamLogStep('O');
         G_CheckHitByObject(ent);
         if (!StillOwns(ent, actor))
             return;

@@ -39,6 +39,9 @@ enum
 // Level record: the core releases the script string kept in it at quit.
 struct LevelRecord;
 void G_ReleaseLevelString();
+// A physics object moving faster than 88 units/s that reaches the entity's
+// box deals it 500 damage (means of death "MOD_HIT_BY_OBJECT").
+void G_CheckHitByObject(GameEntity *ent);
 
 bool G_ConsoleCommand();
 void Com_ServerDObjFree(int entnum);
