@@ -98,11 +98,18 @@ bool FindToNode(int variant, int planeCount, const PathHalfPlane *planes, const 
     return Finish(path, startNode, end, fromPos, toPos, allowNegotiation);
 }
 
+// The nearest node of the start, when it lies inside every half-plane.
+PathNode *StartNodeInsidePlanes(const Vec3 &fromPos, const PathHalfPlane *planes, int planeCount)
+{
+    PathNode *node = NearestNodeFor(fromPos, planes, planeCount);
+    return node && Path_InsidePlanes(node->origin, planes, planeCount) ? node : nullptr;
+}
+
 bool FindAway(int planeCount, const PathHalfPlane *planes, ActorPath *path, int team, const Vec3 &fromPos,
               const Vec3 &point, float radius)
 {
-    PathNode *startNode = NearestNodeFor(fromPos, planes, planeCount);
-    if (!startNode || !Path_InsidePlanes(startNode->origin, planes, planeCount))
+    PathNode *startNode = StartNodeInsidePlanes(fromPos, planes, planeCount);
+    if (!startNode)
         return false;
     PathSearch s;
     InitSearch(s, planeCount ? PATH_SEARCH_AWAY_INSIDE_PLANES : PATH_SEARCH_AWAY, team, startNode);
@@ -119,8 +126,8 @@ bool FindInGoalArea(int planeCount, const PathHalfPlane *planes, const Vec3 &fro
 {
     if (!goal)
         return false;
-    PathNode *startNode = NearestNodeFor(fromPos, planes, planeCount);
-    if (!startNode || !Path_InsidePlanes(startNode->origin, planes, planeCount))
+    PathNode *startNode = StartNodeInsidePlanes(fromPos, planes, planeCount);
+    if (!startNode)
         return false;
     // Nothing can see a node that does not exist: no search.
     PathNode *targetNode = NearestNodeFor(targetPos, nullptr, 0);

@@ -132,6 +132,16 @@ void Path_ResetLinks()
     }
 }
 
+namespace
+{
+// A node that fails its placement is reported and ignored from then on.
+void RejectPlacement(PathNode *node, const char *why)
+{
+    PrintPlacementError(node, why);
+    node->type = NODE_BADNODE;
+}
+} // namespace
+
 void Path_DropNodeToFloor(PathNode *node)
 {
     const Vec3 start{node->origin.x, node->origin.y, node->origin.z + 1.0f};
@@ -141,14 +151,12 @@ void Path_DropNodeToFloor(PathNode *node)
     G_TraceCapsule(&trace, start, Vec3{-15, -15, 0}, Vec3{15, 15, 30}, end, ENTITYNUM_NONE, PATH_DROP_MASK);
     if (trace.startsolid || trace.allsolid)
     {
-        PrintPlacementError(node, "is in solid");
-        node->type = NODE_BADNODE;
+        RejectPlacement(node, "is in solid");
         return;
     }
     if (trace.fraction >= 1.0f)
     {
-        PrintPlacementError(node, "is floating");
-        node->type = NODE_BADNODE;
+        RejectPlacement(node, "is floating");
         return;
     }
     const Vec3 floor{start.x, start.y, start.z + (end.z - start.z) * trace.fraction};
@@ -157,8 +165,7 @@ void Path_DropNodeToFloor(PathNode *node)
     G_TraceCapsule(&room, floor, Vec3{-15, -15, 0}, Vec3{15, 15, 72}, floor, ENTITYNUM_NONE, PATH_DROP_MASK);
     if (room.startsolid || room.allsolid)
     {
-        PrintPlacementError(node, "is in solid");
-        node->type = NODE_BADNODE;
+        RejectPlacement(node, "is in solid");
         return;
     }
     node->origin = floor;
