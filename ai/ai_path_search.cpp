@@ -9,7 +9,7 @@
 #include <math.h>
 #include <string.h>
 
-#include "ai/ai_actor.h"
+#include "ai/ai.h"
 #include "server/server.h"
 
 namespace
@@ -44,14 +44,7 @@ float GoalNodeEstimate(const PathSearch &s, const PathNode *node)
     return h;
 }
 
-bool InsideGoal(const ActorGoal *goal, const Vec3 &origin)
-{
-    if (fabsf(origin.z - goal->pos.z) > goal->height)
-        return false;
-    if (DistSq2D(origin, goal->pos) > goal->radius * goal->radius)
-        return false;
-    return !goal->volume || SV_EntityContact(&origin.x, &origin.x, goal->volume);
-}
+bool InsideGoal(const ActorGoal *goal, const Vec3 &origin) { return Actor_PointInGoal(origin, goal); }
 
 bool SeesNode(const PathNode *node, int other)
 {

@@ -95,12 +95,3 @@ void Actor_PathTransformToOrigin(Actor *, const Vec3 &, const Vec3 &) { ++g_acto
 
 // Stand-in until goals land: either keep flag keeps the node, without the code goal's test.
 bool Actor_KeepsClaimedNode(Actor *actor) { return actor->keepclaimednode || actor->keepclaimednodeingoal; }
-
-bool Actor_AtNode(const Vec3 &point, const PathNode *node)
-{
-    const Vec3 &at = node->origin;
-    const float dx = point.x - at.x;
-    const float dy = point.y - at.y;
-    const float dz = point.z - at.z;
-    return fabsf(dz) <= 80.0f && dx * dx + dy * dy <= 15.0f * 15.0f;
-}

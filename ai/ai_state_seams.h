@@ -4,6 +4,7 @@
 // node and orientation calls the shared thinks make.
 #pragma once
 
+#include "ai/ai.h"
 #include "ai/ai_actor_local.h"
 
 struct PathNode;
@@ -42,15 +43,11 @@ void Actor_UpdateLastKnownPos(Actor *actor, Sentient *sentient);
 void Actor_UpdateVisibility(Actor *actor);
 void Actor_UpdateThreat(Actor *actor);
 void Actor_UpdateLastEnemySightPos(Actor *actor);
-void Actor_SetOrientMode(Actor *actor, int mode);
 void Actor_SetOrientYaw(Actor *actor, float pitch, float yaw);
 
 // Paths and nodes.
-void Actor_ClearPath(Actor *actor);   // credits and clears the path when it has points
 void Actor_DrawPath(Actor *actor);
 void Actor_PathTransformToOrigin(Actor *actor, const Vec3 &from, const Vec3 &to);
-bool Actor_KeepsClaimedNode(Actor *actor);
-bool Actor_AtNode(const Vec3 &point, const PathNode *node);   // within 15 horizontally and 80 vertically
 
 // AI events: the point event of a type to the actors and listeners of a
 // team mask (the game records it until the AI's events land).
