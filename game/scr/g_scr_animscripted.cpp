@@ -507,14 +507,8 @@ void ScrCmd_AnimScripted(scr_entref_t entref)
 // init calls it): the animation is placed at once, with no state pushed.
 void ActorCmd_StartScriptedAnim(scr_entref_t entref)
 {
-    GameEntity *ent = GScr_EntityForRef(entref);
-    if (!ent)
+    if (!GScr_ActorForRef(entref))
         return;
-    if (!ent->actor)
-    {
-        Scr_ObjectError(kInst, "not an actor");
-        return;
-    }
     ScriptedArgs args;
     if (!ReadScriptedArgs(entref, 7, "Incorrect number of parameters for animscripted command", &args))
         return;

@@ -1089,6 +1089,16 @@ GameEntity *GScr_EntityForRef(scr_entref_t entref)
     return &g_entities[entref.entnum];
 }
 
+Actor *GScr_ActorForRef(scr_entref_t entref)
+{
+    if (entref.classnum != 0 || entref.entnum >= MAX_GENTITIES || !g_entities[entref.entnum].actor)
+    {
+        Scr_ObjectError(kInst, "not an actor");
+        return nullptr;
+    }
+    return g_entities[entref.entnum].actor;
+}
+
 GameEntity *GScr_ClientEntityForRef(scr_entref_t entref, const char *invalidText)
 {
     GameEntity *ent = GScr_EntityForRef(entref);

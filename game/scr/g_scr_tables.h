@@ -3,6 +3,8 @@
 // builtins of several topics share.
 #pragma once
 
+struct Actor;
+
 #include "game/game.h"
 
 struct GameEntity;
@@ -69,6 +71,9 @@ void GScr_AddFieldsForClasses();
 // The entity a method was called on; a script error against the calling
 // object when it is not an entity (or, for the player form, not a player).
 GameEntity *GScr_EntityForRef(scr_entref_t entref);
+// The actor behind an actor method's entity reference; null after raising
+// "not an actor" when the reference is no entity or the entity no actor.
+Actor *GScr_ActorForRef(scr_entref_t entref);
 GameEntity *GScr_PlayerForRef(scr_entref_t entref);
 
 // The entity every player method is called on: an object error when it is
