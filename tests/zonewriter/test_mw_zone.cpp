@@ -1,0 +1,225 @@
+// Model descriptions as zone records: the soldier's record bytes worked out
+// by hand from its description, and the zone description's "xmodel" line
+// that goes through the model writer.
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <string.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/test_files.h"
+#include "tests/support/test_zones.h"
+#include "tools/modelwriter/modelzone.h"
+
+using testzones::Zone;
+
+namespace
+{
+std::string SourceText(const std::string &path)
+{
+    std::ifstream in(std::string(VRN_SOURCE_DIR "/data/") + path, std::ios::binary);
+    EXPECT_TRUE(in) << path;
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Little-endian record bytes, field by field.
+struct Bytes
+{
+    std::vector<uint8_t> data;
+    Bytes &u8(uint8_t v)
+    {
+        data.push_back(v);
+        return *this;
+    }
+    Bytes &u16(uint16_t v) { return u8((uint8_t)v).u8((uint8_t)(v >> 8)); }
+    Bytes &u32(uint32_t v) { return u16((uint16_t)v).u16((uint16_t)(v >> 16)); }
+    Bytes &f32(float v)
+    {
+        uint32_t bits;
+        memcpy(&bits, &v, 4);
+        return u32(bits);
+    }
+};
+
+std::vector<uint8_t> Slice(const std::vector<uint8_t> &bytes, size_t at, size_t size)
+{
+    if (at + size > bytes.size())
+        return {};
+    return std::vector<uint8_t>(bytes.begin() + (long)at, bytes.begin() + (long)(at + size));
+}
+
+std::vector<uint8_t> Slice(const uint8_t *bytes, size_t at, size_t size)
+{
+    return std::vector<uint8_t>(bytes + at, bytes + at + size);
+}
+
+// The soldier: five bones (the root, the eye, the weapon with its flash,
+// the left hand), one level with one surface of the box's 8 corners and 12
+// triangles, no collision.
+TEST(ModelWriterZone, TheSoldiersRecordsAsItsDescriptionGivesThem)
+{
+    mw::ModelSource source;
+    std::string error;
+    ASSERT_TRUE(mw::ParseModelSource(SourceText("models/defaultactor.model"), &source, &error)) << error;
+    mw::ZoneModel model;
+    ASSERT_TRUE(mw::ZoneModelFromSource(source, "defaultactor", &model, &error)) << error;
+    const ZwXModelDesc &desc = model.desc;
+    EXPECT_STREQ(desc.name, "defaultactor");
+    ASSERT_EQ(desc.boneNames.size(), 5u);
+    const char *const tags[] = {"tag_origin", "tag_eye", "tag_weapon", "tag_flash", "tag_inhand"};
+    for (int b = 0; b < 5; ++b)
+        EXPECT_STREQ(desc.boneNames[b], tags[b]);
+    EXPECT_EQ(desc.rootBoneCount, 1);
+    // How far back each parent stands: the flash's parent is the weapon.
+    EXPECT_EQ(desc.parents, (std::vector<uint8_t>{1, 2, 1, 4}));
+    EXPECT_EQ(model.materialNames, (std::vector<std::string>{"mc/defaultactor_body"}));
+
+    // The flash's place in the model: the weapon's (12 -8 44) and its own
+    // (32 0 4); unturned, weight 2.
+    Bytes flash;
+    flash.f32(0).f32(0).f32(0).f32(1).f32(44).f32(-8).f32(48).f32(2);
+    EXPECT_EQ(Slice(desc.baseMats, 32 * 3, 32), flash.data);
+    // Its rotation (x y z and the derived w) and its local translation.
+    Bytes turn;
+    turn.u16(0).u16(0).u16(0).u16(32767);
+    EXPECT_EQ(Slice(desc.quats, 8 * 2, 8), turn.data);
+    Bytes local;
+    local.f32(32).f32(0).f32(4).f32(0);
+    EXPECT_EQ(Slice(desc.trans, 16 * 2, 16), local.data);
+    // The root's hit volume: bounds, centre, squared reach 15² + 15² + 36².
+    Bytes body;
+    body.f32(-15).f32(-15).f32(0).f32(15).f32(15).f32(72).f32(0).f32(0).f32(36).f32(1746);
+    EXPECT_EQ(Slice(desc.boneInfo, 0, 40), body.data);
+
+    // LOD slot 0: distance 0 stands for 1,000,000; one surface from 0, on
+    // the root bone's part bit, slot 0. The three unused slots keep only
+    // their distance.
+    Bytes lod0;
+    lod0.f32(1000000.0f).u16(1).u16(0).u32(0x80000000u).u32(0).u32(0).u32(0).u8(0).u8(0).u16(0);
+    EXPECT_EQ(Slice(desc.plain, 40, 28), lod0.data);
+    Bytes unused;
+    unused.f32(1000000.0f);
+    unused.data.resize(28, 0);
+    EXPECT_EQ(Slice(desc.plain, 68, 28), unused.data);
+    // Contents (none), then at 172 the box's bounds; 196 one LOD, no
+    // collision LOD (-1); flags 0, not bad.
+    Bytes bounds;
+    bounds.f32(-10).f32(-12).f32(0).f32(10).f32(12).f32(72);
+    EXPECT_EQ(Slice(desc.plain, 172, 24), bounds.data);
+    Bytes tail;
+    tail.u16(1).u16(0xFFFF).u32(0).u8(0).u8(0);
+    EXPECT_EQ(Slice(desc.plain, 196, 10), tail.data);
+    EXPECT_EQ(Slice(desc.plain, 160, 4), (std::vector<uint8_t>{0, 0, 0, 0}));
+    float radius;
+    memcpy(&radius, desc.plain + 168, 4);
+    EXPECT_FLOAT_EQ(radius, sqrtf(10 * 10 + 12 * 12 + 72 * 72)) << "the farthest corner";
+
+    // The surface: not deformed, 8 vertices of 32 bytes (position first),
+    // 12 triangles, one rigid list over all of them on bone 0 with its tree.
+    ASSERT_EQ(desc.surfs.size(), 1u);
+    const ZwXModelSurf &surf = desc.surfs[0];
+    EXPECT_EQ(surf.plain[1], 0);
+    ASSERT_EQ(surf.verts.size(), 8u * 32);
+    Bytes corner;
+    corner.f32(10).f32(12).f32(72);
+    corner.data.resize(32, 0);
+    EXPECT_EQ(Slice(surf.verts, 7 * 32, 32), corner.data);
+    ASSERT_EQ(surf.vertList.size(), 12u * 6);
+    EXPECT_EQ(Slice(surf.vertList, 0, 6), (std::vector<uint8_t>{0, 0, 4, 0, 6, 0}));
+    ASSERT_EQ(surf.blocks.size(), 1u);
+    EXPECT_EQ(Slice(surf.blocks[0].plain, 0, 8), (std::vector<uint8_t>{0, 0, 8, 0, 0, 0, 12, 0}));
+    EXPECT_TRUE(surf.blocks[0].hasData);
+    EXPECT_EQ(Slice(surf.plain, 48, 4), (std::vector<uint8_t>{0, 0, 0, 0x80}));
+}
+
+// What the model code would refuse is refused before anything is written.
+TEST(ModelWriterZone, DescriptionsThatMakeNoModelAreRefused)
+{
+    struct Case
+    {
+        const char *text;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"piece crate 0 0 0\n", "a description of pieces is not a model"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        mw::ModelSource source;
+        std::string error;
+        ASSERT_TRUE(mw::ParseModelSource(c.text, &source, &error)) << error;
+        mw::ZoneModel model;
+        EXPECT_FALSE(mw::ZoneModelFromSource(source, "m", &model, &error));
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+const char kSmallModel[] = "bone tag_origin\n"
+                           "lod 0 0 small_lod0\n"
+                           "surface skin\nvert 0 0 0\nvert 1 0 0\nvert 0 1 0\ntri 0 1 2\n"
+                           "surface skin\nvert 0 0 1\nvert 1 0 1\nvert 0 1 1\ntri 0 1 2\n";
+
+// "xmodel <name> <description>" goes through the model writer's hook: the
+// model follows in the zone with its bones' names as script strings and
+// asks for its surfaces' material by name, once for both surfaces.
+TEST(ModelWriterZone, TheZoneSourceLineWritesADescribedModel)
+{
+    std::string folder = testfiles::WorkingFolder() + "\\modelsrc";
+    testfiles::MakeFolders(folder);
+    testfiles::WriteWholeFile(folder + "\\small.model", kSmallModel);
+    testfiles::WriteWholeFile(folder + "\\bad.model", "bone tag_origin\nbone\n");
+    testfiles::WriteWholeFile(folder + "\\empty.model", "# nothing\n");
+    testfiles::WriteWholeFile(folder + "\\pieces.model", "piece crate 0 0 0\n");
+    const std::string source = folder + "\\models.zone";
+    ZW_SetXModelDescriptionHook(nullptr);
+    {
+        Zone zone;
+        std::string error;
+        EXPECT_FALSE(ZW_ReadSourceText(zone, source.c_str(), "xmodel small small.model\n", nullptr, &error));
+        EXPECT_EQ(error, source + ":1: 'xmodel' with a description file needs the model writer");
+    }
+    ZW_SetXModelDescriptionHook(mw::AddDescribedXModel);
+    {
+        Zone zone;
+        std::vector<std::string> deps;
+        std::string error;
+        ASSERT_TRUE(ZW_ReadSourceText(zone, source.c_str(), "xmodel small small.model\nxmodel void\n", &deps, &error))
+            << error;
+        EXPECT_EQ(ZW_AssetCount(zone), 2u);
+        ASSERT_EQ(deps.size(), 1u);
+        EXPECT_EQ(deps[0], folder + "\\small.model");
+        const std::vector<uint8_t> stream = testzones::Stream(zone);
+        const std::string bytes(stream.begin(), stream.end());
+        EXPECT_NE(bytes.find(std::string("tag_origin", 11)), std::string::npos);
+        const std::string asked(",mc/skin", 9);
+        const size_t first = bytes.find(asked);
+        EXPECT_NE(first, std::string::npos);
+        EXPECT_EQ(bytes.find(asked, first + 1), std::string::npos) << "the second surface refers to the first's";
+    }
+    struct Case
+    {
+        const char *line;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"xmodel bad bad.model\n", "bad.model: line 2: bone takes a name"},
+        {"xmodel empty empty.model\n", "empty.model: the description is empty"},
+        {"xmodel pieces pieces.model\n", "pieces.model: a description of pieces is not a model"},
+        {"xmodel gone gone.model\n", "gone.model"},
+        {"xmodel small small.model\nxmodel small small.model\n", "a xmodel named 'small' is already in this zone"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        Zone zone;
+        std::string error;
+        EXPECT_FALSE(ZW_ReadSourceText(zone, source.c_str(), c.line, nullptr, &error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+}
+} // namespace
