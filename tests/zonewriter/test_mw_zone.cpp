@@ -136,25 +136,42 @@ TEST(ModelWriterZone, TheSoldiersRecordsAsItsDescriptionGivesThem)
     EXPECT_EQ(Slice(surf.plain, 48, 4), (std::vector<uint8_t>{0, 0, 0, 0x80}));
 }
 
-// What the model code would refuse is refused before anything is written.
-TEST(ModelWriterZone, DescriptionsThatMakeNoModelAreRefused)
+// What the model code would refuse is refused before anything is written:
+// sources the text parser never makes, built here by hand.
+TEST(ModelWriterZone, SourcesThatMakeNoModelAreRefused)
 {
+    mw::ModelSource good;
+    std::string error;
+    ASSERT_TRUE(mw::ParseModelSource("bone tag_origin\nbone j_a parent tag_origin\nlod 0 0 m_lod0\n"
+                                     "surface skin\nvert 0 0 0\nvert 1 0 0\nvert 0 1 0\ntri 0 1 2\n",
+                                     &good, &error))
+        << error;
     struct Case
     {
-        const char *text;
+        const char *what;
+        void (*damage)(mw::ModelSource *source);
         const char *error;
     };
     const Case cases[] = {
-        {"piece crate 0 0 0\n", "a description of pieces is not a model"},
+        {"as it is", [](mw::ModelSource *) {}, ""},
+        {"pieces", [](mw::ModelSource *s) { s->isPieces = true; }, "a description of pieces is not a model"},
+        {"128 bones", [](mw::ModelSource *s) { s->parts.bones.resize(128, s->parts.bones[1]); },
+         "a model has 1 to 127 bones, the root bones among them first"},
+        {"no root bone", [](mw::ModelSource *s) { s->parts.rootCount = 0; },
+         "a model has 1 to 127 bones, the root bones among them first"},
+        {"a parent after its bone", [](mw::ModelSource *s) { s->parts.bones[1].parent = 1; },
+         "bone 'j_a' comes before its parent"},
+        {"a material short", [](mw::ModelSource *s) { s->model.lods[0].materials.clear(); },
+         "lod 0 has a surface count unlike its material count"},
     };
     for (const Case &c : cases)
     {
-        SCOPED_TRACE(c.text);
-        mw::ModelSource source;
-        std::string error;
-        ASSERT_TRUE(mw::ParseModelSource(c.text, &source, &error)) << error;
+        SCOPED_TRACE(c.what);
+        mw::ModelSource source = good;
+        c.damage(&source);
         mw::ZoneModel model;
-        EXPECT_FALSE(mw::ZoneModelFromSource(source, "m", &model, &error));
+        error.clear();
+        EXPECT_EQ(mw::ZoneModelFromSource(source, "m", &model, &error), !*c.error);
         EXPECT_EQ(error, c.error);
     }
 }
@@ -200,6 +217,17 @@ TEST(ModelWriterZone, TheZoneSourceLineWritesADescribedModel)
         const size_t first = bytes.find(asked);
         EXPECT_NE(first, std::string::npos);
         EXPECT_EQ(bytes.find(asked, first + 1), std::string::npos) << "the second surface refers to the first's";
+    }
+    {
+        // A physics preset and constraints are asked for by name as well.
+        Zone zone;
+        std::string error;
+        const std::string text = std::string("preset fz_body\nconstraints fz_arms\n") + kSmallModel;
+        ASSERT_TRUE(mw::AddDescribedXModel(zone, "small", text, &error)) << error;
+        const std::vector<uint8_t> stream = testzones::Stream(zone);
+        const std::string bytes(stream.begin(), stream.end());
+        EXPECT_NE(bytes.find(std::string(",fz_body", 9)), std::string::npos);
+        EXPECT_NE(bytes.find(std::string(",fz_arms", 9)), std::string::npos);
     }
     struct Case
     {
