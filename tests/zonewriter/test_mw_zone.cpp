@@ -7,10 +7,14 @@
 #include <string.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
+#include "animation/animation.h"
+#include "tests/support/ff_layout_test.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_zones.h"
+#include "tests/support/zw_material_samples.h"
 #include "tools/modelwriter/modelzone.h"
 
 using testzones::Zone;
@@ -249,5 +253,52 @@ TEST(ModelWriterZone, TheZoneSourceLineWritesADescribedModel)
         EXPECT_FALSE(ZW_ReadSourceText(zone, source.c_str(), c.line, nullptr, &error));
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
+}
+} // namespace
+
+namespace
+{
+using ffzone::AddedAsset;
+using ModelMaterialLinkTest = ffzone::LayoutTest;
+
+// A material the zone describes before the model is the one its surfaces
+// refer to (by its alias slot): nothing is asked for by name.
+TEST_F(ModelMaterialLinkTest, AMaterialTheZoneDescribesIsLinkedNotAskedFor)
+{
+    Zone zone;
+    std::string error;
+    // The sample set under the name a model material's kind gives it.
+    std::string set = zwmaterialsample::TinySet();
+    set.replace(set.find("techset tiny\n"), 13, "techset mc_tiny\n");
+    ASSERT_TRUE(ZW_AddCompiledTechSet(zone, "mc_tiny", set, &error)) << error;
+    ASSERT_TRUE(ZW_AddNamedAsset(zone, ZW_TYPE_IMAGE, "$white"));
+    std::map<std::string, ZwStateMap> maps;
+    ASSERT_TRUE(ZW_ParseStateMap("p", zwmaterialsample::MapP(), &maps["p"], &error)) << error;
+    ASSERT_TRUE(ZW_ParseStateMap("q", zwmaterialsample::MapQ(), &maps["q"], &error)) << error;
+    ZwStateMapLookup lookup = [&maps](const std::string &name, std::string *why) -> const ZwStateMap * {
+        auto found = maps.find(name);
+        if (found == maps.end())
+            *why = "no state map '" + name + "'";
+        return found == maps.end() ? nullptr : &found->second;
+    };
+    std::vector<MwMaterial> described;
+    const std::string text = "material skin\n sortKey 30\n stateBits 0x18004912 0xc\n techniqueSet tiny\n"
+                             " texture colorMap 0x62 0 $white\nend\n";
+    ASSERT_TRUE(Mw_ParseMaterials(text, &described, &error)) << error;
+    ASSERT_EQ(described.size(), 1u);
+    ASSERT_TRUE(ZW_AddDescribedMaterial(zone, described[0], "mc/skin", lookup, &error)) << error;
+    ASSERT_TRUE(mw::AddDescribedXModel(zone, "small", kSmallModel, &error)) << error;
+
+    ffzone::LoadResult result = Load(zone);
+    ASSERT_TRUE(result.loaded) << result.error;
+    const AddedAsset *material = Find(ASSET_TYPE_MATERIAL, "mc/skin");
+    const AddedAsset *model = Find(ASSET_TYPE_XMODEL, "small");
+    ASSERT_NE(material, nullptr);
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(Find(ASSET_TYPE_MATERIAL, ",mc/skin"), nullptr);
+    const XModel *stored = (const XModel *)model->header;
+    ASSERT_EQ(stored->numsurfs, 2);
+    for (int s = 0; s < 2; ++s)
+        EXPECT_EQ((const void *)stored->materialHandles[s], material->header) << s;
 }
 } // namespace
