@@ -4,11 +4,14 @@
 #include <math.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 
 #include "physics/physics.h"
 #include "tests/animation/model_test_support.h"
 #include "tests/support/ff_zone.h"
 #include "tests/support/test_zones.h"
+#include "tools/modelwriter/modelzone.h"
 #include "tools/zonewriter/zonewriter.h"
 
 using namespace modeltest;
@@ -198,7 +201,8 @@ bool SameFloats(const float *a, const float *b, int count)
 }
 
 // The name of a material: the file side's recorded registration, the zone
-// side's record (its name comes first).
+// side's record (its name comes first; a leading ',' asks for the material
+// of that name from another zone).
 std::string FileMaterialName(const Material *material)
 {
     size_t index = ((uintptr_t)material - 0x1000) / 16 - 1;
@@ -208,6 +212,8 @@ std::string FileMaterialName(const Material *material)
 std::string ZoneMaterialName(const Material *material)
 {
     const char *name = material ? *(const char *const *)material : nullptr;
+    if (name && name[0] == ',')
+        ++name;
     return name ? name : "?";
 }
 
@@ -613,3 +619,98 @@ TEST_F(ModelZoneTest, CollisionMapIndexesOutsideTheBrushRefuseTheZone)
     }
 }
 }   // namespace
+
+namespace
+{
+// Two descriptions between them: turned and chained bones, part classes,
+// hit volumes, a deformed surface, several surfaces a level, a named slot
+// after an unnamed one, a collision box with the bits the loader clears,
+// flags; then two root bones, translations not kept, the "$default"
+// material, a radius and collision LOD of its own.
+const struct DescribedCase
+{
+    const char *name;
+    const char *text;
+} kDescribed[] = {
+    {"trooper", "flags 33\n"
+                "bone tag_origin hitbox -15 -15 0 15 15 72\n"
+                "bone j_spine parent tag_origin at 0 0 40 angles 10 20 30 class 2\n"
+                "bone j_head parent j_spine at 0 1 24 angles 0 90 0 class 1 hitbox -4 -4 -4 4 4 5\n"
+                "bone tag_weapon parent j_spine at 12 -8 4 angles -45 0 15\n"
+                "lod 0 250 trooper_lod0\n"
+                "surface cloth bone j_spine\nvert 0 0 30\nvert 10 0 30\nvert 0 10 50\nvert 9 9 60\n"
+                "tri 0 1 2\ntri 1 3 2\n"
+                "surface face bone j_head deformed\nvert 0 0 64\nvert 4 0 64\nvert 0 4 70\ntri 0 1 2\n"
+                "lod 2 900 trooper_lod2\n"
+                "surface cloth\nvert -1 -1 0\nvert 1 -1 0\nvert 0 1 72\ntri 0 1 2\n"
+                "collision bone j_spine contents 0x20000005 flags 7\n"
+                "cbox -10 -10 0 10 10 72\n"},
+    {"pair", "keeptrans 0\nradius 30\ncollod -1\n"
+             "bone tag_origin\nbone tag_other hitbox -1 -2 -3 1 2 3\n"
+             "bone j_arm parent tag_other at 3 4 5 angles 30 0 0\n"
+             "lod 0 0 pair_lod0\n"
+             "surface $default bone j_arm\nvert 0 0 0\nvert 1 0 0\nvert 0 1 0\ntri 0 1 2\n"
+             "collision\nctri 0 0 0 1 0 0 0 1 0\n"},
+};
+
+// A described model written into a zone by the model writer loads into the
+// record its loose files load into.
+TEST_F(ModelZoneTest, ADescribedModelLoadsFromItsZoneAsFromItsFiles)
+{
+    for (const DescribedCase &c : kDescribed)
+    {
+        SCOPED_TRACE(c.name);
+        mw::ModelSource source;
+        std::string error;
+        ASSERT_TRUE(mw::ParseModelSource(c.text, &source, &error)) << error;
+        for (const auto &file : mw::ModelSourceFiles(source, c.name))
+            g_files[file.first] = file.second;
+        XModel *file = Load(c.name);
+        ASSERT_FALSE(XModelBad(file)) << Console();
+
+        testzones::Zone zone;
+        ASSERT_TRUE(mw::AddDescribedXModel(zone, c.name, c.text, &error)) << error;
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(ZW_WriteZone(zone, &bytes, &error)) << error;
+        ffzone::LoadResult result = ffzone::LoadBytes(&harness, std::string(bytes.begin(), bytes.end()), c.name);
+        ASSERT_TRUE(result.loaded) << result.error;
+        const XModel *stored = StoredModel();
+        ASSERT_NE(stored, nullptr);
+        ExpectSameModel(file, stored);
+        EXPECT_EQ(memcmp(file->trans, stored->trans, 4u * XMODEL_TRANS_STRIDE * (file->numBones - file->numRootBones)), 0);
+    }
+}
+
+// The build's common zone holds the soldier that the soldier types' precache
+// and main ask for: the model of its loose files, with the tags the actor
+// code and the weapons look up.
+TEST_F(ModelZoneTest, TheCommonZoneHoldsTheSoldierModel)
+{
+    std::ifstream in(std::string(VRN_SOURCE_DIR) + "/data/models/defaultactor.model", std::ios::binary);
+    ASSERT_TRUE(in);
+    std::stringstream text;
+    text << in.rdbuf();
+    mw::ModelSource source;
+    std::string error;
+    ASSERT_TRUE(mw::ParseModelSource(text.str(), &source, &error)) << error;
+    for (const auto &file : mw::ModelSourceFiles(source, "defaultactor"))
+        g_files[file.first] = file.second;
+    XModel *file = Load("defaultactor");
+    ASSERT_FALSE(XModelBad(file)) << Console();
+
+    ffzone::LoadResult result =
+        ffzone::LoadFile(&harness, std::string(VRN_GAME_DIR) + "/zone/english/common.ff", "common");
+    ASSERT_TRUE(result.loaded) << result.error;
+    const XModel *stored = nullptr;
+    for (const ffzone::AddedAsset &a : harness.added)
+        if (a.type == ASSET_TYPE_XMODEL && a.name == "defaultactor")
+            stored = (const XModel *)a.header;
+    ASSERT_NE(stored, nullptr);
+    ExpectSameModel(file, stored);
+    std::vector<std::string> names;
+    for (int b = 0; b < stored->numBones; ++b)
+        names.push_back(BoneName(stored, b));
+    for (const char *tag : {"tag_eye", "tag_flash", "tag_weapon", "tag_inhand"})
+        EXPECT_NE(std::find(names.begin(), names.end(), tag), names.end()) << tag;
+}
+} // namespace

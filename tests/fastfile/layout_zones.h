@@ -100,6 +100,7 @@ enum LayoutZoneIndex
     ZONE_COM_MAP,
     ZONE_GFX_MAP,
     ZONE_COL_MAP_UNSHARED,
+    ZONE_DESCRIBED_MODEL,
     ZONE_KIND_COUNT,
 };
 
@@ -112,6 +113,7 @@ inline const LayoutZoneKind LAYOUT_ZONES[ZONE_KIND_COUNT] = {
     {"com_map", AddComMapAssets},
     {"gfx_map", AddGfxMapAssets},
     {"col_map_unshared", AddColMapWithoutSharedTable},
+    {"described_model", ffzone::AddDescribedSoldier},
 };
 
 // One zone written afresh, with the writer's report of it.

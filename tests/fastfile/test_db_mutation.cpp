@@ -273,6 +273,13 @@ TEST_F(ZoneMutationTest, DamagedModelAndSoundZonesLoadOrAreRefused)
     ExpectDamagedZonesLoadOrAreRefused(ZONE_MODELS_SOUNDS, 20240602, 3000);
 }
 
+// A model the model writer wrote from its description, with its materials
+// asked for by name.
+TEST_F(ZoneMutationTest, DamagedDescribedModelZonesLoadOrAreRefused)
+{
+    ExpectDamagedZonesLoadOrAreRefused(ZONE_DESCRIBED_MODEL, 20240612, 1500);
+}
+
 // Physics, effects, weapons, fonts and menus; then each kind of map.
 TEST_F(ZoneMutationTest, DamagedGameplayZonesLoadOrAreRefused)
 {

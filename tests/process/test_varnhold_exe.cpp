@@ -1889,6 +1889,8 @@ TEST(VarnholdExe, TheReadmesSoldierRunHurtsAndKillsASoldier)
     std::string log = ReadFile(dir + "\\main\\console.log");
     log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    // The soldiers' model comes from the common zone, not the default model.
+    EXPECT_EQ(log.find("Could not load xmodel"), std::string::npos) << log;
     size_t at = 0;
     for (const char *step : {"aitype axis_soldier: main, entity", "init ", "fovcosine 0.5",
                              "animscripted, a_scripted 1 script scripted", "stopanimscripted",

@@ -197,12 +197,14 @@ inline void AddBaseAssets(ZwZone *zone)
     ZW_AddLocalize(zone, "FZ_BASE", "from the base zone");
 }
 
-// The asset zone: the model and sound layouts, effects that name others by
-// name (one of this zone, one that no zone has), a weapon with sounds by
-// name, and plain assets.
+// The asset zone: the model and sound layouts, a model written from its
+// description (its materials asked for by name from zones that do not have
+// them), effects that name others by name (one of this zone, one that no
+// zone has), a weapon with sounds by name, and plain assets.
 inline void AddAssetZoneAssets(ZwZone *zone)
 {
     ffzone::AddModelSoundAssets(zone);
+    ffzone::AddDescribedSoldier(zone);
     std::vector<ZwEffectElem> elems(2);
     elems[0].type = 9;
     elems[0].visuals.resize(1);

@@ -5,12 +5,15 @@
 #pragma once
 
 #include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
 #include <vector>
 
 #include "tests/support/ff_pattern.h"
+#include "tools/modelwriter/modelzone.h"
 #include "tools/zonewriter/zonewriter.h"
 
 namespace ffzone
@@ -195,6 +198,34 @@ inline void AddModelSoundAssets(ZwZone *zone)
     list.aliases[1].file.streamedData = Pattern(100, 24);
     ZW_AddSoundAliasList(zone, list);
 }
+
+// A soldier as the model writer writes it from a description: a chain of
+// turned bones with hit volumes, two levels (the first with two surfaces,
+// one deformed), a collision box, and materials that no zone describes,
+// each asked for by name once.
+inline const char kDescribedSoldier[] =
+    "bone tag_origin hitbox -15 -15 0 15 15 72\n"
+    "bone j_spine parent tag_origin at 0 0 40 angles 10 20 30 class 2\n"
+    "bone tag_eye parent j_spine at 4 0 24 hitbox -4 -4 -4 4 4 4\n"
+    "bone tag_weapon parent j_spine at 12 -8 4 angles -45 0 15\n"
+    "lod 0 250 fz_soldier_lod0\n"
+    "surface fz_cloth bone j_spine\nvert 0 0 30\nvert 10 0 30\nvert 0 10 50\nvert 9 9 60\ntri 0 1 2\ntri 1 3 2\n"
+    "surface fz_face bone tag_eye deformed\nvert 0 0 64\nvert 4 0 64\nvert 0 4 70\ntri 0 1 2\n"
+    "lod 1 900 fz_soldier_lod1\n"
+    "surface fz_cloth\nvert -1 -1 0\nvert 1 -1 0\nvert 0 1 72\ntri 0 1 2\n"
+    "collision bone j_spine\ncbox -10 -10 0 10 10 72\n";
+
+inline void AddDescribedSoldier(ZwZone *zone)
+{
+    // A fixed description: a refusal is a fault of the model writer.
+    std::string error;
+    if (!mw::AddDescribedXModel(zone, "fz_soldier", kDescribedSoldier, &error))
+    {
+        fprintf(stderr, "the model writer refused the described soldier: %s\n", error.c_str());
+        abort();
+    }
+}
+
 
 // The offset of the asset array in an inflated stream: after the size
 // record, the list header, the script-string list and its texts.

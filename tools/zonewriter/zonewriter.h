@@ -1277,6 +1277,11 @@ bool ZW_AddDefaultAsset(ZwZone *zone, int type, const char *name);
 // animations are refused.
 typedef bool (*ZwXAnimDescriptionHook)(ZwZone *zone, const char *name, const std::string &text, std::string *error);
 void ZW_SetXAnimDescriptionHook(ZwXAnimDescriptionHook hook);
+// Turns a model description into the zone's "xmodel" record; the zone
+// writer program gives it the model writer. Without one, described models
+// are refused.
+typedef bool (*ZwXModelDescriptionHook)(ZwZone *zone, const char *name, const std::string &text, std::string *error);
+void ZW_SetXModelDescriptionHook(ZwXModelDescriptionHook hook);
 
 // Reads a zone source file and adds its assets to `zone`. Lines:
 //   # comment
@@ -1300,7 +1305,8 @@ void ZW_SetXAnimDescriptionHook(ZwXAnimDescriptionHook hook);
 //                                           and its stored name; after the
 //                                           "techset" and "image" lines of
 //                                           what they name, ZW_AddDescribedMaterial)
-//   xanim <name> <description file>         (through the animation hook below)
+//   xanim <name> <description file>         (through the animation hook above)
+//   xmodel <name> <description file>        (through the model hook above)
 //   lightdef <name>                         (no image)
 //   map_ents <name> <text file>             (the text and its NUL)
 //   physpreset|physconstraints|font|menufile|menu|weapon|fx|impactfx <name>

@@ -249,6 +249,24 @@ bool DescribedXAnimLine(SourceContext &c, const std::vector<std::string> &words)
     return ZW_Error(c.zone).empty() || Fail(c, ZW_Error(c.zone));
 }
 
+ZwXModelDescriptionHook zw_xmodelDescriptionHook;
+
+// "xmodel <name> <description file>": a model written from its description.
+bool DescribedXModelLine(SourceContext &c, const std::vector<std::string> &words)
+{
+    if (!CheckName(c, ZW_TYPE_XMODEL, words[1]))
+        return false;
+    if (!zw_xmodelDescriptionHook)
+        return Fail(c, "'xmodel' with a description file needs the model writer");
+    std::string text;
+    if (!ReadDataFile(c, words[2], &text))
+        return false;
+    std::string error;
+    if (!zw_xmodelDescriptionHook(c.zone, words[1].c_str(), text, &error))
+        return Fail(c, words[2] + ": " + error);
+    return ZW_Error(c.zone).empty() || Fail(c, ZW_Error(c.zone));
+}
+
 // "weapon <name> <weapon file>": the whole weapon from its file; the flame
 // tables it names are files of the weapon file's folder.
 bool WeaponFileLine(SourceContext &c, const std::vector<std::string> &words)
@@ -426,6 +444,8 @@ bool Line(SourceContext &c, const std::vector<std::string> &words)
         return CompiledTechSetLine(c, words);
     if (type == ZW_TYPE_XANIM && words.size() == 3)
         return DescribedXAnimLine(c, words);
+    if (type == ZW_TYPE_XMODEL && words.size() == 3)
+        return DescribedXModelLine(c, words);
     if (type == ZW_TYPE_WEAPON && words.size() == 3)
         return WeaponFileLine(c, words);
     if (type == ZW_TYPE_IMAGE && words.size() == 3)
@@ -523,6 +543,11 @@ bool Line(SourceContext &c, const std::vector<std::string> &words)
 void ZW_SetXAnimDescriptionHook(ZwXAnimDescriptionHook hook)
 {
     zw_xanimDescriptionHook = hook;
+}
+
+void ZW_SetXModelDescriptionHook(ZwXModelDescriptionHook hook)
+{
+    zw_xmodelDescriptionHook = hook;
 }
 
 bool ZW_ReadSourceText(ZwZone *zone, const char *sourcePath, const std::string &text,

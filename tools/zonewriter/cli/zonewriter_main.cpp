@@ -5,6 +5,7 @@
 #include "tools/zonewriter/zonewriter.h"
 
 #include "tools/animwriter/animzone.h"
+#include "tools/modelwriter/modelzone.h"
 #include "tools/tool_files.h"
 
 #include <stdio.h>
@@ -93,6 +94,7 @@ int main(int argc, char **argv)
     const char *output = positional[1];
 
     ZW_SetXAnimDescriptionHook(aw::AddDescribedXAnim);
+    ZW_SetXModelDescriptionHook(mw::AddDescribedXModel);
     ZwZone *zone = ZW_CreateZone();
     std::vector<std::string> deps;
     std::string error;
