@@ -71,6 +71,8 @@ void Path_Copy(const ActorPath *path, ActorPath *out)
 
 void Path_CreditTravelled(ActorPath *path, const Vec3 &position)
 {
+    if (!Path_IsSound(path))
+        return;
     const int count = path->pointCount;
     const int built = path->builtPointCount > (int)ACTOR_PATH_POINTS ? (int)ACTOR_PATH_POINTS : (int)path->builtPointCount;
     if (count < 2 || count > built || path->endIndex >= count - 1)

@@ -19,6 +19,8 @@ Vec3 Raised(const Vec3 &p)
 
 void Path_DebugDraw(const Vec3 &actorPos, const ActorPath *path, bool withLookahead)
 {
+    if (!Path_IsSound(path))
+        return;
     const int count = path->pointCount;
     if (count <= 0 || count > path->builtPointCount || path->builtPointCount > ACTOR_PATH_POINTS)
         return;

@@ -22,6 +22,15 @@ const float PATH_AREA_SHRINK_CLEAR = 0.75f;
 const float PATH_BACKTRACK_SHARE = 0.17647055f;
 const float PATH_PREDICT_DIST = 60.0f;
 
+// The counts of a sound record (a restored one may hold anything): every
+// walk stays inside the stored points.
+inline bool Path_IsSound(const ActorPath *path)
+{
+    return path->pointCount >= 0 && path->pointCount <= path->builtPointCount &&
+           path->builtPointCount <= ACTOR_PATH_POINTS && path->endIndex >= 0 &&
+           (path->pointCount == 0 || path->endIndex < path->pointCount);
+}
+
 // A point of the path: valid for 0 <= i < builtPointCount.
 inline const Vec3 &PathPos(const ActorPath *path, int i)
 {

@@ -53,6 +53,8 @@ float SegmentDistSq2D(const Vec3 &p, const Vec3 &a, const Vec3 &b)
 
 bool Path_IsLongerThan(const ActorPath *path, float distance)
 {
+    if (!Path_IsSound(path))
+        return false;
     if (path->pointCount <= 0)
         return false;
     float total = 0.0f;
@@ -61,6 +63,8 @@ bool Path_IsLongerThan(const ActorPath *path, float distance)
 
 bool Path_WithinApproxDist(const ActorPath *path, float distance)
 {
+    if (!Path_IsSound(path))
+        return true;
     if (path->pointCount <= 0)
         return true;
     float total = 0.0f;
@@ -97,6 +101,8 @@ int Path_AllowedStances(const ActorPath *path, int *pointIndex)
 
 bool Path_PassesNear(const Vec3 &point, const Vec3 &actorPos, float radiusSquared, const ActorPath *path)
 {
+    if (!Path_IsSound(path))
+        return false;
     if (path->pointCount <= 0)
         return false;
     int index = path->lookaheadIndex;
@@ -125,6 +131,8 @@ void Path_GetNegotiationScript(const ActorPath *path, AnimScript *out)
 
 bool Path_IsFollowingNodes(const ActorPath *path)
 {
+    if (!Path_IsSound(path))
+        return false;
     const int count = path->pointCount;
     if (count < 2 || path->endIndex >= count - 1)
         return false;

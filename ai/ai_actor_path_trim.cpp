@@ -25,6 +25,8 @@ bool SightTrace(Actor *actor, const Vec3 &eye, const Vec3 &point, int targetEnti
 
 void Path_TrimFromGoal(ActorPath *path, int n, bool keepGoalPos)
 {
+    if (!Path_IsSound(path))
+        return;
     if (n <= 0 || path->pointCount <= 1)
         return;
     if (n >= path->pointCount)
@@ -71,6 +73,8 @@ void Path_TrimFromGoal(ActorPath *path, int n, bool keepGoalPos)
 
 void Path_CutToIndex(ActorPath *path, int i)
 {
+    if (!Path_IsSound(path))
+        return;
     if (i < 0 || i + 2 > path->builtPointCount)
         return;
     const int newCount = i + 2;
@@ -84,6 +88,8 @@ void Path_CutToIndex(ActorPath *path, int i)
 
 bool Path_TrimToGoalVolume(ActorPath *path, const ActorGoal *goal)
 {
+    if (!Path_IsSound(path))
+        return false;
     if (path->pointCount <= 0)
         return true;
     if (!Actor_PointInGoal(path->currentPoint, goal))
@@ -100,6 +106,8 @@ bool Path_TrimToGoalVolume(ActorPath *path, const ActorGoal *goal)
 
 void Path_TrimForBlockedLinks(ActorPath *path, int team)
 {
+    if (!Path_IsSound(path))
+        return;
     if (team <= 0 || team > 3 || path->pointCount < 2)
         return;
     for (int k = path->pointCount - 2; k >= 0; --k)
@@ -119,6 +127,8 @@ void Path_TrimForBlockedLinks(ActorPath *path, int team)
 bool Path_TrimToAttackStep(ActorPath *path, const Vec3 &enemyEyePos, float maxDistSquared, PathAttackStep *state,
                            Actor *actor, GameEntity *enemyEntity)
 {
+    if (!Path_IsSound(path))
+        return false;
     if (path->pointCount <= 0 || !state || !actor)
         return false;
     const int tried = state->index + state->step;

@@ -284,11 +284,8 @@ void Path_ComputeForwardDir(ActorPath *path, const Vec3 &actorPos)
 bool Path_Update(ActorPath *path, const Vec3 &actorPos, bool skipTrace, bool consumeTravelled, bool allowBacktrack)
 {
     path->flags &= ~PATH_FLAG_BACKTRACK_FAR;
-    if (path->pointCount <= 0 || path->pointCount > path->builtPointCount ||
-        path->builtPointCount > ACTOR_PATH_POINTS)
+    if (path->pointCount <= 0 || !Path_IsSound(path))
         return true;
-    if (path->endIndex < 0 || path->endIndex > path->pointCount - 1)
-        path->endIndex = 0;
     if (path->endIndex == path->pointCount - 1)
     {
         Path_AimLookahead(path, actorPos, path->currentPoint);
@@ -325,6 +322,8 @@ bool Path_Update(ActorPath *path, const Vec3 &actorPos, bool skipTrace, bool con
 
 void Path_Reproject(ActorPath *path, const Vec3 &actorPos)
 {
+    if (!Path_IsSound(path))
+        return;
     if (path->pointCount <= 0 || path->builtPointCount > ACTOR_PATH_POINTS ||
         path->pointCount > path->builtPointCount)
         return;
