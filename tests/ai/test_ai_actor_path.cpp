@@ -211,6 +211,15 @@ TEST_F(ActorPathTest, TheLookaheadStopsSoonAfterACornerAndOnAHairpinsOtherLeg)
     float predicted[2];
     ASSERT_TRUE(Path_PredictLookaheadPos(&path, At(0), predicted));
     EXPECT_NEAR(60.0f * at.x / path.lookaheaddist, predicted[0], 0.01f);
+    EXPECT_EQ(path.lookaheaddir.x, path.forwardDir[0]) << "one clear test: the forward direction is the lookahead's";
+
+    // Clear twice in a row: the forward direction comes from a second walk
+    // from 60 units along the lookahead, which sees more of the turn.
+    Path_Update(&path, At(0), false, false, true);
+    ASSERT_TRUE(path.flags & PATH_FLAG_LOOKAHEAD_CLEAR_TWICE);
+    const float fx = path.forwardDir[0], fy = path.forwardDir[1];
+    EXPECT_NEAR(1.0f, fx * fx + fy * fy, 1e-4f);
+    EXPECT_GT(fy / fx, path.lookaheaddir.y / path.lookaheaddir.x) << "turned further toward the second leg";
 
     // A hairpin whose legs a wall parts: the way to the other leg is blocked.
     path_test::Begin();
@@ -453,5 +462,42 @@ TEST_F(ActorPathTest, DamagedRecordsNeverReachPastTheirPoints)
     }
     for (uint32_t n = 0; n < g_path.nodeCount; ++n)
         EXPECT_GE(g_path.nodes[n].usageCount, 0);
+}
+} // namespace
+
+namespace
+{
+// The walk for a point to attack from: two points at a time toward the
+// goal, then one back; out of reach everywhere, the path is dropped.
+TEST_F(ActorPathTest, TheAttackStepWalksTowardTheGoalAndTrimsAtTheFirstGoodPoint)
+{
+    Line(6);
+    static Actor actor;
+    actor = Actor{};
+    ASSERT_TRUE(Path_FindPathBetweenNodes(At(0), Path_NodeAt(5), &actor.path, 1, Path_NodeAt(0), nullptr, true, false));
+    ASSERT_EQ(6, actor.path.pointCount);
+    const Vec3 eye = {900, 0, 60};
+    ActorPath saved = actor.path;
+
+    PathAttackStep step = {5, -2};
+    EXPECT_TRUE(Path_TrimToAttackStep(&actor.path, eye, 0.0f, &step, &actor, nullptr));
+    EXPECT_EQ(3, step.index);
+    EXPECT_EQ(1, step.step) << "seen from point 3: one back next";
+    EXPECT_FALSE(Path_TrimToAttackStep(&actor.path, eye, 0.0f, &step, &actor, nullptr));
+    EXPECT_EQ(3, actor.path.pointCount) << "trimmed by the index: point 3 ends the path";
+    EXPECT_GT(actor.sightTraceCount, 0);
+
+    actor.path = saved;
+    step = PathAttackStep{5, -2};
+    const float tooFar = 1.0f;
+    EXPECT_TRUE(Path_TrimToAttackStep(&actor.path, eye, tooFar, &step, &actor, nullptr));
+    EXPECT_EQ(3, step.index);
+    EXPECT_EQ(-2, step.step);
+    EXPECT_TRUE(Path_TrimToAttackStep(&actor.path, eye, tooFar, &step, &actor, nullptr));
+    EXPECT_EQ(1, step.index);
+    EXPECT_EQ(-1, step.step);
+    EXPECT_FALSE(Path_TrimToAttackStep(&actor.path, eye, tooFar, &step, &actor, nullptr));
+    EXPECT_EQ(0, actor.path.pointCount) << "no point reaches: the path is dropped";
+    actor = Actor{};
 }
 } // namespace
