@@ -501,3 +501,27 @@ TEST_F(ActorPathTest, TheAttackStepWalksTowardTheGoalAndTrimsAtTheFirstGoodPoint
     actor = Actor{};
 }
 } // namespace
+
+namespace
+{
+// The requester's resets: 0x080 gives the next path the full 32768, 0x100 a
+// short 4096 that must pass two segments (three past a gentle corner).
+TEST_F(ActorPathTest, ResetRequestsSetTheNextPathsBudget)
+{
+    Chain({{0, 0, 0}, {100, 0, 0}, {200, 0, 0}, {200, 100, 0}, {200, 200, 0}});
+    path.flags |= PATH_FLAG_RESET_AREA;
+    path.lookaheadArea = 500.0f;
+    ASSERT_TRUE(Build(0, 4));
+    EXPECT_EQ(0, path.flags & (PATH_FLAG_RESET_AREA | PATH_FLAG_RESET_AREA_SHORT)) << "consumed by the build";
+    EXPECT_NEAR(32768.0f * 1.1764705f + 6.4f, path.lookaheadArea, 0.5f) << "reset, then grown by the clear test";
+
+    // 30 beside the first leg: 3000 an edge, so 4096 is spent on the second
+    // edge, which the rule forbids; the corner after it is gentle, so a third
+    // must pass too, and the walk ends on the last leg.
+    path.flags |= PATH_FLAG_RESET_AREA_SHORT;
+    ASSERT_TRUE(Path_FindPathBetweenNodes(At(0, 30), Path_NodeAt(4), &path, 1, Path_NodeAt(0), nullptr, true, false));
+    EXPECT_EQ(0, path.lookaheadIndex);
+    EXPECT_EQ(0, path.minLookaheadPoints) << "back to normal after the build";
+    EXPECT_NEAR(4096.0f * 1.1764705f + 6.4f, path.lookaheadArea, 0.01f);
+}
+} // namespace
