@@ -525,3 +525,30 @@ TEST_F(ActorPathTest, ResetRequestsSetTheNextPathsBudget)
     EXPECT_NEAR(4096.0f * 1.1764705f + 6.4f, path.lookaheadArea, 0.01f);
 }
 } // namespace
+
+namespace
+{
+// A new path keeps the old motion: when the budget runs out at a point that
+// agrees less with the old lookahead direction than an earlier one, and the
+// step test then fails, the budget drops to what reaches that earlier point
+// (at least 64); with a clear test it stays.
+TEST_F(ActorPathTest, TheFirstLookaheadOfANewPathFollowsTheOldDirection)
+{
+    Chain({{0, 0, 0}, {100, 0, 0}, {300, 0, 0}, {300, 300, 0}});
+    for (int blocked = 0; blocked < 2; ++blocked)
+    {
+        SCOPED_TRACE(blocked ? "blocked" : "clear");
+        LoadWorld(blocked ? std::vector<mw::Brush>{Box(200, 60, 0, 210, 400, 300)} : std::vector<mw::Brush>{});
+        Path_Init(&path);
+        ASSERT_TRUE(Build(0, 2));
+        ASSERT_FLOAT_EQ(1.0f, path.lookaheaddir.x);
+        ASSERT_TRUE(Path_FindPathBetweenNodes(At(150), Path_NodeAt(3), &path, 1, Path_NodeAt(1), nullptr, true,
+                                              false));
+        if (blocked)
+            EXPECT_EQ(64.0f, path.lookaheadArea);
+        else
+            EXPECT_GT(path.lookaheadArea, 32768.0f);
+        EXPECT_EQ(0, path.lookaheadIndex) << "the lookahead lies on the last leg";
+    }
+}
+} // namespace
