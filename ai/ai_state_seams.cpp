@@ -82,7 +82,7 @@ void Actor_SetOrientYaw(Actor *actor, float, float yaw)
     actor->desiredangle = yaw - 360.0f * floorf(yaw / 360.0f);
 }
 
-// Stand-in until path following lands: clearing drops the points, drawing and re-projection are counted.
+// Stand-in until path following lands: clearing drops the points.
 void Actor_ClearPath(Actor *actor)
 {
     if (actor->path.pointCount <= 0)
@@ -90,8 +90,6 @@ void Actor_ClearPath(Actor *actor)
     ++g_actorStateSeamCalls.pathClears;
     actor->path.pointCount = 0;
 }
-void Actor_DrawPath(Actor *) { ++g_actorStateSeamCalls.pathDraws; }
-void Actor_PathTransformToOrigin(Actor *, const Vec3 &, const Vec3 &) { ++g_actorStateSeamCalls.pathTransforms; }
 
 // Stand-in until goals land: either keep flag keeps the node, without the code goal's test.
 bool Actor_KeepsClaimedNode(Actor *actor) { return actor->keepclaimednode || actor->keepclaimednodeingoal; }
