@@ -43,7 +43,6 @@ void Actor_UpdateLastKnownPos(Actor *actor, Sentient *sentient);
 void Actor_UpdateVisibility(Actor *actor);
 void Actor_UpdateThreat(Actor *actor);
 void Actor_UpdateLastEnemySightPos(Actor *actor);
-void Actor_SetOrientYaw(Actor *actor, float pitch, float yaw);
 
 // Paths and nodes.
 void Actor_DrawPath(Actor *actor);
