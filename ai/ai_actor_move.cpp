@@ -7,7 +7,7 @@
 #include <math.h>
 
 #include "ai/ai_actor_local.h"
-#include "ai/ai_move_seams.h"
+#include "ai/ai.h"
 #include "ai/ai_path.h"
 #include "ai/ai_state_seams.h"
 #include "game/g_anim_cmds.h"

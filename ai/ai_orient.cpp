@@ -6,6 +6,7 @@
 
 #include "ai/ai_actor_local.h"
 #include "ai/ai_anim_tree.h"
+#include "ai/ai_goal_seams.h"
 #include "ai/ai_path.h"
 #include "game/g_dvars.h"
 #include "game/g_sentient.h"
@@ -171,9 +172,7 @@ void FaceEnemyOrMotion(Actor *actor, ActorOrient *record)
         FaceEnemy(actor, record);
         return;
     }
-    Sentient *enemy = Actor_GetEnemySentient(actor);
-    const ActorSentientInfo *info = enemy ? InfoOf(actor, enemy) : nullptr;
-    if (Actor_GetEnemyEntity(actor) && info && info->visible)
+    if (Actor_GetEnemyEntity(actor) && Actor_CanSeeEnemy(actor))
     {
         Vec3 eye;
         Actor_GetEnemyEyePos(actor, &eye);
