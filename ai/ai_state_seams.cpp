@@ -74,15 +74,3 @@ void Actor_UpdateLastKnownPos(Actor *, Sentient *) { ++g_actorStateSeamCalls.las
 void Actor_UpdateVisibility(Actor *) { ++g_actorStateSeamCalls.visibilityUpdates; }
 void Actor_UpdateThreat(Actor *) { ++g_actorStateSeamCalls.threatUpdates; }
 void Actor_UpdateLastEnemySightPos(Actor *) { ++g_actorStateSeamCalls.enemySightUpdates; }
-
-// Stand-in until orientation lands: the mode and the desired yaw are stored.
-void Actor_SetOrientMode(Actor *actor, int mode) { actor->orientMode = mode; }
-void Actor_SetOrientYaw(Actor *actor, float, float yaw)
-{
-    actor->desiredangle = yaw - 360.0f * floorf(yaw / 360.0f);
-}
-
-// Stand-in until path following lands: drawing and re-projection are counted.
-void Actor_DrawPath(Actor *) { ++g_actorStateSeamCalls.pathDraws; }
-void Actor_PathTransformToOrigin(Actor *, const Vec3 &, const Vec3 &) { ++g_actorStateSeamCalls.pathTransforms; }
-
