@@ -1,4 +1,4 @@
-// Stand-ins until node claims, cover and corpses land: they record their calls and give the answers tests set.
+// Stand-ins until cover and corpses land: they record their calls and give the answers tests set.
 #include "ai/ai_anim_seams.h"
 
 #include <string.h>
