@@ -5,7 +5,7 @@
 #include "ai/ai_actor_path_local.h"
 
 #include "ai/ai_actor_local.h"
-#include "game/g_local.h"
+#include "game/game.h"
 #include "server/server.h"
 
 namespace

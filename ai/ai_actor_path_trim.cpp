@@ -6,7 +6,7 @@
 #include <string.h>
 
 #include "ai/ai_path.h"
-#include "game/g_local.h"
+#include "game/game.h"
 #include "game/g_trace.h"
 
 namespace

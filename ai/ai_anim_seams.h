@@ -1,5 +1,5 @@
-// What animation-script control asks of the orientation and cover code,
-// answered by stand-ins (ai_anim_seams.cpp) until those land.
+// What animation-script control asks of the cover code, answered by
+// stand-ins (ai_anim_seams.cpp) until that lands.
 #pragma once
 
 struct Actor;
@@ -8,8 +8,6 @@ struct XAnimTree;
 struct AnimScript;
 struct PathNode;
 
-// Orientation: "face default".
-void Actor_SetDefaultOrient(Actor *actor);
 // The cover code's script for a node: false when the node serves no script;
 // true with a null entry when it does but is not safe.
 bool Actor_CheckCoverNodeSafety(Actor *actor, PathNode *node, AnimScript **entry);
@@ -25,7 +23,6 @@ struct ActorAnimSeams
 {
     bool coverNodeServes;
     AnimScript *coverScript;
-    int defaultOrientCalls;
     int giveUpCalls;
     XAnimTree *corpseTree[1024];   // by entity number
     bool corpseNonHuman[1024];

@@ -230,6 +230,52 @@ TEST_F(ActorOrientTest, FaceGoalTakesTheClaimedNodesAngleOnlyWhenValid)
     path_test::Begin();
 }
 
+// Walking the path the actor faces the path's facing direction exactly;
+// otherwise its velocity turns it only when more than about 25.8 degrees off.
+TEST_F(ActorOrientTest, FaceMotionFollowsThePathExactlyAndTheVelocityLoosely)
+{
+    ActorOrient &r = actor->codeOrient;
+    r.mode = AI_ORIENT_MOTION;
+    Actor_SetOrientYaw(&r, 0.0f, 0.0f);
+    Actor_UpdateOrientation(actor);
+    EXPECT_FLOAT_EQ(0.0f, r.desiredYaw) << "no path: nothing to face";
+
+    actor->animMode = AI_ANIM_CODE;
+    actor->movemode = AI_MOVE_RUN;
+    actor->path.pointCount = 2;
+    actor->path.flags = 0;
+    actor->path.lookaheaddir = Vec3{0, 1, 0};
+    actor->path.lookaheaddist = 100.0f;
+    actor->path.forwardDir[0] = 0.0f;
+    actor->path.forwardDir[1] = 1.0f;
+    Actor_UpdateOrientation(actor);
+    EXPECT_NEAR(90.0f, r.desiredYaw, 1e-3f);
+
+    // Stopped on the path: the velocity decides, with a dead zone around the wanted yaw.
+    actor->movemode = AI_MOVE_STOP;
+    ent->currentAngles.y = 80.0f;
+    actor->physics.velocity = Vec3{1, 10, 0};   // 5.7 degrees off 90
+    Actor_UpdateOrientation(actor);
+    EXPECT_NEAR(80.0f, r.desiredYaw, 1e-3f) << "kept the entity's yaw";
+    Actor_SetOrientYaw(&r, 0.0f, 90.0f);
+    actor->physics.velocity = Vec3{10, 0, 0};   // 90 off
+    Actor_UpdateOrientation(actor);
+    EXPECT_NEAR(0.0f, r.desiredYaw, 1e-3f);
+    actor->physics.velocity = Vec3{0, 0, 0};
+    Actor_UpdateOrientation(actor);
+    EXPECT_NEAR(80.0f, r.desiredYaw, 1e-3f) << "no motion keeps the entity's yaw";
+
+    // Arriving at an end that lies behind the look direction keeps the yaw.
+    actor->movemode = AI_MOVE_RUN;
+    actor->path.flags = PATH_FLAG_LOOKAHEAD_END;
+    actor->path.lookaheaddist = 30.0f;
+    actor->path.lookaheaddir = Vec3{-1, 0, 0};
+    Actor_SetLookAngles(actor, 0.0f, 0.0f);
+    Actor_UpdateOrientation(actor);
+    EXPECT_NEAR(80.0f, r.desiredYaw, 1e-3f);
+    actor->path.pointCount = 0;
+}
+
 // Among the known enemies the nearest wins, a player's squared distance
 // counting a quarter: a player 190 away beats an actor 100 away.
 TEST_F(ActorOrientTest, LikelyEnemyPathWeighsAPlayerAtAQuarter)

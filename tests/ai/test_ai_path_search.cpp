@@ -26,7 +26,7 @@ Vec3 Above(int node)
     return p;
 }
 
-// The route as node indices, start first; -1 stands for the goal position.
+// The route as node indices, start first; -1 stands for a goal position off the goal node.
 std::vector<int> Route(const ActorPath &path)
 {
     std::vector<int> nodes;
@@ -127,15 +127,15 @@ TEST_F(PathSearchTest, GoalNodeRoutesOnAGridTieNewestFirstAndAvoidBadPlacesOfThe
         int start, goal, team;
         int badFrom, badTo, badTeam;
         bool ignoreBadPlaces;
-        std::vector<int> route;   // -1 the goal position
+        std::vector<int> route;   // a goal position above the goal node ends at the node
     };
     const Case cases[] = {
-        {"corner to corner", 0, 8, 1, -1, -1, 0, false, {0, 3, 4, 7, 8, -1}},
-        {"straight", 0, 2, 1, -1, -1, 0, false, {0, 1, 2, -1}},
-        {"bad place of the team", 0, 8, 1, 3, 4, 1, false, {0, 1, 4, 7, 8, -1}},
-        {"bad place of another team", 0, 8, 2, 3, 4, 1, false, {0, 3, 4, 7, 8, -1}},
-        {"bad place ignored", 0, 8, 1, 3, 4, 1, true, {0, 3, 4, 7, 8, -1}},
-        {"start is goal", 4, 4, 1, -1, -1, 0, false, {4, -1}},
+        {"corner to corner", 0, 8, 1, -1, -1, 0, false, {0, 3, 4, 7, 8}},
+        {"straight", 0, 2, 1, -1, -1, 0, false, {0, 1, 2}},
+        {"bad place of the team", 0, 8, 1, 3, 4, 1, false, {0, 1, 4, 7, 8}},
+        {"bad place of another team", 0, 8, 2, 3, 4, 1, false, {0, 3, 4, 7, 8}},
+        {"bad place ignored", 0, 8, 1, 3, 4, 1, true, {0, 3, 4, 7, 8}},
+        {"start is goal", 4, 4, 1, -1, -1, 0, false, {4}},
     };
     for (const Case &c : cases)
     {
@@ -146,7 +146,7 @@ TEST_F(PathSearchTest, GoalNodeRoutesOnAGridTieNewestFirstAndAvoidBadPlacesOfThe
         ASSERT_TRUE(ToNode(c.start, c.goal, c.team, true, c.ignoreBadPlaces));
         EXPECT_EQ(c.route, Route(path));
         Vec3 goal = Above(c.goal);
-        EXPECT_EQ(goal.z, path.points[0].position.z);
+        EXPECT_EQ(g_path.nodes[c.goal].origin.z, path.points[0].position.z);
         EXPECT_EQ(goal.x, path.pathgoalpos.x);
         if (c.badFrom >= 0)
             LinkOf(c.badFrom, c.badTo)->badPlaceCount[c.badTeam] = 0;
@@ -196,8 +196,8 @@ protected:
 
 TEST_F(NegotiationTest, UsersClaimsAndTheOverlapCostSteerAroundANegotiation)
 {
-    const std::vector<int> over = {S, B, E, G, -1};
-    const std::vector<int> around = {S, A, G, -1};
+    const std::vector<int> over = {S, B, E, G};
+    const std::vector<int> around = {S, A, G};
     struct Case
     {
         const char *name;
@@ -241,7 +241,7 @@ TEST_F(NegotiationTest, ARouteOverAFreeNegotiationFailsToBuildWhenNegotiationsAr
     // The route around needs no negotiation.
     g_path.nodes[B].overlapClaimCount = 1;
     EXPECT_TRUE(ToNode(S, G, 1, false));
-    EXPECT_EQ((std::vector<int>{S, A, G, -1}), Route(path));
+    EXPECT_EQ((std::vector<int>{S, A, G}), Route(path));
 }
 
 TEST_F(NegotiationTest, ClaimedNegotiationIsNeverCrossedByAnyVariant)
@@ -251,7 +251,7 @@ TEST_F(NegotiationTest, ClaimedNegotiationIsNeverCrossedByAnyVariant)
     Path_FloodClosestToPoint(Path_NodeAt(S), 1, &flood);
     EXPECT_EQ(Path_NodeAt(X), flood.bestNode);
     ASSERT_TRUE(Path_FindPathToClosestNode(Path_NodeAt(S), Above(S), Path_NodeAt(E), &path, 1, Above(E)));
-    EXPECT_EQ((std::vector<int>{S, B, E, -1}), Route(path));
+    EXPECT_EQ((std::vector<int>{S, B, E}), Route(path));
 
     g_path.nodes[E].overlapClaimCount = 1;
     // Away from S beyond 650: G around, not over the negotiation (X lies beyond it).
@@ -265,9 +265,9 @@ TEST_F(NegotiationTest, ClaimedNegotiationIsNeverCrossedByAnyVariant)
     // E is still reached, the long way round through G.
     memset(&path, 0, sizeof(path));
     ASSERT_TRUE(Path_FindPathToClosestNode(Path_NodeAt(S), Above(S), Path_NodeAt(E), &path, 1, Above(E)));
-    EXPECT_EQ((std::vector<int>{S, A, G, E, -1}), Route(path));
+    EXPECT_EQ((std::vector<int>{S, A, G, E}), Route(path));
     ASSERT_TRUE(ToNode(S, E));
-    EXPECT_EQ((std::vector<int>{S, A, G, E, -1}), Route(path));
+    EXPECT_EQ((std::vector<int>{S, A, G, E}), Route(path));
 }
 
 // S to G directly over M (y 100) or over L far below; the half-plane y <= 50
@@ -302,8 +302,8 @@ TEST_F(PathSearchTest, HalfPlanesRefuseNodesAndFailAtOnceForAnEndOutside)
         std::vector<int> route;
     };
     const Case cases[] = {
-        {"no planes", {}, true, {S, M, G, -1}},
-        {"M outside", {below}, true, {S, L, G, -1}},
+        {"no planes", {}, true, {S, M, G}},
+        {"M outside", {below}, true, {S, L, G}},
         {"start outside", {below, right}, false, {}},
         {"goal outside", {left}, false, {}},
     };
@@ -427,13 +427,13 @@ TEST_F(PathSearchTest, ClosestNodeRoutesToTheGoalOrToTheReachableNodeNearestIt)
     path_test::LinkBoth(far, 0);
     path_test::Finish();
     ASSERT_TRUE(Path_FindPathToClosestNode(Path_NodeAt(0), Above(0), Path_NodeAt(2), &path, 1, Above(2)));
-    EXPECT_EQ((std::vector<int>{0, 1, 2, -1}), Route(path));
-    EXPECT_EQ(H, path.points[0].position.z);
+    EXPECT_EQ((std::vector<int>{0, 1, 2}), Route(path));
+    EXPECT_EQ(0.0f, path.points[0].position.z);
 
     memset(&path, 0, sizeof(path));
     ASSERT_TRUE(Path_FindPathToClosestNode(Path_NodeAt(0), Above(0), Path_NodeAt(island), &path, 1, Above(island)));
-    EXPECT_EQ((std::vector<int>{0, 1, 2, -1}), Route(path));
-    EXPECT_EQ(g_path.nodes[2].origin.x, path.points[0].position.x);   // that node's origin is the goal
+    EXPECT_EQ((std::vector<int>{0, 1, 2}), Route(path));
+    EXPECT_EQ(g_path.nodes[2].origin.x, path.points[0].position.x);   // that node is the goal
     EXPECT_EQ(0.0f, path.points[0].position.z);
 }
 
@@ -516,15 +516,15 @@ TEST_F(PathSearchTest, DirectSearchKeepsNearItsLineAndSeesTeamZeroBadPlaces)
     path_test::Finish();
     const float normal[2] = {1, 0};
     ASSERT_TRUE(Path_FindDirectPath(&path, Path_NodeAt(0), Above(8), normal, 0));
-    EXPECT_EQ((std::vector<int>{0, 1, 2, 5, 8, -1}), Route(path));
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 5, 8}), Route(path));
     // Offset 200 moves the line to x = 0.
     memset(&path, 0, sizeof(path));
     ASSERT_TRUE(Path_FindDirectPath(&path, Path_NodeAt(0), Above(8), normal, -200));
-    EXPECT_EQ((std::vector<int>{0, 3, 6, 7, 8, -1}), Route(path));
+    EXPECT_EQ((std::vector<int>{0, 3, 6, 7, 8}), Route(path));
     LinkOf(1, 2)->badPlaceCount[0] = 1;
     memset(&path, 0, sizeof(path));
     ASSERT_TRUE(Path_FindDirectPath(&path, Path_NodeAt(0), Above(8), normal, 0));
-    EXPECT_EQ((std::vector<int>{0, 1, 4, 5, 8, -1}), Route(path));
+    EXPECT_EQ((std::vector<int>{0, 1, 4, 5, 8}), Route(path));
 }
 
 TEST_F(PathSearchTest, PositionRequestsFindTheirNodesAndRecordTheGoal)
@@ -533,13 +533,13 @@ TEST_F(PathSearchTest, PositionRequestsFindTheirNodesAndRecordTheGoal)
     path_test::Finish();
     uint32_t before = g_pathLevel.searchCounter;
     ASSERT_TRUE(Path_FindPath(&path, 1, Above(0), Above(8), true));
-    EXPECT_EQ((std::vector<int>{0, 3, 4, 7, 8, -1}), Route(path));
+    EXPECT_EQ((std::vector<int>{0, 3, 4, 7, 8}), Route(path));
     EXPECT_EQ(before + 1, g_pathLevel.searchCounter);
     EXPECT_EQ(Above(8).x, g_pathLevel.lastSearchGoal.x);
     EXPECT_EQ(H, g_pathLevel.lastSearchGoal.z);
     memset(&path, 0, sizeof(path));
     ASSERT_TRUE(Path_FindPathFromNode(Above(0), Above(2), &path, 1, Path_NodeAt(0), true, false));
-    EXPECT_EQ((std::vector<int>{0, 1, 2, -1}), Route(path));
+    EXPECT_EQ((std::vector<int>{0, 1, 2}), Route(path));
     // A goal node given without a position: the estimate aims at the node, no goal is recorded.
     memset(&path, 0, sizeof(path));
     ASSERT_TRUE(Path_FindPathBetweenNodes(Above(0), Path_NodeAt(8), &path, 1, Path_NodeAt(0), nullptr, true, false));
@@ -560,7 +560,7 @@ TEST_F(PathSearchTest, SearchNumbersSkipZeroWhenTheCounterWraps)
     g_pathLevel.searchCounter = 0xFFFFFFFFu;
     ASSERT_TRUE(ToNode(0, 8));
     EXPECT_EQ(1u, g_pathLevel.searchCounter);
-    EXPECT_EQ((std::vector<int>{0, 3, 4, 7, 8, -1}), Route(path));
+    EXPECT_EQ((std::vector<int>{0, 3, 4, 7, 8}), Route(path));
 }
 
 // A route longer than a path holds keeps the corners nearest the start.
