@@ -414,6 +414,68 @@ TEST_F(ActorGoalTest, AKeptClaimedNodeDropsThePath)
     EXPECT_EQ(1550, actor->nextPathTime);
 }
 
+TEST_F(ActorGoalTest, AGoalNodeIsClaimedAndWalkedToAndNotWalkedOnceThere)
+{
+    PathNode *node = Path_NodeAt(NEAR_END);
+    SetGoal(node->origin, 64.0f, node);
+    actor->codeGoal = actor->scriptGoal;
+    Frame(1000);
+    EXPECT_GT(actor->path.pointCount, 1);
+    EXPECT_TRUE(Actor_AtPoint(actor->path.pathgoalpos, node->origin));
+    EXPECT_EQ(node, g_sentients[0].node) << "the chosen node is claimed";
+    EXPECT_EQ("goal_changed\n", Scripts()) << "a new claim counts as a goal change";
+
+    // Standing on the node: no path, in the goal.
+    Actor_ClearPath(actor);
+    actor->ent->currentOrigin = node->origin;
+    Frame(1050);
+    EXPECT_EQ(0, actor->path.pointCount);
+    EXPECT_TRUE(Actor_IsInGoal(actor));
+    EXPECT_EQ("", Scripts());
+}
+
+TEST_F(ActorGoalTest, ARunToPositionThatFailsGivesTheOldPathBackAndDropsTheRequest)
+{
+    SetGoal(Path_NodeAt(NEAR_END)->origin, 4.0f, nullptr);
+    actor->codeGoal = actor->scriptGoal;
+    Frame(1000);
+    ASSERT_GT(actor->path.pointCount, 0);
+    const ActorPath before = actor->path;
+    actor->runToFlag = 1;
+    actor->requestarrivalnotify = 1;
+    actor->runToPos = Path_NodeAt(ISLAND)->origin;
+    Actor_RunToPos(actor);
+    EXPECT_EQ(before.pointCount, actor->path.pointCount);
+    EXPECT_TRUE(Actor_AtPoint(actor->path.pathgoalpos, before.pathgoalpos));
+    EXPECT_EQ(0, actor->runToFlag);
+    EXPECT_EQ(0, actor->requestarrivalnotify);
+
+    actor->runToFlag = 1;
+    actor->runToPos = Path_NodeAt(1)->origin;
+    Actor_RunToPos(actor);
+    EXPECT_EQ(1, actor->runToFlag);
+    EXPECT_TRUE(Actor_AtPoint(actor->path.pathgoalpos, Path_NodeAt(1)->origin));
+}
+
+TEST_F(ActorGoalTest, RepathSearchesToThePathsGoalAgainAndAsksForAFreshLookahead)
+{
+    SetGoal(Path_NodeAt(NEAR_END)->origin, 4.0f, nullptr);
+    actor->codeGoal = actor->scriptGoal;
+    Frame(1000);
+    ASSERT_GT(actor->path.pointCount, 0);
+    const Vec3 goal = actor->path.pathgoalpos;
+    const uint32_t searches = g_pathLevel.searchCounter;
+    actor->ent->currentOrigin = Path_NodeAt(1)->origin;
+    g_sentients[0].nearestNodeValid = 0;
+    Actor_Repath(actor);
+    EXPECT_EQ(searches + 1, g_pathLevel.searchCounter);
+    EXPECT_TRUE(Actor_AtPoint(actor->path.pathgoalpos, goal));
+    EXPECT_TRUE(actor->path.flags & PATH_FLAG_RESET_AREA);
+    Actor_ClearPath(actor);
+    Actor_Repath(actor);
+    EXPECT_EQ(searches + 1, g_pathLevel.searchCounter) << "nothing to plan again without a path";
+}
+
 TEST(ActorGoalTests, AtNodeWithinFifteenAndAtPointWithinTwoBothEightyHigh)
 {
     PathNode node = {};
