@@ -457,6 +457,40 @@ TEST_F(ActorGoalTest, ARunToPositionThatFailsGivesTheOldPathBackAndDropsTheReque
     EXPECT_TRUE(Actor_AtPoint(actor->path.pathgoalpos, Path_NodeAt(1)->origin));
 }
 
+// The copy set aside holds a usage of the negotiation the old path ends at:
+// whichever path stays, the other's usage goes, so the count comes back.
+TEST_F(ActorGoalTest, ARunToPositionLeavesTheNegotiationUsageItFound)
+{
+    struct Case
+    {
+        const char *what;
+        int runToNode;
+        int usage;   // of the Begin node afterwards
+    };
+    const Case cases[] = {
+        {"the new route replaces the old", 1, 0},
+        {"the old path comes back", ISLAND, 1},
+    };
+    for (const Case &c : cases)
+    {
+        SetGoal(Path_NodeAt(NEAR_END)->origin, 4.0f, nullptr);
+        actor->codeGoal = actor->scriptGoal;
+        Actor_ClearPath(actor);
+        actor->ent->currentOrigin = Vec3{0, 0, 0};
+        ASSERT_TRUE(Actor_FindPathToCodeGoal(actor)) << c.what;
+        ASSERT_GT(actor->path.pointCount, 1) << c.what;
+        // The path as if it ended at a negotiation whose Begin node is its point 1.
+        actor->path.endIndex = 1;
+        PathNode *begin = Path_NodeAt(actor->path.points[1].node);
+        begin->usageCount = 1;
+        actor->runToFlag = 1;
+        actor->runToPos = Path_NodeAt(c.runToNode)->origin;
+        Actor_RunToPos(actor);
+        EXPECT_EQ(c.usage, begin->usageCount) << c.what;
+        begin->usageCount = 0;
+    }
+}
+
 TEST_F(ActorGoalTest, RepathSearchesToThePathsGoalAgainAndAsksForAFreshLookahead)
 {
     SetGoal(Path_NodeAt(NEAR_END)->origin, 4.0f, nullptr);
