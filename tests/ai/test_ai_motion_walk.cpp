@@ -164,3 +164,24 @@ TEST_F(ActorWalkTest, OnlyWalkingFramesTraceTheLookahead)
     EXPECT_NEAR(before * 1.1764705f + 6.4f, actor->path.lookaheadArea, 0.01f);
 }
 } // namespace
+
+namespace
+{
+// The animation-mode step turns the actor every frame, in the code-driven
+// mode as in the animation-driven ones.
+TEST_F(ActorWalkTest, TheAnimationModeStepTurnsTowardTheDesiredYaw)
+{
+    actor->codeOrient.mode = AI_ORIENT_FIXED;
+    actor->scriptOrient.mode = AI_ORIENT_NONE;
+    Actor_SetOrientDesiredYaw(&actor->codeOrient, 40.0f);
+    actor->ent->currentAngles.y = 0.0f;
+    for (int mode : {AI_ANIM_CODE, AI_ANIM_GRAVITY, AI_ANIM_ANGLE_DELTAS})
+    {
+        actor->animMode = mode;
+        actor->movemode = AI_MOVE_STOP;
+        Actor_UpdateAnimMode(actor);
+    }
+    EXPECT_NEAR(40.0f, actor->ent->currentAngles.y, 1e-3f) << "15 + 15 + 10";
+    EXPECT_NEAR(40.0f, actor->desiredangle, 1e-3f);
+}
+} // namespace
