@@ -63,8 +63,9 @@ TEST(ActorPathStep, TurnBlendGrowsWithSpeedAndDogsBlendLater)
         const Actor *actor;
         float step, blend;
     } cases[] = {
-        {&human, 4.75f, 0.0f}, {&human, 7.125f, 0.5f}, {&human, 9.5f, 1.0f}, {&human, 20.0f, 1.0f}, {&human, 1.0f, 0.0f},
-        {&dog, 7.5f, 0.0f},    {&dog, 11.25f, 0.5f},   {&dog, 15.0f, 1.0f},  {&dog, 9.5f, 0.2666667f},
+        {&human, 4.75f, 0.0f}, {&human, 7.125f, 0.5f}, {&human, 9.5f, 1.0f},
+        {&human, 20.0f, 1.0f}, {&human, 1.0f, 0.0f},   {&dog, 7.5f, 0.0f},
+        {&dog, 11.25f, 0.5f},  {&dog, 15.0f, 1.0f},    {&dog, 9.5f, 0.2666667f},
     };
     for (const auto &c : cases)
         EXPECT_NEAR(c.blend, Actor_TurnBlendFraction(c.actor, c.step), 1e-5f) << c.step << " " << c.actor->type;
@@ -159,7 +160,8 @@ TEST_F(ActorMotionTest, StopSoonOnceOnEnteringAndRunOnceOnLeaving)
         float x;
         const char *log;
     } frames[] = {
-        {0, ""}, {150, ""}, {210, "stop_soon 90\n"}, {230, ""}, {260, ""}, {150, "run\n"}, {100, ""}, {250, "stop_soon 50\n"},
+        {0, ""},        {150, ""}, {210, "stop_soon 90\n"}, {230, ""}, {260, ""},
+        {150, "run\n"}, {100, ""}, {250, "stop_soon 50\n"},
     };
     for (const auto &f : frames)
     {
@@ -424,9 +426,9 @@ TEST_F(ActorMotionTest, SkipTraceFollowsWhetherTheFrameWalksThePath)
         int animMode, movemode, points;
         bool pushed, skip;
     } cases[] = {
-        {AI_ANIM_CODE, AI_MOVE_RUN, 2, false, false},  {AI_ANIM_CODE, AI_MOVE_WALK, 2, false, false},
-        {AI_ANIM_CODE, AI_MOVE_STOP, 2, false, true},  {AI_ANIM_CODE, AI_MOVE_RUN, 0, false, true},
-        {AI_ANIM_CODE, AI_MOVE_RUN, 2, true, true},    {AI_ANIM_GRAVITY, AI_MOVE_RUN, 2, false, true},
+        {AI_ANIM_CODE, AI_MOVE_RUN, 2, false, false},       {AI_ANIM_CODE, AI_MOVE_WALK, 2, false, false},
+        {AI_ANIM_CODE, AI_MOVE_STOP, 2, false, true},       {AI_ANIM_CODE, AI_MOVE_RUN, 0, false, true},
+        {AI_ANIM_CODE, AI_MOVE_RUN, 2, true, true},         {AI_ANIM_GRAVITY, AI_MOVE_RUN, 2, false, true},
         {AI_ANIM_CODE, AI_MOVE_STOP_SOON, 2, false, false},
     };
     for (const auto &c : cases)
@@ -475,4 +477,4 @@ TEST_F(ActorMotionTest, NearClaimedNodeAndCompassIndex)
     actor->sentient = nullptr;
     path_test::Begin();
 }
-} // namespace
+}   // namespace

@@ -163,7 +163,7 @@ TEST_F(ActorWalkTest, OnlyWalkingFramesTraceTheLookahead)
     EXPECT_TRUE(actor->path.flags & PATH_FLAG_LOOKAHEAD_CLEAR) << "the walking frame traced";
     EXPECT_NEAR(before * 1.1764705f + 6.4f, actor->path.lookaheadArea, 0.01f);
 }
-} // namespace
+}   // namespace
 
 namespace
 {
@@ -184,4 +184,4 @@ TEST_F(ActorWalkTest, TheAnimationModeStepTurnsTowardTheDesiredYaw)
     EXPECT_NEAR(40.0f, actor->ent->currentAngles.y, 1e-3f) << "15 + 15 + 10";
     EXPECT_NEAR(40.0f, actor->desiredangle, 1e-3f);
 }
-} // namespace
+}   // namespace
