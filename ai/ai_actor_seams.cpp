@@ -63,17 +63,6 @@ bool Sentient_CheckNodeCache(Sentient *sentient, bool originChanged)
     return originChanged;
 }
 
-
-// Stand-in until goals land: the actor is in its goal within the radius and half the height.
-bool Actor_IsAtGoal(const Actor *actor)
-{
-    const Vec3 &at = actor->ent->currentOrigin;
-    const ActorGoal &goal = actor->codeGoal;
-    const float dx = at.x - goal.pos.x;
-    const float dy = at.y - goal.pos.y;
-    return dx * dx + dy * dy <= goal.radius * goal.radius && fabsf(at.z - goal.pos.z) <= goal.height * 0.5f;
-}
-
 // Stand-in until senses land: the body box's sample points against the world and entities.
 bool Actor_PointSeesBodyBox(const Vec3 &eye, const Vec3 &origin, int passEnt1, int passEnt2)
 {

@@ -246,7 +246,7 @@ void Actor_Think(GameEntity *ent)
 
 bool Actor_IsAtGoalForNotify(Actor *actor)
 {
-    if (!Actor_IsAtGoal(actor))
+    if (!Actor_IsInGoal(actor))
         return false;
     if (actor->scriptOrient.mode != 0 || actor->codeOrient.mode != kOrientModeNode)
         return true;
