@@ -185,3 +185,43 @@ TEST_F(ActorWalkTest, TheAnimationModeStepTurnsTowardTheDesiredYaw)
     EXPECT_NEAR(40.0f, actor->desiredangle, 1e-3f);
 }
 }   // namespace
+
+namespace
+{
+// A dog on a path that allows momentum keeps some of its previous direction:
+// straight on it steps the whole length, at right angles 0.75 of it, turned
+// toward where it came from by "ai_pathMomentum"; near the last corner but
+// one it does not lean.
+TEST_F(ActorWalkTest, DogMomentumLeansIntoTheTurn)
+{
+    actor->type = ACTOR_SPECIES_DOG;
+    actor->pathFlag = ACTOR_PATHFLAG_MOMENTUM;
+    const Dvar *momentum = Dvar_FindVar("ai_pathMomentum");
+    if (!momentum)
+        momentum = Dvar_RegisterFloat("ai_pathMomentum", 0.78f, 0.0f, 0.9f, 0, "momentum of a dog's path");
+    const float m = momentum->current.value;
+    const struct
+    {
+        float prevX, prevY, length, scale, lean;
+    } cases[] = {
+        {1, 0, 400, 1.0f, 1.0f},
+        {0, 1, 400, 0.75f, 0.0f},
+        {0.6f, 0.8f, 150, 0.75f, 0.0f},   // within 100 of the middle corner
+    };
+    for (const auto &c : cases)
+    {
+        Path_Init(&actor->path);
+        StraightPath(c.length);
+        actor->prevMoveDir[0] = c.prevX;
+        actor->prevMoveDir[1] = c.prevY;
+        Actor_StepAlongPath(actor, 20.0f);
+        const Vec3 d = actor->physics.moveDelta;
+        EXPECT_NEAR(20.0f * c.scale, sqrtf(d.x * d.x + d.y * d.y), 1e-3f) << c.prevY;
+        EXPECT_NEAR(c.lean, actor->leanamount, 1e-4f) << c.prevY;
+        float ex = 1.0f + (c.prevX - 1.0f) * m, ey = c.prevY * m;
+        const float l = sqrtf(ex * ex + ey * ey);
+        EXPECT_NEAR(ey / l, actor->prevMoveDir[1], 1e-4f) << "stored as the next frame's previous direction";
+    }
+    EXPECT_GT(m, 0.0f);
+}
+}   // namespace
