@@ -225,6 +225,51 @@ TEST_F(ActorMotionTest, GlideStartsOnlyWithinAQuarterSecondOfTheEnd)
     EXPECT_EQ(0, actor->path.endApproachTime);
 }
 
+// At the Begin node of a negotiation the actor pushes the negotiation state,
+// takes the node's animation script and steps onto the corner; a glide or a
+// corner still far away hands over nothing.
+TEST_F(ActorMotionTest, AtTheBeginNodeTheNegotiationTakesOver)
+{
+    path_test::Begin();
+    const int begin = path_test::AddNode(NODE_NEGOTIATION_BEGIN, Vec3{50, 0, 0});
+    path_test::Finish();
+    g_path.nodes[begin].animscript = Scr_InternString("jump_over", SCRIPTINSTANCE_SERVER, 1);
+    actor->stateStack[0] = AIS_EXPOSED;
+    actor->stateLevel = 0;
+    actor->queuedStack[0] = AIS_EXPOSED;
+    actor->queuedLevel = 0;
+    actor->transitionCount = 0;
+    actor->customAnimScript = AnimScript{};
+    ent->currentOrigin = Vec3{49.9f, 0, 0};
+    TwoPointPath(Vec3{200, 0, 0});
+    ActorPath &p = actor->path;
+    // Three points: the start, the Begin node (the end of following), the goal.
+    p.points[2] = p.points[1];
+    p.points[1].position = Vec3{50, 0, 0};
+    p.points[1].node = begin;
+    p.pointCount = p.builtPointCount = 3;
+    p.endIndex = 1;
+    actor->physics.velocity = Vec3{10, 0, 0};   // 0.1^2 <= 0.005 * 100
+
+    p.endApproachTime = level.time + 100;
+    EXPECT_FALSE(Actor_CheckPathEndNegotiation(actor)) << "not during a glide";
+    p.endApproachTime = 0;
+    ent->currentOrigin.x = 40.0f;
+    EXPECT_FALSE(Actor_CheckPathEndNegotiation(actor)) << "the corner is 10 away";
+    EXPECT_EQ(0, actor->transitionCount);
+
+    ent->currentOrigin.x = 49.9f;
+    EXPECT_TRUE(Actor_CheckPathEndNegotiation(actor));
+    EXPECT_EQ(1, actor->transitionCount) << "the negotiation state was pushed";
+    EXPECT_STREQ("jump_over", Scr_StringFromId(actor->customAnimScript.name, SCRIPTINSTANCE_SERVER));
+    EXPECT_NEAR(0.1f, actor->physics.moveDelta.x, 1e-4f);
+
+    Scr_ReplaceString(SCRIPTINSTANCE_SERVER, 0, &actor->customAnimScript.name);
+    actor->transitionCount = 0;
+    actor->queuedLevel = 0;
+    path_test::Begin();
+}
+
 // The ring has ten slots: ten advances replace every slot, nine keep the oldest.
 TEST_F(ActorMotionTest, MoveHistoryKeepsTenSlots)
 {
