@@ -201,7 +201,8 @@ struct Actor
     int accuracyKind;
     float finalaccuracy;
     uint8_t reservedAim[2692];
-    // Movement fields kept here for room (group 15 has none left).
+    // Kept here for room: the move history and side offset (movement, whose
+    // group has none left) and the look-at controller (orientation, likewise).
     ActorMoveHistory moveHistory;
     float sideOffset;   // sideways offset asked by avoidance
     ActorLookAt lookAt;

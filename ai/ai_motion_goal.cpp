@@ -163,8 +163,11 @@ void Actor_TrimPathToAttack(Actor *actor)
         return;
     Vec3 eye;
     Actor_GetEnemyEyePos(actor, &eye);
-    PathAttackStep step{0, -2};
-    // The walk ends within the path's points: each step moves the index.
+    // The walk starts at the start point and goes two corners at a time toward
+    // the goal, then one back; it is run to its end here, so that no half-done
+    // walk has to be kept in the actor. Each step moves the index, so the walk
+    // ends within the path's points; the guard only bounds a damaged path.
+    PathAttackStep step{actor->path.pointCount + 1, -2};
     for (int guard = 0; guard < 4 * ACTOR_PATH_POINTS; ++guard)
     {
         if (!Path_TrimToAttackStep(&actor->path, eye, actor->maxsightdistsqrd, &step, actor, enemyEnt))

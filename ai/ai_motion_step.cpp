@@ -49,8 +49,7 @@ void ApplySideOffset(Actor *actor, float *dirX, float *dirY)
     if (!Normalize2(&mx, &my))
         return;
     const Vec3 from = actor->ent->currentOrigin;
-    const Vec3 to = Vec3{from.x + kSideProbe * mx, from.y + kSideProbe * my,
-                         from.z + kSideProbe * path.lookaheaddir.z};
+    const Vec3 to = Vec3{from.x + kSideProbe * mx, from.y + kSideProbe * my, from.z + kSideProbe * path.lookaheaddir.z};
     if (!Path_CanStepTo(from, to, nullptr, actor->ent->s.number, PATH_STEP_CONTENTS, (float)PATH_STEP_HEIGHT, true))
         return;
     path.lookaheaddir.x = mx;

@@ -279,8 +279,7 @@ void Actor_SetLookAngles(Actor *actor, float pitch, float yaw)
 {
     actor->lookPitch = AI_Normalize360(pitch);
     actor->lookYaw = AI_Normalize360(yaw);
-    AngleVectors(Vec3{actor->lookPitch, actor->lookYaw, 0.0f}, &actor->lookforward, &actor->lookright,
-                 &actor->lookup);
+    AngleVectors(Vec3{actor->lookPitch, actor->lookYaw, 0.0f}, &actor->lookforward, &actor->lookright, &actor->lookup);
 }
 
 void Actor_SetEntityYaw(Actor *actor, float yaw)
@@ -396,7 +395,8 @@ bool Actor_GetAnglesToLikelyEnemyPath(Actor *actor)
     const int now = G_LevelTime();
     const Vec3 origin = actor->ent->currentOrigin;
 
-    auto refresh = [&](const PathNode *node) {
+    auto refresh = [&](const PathNode *node)
+    {
         const Vec3 d = Vec3Sub(node->origin, origin);
         if (d.x * d.x + d.y * d.y < 1.0f)
         {
@@ -417,8 +417,7 @@ bool Actor_GetAnglesToLikelyEnemyPath(Actor *actor)
         if (now < actor->likelyEnemyValidUntil)
         {
             PathNode *nearest = Sentient_NearestNode(self);
-            if (nearest &&
-                Path_NodesVisible(Path_NodeIndex(nearest), Path_NodeIndex(actor->likelyEnemyNode)))
+            if (nearest && Path_NodesVisible(Path_NodeIndex(nearest), Path_NodeIndex(actor->likelyEnemyNode)))
             {
                 refresh(actor->likelyEnemyNode);
                 actor->likelyEnemyNextCheck = now + kLikelyCheckMsec;

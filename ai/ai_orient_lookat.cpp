@@ -57,7 +57,6 @@ float StepSpeed(float v, float e, float maxSpeed)
     return fminf(v, 0.22f * maxSpeed);
 }
 
-
 void SetWeight(Actor *actor, XAnimTree *tree, unsigned anim, float weight)
 {
     const float change = fabsf(weight - XAnimGetWeight(tree, anim));

@@ -63,8 +63,9 @@ TEST(ActorPathStep, TurnBlendGrowsWithSpeedAndDogsBlendLater)
         const Actor *actor;
         float step, blend;
     } cases[] = {
-        {&human, 4.75f, 0.0f}, {&human, 7.125f, 0.5f}, {&human, 9.5f, 1.0f}, {&human, 20.0f, 1.0f}, {&human, 1.0f, 0.0f},
-        {&dog, 7.5f, 0.0f},    {&dog, 11.25f, 0.5f},   {&dog, 15.0f, 1.0f},  {&dog, 9.5f, 0.2666667f},
+        {&human, 4.75f, 0.0f}, {&human, 7.125f, 0.5f}, {&human, 9.5f, 1.0f},
+        {&human, 20.0f, 1.0f}, {&human, 1.0f, 0.0f},   {&dog, 7.5f, 0.0f},
+        {&dog, 11.25f, 0.5f},  {&dog, 15.0f, 1.0f},    {&dog, 9.5f, 0.2666667f},
     };
     for (const auto &c : cases)
         EXPECT_NEAR(c.blend, Actor_TurnBlendFraction(c.actor, c.step), 1e-5f) << c.step << " " << c.actor->type;
@@ -159,7 +160,8 @@ TEST_F(ActorMotionTest, StopSoonOnceOnEnteringAndRunOnceOnLeaving)
         float x;
         const char *log;
     } frames[] = {
-        {0, ""}, {150, ""}, {210, "stop_soon 90\n"}, {230, ""}, {260, ""}, {150, "run\n"}, {100, ""}, {250, "stop_soon 50\n"},
+        {0, ""},        {150, ""}, {210, "stop_soon 90\n"}, {230, ""}, {260, ""},
+        {150, "run\n"}, {100, ""}, {250, "stop_soon 50\n"},
     };
     for (const auto &f : frames)
     {
@@ -221,6 +223,51 @@ TEST_F(ActorMotionTest, GlideStartsOnlyWithinAQuarterSecondOfTheEnd)
     actor->path.flags = 0;
     Actor_UpdatePathEndArrival(actor);
     EXPECT_EQ(0, actor->path.endApproachTime);
+}
+
+// At the Begin node of a negotiation the actor pushes the negotiation state,
+// takes the node's animation script and steps onto the corner; a glide or a
+// corner still far away hands over nothing.
+TEST_F(ActorMotionTest, AtTheBeginNodeTheNegotiationTakesOver)
+{
+    path_test::Begin();
+    const int begin = path_test::AddNode(NODE_NEGOTIATION_BEGIN, Vec3{50, 0, 0});
+    path_test::Finish();
+    g_path.nodes[begin].animscript = Scr_InternString("jump_over", SCRIPTINSTANCE_SERVER, 1);
+    actor->stateStack[0] = AIS_EXPOSED;
+    actor->stateLevel = 0;
+    actor->queuedStack[0] = AIS_EXPOSED;
+    actor->queuedLevel = 0;
+    actor->transitionCount = 0;
+    actor->customAnimScript = AnimScript{};
+    ent->currentOrigin = Vec3{49.9f, 0, 0};
+    TwoPointPath(Vec3{200, 0, 0});
+    ActorPath &p = actor->path;
+    // Three points: the start, the Begin node (the end of following), the goal.
+    p.points[2] = p.points[1];
+    p.points[1].position = Vec3{50, 0, 0};
+    p.points[1].node = begin;
+    p.pointCount = p.builtPointCount = 3;
+    p.endIndex = 1;
+    actor->physics.velocity = Vec3{10, 0, 0};   // 0.1^2 <= 0.005 * 100
+
+    p.endApproachTime = level.time + 100;
+    EXPECT_FALSE(Actor_CheckPathEndNegotiation(actor)) << "not during a glide";
+    p.endApproachTime = 0;
+    ent->currentOrigin.x = 40.0f;
+    EXPECT_FALSE(Actor_CheckPathEndNegotiation(actor)) << "the corner is 10 away";
+    EXPECT_EQ(0, actor->transitionCount);
+
+    ent->currentOrigin.x = 49.9f;
+    EXPECT_TRUE(Actor_CheckPathEndNegotiation(actor));
+    EXPECT_EQ(1, actor->transitionCount) << "the negotiation state was pushed";
+    EXPECT_STREQ("jump_over", Scr_StringFromId(actor->customAnimScript.name, SCRIPTINSTANCE_SERVER));
+    EXPECT_NEAR(0.1f, actor->physics.moveDelta.x, 1e-4f);
+
+    Scr_ReplaceString(SCRIPTINSTANCE_SERVER, 0, &actor->customAnimScript.name);
+    actor->transitionCount = 0;
+    actor->queuedLevel = 0;
+    path_test::Begin();
 }
 
 // The ring has ten slots: ten advances replace every slot, nine keep the oldest.
@@ -424,9 +471,9 @@ TEST_F(ActorMotionTest, SkipTraceFollowsWhetherTheFrameWalksThePath)
         int animMode, movemode, points;
         bool pushed, skip;
     } cases[] = {
-        {AI_ANIM_CODE, AI_MOVE_RUN, 2, false, false},  {AI_ANIM_CODE, AI_MOVE_WALK, 2, false, false},
-        {AI_ANIM_CODE, AI_MOVE_STOP, 2, false, true},  {AI_ANIM_CODE, AI_MOVE_RUN, 0, false, true},
-        {AI_ANIM_CODE, AI_MOVE_RUN, 2, true, true},    {AI_ANIM_GRAVITY, AI_MOVE_RUN, 2, false, true},
+        {AI_ANIM_CODE, AI_MOVE_RUN, 2, false, false},       {AI_ANIM_CODE, AI_MOVE_WALK, 2, false, false},
+        {AI_ANIM_CODE, AI_MOVE_STOP, 2, false, true},       {AI_ANIM_CODE, AI_MOVE_RUN, 0, false, true},
+        {AI_ANIM_CODE, AI_MOVE_RUN, 2, true, true},         {AI_ANIM_GRAVITY, AI_MOVE_RUN, 2, false, true},
         {AI_ANIM_CODE, AI_MOVE_STOP_SOON, 2, false, false},
     };
     for (const auto &c : cases)
@@ -475,4 +522,4 @@ TEST_F(ActorMotionTest, NearClaimedNodeAndCompassIndex)
     actor->sentient = nullptr;
     path_test::Begin();
 }
-} // namespace
+}   // namespace

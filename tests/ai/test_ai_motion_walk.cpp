@@ -163,4 +163,65 @@ TEST_F(ActorWalkTest, OnlyWalkingFramesTraceTheLookahead)
     EXPECT_TRUE(actor->path.flags & PATH_FLAG_LOOKAHEAD_CLEAR) << "the walking frame traced";
     EXPECT_NEAR(before * 1.1764705f + 6.4f, actor->path.lookaheadArea, 0.01f);
 }
-} // namespace
+}   // namespace
+
+namespace
+{
+// The animation-mode step turns the actor every frame, in the code-driven
+// mode as in the animation-driven ones.
+TEST_F(ActorWalkTest, TheAnimationModeStepTurnsTowardTheDesiredYaw)
+{
+    actor->codeOrient.mode = AI_ORIENT_FIXED;
+    actor->scriptOrient.mode = AI_ORIENT_NONE;
+    Actor_SetOrientDesiredYaw(&actor->codeOrient, 40.0f);
+    actor->ent->currentAngles.y = 0.0f;
+    for (int mode : {AI_ANIM_CODE, AI_ANIM_GRAVITY, AI_ANIM_ANGLE_DELTAS})
+    {
+        actor->animMode = mode;
+        actor->movemode = AI_MOVE_STOP;
+        Actor_UpdateAnimMode(actor);
+    }
+    EXPECT_NEAR(40.0f, actor->ent->currentAngles.y, 1e-3f) << "15 + 15 + 10";
+    EXPECT_NEAR(40.0f, actor->desiredangle, 1e-3f);
+}
+}   // namespace
+
+namespace
+{
+// A dog on a path that allows momentum keeps some of its previous direction:
+// straight on it steps the whole length, at right angles 0.75 of it, turned
+// toward where it came from by "ai_pathMomentum"; near the last corner but
+// one it does not lean.
+TEST_F(ActorWalkTest, DogMomentumLeansIntoTheTurn)
+{
+    actor->type = ACTOR_SPECIES_DOG;
+    actor->pathFlag = ACTOR_PATHFLAG_MOMENTUM;
+    const Dvar *momentum = Dvar_FindVar("ai_pathMomentum");
+    if (!momentum)
+        momentum = Dvar_RegisterFloat("ai_pathMomentum", 0.78f, 0.0f, 0.9f, 0, "momentum of a dog's path");
+    const float m = momentum->current.value;
+    const struct
+    {
+        float prevX, prevY, length, scale, lean;
+    } cases[] = {
+        {1, 0, 400, 1.0f, 1.0f},
+        {0, 1, 400, 0.75f, 0.0f},
+        {0.6f, 0.8f, 150, 0.75f, 0.0f},   // within 100 of the middle corner
+    };
+    for (const auto &c : cases)
+    {
+        Path_Init(&actor->path);
+        StraightPath(c.length);
+        actor->prevMoveDir[0] = c.prevX;
+        actor->prevMoveDir[1] = c.prevY;
+        Actor_StepAlongPath(actor, 20.0f);
+        const Vec3 d = actor->physics.moveDelta;
+        EXPECT_NEAR(20.0f * c.scale, sqrtf(d.x * d.x + d.y * d.y), 1e-3f) << c.prevY;
+        EXPECT_NEAR(c.lean, actor->leanamount, 1e-4f) << c.prevY;
+        float ex = 1.0f + (c.prevX - 1.0f) * m, ey = c.prevY * m;
+        const float l = sqrtf(ex * ex + ey * ey);
+        EXPECT_NEAR(ey / l, actor->prevMoveDir[1], 1e-4f) << "stored as the next frame's previous direction";
+    }
+    EXPECT_GT(m, 0.0f);
+}
+}   // namespace

@@ -98,7 +98,8 @@ TEST(AiAngles, NormaliseInto360And180)
     {
         float in, n360, n180;
     } cases[] = {
-        {0, 0, 0}, {360, 0, 0}, {-90, 270, -90}, {450, 90, 90}, {190, 190, -170}, {-180, 180, -180}, {720.5f, 0.5f, 0.5f},
+        {0, 0, 0},        {360, 0, 0},       {-90, 270, -90},      {450, 90, 90},
+        {190, 190, -170}, {-180, 180, -180}, {720.5f, 0.5f, 0.5f},
     };
     for (const auto &c : cases)
     {
@@ -302,7 +303,8 @@ TEST_F(ActorOrientTest, LikelyEnemyPathWeighsAPlayerAtAQuarter)
         GameEntity *ent;
         int team;
         int node;
-    } who[] = {{ent, SENTIENT_TEAM_AXIS, own}, {&enemyActorEnt, SENTIENT_TEAM_ALLIES, nearActor},
+    } who[] = {{ent, SENTIENT_TEAM_AXIS, own},
+               {&enemyActorEnt, SENTIENT_TEAM_ALLIES, nearActor},
                {&playerEnt, SENTIENT_TEAM_ALLIES, nearPlayer}};
     for (int i = 0; i < 3; ++i)
     {
@@ -431,4 +433,4 @@ TEST_F(ActorLookAtTest, BlendedLimitIsFollowedLinearly)
     Actor_SetLookAtYawLimits(actor, 90.0f, 10.0f, 0.0f);
     EXPECT_FLOAT_EQ(9999.0f, actor->lookAt.yawLimitRate);
 }
-} // namespace
+}   // namespace
