@@ -108,6 +108,7 @@ protected:
         level.time = 1000;
         BuildGraph();
         memset(g_sentients, 0, sizeof(g_sentients));
+        EntHandle_Init();
         actor = &g_actors[0];
         ResetActor();
         GameEntity &other = g_entities[OTHER];
@@ -508,6 +509,39 @@ TEST_F(ActorGoalTest, RepathSearchesToThePathsGoalAgainAndAsksForAFreshLookahead
     Actor_ClearPath(actor);
     Actor_Repath(actor);
     EXPECT_EQ(searches + 1, g_pathLevel.searchCounter) << "nothing to plan again without a path";
+}
+
+TEST_F(ActorGoalTest, TheGoalNodeChoiceTakesTheClaimedNodeInTheGoalThenTheGoalsOwnNode)
+{
+    PathNode *claimedNode = Path_NodeAt(1);
+    PathNode *goalNode = Path_NodeAt(NEAR_END);
+    struct Case
+    {
+        const char *what;
+        bool claimed, withGoalNode, enemy;
+        float goalX, radius;
+        PathNode *chosen;
+    };
+    const Case cases[] = {
+        {"the claimed node in the goal", true, true, false, 100, 64, claimedNode},
+        {"the goal's node when the claimed one lies outside", true, true, false, 200, 64, goalNode},
+        {"the goal's node outside its own goal", false, true, false, 100, 64, nullptr},
+        {"no node at all", false, false, false, 200, 64, nullptr},
+        {"with an enemy: no cover found, the claimed node in the goal", true, true, true, 100, 64, claimedNode},
+        {"with an enemy the goal's node is not taken", false, true, true, 200, 64, nullptr},
+    };
+    for (const Case &c : cases)
+    {
+        Sentient_ClaimNode(c.claimed ? claimedNode : nullptr, &g_sentients[0]);
+        EntHandle_SetEnt(&g_sentients[0].enemy, c.enemy ? &g_entities[OTHER] : nullptr);
+        actor->codeGoal = ActorGoal{};
+        actor->codeGoal.pos = Vec3{c.goalX, 0, 0};
+        actor->codeGoal.radius = c.radius;
+        actor->codeGoal.height = 80.0f;
+        actor->codeGoal.node = c.withGoalNode ? goalNode : nullptr;
+        EXPECT_EQ(c.chosen, Actor_ChooseGoalNode(actor)) << c.what;
+    }
+    EntHandle_SetEnt(&g_sentients[0].enemy, nullptr);
 }
 
 TEST(ActorGoalTests, AtNodeWithinFifteenAndAtPointWithinTwoBothEightyHigh)
