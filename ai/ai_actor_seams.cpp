@@ -39,12 +39,6 @@ void Actor_InitPathBookkeeping(Actor *actor)
     actor->noPathUntil = 0;
 }
 
-// Stand-in until orientation lands: the actor wants to face the way it spawned.
-void Actor_InitOrientation(Actor *actor, float yaw)
-{
-    actor->desiredangle = yaw;
-}
-
 // Stand-in until aiming lands: nothing to set beyond the spawn defaults.
 void Actor_InitAim(Actor *) {}
 
@@ -60,12 +54,6 @@ void Actor_RecomputeLastEnemySightPos(Actor *actor)
     actor->lastEnemySightPosValid = 0;
 }
 
-// Stand-in until orientation lands: the actor looks at nothing.
-void Actor_UpdateLookAt(Actor *)
-{
-    Actor_SeamLogStep('U');
-}
-
 // Stand-in until the sentients' node cache lands: a move invalidates the nearest node.
 bool Sentient_CheckNodeCache(Sentient *sentient, bool originChanged)
 {
@@ -73,17 +61,6 @@ bool Sentient_CheckNodeCache(Sentient *sentient, bool originChanged)
     if (originChanged)
         Sentient_InvalidateNearestNode(sentient);
     return originChanged;
-}
-
-
-// Stand-in until goals land: the actor is in its goal within the radius and half the height.
-bool Actor_IsAtGoal(const Actor *actor)
-{
-    const Vec3 &at = actor->ent->currentOrigin;
-    const ActorGoal &goal = actor->codeGoal;
-    const float dx = at.x - goal.pos.x;
-    const float dy = at.y - goal.pos.y;
-    return dx * dx + dy * dy <= goal.radius * goal.radius && fabsf(at.z - goal.pos.z) <= goal.height * 0.5f;
 }
 
 // Stand-in until senses land: the body box's sample points against the world and entities.
@@ -187,10 +164,10 @@ void Actor_SentientEvent(const Sentient *sentient, int kind)
     g_actorSeamCalls.lastEventKind = kind;
 }
 
-// Stand-in until orientation lands: the wanted yaw turns with the mover.
+// A mover turning under the actor turns everything it faces.
 void Actor_AddPushedYaw(Actor *actor, float yaw)
 {
-    actor->desiredangle = AngleNormalize360(actor->desiredangle + yaw);
+    Actor_RotateOrientation(actor, yaw);
 }
 
 // Stand-in until AI physics lands: the physics record takes the pushed origin.

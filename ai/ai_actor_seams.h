@@ -36,13 +36,10 @@ void Actor_SeamLogStep(char step);
 void Actor_UpdateSuppression(Actor *actor);
 bool Actor_HasPath(const Actor *actor);
 void Actor_InitPathBookkeeping(Actor *actor);
-void Actor_InitOrientation(Actor *actor, float yaw);
 void Actor_InitAim(Actor *actor);
 void Actor_InitThreat(Actor *actor);
 void Actor_RecomputeLastEnemySightPos(Actor *actor);
-void Actor_UpdateLookAt(Actor *actor);
 bool Sentient_CheckNodeCache(Sentient *sentient, bool originChanged);
-bool Actor_IsAtGoal(const Actor *actor);
 bool Actor_PointSeesBodyBox(const Vec3 &eye, const Vec3 &origin, int passEnt1, int passEnt2);
 bool Actor_BecomeCorpse(GameEntity *ent);   // false: the entity is freed instead
 void Actor_StopUsingTurret(Actor *actor);

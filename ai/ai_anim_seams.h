@@ -1,5 +1,5 @@
-// What animation-script control asks of the orientation, node-claim and
-// cover code, answered by stand-ins (ai_anim_seams.cpp) until those land.
+// What animation-script control asks of the cover code, answered by
+// stand-ins (ai_anim_seams.cpp) until that lands.
 #pragma once
 
 struct Actor;
@@ -8,10 +8,6 @@ struct XAnimTree;
 struct AnimScript;
 struct PathNode;
 
-// Orientation: "face default".
-void Actor_SetDefaultOrient(Actor *actor);
-// The claimed-node rule: the actor may go on holding its sentient's node.
-bool Actor_ClaimedNodeHolds(Actor *actor);
 // The cover code's script for a node: false when the node serves no script;
 // true with a null entry when it does but is not safe.
 bool Actor_CheckCoverNodeSafety(Actor *actor, PathNode *node, AnimScript **entry);
@@ -25,10 +21,8 @@ bool ActorCorpse_IsHuman(const GameEntity *corpse);
 // The stand-ins' answers and what they were asked, for tests.
 struct ActorAnimSeams
 {
-    bool claimedNodeHolds;
     bool coverNodeServes;
     AnimScript *coverScript;
-    int defaultOrientCalls;
     int giveUpCalls;
     XAnimTree *corpseTree[1024];   // by entity number
     bool corpseNonHuman[1024];

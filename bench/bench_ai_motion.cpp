@@ -1,5 +1,7 @@
 // Actor motion: the per-frame path update with its lookahead step test,
-// against the step traces it makes replayed alone (aim: at most 1.5x).
+// against the step traces it makes replayed alone (aim: at most 1.5x), and
+// the walking race of 32 actors over a generated graph against the server
+// frame's budget (bench_ai_motion_walk.h).
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "ai/ai.h"
+#include "bench/bench_ai_motion_walk.h"
 #include "bench/bench_game_level.h"
 #include "collision/collision.h"
 #include "core/core.h"
@@ -204,6 +207,4 @@ void BM_PathUpdateStepTracesReplayed(benchmark::State &state)
 }
 BENCHMARK(BM_PathUpdateStepTracesReplayed)->Unit(benchmark::kMicrosecond);
 
-// ---- Thirty-two actors walking generated routes ----
-// (the frame race goes here)
 } // namespace

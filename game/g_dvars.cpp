@@ -198,7 +198,7 @@ const BgDvarDef s_debugDvarsLate[] = {
     {"ai_debugGrenadeFailSafe", DVAR_TYPE_BOOL, 0x0, {0}, 0, 0, nullptr, nullptr, nullptr, nullptr},
     {"ai_debugGrenadeHintArc", DVAR_TYPE_FLOAT, 0x80, {150}, 0, 180, nullptr, nullptr, "Grenade hint arc in degrees", nullptr},
     {"ai_ShowCanshootChecks", DVAR_TYPE_BOOL, 0x0, {0}, 0, 0, nullptr, nullptr, nullptr, nullptr},
-    {"ai_badPathSpam", DVAR_TYPE_BOOL, 0x0, {0}, 0, 0, nullptr, nullptr, nullptr, nullptr},
+    {"ai_badPathSpam", DVAR_TYPE_BOOL, 0x0, {0}, 0, 0, nullptr, nullptr, "Write debugging information for a bad AI paths", nullptr},
     {"ai_debugCoverSelection", DVAR_TYPE_BOOL, 0x0, {0}, 0, 0, nullptr, nullptr, nullptr, nullptr},
     {"ai_showClaimedNode", DVAR_TYPE_BOOL, 0x0, {0}, 0, 0, nullptr, nullptr, nullptr, nullptr},
     {"ai_debugThreatSelection", DVAR_TYPE_BOOL, 0x0, {0}, 0, 0, nullptr, nullptr, nullptr, nullptr},

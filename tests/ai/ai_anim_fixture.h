@@ -80,6 +80,7 @@ protected:
         actor->physics.velocity = {0, 0, 0};
         actor->path.endApproachTime = 0;
         actor->fixednode = 0;
+        actor->keepclaimednode = actor->keepclaimednodeingoal = 0;
         actor->sentient = nullptr;
         actor->exposedStartTime = INT32_MIN;
         ent->actor = actor;

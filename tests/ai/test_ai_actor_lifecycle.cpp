@@ -320,8 +320,8 @@ TEST_F(ActorLifecycleTest, GoalNotifiesWaitForTheNodesFacingAndTheRunToPoint)
     ASSERT_NE(nullptr, ent);
     Actor *actor = ent->actor;
     path_test::Begin();
-    // A guard node: not a cover type.
-    PathNode *node = Path_NodeAt(path_test::AddNode(NODE_GUARD, Vec3{0, 0, 0}, PNF_ANGLE_VALID, 90.0f));
+    // A guard node under the actor (the claimed-node rule of the goal holds): not a cover type.
+    PathNode *node = Path_NodeAt(path_test::AddNode(NODE_GUARD, ent->currentOrigin, PNF_ANGLE_VALID, 90.0f));
     path_test::Finish();
     ent->sentient->node = node;
     struct Case
@@ -338,8 +338,8 @@ TEST_F(ActorLifecycleTest, GoalNotifiesWaitForTheNodesFacingAndTheRunToPoint)
     for (const Case &c : cases)
     {
         ent->currentAngles.y = c.yaw;
-        actor->orientMode = c.orientMode;
-        actor->scriptOrientRequest = c.request;
+        actor->codeOrient.mode = c.orientMode;
+        actor->scriptOrient.mode = c.request;
         actor->codeGoal.pos = Vec3{c.goalX, 0, ent->currentOrigin.z};
         EXPECT_EQ(c.atGoal, Actor_IsAtGoalForNotify(actor)) << c.yaw << " " << c.orientMode << " " << c.goalX;
     }

@@ -25,6 +25,7 @@ TEST_F(AnimScriptTest, ASwitchKillsTheOldScriptFirstAndStartsTheNewOneFresh)
     actor->runToFlag = 1;
     actor->requestarrivalnotify = 1;
     actor->forcedAnimMode = AI_ANIM_NOPHYSICS;
+    actor->scriptOrient.mode = AI_ORIENT_ENEMY;   // "face default" hands it to the states
     ent->flags |= FL_ANIMS_RUN_BY_OWNER;
     actor->scriptstate = Scr_InternString("hiding", SCRIPTINSTANCE_SERVER, 1);
     actor->statechangereason = Scr_InternString("because", SCRIPTINSTANCE_SERVER, 1);
@@ -46,7 +47,8 @@ TEST_F(AnimScriptTest, ASwitchKillsTheOldScriptFirstAndStartsTheNewOneFresh)
     EXPECT_EQ(ent->flags & FL_ANIMS_RUN_BY_OWNER, 0);
     EXPECT_EQ(actor->scriptstate, 0);
     EXPECT_EQ(actor->statechangereason, 0);
-    EXPECT_EQ(g_actorAnimSeams.defaultOrientCalls, 2);
+    EXPECT_EQ(actor->scriptOrient.mode, AI_ORIENT_NONE);
+    EXPECT_EQ(actor->codeOrient.mode, AI_ORIENT_ENEMY);
 }
 
 TEST_F(AnimScriptTest, ReSettingTheScriptNotifiesMovemodeOncePerChangeAndKeepsAForcedMode)
@@ -238,6 +240,16 @@ TEST_F(AnimScriptTest, APushingEntityTurnsStandingWalkingAndCombatIntoMakingWay)
     nearby->actor = nullptr;
 }
 
+// The claimed-node rule by where the node lies: it holds for a node at the
+// actor, not for one far away (no keep flag: a script change clears those).
+void HoldClaimedNode(Actor *actor, PathNode *node, bool holds)
+{
+    actor->keepclaimednode = 0;
+    actor->keepclaimednodeingoal = 0;
+    const Vec3 &at = actor->ent->currentOrigin;
+    node->origin = Vec3{at.x + (holds ? 0.0f : 1000.0f), at.y, at.z};
+}
+
 // A held cover node gives its own script; a node that serves none and is
 // not fixed is given up.
 TEST_F(AnimScriptTest, TheStopAndCombatScriptsOfAClaimedCoverNode)
@@ -272,7 +284,7 @@ TEST_F(AnimScriptTest, TheStopAndCombatScriptsOfAClaimedCoverNode)
         actor->sentient = &sentient;
         actor->fixednode = c.fixedAtGoal || c.fixedElsewhere;
         actor->scriptGoal.node = c.fixedElsewhere ? reinterpret_cast<PathNode *>(otherNode) : node;
-        g_actorAnimSeams.claimedNodeHolds = c.holds;
+        HoldClaimedNode(actor, node, c.holds);
         g_actorAnimSeams.coverNodeServes = c.serves;
         g_actorAnimSeams.coverScript = c.withScript ? coverStand : nullptr;
         EXPECT_EQ(Actor_GetStopScript(actor), Actor_GetAnimScript(actor, c.stopSlot))
@@ -282,7 +294,7 @@ TEST_F(AnimScriptTest, TheStopAndCombatScriptsOfAClaimedCoverNode)
             continue;
         // The combat script takes the same cover script, standing under code control.
         Actor_ResetAnimSeams();
-        g_actorAnimSeams.claimedNodeHolds = c.holds;
+        HoldClaimedNode(actor, node, c.holds);
         g_actorAnimSeams.coverNodeServes = c.serves;
         g_actorAnimSeams.coverScript = c.withScript ? coverStand : nullptr;
         actor->exposedStartTime = INT32_MIN;
@@ -305,7 +317,7 @@ TEST_F(AnimScriptTest, AtAFixedNodeTheExposedWaitRunsTwoSecondsBeforeCoverAgain)
     actor->sentient = &sentient;
     actor->fixednode = 1;
     actor->scriptGoal.node = node;
-    g_actorAnimSeams.claimedNodeHolds = true;
+    HoldClaimedNode(actor, node, true);
     g_actorAnimSeams.coverNodeServes = true;
     g_actorAnimSeams.coverScript = Entry(ANIMSCRIPT_COVER_STAND);
 
