@@ -1,0 +1,296 @@
+// The actor methods of animation modes, prediction, script-state tracking,
+// prone and the last move's hits, called by level scripts on an actor's
+// entity through the game's method lookup.
+#include "tests/game/scr/g_scr_builtin_test_support.h"   // first: it brings the system headers
+
+#include <string>
+
+#include "ai/ai.h"
+#include "ai/ai_actor_local.h"
+#include "game/g_anim_cmds.h"
+#include "tests/ai/path_graph_fixture.h"
+
+namespace
+{
+enum
+{
+    ENT = 9,
+    PLAIN_ENT = 10,   // an entity without an actor
+    OBSTACLE_ENT = 11,
+    SLOT = 2,
+};
+
+ScrBuiltinFunc GameMethods(const char **name, int *developer)
+{
+    return reinterpret_cast<ScrBuiltinFunc>(Scr_GetMethod(name, developer));
+}
+
+class ActorAnimMethodsTest : public gscrtest::GScrTest
+{
+protected:
+    void SetUp() override
+    {
+        GScrTest::SetUp();
+        methodLookup = GameMethods;
+        Scr_CreateConstStrings();
+        path_test::Begin();
+        level.time = 1000;
+        Actor &a = Act();
+        GameEntity &ent = g_entities[ENT];
+        ent.inUse = 1;
+        ent.actor = &a;
+        ent.sentient = &sentient;
+        ent.currentOrigin = Vec3{100, 200, 8};
+        sentient = Sentient{};
+        sentient.ent = &ent;
+        a.ent = &ent;
+        a.sentient = &sentient;
+        a.type = 0;
+        for (int i = 0; i < ACTOR_STATE_STACK; ++i)
+            a.stateStack[i] = a.queuedStack[i] = AIS_NONE;
+        a.stateStack[0] = a.queuedStack[0] = AIS_EXPOSED;
+        a.stateLevel = a.queuedLevel = 0;
+        a.transitionCount = 0;
+        a.animMode = AI_ANIM_CODE;
+        a.forcedAnimMode = 0;
+        a.traverseMode = 2;
+        a.path.pointCount = 0;
+        a.physics.hitEntity = ACTOR_NONE_ENTNUM;
+        a.physics.groundEntNum = ACTOR_WORLD_ENTNUM;
+        a.physics.clipMask = ACTOR_CLIP_MASK;
+        a.physics.collided = 0;
+        a.scriptstate = a.lastscriptstate = a.statechangereason = 0;
+        a.proneDownFactor = a.proneUpFactor = 0.0f;
+        a.prone = ActorProne{};
+        g_entities[PLAIN_ENT].inUse = 1;
+        g_entities[OBSTACLE_ENT].inUse = 1;
+        g_entities[OBSTACLE_ENT].flags = 0x400;
+    }
+    void TearDown() override
+    {
+        Actor &a = Act();
+        // The level's end took the strings with it.
+        a.scriptstate = a.lastscriptstate = a.statechangereason = 0;
+        // A test that leaves a prediction open would leak it into the next.
+        Actor_EndPrediction(&a);
+        g_entities[ENT].actor = nullptr;
+        path_test::Begin();
+        GScrTest::TearDown();
+    }
+    static Actor &Act() { return g_actors[SLOT]; }
+    // Runs the body with a as the actor's entity.
+    std::string Run(const std::string &body) { return RunBody("a = getent(9);\n" + body); }
+
+    Sentient sentient{};
+};
+
+// Every method of these families first checks that it was called on an
+// actor; on any other entity it raises and does nothing more.
+TEST_F(ActorAnimMethodsTest, MethodsOnAnEntityWithoutAnActorRaise)
+{
+    for (const char *call : {"animmode(\"nophysics\")", "traversemode(\"noclip\")", "beginprediction()",
+                             "gethitenttype()", "knockback(0)", "trackscriptstate(\"a\", \"b\")", "enterprone(1)",
+                             "clearpitchorient()"})
+    {
+        SCOPED_TRACE(call);
+        EXPECT_EQ("ERR not an actor\nafter\n", RunBody(std::string("e = getent(10);\ne ") + call +
+                                                       ";\nlog(\"after\");"));
+        EXPECT_EQ(0, g_entities[PLAIN_ENT].flags);
+    }
+    EXPECT_EQ(2, Act().traverseMode);
+}
+
+TEST_F(ActorAnimMethodsTest, NoPhysicsSetsTheOwnerFlagAndAnyLaterModeClearsIt)
+{
+    GameEntity &ent = g_entities[ENT];
+    EXPECT_EQ("", Run("a animmode(\"nophysics\");"));
+    EXPECT_EQ(FL_ANIMS_RUN_BY_OWNER, ent.flags & FL_ANIMS_RUN_BY_OWNER);
+    EXPECT_EQ(AI_ANIM_NOPHYSICS, Act().animMode);
+    EXPECT_EQ(AI_ANIM_NOPHYSICS, Act().forcedAnimMode);
+
+    struct Row
+    {
+        const char *name;
+        int mode;
+    };
+    for (Row row : {Row{"gravity", 4}, Row{"nogravity", 6}, Row{"angle deltas", 3}, Row{"zonly_physics", 7},
+                    Row{"none", 0}, Row{"normal", 1}})
+    {
+        SCOPED_TRACE(row.name);
+        ent.flags |= FL_ANIMS_RUN_BY_OWNER;
+        EXPECT_EQ("", Run(std::string("a animmode(\"") + row.name + "\");"));
+        EXPECT_EQ(0, ent.flags & FL_ANIMS_RUN_BY_OWNER);
+        EXPECT_EQ(row.mode, Act().animMode);
+    }
+    // An illegal mode raises, after the flag has gone; the mode stays.
+    ent.flags |= FL_ANIMS_RUN_BY_OWNER;
+    EXPECT_EQ("ERR illegal call to animmode()\n", Run("a animmode(\"Gravity\");"));
+    EXPECT_EQ(0, ent.flags & FL_ANIMS_RUN_BY_OWNER);
+    EXPECT_EQ(1, Act().animMode);
+}
+
+TEST_F(ActorAnimMethodsTest, AnimModeClearsThePathUnlessNoneOrAskedNotTo)
+{
+    struct Row
+    {
+        const char *call;
+        bool cleared;
+    };
+    for (Row row : {Row{"animmode(\"gravity\")", true}, Row{"animmode(\"gravity\", 1)", true},
+                    Row{"animmode(\"gravity\", 0)", false}, Row{"animmode(\"none\")", false}})
+    {
+        SCOPED_TRACE(row.call);
+        Act().path.pointCount = 3;
+        EXPECT_EQ("", Run(std::string("a ") + row.call + ";"));
+        EXPECT_EQ(row.cleared, Act().path.pointCount == 0);
+    }
+}
+
+TEST_F(ActorAnimMethodsTest, TraverseModes)
+{
+    struct Row
+    {
+        const char *name;
+        int mode;
+    };
+    for (Row row : {Row{"gravity", 1}, Row{"nogravity", 2}, Row{"noclip", 3}})
+    {
+        Act().traverseMode = 0;
+        EXPECT_EQ("", Run(std::string("a traversemode(\"") + row.name + "\");"));
+        EXPECT_EQ(row.mode, Act().traverseMode);
+    }
+    EXPECT_EQ("ERR traverseMode must be 'gravity', 'nogravity', or 'noclip'\n", Run("a traversemode(\"NoClip\");"));
+    EXPECT_EQ(3, Act().traverseMode);
+}
+
+TEST_F(ActorAnimMethodsTest, PredictionPairsAndPutsTheMovementBack)
+{
+    EXPECT_EQ("ERR endPrediction already called\n", Run("a endprediction();"));
+    Act().animMode = AI_ANIM_NOPHYSICS;
+    EXPECT_EQ("ERR beginPrediction already called\n",
+              Run("a beginprediction();\n"
+                  "a lerpposition((110, 200, 8), (0, 90, 0));\n"
+                  "a beginprediction();"));
+    GameEntity &ent = g_entities[ENT];
+    EXPECT_FLOAT_EQ(110.0f, ent.currentOrigin.x);
+    EXPECT_FLOAT_EQ(200.0f, Act().physics.velocity.x) << "the step over one 50 ms frame";
+    EXPECT_EQ(ACTOR_NONE_ENTNUM, Act().physics.groundEntNum);
+    EXPECT_EQ("", Run("a endprediction();"));
+    EXPECT_FLOAT_EQ(100.0f, ent.currentOrigin.x);
+    EXPECT_FLOAT_EQ(0.0f, ent.currentAngles.y);
+    EXPECT_EQ(ACTOR_WORLD_ENTNUM, Act().physics.groundEntNum);
+    EXPECT_EQ("ERR endPrediction already called\n", Run("a endprediction();"));
+    // After the unpaired end a new prediction opens as usual.
+    EXPECT_EQ("", Run("a beginprediction();\na endprediction();"));
+}
+
+TEST_F(ActorAnimMethodsTest, ArgumentErrors)
+{
+    struct Row
+    {
+        const char *body;
+        const char *log;
+    };
+    const Row rows[] = {
+        {"a lerpposition((1, 2, 3), (0, 0, 0));", "ERR cannot lerp position if animMode is not 'nophysics'\n"},
+        {"a animmode(\"nophysics\");\na predictoriginandangles();", "ERR cannot predict when using no physics\n"},
+        {"a gethityaw();", "ERR nothing was hit\n"},
+        {"a trackscriptstate(\"a\");", "ERR trackScriptState newStateName, reasonForTransition\n"},
+        {"a trackscriptstate(\"a\", \"b\", \"c\");", "ERR trackScriptState newStateName, reasonForTransition\n"},
+        {"a enterprone(0.5);", "ERR Must call SetProneAnimNodes before calling EnterProne\n"},
+        {"a setproneanimnodes(0, 10);", "ERR Down angle (parameter 1) must be set to be less than 0.\n"},
+        {"a setproneanimnodes(-10, 0);", "ERR Up angle (parameter 2) must be set to be greater than 0.\n"},
+    };
+    for (const Row &row : rows)
+    {
+        SCOPED_TRACE(row.body);
+        EXPECT_EQ(row.log, Run(row.body));
+    }
+    EXPECT_EQ(0.0f, Act().proneDownFactor);
+    EXPECT_EQ(0, Act().prone.active);
+}
+
+TEST_F(ActorAnimMethodsTest, TrackScriptStateKeepsTheLastStateAndRefusesARepeat)
+{
+    // One level: the strings the actor keeps last as long as the level.
+    EXPECT_EQ("ERR trackScriptState should only be called on script state transitions.  Called for state flee from "
+              "state flee.\n",
+              Run("a trackscriptstate(\"cover\", \"start\");\n"
+                  "a trackscriptstate(\"flee\", \"hurt\");\n"
+                  "a trackscriptstate(\"flee\", \"again\");"));
+    EXPECT_STREQ("flee", Scr_StringFromId(Act().scriptstate, scrvm::g_inst));
+    EXPECT_STREQ("flee", Scr_StringFromId(Act().lastscriptstate, scrvm::g_inst));
+    EXPECT_STREQ("again", Scr_StringFromId(Act().statechangereason, scrvm::g_inst)) << "written before the error";
+}
+
+TEST_F(ActorAnimMethodsTest, WhatTheLastMoveRanInto)
+{
+    Actor &a = Act();
+    EXPECT_EQ("none world 0\n", Run("log(a gethitenttype(), a getgroundenttype(), a isdeflected());"));
+    a.physics.hitEntity = OBSTACLE_ENT;
+    a.physics.groundEntNum = PLAIN_ENT;
+    a.physics.hitNormal[0] = 0.0f;
+    a.physics.hitNormal[1] = 1.0f;
+    a.physics.collided = 1;
+    EXPECT_EQ("obstacle world 1 270\n",
+              Run("log(a gethitenttype(), a getgroundenttype(), a isdeflected(), a gethityaw());"));
+    a.physics.hitEntity = ACTOR_WORLD_ENTNUM;
+    a.physics.groundEntNum = ACTOR_NONE_ENTNUM;
+    a.physics.hitNormal[0] = a.physics.hitNormal[1] = 0.0f;
+    EXPECT_EQ("world none 0\n", Run("log(a gethitenttype(), a getgroundenttype(), a gethityaw());"));
+}
+
+TEST_F(ActorAnimMethodsTest, PushPlayerAndKnockbackSwitches)
+{
+    Actor &a = Act();
+    GameEntity &ent = g_entities[ENT];
+    EXPECT_EQ("", Run("a pushplayer(1);\na knockback(2);"));
+    EXPECT_EQ(0, a.physics.clipMask & 0x2000000);
+    EXPECT_EQ(0x20, ent.flags & 0x20) << "only exactly 1 turns knockback on";
+    EXPECT_EQ("", Run("a pushplayer(0);\na knockback(1);"));
+    EXPECT_EQ(0x2000000, a.physics.clipMask & 0x2000000);
+    EXPECT_EQ(0, ent.flags & 0x20);
+}
+
+TEST_F(ActorAnimMethodsTest, ClearPitchOrientLeavesTheCorpseTilt)
+{
+    Actor &a = Act();
+    a.prone.active = 1;
+    a.prone.dogTilt = 1;
+    a.prone.corpseTilt = 1;
+    EXPECT_EQ("", Run("a clearpitchorient();"));
+    EXPECT_EQ(0, a.prone.active);
+    EXPECT_EQ(0, a.prone.dogTilt);
+    EXPECT_EQ(1, a.prone.corpseTilt);
+}
+
+TEST_F(ActorAnimMethodsTest, NegotiationNodesOfThePath)
+{
+    Actor &a = Act();
+    EXPECT_EQ("undefined undefined\n",
+              Run("log(a getnegotiationstartnode(), a getnegotiationendnode());"));
+    a.path.pointCount = 3;
+    a.path.endIndex = 0;
+    EXPECT_EQ("undefined\n", Run("log(a getnegotiationstartnode());"));
+}
+
+TEST_F(ActorAnimMethodsTest, CoverArrivalIsQueuedOnlyWithoutAPushedState)
+{
+    Actor &a = Act();
+    a.path.pointCount = 2;
+    a.physics.velocity = Vec3{5, 6, 7};
+    EXPECT_EQ("", Run("a startcoverarrival((110, 190, 8), 45);"));
+    EXPECT_EQ(1, a.transitionCount);
+    EXPECT_EQ(AIS_COVER_ARRIVAL, a.transitions[0].state);
+    EXPECT_EQ(0, a.path.pointCount);
+    EXPECT_FLOAT_EQ(0.0f, a.physics.velocity.x);
+    EXPECT_FLOAT_EQ(45.0f, a.desiredangle);
+
+    a.transitionCount = 0;
+    a.queuedLevel = 1;
+    a.physics.velocity = Vec3{5, 6, 7};
+    EXPECT_EQ("", Run("a startcoverarrival((110, 190, 8), 45);"));
+    EXPECT_EQ(0, a.transitionCount);
+    EXPECT_FLOAT_EQ(5.0f, a.physics.velocity.x) << "nothing at all happens";
+}
+}   // namespace
