@@ -51,7 +51,13 @@ protected:
             rec.entArrayId = (uint16_t)Scr_AllocArray(scrvm::g_inst);
         level.time = 1000;
         actor = &g_actors[0];
-        memset(actor, 0, offsetof(Actor, physics));
+        actor->scriptOrient = ActorOrient{};
+        actor->prone = ActorProne{};
+        actor->animMode = 0;
+        actor->movemode = 0;
+        actor->type = 0;
+        for (ActorSentientInfo &info : actor->sentientInfo)
+            info = ActorSentientInfo{};
         ent = &g_entities[ENT];
         ent->inUse = 1;
         ent->actor = actor;
@@ -118,7 +124,9 @@ TEST_F(ActorOrientTest, TurnsFifteenDegreesAFrameAndSendsOrientDoneOnceAtZero)
         EXPECT_FLOAT_EQ(100.0f, actor->desiredangle);
         log += Scripts();
         if (frame < 7)
+        {
             EXPECT_EQ("", log) << "not before the difference is zero, frame " << frame;
+        }
         level.time += 50;
     }
     EXPECT_EQ("orientdone 1350\n", log);
