@@ -3,11 +3,9 @@
 #include "ai/ai_script_anim.h"
 
 #include <math.h>
-#include <string.h>
 
 #include "ai/ai_actor_local.h"
 #include "ai/ai_phys_local.h"
-#include "ai/ai_state_seams.h"
 #include "animation/animation.h"
 #include "game/game.h"
 #include "gameshared/gameshared.h"
@@ -38,9 +36,8 @@ struct PredictionRecord
     int animMode;
     uint8_t predicting;
     ActorPhysics physics;
-    int orientMode;
-    int scriptOrientRequest;
-    uint8_t orient[sizeof(((Actor *)nullptr)->reservedOrient)];
+    ActorOrient codeOrient;
+    ActorOrient scriptOrient;
     float desiredangle;
     Vec3 origin;
     Vec3 angles;
@@ -57,8 +54,8 @@ void StopForArrival(Actor *actor, const Vec3 &offset, float yaw)
     s_arrivalOffset[SlotOf(actor)] = offset;
     actor->physics.velocity = Vec3{0.0f, 0.0f, 0.0f};
     actor->physics.moveDelta = Vec3{0.0f, 0.0f, 0.0f};
-    actor->scriptOrientRequest = 0;
-    Actor_SetOrientYaw(actor, 0.0f, yaw);
+    actor->scriptOrient.mode = AI_ORIENT_NONE;
+    Actor_SetOrientYaw(&actor->codeOrient, 0.0f, yaw);
     if (actor->path.pointCount > 0)
         Actor_ClearPath(actor);
 }
@@ -213,9 +210,8 @@ bool Actor_BeginPrediction(Actor *actor)
     p.animMode = actor->animMode;
     p.predicting = s_predicting[SlotOf(actor)];
     p.physics = actor->physics;
-    p.orientMode = actor->orientMode;
-    p.scriptOrientRequest = actor->scriptOrientRequest;
-    memcpy(p.orient, actor->reservedOrient, sizeof(p.orient));
+    p.codeOrient = actor->codeOrient;
+    p.scriptOrient = actor->scriptOrient;
     p.desiredangle = actor->desiredangle;
     p.origin = actor->ent->currentOrigin;
     p.angles = actor->ent->currentAngles;
@@ -244,9 +240,8 @@ bool Actor_EndPrediction(Actor *actor)
     actor->physics.physicsMode = p.physicsMode;
     actor->animMode = p.animMode;
     s_predicting[SlotOf(actor)] = p.predicting;
-    actor->orientMode = p.orientMode;
-    actor->scriptOrientRequest = p.scriptOrientRequest;
-    memcpy(actor->reservedOrient, p.orient, sizeof(p.orient));
+    actor->codeOrient = p.codeOrient;
+    actor->scriptOrient = p.scriptOrient;
     actor->desiredangle = p.desiredangle;
     actor->ent->currentOrigin = p.origin;
     actor->ent->currentAngles = p.angles;
@@ -265,7 +260,7 @@ void Actor_LerpPosition(Actor *actor, const Vec3 &position, const Vec3 &angles)
 {
     GameEntity *ent = actor->ent;
     ent->currentAngles = angles;
-    Actor_SetOrientYaw(actor, angles.x, angles.y);
+    Actor_SetOrientYaw(&actor->codeOrient, angles.x, angles.y);
     actor->physics.velocity = Vec3Scale(Vec3Sub(position, ent->currentOrigin), 20.0f);
     actor->physics.moveDelta = Vec3{0.0f, 0.0f, 0.0f};
     ent->currentOrigin = position;

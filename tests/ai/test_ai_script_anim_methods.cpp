@@ -62,6 +62,11 @@ protected:
         a.scriptstate = a.lastscriptstate = a.statechangereason = 0;
         a.proneDownFactor = a.proneUpFactor = 0.0f;
         a.prone = ActorProne{};
+        a.codeOrient = ActorOrient{AI_ORIENT_FIXED, 0, 0, 0};
+        a.scriptOrient = ActorOrient{};
+        a.desiredangle = 0.0f;
+        a.lookAt = ActorLookAt{};
+        a.physics.velocity = Vec3{0, 0, 0};
         g_entities[PLAIN_ENT].inUse = 1;
         g_entities[OBSTACLE_ENT].inUse = 1;
         g_entities[OBSTACLE_ENT].flags = 0x400;
@@ -284,7 +289,8 @@ TEST_F(ActorAnimMethodsTest, CoverArrivalIsQueuedOnlyWithoutAPushedState)
     EXPECT_EQ(AIS_COVER_ARRIVAL, a.transitions[0].state);
     EXPECT_EQ(0, a.path.pointCount);
     EXPECT_FLOAT_EQ(0.0f, a.physics.velocity.x);
-    EXPECT_FLOAT_EQ(45.0f, a.desiredangle);
+    EXPECT_FLOAT_EQ(45.0f, a.codeOrient.desiredYaw);
+    EXPECT_EQ(AI_ORIENT_NONE, a.scriptOrient.mode);
 
     a.transitionCount = 0;
     a.queuedLevel = 1;
@@ -292,5 +298,112 @@ TEST_F(ActorAnimMethodsTest, CoverArrivalIsQueuedOnlyWithoutAPushedState)
     EXPECT_EQ("", Run("a startcoverarrival((110, 190, 8), 45);"));
     EXPECT_EQ(0, a.transitionCount);
     EXPECT_FLOAT_EQ(5.0f, a.physics.velocity.x) << "nothing at all happens";
+}
+TEST_F(ActorAnimMethodsTest, OrientModeWritesTheScriptRecord)
+{
+    Actor &a = Act();
+    struct Row
+    {
+        const char *args;
+        int mode;
+        float desiredYaw;
+    };
+    const Row rows[] = {
+        {"\"face angle\", 370", AI_ORIENT_FIXED, 10.0f},
+        {"\"face direction\", (0, -2, 7)", AI_ORIENT_FIXED, 270.0f},
+        {"\"face point\", (100, 300, 8)", AI_ORIENT_FIXED, 90.0f},
+        {"\"face enemy\"", AI_ORIENT_ENEMY, 5.0f},
+        {"\"face enemy or motion\"", AI_ORIENT_ENEMY_OR_MOTION, 5.0f},
+        {"\"face goal\"", AI_ORIENT_GOAL, 5.0f},
+        {"\"face motion\"", AI_ORIENT_MOTION, 5.0f},
+        {"\"face current\"", AI_ORIENT_FIXED, 33.0f},
+    };
+    for (const Row &row : rows)
+    {
+        SCOPED_TRACE(row.args);
+        a.scriptOrient = ActorOrient{AI_ORIENT_NONE, 0.0f, 5.0f, 5.0f};
+        a.desiredangle = 33.0f;
+        EXPECT_EQ("", Run(std::string("a orientmode(") + row.args + ");"));
+        EXPECT_EQ(row.mode, a.scriptOrient.mode);
+        EXPECT_NEAR(row.desiredYaw, a.scriptOrient.desiredYaw, 1e-3f);
+        EXPECT_FLOAT_EQ(0.0f, g_entities[ENT].currentAngles.y) << "no immediate turn was asked";
+    }
+}
+
+TEST_F(ActorAnimMethodsTest, OrientModeErrorsAndTheNoOpFacePoint)
+{
+    Actor &a = Act();
+    const ActorOrient before = {AI_ORIENT_NONE, 0.0f, 5.0f, 5.0f};
+    struct Row
+    {
+        const char *args;
+        const char *log;
+    };
+    const Row rows[] = {
+        {"\"face direction\", (0, 0, 1)", "ERR cannot face (0, 0, *)\n"},
+        // The report's first line; the whole text is checked below.
+        {"\"Face angle\", 10",
+         "ERR orientMode must be 'face angle', 'face current', 'face direction', 'face enemy', 'face enemy or "
+         "motion', 'face goal', 'face motion', 'face point', or 'face default'\n"},
+        // At the actor's own origin (less than a unit away) nothing changes, not even with an immediate turn.
+        {"\"face point\", (100.5, 200, 90), 1", ""},
+    };
+    for (const Row &row : rows)
+    {
+        SCOPED_TRACE(row.args);
+        a.scriptOrient = before;
+        EXPECT_EQ(row.log, Run(std::string("a orientmode(") + row.args + ");"));
+        EXPECT_EQ(0, memcmp(&before, &a.scriptOrient, sizeof(before)));
+        EXPECT_FLOAT_EQ(0.0f, g_entities[ENT].currentAngles.y);
+    }
+    Run("a orientmode(\"face\");");
+    EXPECT_NE(std::string::npos,
+              scrvm::g_log.find("or 'face default'\n'face direction' and 'face point' take a second argument that "
+                                "is a vector giving the way to face\n'face angle' takes a second argument that is a "
+                                "yaw angle\n"));
+}
+
+TEST_F(ActorAnimMethodsTest, OrientModeTurnsAtOnceWithAPositiveThirdArgument)
+{
+    Actor &a = Act();
+    EXPECT_EQ("", Run("a orientmode(\"face angle\", 100, 0);"));
+    EXPECT_FLOAT_EQ(0.0f, g_entities[ENT].currentAngles.y);
+    EXPECT_EQ("", Run("a orientmode(\"face angle\", -100, 1);"));
+    EXPECT_FLOAT_EQ(260.0f, g_entities[ENT].currentAngles.y);
+    EXPECT_FLOAT_EQ(260.0f, a.codeOrient.desiredYaw);
+}
+
+TEST_F(ActorAnimMethodsTest, MotionAngleFromTheVelocityThenThePath)
+{
+    Actor &a = Act();
+    g_entities[ENT].currentAngles = Vec3{0, 45, 0};
+    EXPECT_EQ("0\n", Run("log(a getmotionangle());"));
+    a.path.pointCount = 2;
+    a.path.lookaheaddir = Vec3{-1, 0, 0};
+    EXPECT_EQ("135\n", Run("log(a getmotionangle());"));
+    a.physics.velocity = Vec3{0, -10, 0};
+    EXPECT_EQ("-135\n", Run("log(a getmotionangle());"));
+    a.physics.velocity = Vec3{0.5f, 0.5f, 0};   // too slow to count
+    EXPECT_EQ("135\n", Run("log(a getmotionangle());"));
+}
+
+TEST_F(ActorAnimMethodsTest, LookAtTargetAndSpeed)
+{
+    ActorLookAt &look = Act().lookAt;
+    EXPECT_EQ("ERR LookAt Called without setLookAtAnimNodes being called first.\n", Run("a setlookat((1, 2, 3));"));
+    EXPECT_EQ(0, look.hasTarget);
+    look.animCentre = 4;
+    look.maxSpeed = 5.0f;
+    EXPECT_EQ("", Run("a setlookat((1, 2, 3), 15);"));
+    EXPECT_EQ(1, look.hasTarget);
+    EXPECT_FLOAT_EQ(3.0f, look.target.z);
+    EXPECT_FLOAT_EQ(20.0f, look.maxSpeed) << "raised to the least speed";
+    EXPECT_EQ("", Run("a setlookat((1, 2, 3), 60);"));
+    EXPECT_FLOAT_EQ(60.0f, look.maxSpeed);
+    EXPECT_EQ("", Run("a stoplookat(10);"));
+    EXPECT_EQ(0, look.hasTarget);
+    EXPECT_FLOAT_EQ(60.0f, look.maxSpeed);
+    EXPECT_EQ("", Run("a stoplookat(90);"));
+    EXPECT_FLOAT_EQ(90.0f, look.maxSpeed);
 }
 }   // namespace
