@@ -406,4 +406,62 @@ TEST_F(ActorAnimMethodsTest, LookAtTargetAndSpeed)
     EXPECT_EQ("", Run("a stoplookat(90);"));
     EXPECT_FLOAT_EQ(90.0f, look.maxSpeed);
 }
+// Leaving prone midway starts the blend-out from where the blend-in stands;
+// clearpitchorient then ends it at once.
+TEST_F(ActorAnimMethodsTest, ExitProneContinuesFromTheBlendsFraction)
+{
+    Actor &a = Act();
+    a.prone.active = 1;
+    a.prone.transitionStart = 1000;
+    a.prone.transitionDuration = 500;
+    a.physics.prone = 1;
+    level.time = 1100;
+    EXPECT_FLOAT_EQ(0.2f, BG_ActorGetProneFraction(&a.prone, level.time));
+    EXPECT_EQ("", Run("a exitprone(1.0);"));
+    EXPECT_EQ(-1000, a.prone.transitionDuration);
+    EXPECT_FLOAT_EQ(0.2f, BG_ActorGetProneFraction(&a.prone, level.time));
+    EXPECT_EQ(0, a.physics.prone);
+    EXPECT_TRUE(Actor_IsProneNow(&a)) << "still blending out";
+    EXPECT_EQ("", Run("a clearpitchorient();"));
+    EXPECT_FALSE(Actor_IsProneNow(&a));
+    // Not prone: nothing to leave.
+    EXPECT_EQ("", Run("a exitprone(0.5);"));
+    EXPECT_EQ(-1000, a.prone.transitionDuration);
+}
+
+TEST_F(ActorAnimMethodsTest, AnimCustomQueuesItsStateAndNamesTheFunction)
+{
+    Actor &a = Act();
+    EXPECT_EQ("", RunBody("a = getent(9);\na animcustom(::g);\n}\ng()\n{"));
+    ASSERT_EQ(1, a.transitionCount);
+    EXPECT_EQ(AIS_ANIMCUSTOM, a.transitions[0].state);
+    EXPECT_NE(0, a.customAnimScript.func);
+    EXPECT_STREQ("<custom>", Scr_StringFromId(a.customAnimScript.name, scrvm::g_inst));
+    a.customAnimScript = AnimScript{};
+    a.transitionCount = 0;
+    a.queuedLevel = 0;
+    EXPECT_EQ("ERR type int is not a function\n", Run("a animcustom(5);"));
+    EXPECT_EQ(0, a.customAnimScript.func);
+}
+
+TEST_F(ActorAnimMethodsTest, TraverseArrivalPushesNegotiationAndStops)
+{
+    Actor &a = Act();
+    a.physics.moveDelta = Vec3{1, 2, 3};
+    a.scriptOrient.mode = AI_ORIENT_ENEMY;
+    EXPECT_EQ("", Run("a starttraversearrival((100, 200, 8), 400);"));
+    ASSERT_EQ(1, a.transitionCount);
+    EXPECT_EQ(AIS_NEGOTIATION, a.transitions[0].state);
+    EXPECT_FLOAT_EQ(0.0f, a.physics.moveDelta.z);
+    EXPECT_EQ(AI_ORIENT_NONE, a.scriptOrient.mode);
+    EXPECT_NEAR(40.0f, a.codeOrient.yaw, 1e-4f);
+    EXPECT_NEAR(40.0f, a.codeOrient.desiredYaw, 1e-4f);
+    EXPECT_FLOAT_EQ(0.0f, a.codeOrient.pitch);
+}
+
+TEST_F(ActorAnimMethodsTest, AimAndPredictAnimResults)
+{
+    EXPECT_EQ("0.1 0\n", Run("log(a aimatpos((100, 300, 60)), a predictanim(1));"));
+    EXPECT_EQ(0, g_entities[ENT].flags & FL_ANIMS_CHANGED);
+}
 }   // namespace
