@@ -192,10 +192,13 @@ void Actor_AimAtPos(Actor *actor, const Vec3 &point)
     const float weights[3] = {fmaxf(-d.z, 0.0f), 1.0f - fabsf(d.z), fmaxf(d.z, 0.0f)};
     XAnimTree *tree = Actor_GetAnimTreeForActor(actor);
     const uint16_t *anims = s_aimAnims[SlotOf(actor)];
+    // An aim animation never set (index 0, the tree's root) is left alone.
     for (int i = 0; i < 3; ++i)
-        Actor_SetAnim(actor, tree, anims[i], weights[i], kAimBlendTime, 1.0f);
+        if (anims[i])
+            Actor_SetAnim(actor, tree, anims[i], weights[i], kAimBlendTime, 1.0f);
     for (int i = 0; i < 3; ++i)
-        Actor_SetAnimLimited(actor, tree, anims[3 + i], weights[i], kAimBlendTime);
+        if (anims[3 + i])
+            Actor_SetAnimLimited(actor, tree, anims[3 + i], weights[i], kAimBlendTime);
 }
 
 bool Actor_BeginPrediction(Actor *actor)

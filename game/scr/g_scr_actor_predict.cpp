@@ -100,7 +100,7 @@ void ActorCmd_TraverseMode(scr_entref_t entref)
     const int mode = FindMode(kTraverseModes, Scr_GetString(kInst, 0));
     if (mode < 0)
     {
-        Scr_Error(kInst, "traverseMode must be 'gravity', 'nogravity', or 'noclip'\n", false);
+        Scr_ParamError(0, kInst, "traverseMode must be 'gravity', 'nogravity', or 'noclip'\n");
         return;
     }
     actor->traverseMode = mode;
@@ -127,7 +127,7 @@ void ActorCmd_AnimMode(scr_entref_t entref)
         mode = FindMode(kAnimModes, name);
         if (mode < 0)
         {
-            Scr_Error(kInst, "illegal call to animmode()\n", false);
+            Scr_ParamError(0, kInst, "illegal call to animmode()\n");
             return;
         }
     }

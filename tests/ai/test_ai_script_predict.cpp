@@ -4,11 +4,13 @@
 // ground.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <string.h>
 
 #include "ai/ai.h"
 #include "ai/ai_actor_local.h"
 #include "ai/ai_phys_local.h"
+#include "animation/animation.h"
 #include "game/client/g_client_think_standins.h"
 #include "game/g_local.h"
 #include "game/g_sentient.h"
@@ -139,5 +141,41 @@ TEST_F(ActorPredictTest, EnteringProneStartsTheBlendAndMeasuresTheGround)
     level.time = 1500;
     EXPECT_TRUE(BG_ActorIsProne(&actor->prone, level.time));
     EXPECT_EQ(0, actor->prone.transitionDuration) << "the blend-in has settled";
+}
+void *Alloc(int size)
+{
+    return calloc(1, (size_t)size);
+}
+
+// The animation tree is copied at the start and copied back at the end: what
+// the prediction did to it is gone.
+TEST_F(ActorPredictTest, TheEndPutsTheAnimationTreeBack)
+{
+    XAnimInit();
+    XAnimParts parts{};
+    parts.name = "test";
+    parts.numframes = 20;
+    parts.framerate = 20.0f;
+    parts.frequency = 1.0f;
+    const int size = (int)offsetof(XAnim, entries) + 2 * (int)sizeof(XAnimEntry);
+    XAnim *anims = (XAnim *)Alloc(size);
+    anims->size = 2;
+    anims->entries[0].numChildren = 1;
+    anims->entries[0].u.blend.firstChild = 1;
+    anims->entries[1].isAnim = 1;
+    anims->entries[1].u.parts = &parts;
+    XAnimTree *tree = XAnimCreateTree(anims, Alloc);
+    XAnimCreateInfo(tree, nullptr, 1);
+    XAnimSetTime(tree, 1, 0.25f);
+    Actor_SetSlotAnimTree(0, tree);
+
+    ASSERT_TRUE(Actor_BeginPrediction(actor));
+    XAnimSetTime(tree, 1, 0.75f);
+    ASSERT_FLOAT_EQ(0.75f, XAnimGetTime(tree, 1));
+    ASSERT_TRUE(Actor_EndPrediction(actor));
+    EXPECT_FLOAT_EQ(0.25f, XAnimGetTime(tree, 1));
+    Actor_SetSlotAnimTree(0, nullptr);
+    const XAnimTree empty = {nullptr, 0};
+    XAnimCloneTree(tree, &empty);
 }
 }   // namespace
