@@ -26,8 +26,7 @@ void G_ActorEnterProne(Actor *actor, int msec);
 void G_ActorExitProne(Actor *actor, int msec);
 // While prone: the two animations take the weight, then the prone pitch
 // blend applies again (without measuring the ground).
-void Actor_UpdateProneAnims(Actor *actor, unsigned anim1, unsigned anim2, float weight, float blendTime,
-                            float rate);
+void Actor_UpdateProneAnims(Actor *actor, unsigned anim1, unsigned anim2, float weight, float blendTime, float rate);
 bool Actor_IsProneNow(Actor *actor);
 
 // Aim blending: six animations (down, level, up, then three limited ones).

@@ -38,8 +38,12 @@ struct NamedMode
 };
 const NamedMode kTraverseModes[] = {{"gravity", 1}, {"nogravity", 2}, {"noclip", 3}};
 const NamedMode kAnimModes[] = {
-    {"gravity", ANIM_MODE_GRAVITY}, {"nogravity", ANIM_MODE_NOGRAVITY}, {"angle deltas", ANIM_MODE_ANGLE_DELTAS},
-    {"zonly_physics", ANIM_MODE_ZONLY_PHYSICS}, {"none", ANIM_MODE_NONE}, {"normal", ANIM_MODE_NORMAL},
+    {"gravity", ANIM_MODE_GRAVITY},
+    {"nogravity", ANIM_MODE_NOGRAVITY},
+    {"angle deltas", ANIM_MODE_ANGLE_DELTAS},
+    {"zonly_physics", ANIM_MODE_ZONLY_PHYSICS},
+    {"none", ANIM_MODE_NONE},
+    {"normal", ANIM_MODE_NORMAL},
 };
 
 // The mode of an exact, case-sensitive name; -1 when none matches.

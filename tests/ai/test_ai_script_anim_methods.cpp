@@ -93,13 +93,13 @@ protected:
 // actor; on any other entity it raises and does nothing more.
 TEST_F(ActorAnimMethodsTest, MethodsOnAnEntityWithoutAnActorRaise)
 {
-    for (const char *call : {"animmode(\"nophysics\")", "traversemode(\"noclip\")", "beginprediction()",
-                             "gethitenttype()", "knockback(0)", "trackscriptstate(\"a\", \"b\")", "enterprone(1)",
-                             "clearpitchorient()"})
+    for (const char *call :
+         {"animmode(\"nophysics\")", "traversemode(\"noclip\")", "beginprediction()", "gethitenttype()", "knockback(0)",
+          "trackscriptstate(\"a\", \"b\")", "enterprone(1)", "clearpitchorient()"})
     {
         SCOPED_TRACE(call);
-        EXPECT_EQ("ERR not an actor\nafter\n", RunBody(std::string("e = getent(10);\ne ") + call +
-                                                       ";\nlog(\"after\");"));
+        EXPECT_EQ("ERR not an actor\nafter\n",
+                  RunBody(std::string("e = getent(10);\ne ") + call + ";\nlog(\"after\");"));
         EXPECT_EQ(0, g_entities[PLAIN_ENT].flags);
     }
     EXPECT_EQ(2, Act().traverseMode);
@@ -172,10 +172,9 @@ TEST_F(ActorAnimMethodsTest, PredictionPairsAndPutsTheMovementBack)
 {
     EXPECT_EQ("ERR endPrediction already called\n", Run("a endprediction();"));
     Act().animMode = AI_ANIM_NOPHYSICS;
-    EXPECT_EQ("ERR beginPrediction already called\n",
-              Run("a beginprediction();\n"
-                  "a lerpposition((110, 200, 8), (0, 90, 0));\n"
-                  "a beginprediction();"));
+    EXPECT_EQ("ERR beginPrediction already called\n", Run("a beginprediction();\n"
+                                                          "a lerpposition((110, 200, 8), (0, 90, 0));\n"
+                                                          "a beginprediction();"));
     GameEntity &ent = g_entities[ENT];
     EXPECT_FLOAT_EQ(110.0f, ent.currentOrigin.x);
     EXPECT_FLOAT_EQ(200.0f, Act().physics.velocity.x) << "the step over one 50 ms frame";
@@ -272,8 +271,7 @@ TEST_F(ActorAnimMethodsTest, ClearPitchOrientLeavesTheCorpseTilt)
 TEST_F(ActorAnimMethodsTest, NegotiationNodesOfThePath)
 {
     Actor &a = Act();
-    EXPECT_EQ("undefined undefined\n",
-              Run("log(a getnegotiationstartnode(), a getnegotiationendnode());"));
+    EXPECT_EQ("undefined undefined\n", Run("log(a getnegotiationstartnode(), a getnegotiationendnode());"));
     a.path.pointCount = 3;
     a.path.endIndex = 0;
     EXPECT_EQ("undefined\n", Run("log(a getnegotiationstartnode());"));
