@@ -1,6 +1,7 @@
 // What the actor script methods of arrivals, custom animation, prone, aim
 // blending and movement prediction ask of the actor code. The methods check
-// their arguments and raise their errors; these do the work.
+// their arguments and raise their errors; these do the work. Included
+// through ai/ai.h.
 #pragma once
 
 #include "core/core.h"

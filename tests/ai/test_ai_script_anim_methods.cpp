@@ -383,6 +383,8 @@ TEST_F(ActorAnimMethodsTest, MotionAngleFromTheVelocityThenThePath)
     EXPECT_EQ("-135\n", Run("log(a getmotionangle());"));
     a.physics.velocity = Vec3{0.5f, 0.5f, 0};   // too slow to count
     EXPECT_EQ("135\n", Run("log(a getmotionangle());"));
+    // A team without enemies has no likely enemy path: nothing comes back.
+    EXPECT_EQ("undefined\n", Run("log(a getanglestolikelyenemypath());"));
 }
 
 TEST_F(ActorAnimMethodsTest, LookAtTargetAndSpeed)
