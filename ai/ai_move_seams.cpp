@@ -12,18 +12,8 @@ void Actor_UpdatePathWhileStill(Actor *) {}
 // Stand-in until path following lands: no path follows node corners.
 bool Path_IsFollowingNodes(const Actor *) { return false; }
 
-// Stand-in until goals land: nothing is planned again.
-void Actor_Repath(Actor *) {}
-
 // Stand-in until path following lands: the path ahead is level.
 float Actor_PathLookaheadSlope(const Actor *) { return 0.0f; }
-
-// Stand-in until animation deltas land: the animation does not move the actor.
-void Actor_GetMoveDelta(Actor *, Vec3 *delta, float *yaw)
-{
-    *delta = Vec3{0.0f, 0.0f, 0.0f};
-    *yaw = 0.0f;
-}
 
 // Stand-in until orientation lands: the wanted yaw turns with the animation.
 void Actor_TurnByAnimYaw(Actor *actor, float yaw)

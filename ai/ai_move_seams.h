@@ -13,11 +13,7 @@ void Actor_StepAlongPath(Actor *actor, float stepLength);
 void Actor_UpdatePathWhileStill(Actor *actor);
 // The actor walks between node corners of its path.
 bool Path_IsFollowingNodes(const Actor *actor);
-// Plans the path to the current goal again.
-void Actor_Repath(Actor *actor);
 // The slope of the path ahead (rise over run).
 float Actor_PathLookaheadSlope(const Actor *actor);
-// The translation (actor frame) and yaw the animation tree moves this frame.
-void Actor_GetMoveDelta(Actor *actor, Vec3 *delta, float *yaw);
 // Turns the actor by the animation's yaw change.
 void Actor_TurnByAnimYaw(Actor *actor, float yaw);

@@ -82,16 +82,7 @@ void Actor_SetOrientYaw(Actor *actor, float, float yaw)
     actor->desiredangle = yaw - 360.0f * floorf(yaw / 360.0f);
 }
 
-// Stand-in until path following lands: clearing drops the points, drawing and re-projection are counted.
-void Actor_ClearPath(Actor *actor)
-{
-    if (actor->path.pointCount <= 0)
-        return;
-    ++g_actorStateSeamCalls.pathClears;
-    actor->path.pointCount = 0;
-}
+// Stand-in until path following lands: drawing and re-projection are counted.
 void Actor_DrawPath(Actor *) { ++g_actorStateSeamCalls.pathDraws; }
 void Actor_PathTransformToOrigin(Actor *, const Vec3 &, const Vec3 &) { ++g_actorStateSeamCalls.pathTransforms; }
 
-// Stand-in until goals land: either keep flag keeps the node, without the code goal's test.
-bool Actor_KeepsClaimedNode(Actor *actor) { return actor->keepclaimednode || actor->keepclaimednodeingoal; }

@@ -1,0 +1,28 @@
+// What goals and path requests ask of senses, cover, suppression and bad
+// places, each answered by the least behaviour until that topic lands.
+#pragma once
+
+#include "core/core.h"
+
+struct Actor;
+struct PathNode;
+
+enum
+{
+    ACTOR_SUPPRESSION_PLANES = 4,
+};
+
+// Suppression and friendly-fire lines: suppressed while the start time is
+// positive or a record is in use; the half-planes of the records in use.
+bool Actor_IsSuppressed(const Actor *actor);
+int Actor_GetSuppressionPlanes(const Actor *actor, float normals[][2], float *distances);
+// Senses: the enemy seen now, seen lately (10000 ms), and attackable from here.
+bool Actor_CanSeeEnemy(Actor *actor);
+bool Actor_EnemyVisibleOrRecentlySeen(Actor *actor);
+bool Actor_CanShootEnemy(Actor *actor);
+// Cover: whether a node may be taken, and the search restricted to the goal
+// (the best node last); returns the count written.
+bool Actor_IsCoverNodeUsable(PathNode *node, Actor *actor);
+int Actor_FindCoverNodes(Actor *actor, PathNode **nodes, int maxCount);
+// Bad places: whether a point lies in any live one.
+bool Badplace_PointInAny(const Vec3 &point);
