@@ -342,9 +342,7 @@ int Actor_Spawn(GameEntity *ent)
     G_SetOrigin(ent, &ent->currentOrigin.x);
     Actor_InitPhysics(actor, ent);
 
-    memset(&actor->path, 0, sizeof(actor->path));
-    actor->path.lookaheadArea = 32768.0f;
-    actor->path.dodgeEntity = ACTOR_NONE_ENTNUM;
+    Path_Init(&actor->path);
 
     ApplyDefaults(actor, kSpawnDefaults, (int)(sizeof(kSpawnDefaults) / sizeof(kSpawnDefaults[0])));
 

@@ -367,10 +367,12 @@ PathNode *Path_FindLikelyEnemyNode(PathNode *node, Sentient *actorSentient, Sent
 void Path_FloodClosestToPoint(PathNode *startNode, int team, PathFloodResult *result);
 bool Path_FindDirectPath(ActorPath *path, PathNode *startNode, const Vec3 &toPos, const float normal[2],
                          float offset);
-// Builds the actor path from a finished search: from startNode along the
-// parents of endNode, then the goal position when given.
-bool Path_BuildFromSearch(ActorPath *path, PathNode *startNode, PathNode *endNode, const Vec3 &fromPos,
-                          const Vec3 *goalPos, bool allowNegotiation);
+// Builds the actor path from a finished search: the parent chain from
+// goalNode back to startNode, ended by the goal position when useGoalPos is
+// set. False, leaving an empty path, when the chain crosses a negotiation
+// that is not allowed.
+bool Path_BuildFromSearch(ActorPath *path, int team, const Vec3 &actorPos, const Vec3 *goalPos, PathNode *startNode,
+                          PathNode *goalNode, bool useGoalPos, bool allowNegotiation);
 
 // ---- Script built-ins and debug views ----
 void Path_AddScriptFields();

@@ -283,16 +283,9 @@ struct FindPathTool
 };
 FindPathTool s_tool;
 
-void DrawScratchPath(const ActorPath &path)
-{
-    // Stand-in until the actor paths land: the path's corners joined in green.
-    for (int i = 1; i < path.pointCount && i < ACTOR_PATH_POINTS; ++i)
-        G_DebugLine(path.points[i - 1].position, path.points[i].position, GREEN, 0);
-}
-
 bool SearchTool(ActorPath *path)
 {
-    memset(path, 0, sizeof(*path));
+    Path_Init(path);
     if (!DvarBool("ai_debugFindPathDirect"))
         return Path_FindPath(path, 0, s_tool.start, s_tool.goal, true);
     if (!s_tool.corridorKept || !DvarBool("ai_debugFindPathLock"))
@@ -368,7 +361,11 @@ void RunFindPathTool(const Vec3 &view)
     }
     if (!found || path->pointCount <= 0)
         return;
-    DrawScratchPath(*path);
+    // Modes 4 and 5 advance the path as if an actor stood at the start.
+    const bool moving = mode == 4 || mode == 5;
+    if (moving)
+        Path_Update(path, s_tool.start, false, false, true);
+    Path_DebugDraw(s_tool.start, path, moving);
 }
 
 void DrawVisibilityView()

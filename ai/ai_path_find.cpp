@@ -57,12 +57,13 @@ void SetGoal(PathSearch &s, const Vec3 &goalPos, const Vec3 &startPos)
     s.negotiationPenalty = NegotiationOverlapCost();
 }
 
-bool Finish(ActorPath *path, PathNode *startNode, PathNode *endNode, const Vec3 &fromPos, const Vec3 *goalPos,
-            bool allowNegotiation)
+bool Finish(ActorPath *path, int team, PathNode *startNode, PathNode *endNode, const Vec3 &fromPos,
+            const Vec3 *goalPos, bool allowNegotiation)
 {
     if (!path)
         return true;
-    return Path_BuildFromSearch(path, startNode, endNode, fromPos, goalPos, allowNegotiation);
+    return Path_BuildFromSearch(path, team, fromPos, goalPos, startNode, endNode, goalPos != nullptr,
+                                allowNegotiation);
 }
 
 // Away searches that end without a node far enough settle for the farthest
@@ -75,7 +76,7 @@ bool FinishAway(PathSearch &s, PathNode *end, ActorPath *path, const Vec3 &fromP
             return false;
         end = s.fallback;
     }
-    return Finish(path, s.startNode, end, fromPos, nullptr, true);
+    return Finish(path, s.team, s.startNode, end, fromPos, nullptr, true);
 }
 
 bool FindToNode(int variant, int planeCount, const PathHalfPlane *planes, const Vec3 &fromPos, PathNode *goalNode,
@@ -95,7 +96,7 @@ bool FindToNode(int variant, int planeCount, const PathHalfPlane *planes, const 
     PathNode *end = Path_Search(&s);
     if (!end)
         return false;
-    return Finish(path, startNode, end, fromPos, toPos, allowNegotiation);
+    return Finish(path, team, startNode, end, fromPos, toPos, allowNegotiation);
 }
 
 // The nearest node of the start, when it lies inside every half-plane.
@@ -144,7 +145,7 @@ bool FindInGoalArea(int planeCount, const PathHalfPlane *planes, const Vec3 &fro
     PathNode *end = Path_Search(&s);
     if (!end)
         return false;
-    return Finish(path, startNode, end, fromPos, nullptr, true);
+    return Finish(path, team, startNode, end, fromPos, nullptr, true);
 }
 } // namespace
 
@@ -241,13 +242,13 @@ bool Path_FindPathToClosestNode(PathNode *startNode, const Vec3 &fromPos, PathNo
     SetGoal(s, goalPos, fromPos);
     PathNode *end = Path_Search(&s);
     if (end)
-        return Finish(path, startNode, end, fromPos, &goalPos, true);
+        return Finish(path, team, startNode, end, fromPos, &goalPos, true);
     // No route to the node: as near to it as the graph allows.
     PathNode *closest = s.fallback;
     if (!closest)
         return false;
     Vec3 closestPos = closest->origin;
-    return Finish(path, startNode, closest, fromPos, &closestPos, true);
+    return Finish(path, team, startNode, closest, fromPos, &closestPos, true);
 }
 
 PathNode *Path_FindLikelyEnemyNode(PathNode *node, Sentient *actorSentient, Sentient *enemySentient)
@@ -297,5 +298,5 @@ bool Path_FindDirectPath(ActorPath *path, PathNode *startNode, const Vec3 &toPos
     PathNode *end = Path_Search(&s);
     if (!end)
         return false;
-    return Finish(path, startNode, end, startNode->origin, &toPos, true);
+    return Finish(path, 0, startNode, end, startNode->origin, &toPos, true);
 }

@@ -82,7 +82,4 @@ void Actor_SetOrientYaw(Actor *actor, float, float yaw)
     actor->desiredangle = yaw - 360.0f * floorf(yaw / 360.0f);
 }
 
-// Stand-in until path following lands: drawing and re-projection are counted.
-void Actor_DrawPath(Actor *) { ++g_actorStateSeamCalls.pathDraws; }
-void Actor_PathTransformToOrigin(Actor *, const Vec3 &, const Vec3 &) { ++g_actorStateSeamCalls.pathTransforms; }
 

@@ -45,10 +45,6 @@ void Actor_UpdateThreat(Actor *actor);
 void Actor_UpdateLastEnemySightPos(Actor *actor);
 void Actor_SetOrientYaw(Actor *actor, float pitch, float yaw);
 
-// Paths and nodes.
-void Actor_DrawPath(Actor *actor);
-void Actor_PathTransformToOrigin(Actor *actor, const Vec3 &from, const Vec3 &to);
-
 // AI events: the point event of a type to the actors and listeners of a
 // team mask (the game records it until the AI's events land).
 enum
@@ -65,8 +61,6 @@ struct ActorStateSeamCalls
     int lastKnownUpdates;
     int enemySightUpdates;
     int pathClears;
-    int pathDraws;
-    int pathTransforms;
     int deathStarts;
 };
 extern ActorStateSeamCalls g_actorStateSeamCalls;

@@ -3,6 +3,7 @@
 #include "ai/ai_states.h"
 
 #include <math.h>
+#include <string.h>
 
 #include "ai/ai.h"
 #include "ai/ai_state_seams.h"
@@ -103,10 +104,13 @@ void Actor_FinishThink(Actor *actor)
     Actor_UpdateMovement(actor);
     if (actor->animMode != AI_ANIM_CODE)
     {
+        const Vec3 &origin = actor->ent->currentOrigin;
         if (Dvar_GetInt("ai_showPaths"))
-            Actor_DrawPath(actor);
-        if (actor->path.pointCount > 0 && actor->sentient)
-            Actor_PathTransformToOrigin(actor, actor->sentient->lastPosition, actor->ent->currentOrigin);
+            Path_DebugDraw(origin, &actor->path, false);
+        // Moved by something other than the path's own motion: follow on from where it stands now.
+        if (actor->path.pointCount > 0 && actor->sentient &&
+            memcmp(&actor->sentient->lastPosition, &origin, sizeof(Vec3)) != 0)
+            Path_Reproject(&actor->path, origin);
     }
     Actor_UpdateClaimedNode(actor);
     Actor_CheckNodeTakenByPusher(actor);

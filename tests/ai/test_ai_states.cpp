@@ -571,14 +571,24 @@ TEST_F(ActorThinkTailTest, APusherOnTheClaimedNodeTakesIt)
 
 TEST_F(ActorThinkTailTest, ThePathIsKeptUpOutsideCodeMotion)
 {
-    s_actor.path.pointCount = 2;
-    s_actor.path.pathgoalpos = Vec3{1000, 0, 0};
+    // A straight path along x from the origin; the actor stands 300 along it.
+    ActorPath &path = s_actor.path;
+    Path_Init(&path);
+    path.points[1] = PathPoint{{0, 0, 0}, {0, 0}, 0, -1};
+    path.points[0] = PathPoint{{1000, 0, 0}, {1, 0}, 1000, -1};
+    path.pointCount = path.builtPointCount = 2;
+    path.currentSegmentLength = 1000;
+    path.pathgoalpos = Vec3{1000, 0, 0};
+    sentient[0].lastPosition = Vec3{0, 0, 0};
+    g_entities[ENT].currentOrigin = Vec3{300, 40, 0};
     Actor_FinishThink(&s_actor);
-    EXPECT_EQ(0, g_actorStateSeamCalls.pathTransforms) << "code motion keeps its own path";
+    EXPECT_EQ(0.0f, path.currentPoint.x) << "code motion keeps its own path";
     s_actor.animMode = AI_ANIM_GRAVITY;
     Actor_FinishThink(&s_actor);
-    EXPECT_EQ(1, g_actorStateSeamCalls.pathTransforms);
-    EXPECT_EQ(0, g_actorStateSeamCalls.pathDraws) << "\"ai_showPaths\" is off";
+    EXPECT_NEAR(300.0f, path.currentPoint.x, 0.01f) << "moved by other means: projected onto the path";
+    EXPECT_NEAR(700.0f, path.currentSegmentLength, 0.01f);
+    EXPECT_GE(path.lookaheadArea, 1024.0f);
+    Path_Init(&path);
 }
 }   // namespace
 
