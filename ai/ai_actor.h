@@ -12,6 +12,8 @@
 #include "game/game.h"
 #include "gameshared/gameshared.h"
 #include "physics/physics.h"
+#include "ai/ai_motion.h"
+#include "ai/ai_orient.h"
 
 struct GameEntity;
 struct PathNode;
@@ -198,7 +200,11 @@ struct Actor
     float playerSightAccuracy;
     int accuracyKind;
     float finalaccuracy;
-    uint8_t reservedAim[2832];
+    uint8_t reservedAim[2692];
+    // Movement fields kept here for room (group 15 has none left).
+    ActorMoveHistory moveHistory;
+    float sideOffset;   // sideways offset asked by avoidance
+    ActorLookAt lookAt;
 
     // 8
     ScrStringId name;
@@ -209,11 +215,13 @@ struct Actor
     Vec3 lookforward;
     Vec3 lookright;
     Vec3 lookup;
-    int orientMode;
-    int scriptOrientRequest;
-    uint8_t reservedOrient[28];
+    ActorOrient codeOrient;     // the states' orientation (mode 1 at spawn)
+    ActorOrient scriptOrient;   // "orientmode"'s override; mode 0 none
+    int orientDoneRequested;
     float desiredangle;
-    uint8_t reservedLook[22];
+    float lookPitch;
+    float lookYaw;
+    uint8_t reservedLook[14];
     ScrStringId anim_pose;
 
     // 10: animation
@@ -227,7 +235,12 @@ struct Actor
     ActorProne prone;
     ActorEyeCache eye;
     ActorEyeCache flash;   // tag_flash position and forward
-    uint8_t reservedOrientState[32];
+    PathNode *likelyEnemyNode;
+    float likelyEnemyYaw;
+    float likelyEnemyPitch;
+    int likelyEnemyNextCheck;
+    int likelyEnemyValidUntil;
+    uint8_t reservedOrientState[12];
 
     // 11: damage record
     int damagetaken;
@@ -279,7 +292,7 @@ struct Actor
     uint8_t keepnodeduringscriptedanim;
     uint8_t nododgemove;
     uint32_t moveFlags;   // ACTOR_FLAG_AVOID_PLAYER and the other team-move bits
-    uint8_t reservedFollow[8];
+    float prevMoveDir[2];
     float leanamount;
     int exposedStartTime;   // most negative: the exposed wait counts as over
     int exposedduration;
@@ -416,7 +429,9 @@ static_assert(offsetof(Actor, state.modelindex) == 24, "Actor layout");
 static_assert(offsetof(Actor, stateStack) == 132, "Actor layout");
 static_assert(offsetof(Actor, allowpain) == 304, "Actor layout");
 static_assert(offsetof(Actor, accuracy) == 308, "Actor layout");
+static_assert(offsetof(Actor, lookAt) == 3104, "Actor layout");
 static_assert(offsetof(Actor, name) == 3156, "Actor layout");
+static_assert(offsetof(Actor, codeOrient) == 3200 && offsetof(Actor, desiredangle) == 3236, "Actor layout");
 static_assert(offsetof(Actor, anim_pose) == 3262, "Actor layout");
 static_assert(offsetof(Actor, damagelocation) == 3432, "Actor layout");
 static_assert(offsetof(Actor, damagemod) == 3436, "Actor layout");

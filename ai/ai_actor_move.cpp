@@ -7,7 +7,7 @@
 #include <math.h>
 
 #include "ai/ai_actor_local.h"
-#include "ai/ai_move_seams.h"
+#include "ai/ai.h"
 #include "ai/ai_path.h"
 #include "ai/ai_state_seams.h"
 #include "game/g_anim_cmds.h"
@@ -91,7 +91,7 @@ void WalkPath(Actor *actor)
     ActorPhysics &phys = actor->physics;
     const GameEntity *ent = actor->ent;
     bool direct = !Actor_MoveAlongPath(actor);
-    if (!direct && Actor_PathLookaheadSlope(actor) > 4.0f && phys.moveDelta.z > 0.0f &&
+    if (!direct && actor->path.lookaheaddir.z > 4.0f && phys.moveDelta.z > 0.0f &&
         phys.origin.z <= ent->currentOrigin.z)
         direct = true;
     if (!direct && actor->sentient)
@@ -103,12 +103,27 @@ void WalkPath(Actor *actor)
         DirectMove(actor);
 }
 
+// The animation's turn, then the frame's orientation: the wanted yaw, the
+// limited turn toward it and the look following it.
+void TurnByAnim(Actor *actor, float yaw)
+{
+    if (Dvar_GetInt("ai_debugAnimDeltas") == actor->ent->s.number)
+        Com_Printf(CON_CHANNEL_AI, "yawChange = %g\n", yaw);
+    if (yaw != 0.0f)
+        Actor_RotateOrientation(actor, yaw);
+    Actor_UpdateOrientation(actor);
+    Actor_TurnTowardDesiredYaw(actor);
+    Actor_LookTowardOrientYaw(actor);
+    if (actor->animMode == AI_ANIM_CODE && Dvar_GetInt("ai_showPaths"))
+        Actor_DrawPath(actor);   // the other modes draw it after the move
+}
+
 void TakeAnimDelta(Actor *actor, bool keepVertical)
 {
     Vec3 delta;
     float yaw;
     Actor_GetMoveDelta(actor, &delta, &yaw);
-    Actor_TurnByAnimYaw(actor, yaw);
+    TurnByAnim(actor, yaw);
     if (!keepVertical)
         delta.z = 0.0f;
     actor->physics.moveDelta = delta;
@@ -139,10 +154,11 @@ void Actor_UpdateAnimMode(Actor *actor)
         Vec3 delta;
         float yaw;
         Actor_GetMoveDelta(actor, &delta, &yaw);
-        Actor_TurnByAnimYaw(actor, yaw);
+        TurnByAnim(actor, yaw);
         if (actor->movemode != AI_MOVE_STOP && HasPath(actor) && !EntHandle_GetEnt(&actor->pushEnt))
         {
             Actor_StepAlongPath(actor, Length2D(delta));
+            Actor_UpdatePathEndArrival(actor);
         }
         else
         {
@@ -162,7 +178,7 @@ void Actor_UpdateAnimMode(Actor *actor)
         Vec3 delta;
         float yaw;
         Actor_GetMoveDelta(actor, &delta, &yaw);
-        Actor_TurnByAnimYaw(actor, yaw);
+        TurnByAnim(actor, yaw);
         phys.moveDelta = Vec3{0.0f, 0.0f, 0.0f};
         break;
     }
@@ -184,7 +200,9 @@ void Actor_UpdateAnimMode(Actor *actor)
         phys.physicsMode = AIPHYS_ZONLY;
         if (!actor->ent->tagInfo)
             G_RunAnimScriptedMove(actor->ent);
-        Actor_SetOrientYaw(actor, actor->ent->currentAngles.x, actor->ent->currentAngles.y);
+        Actor_SetOrientYaw(&actor->codeOrient, actor->ent->currentAngles.x, actor->ent->currentAngles.y);
+        Actor_SetOrientYaw(&actor->scriptOrient, actor->ent->currentAngles.x, actor->ent->currentAngles.y);
+        actor->desiredangle = actor->ent->currentAngles.y;
         phys.velocity = Vec3{0.0f, 0.0f, 0.0f};
         phys.moveDelta = Vec3{0.0f, 0.0f, 0.0f};
         break;
@@ -365,7 +383,7 @@ bool Actor_MoveAlongPath(Actor *actor)
 
     const int firstHit = phys.hitEntity;
     int stepFlag = 0;
-    if (!phys.hitStuck && Actor_IsBlockedBy(phys.hitEntity, actor) && Path_IsFollowingNodes(actor))
+    if (!phys.hitStuck && Actor_IsBlockedBy(phys.hitEntity, actor) && Path_IsFollowingNodes(&path))
     {
         float length = Length2D(delta);
         for (int attempt = 0; attempt < 2; ++attempt)

@@ -5,7 +5,7 @@
 #include <math.h>
 
 #include "ai/ai_actor_local.h"
-#include "ai/ai_move_seams.h"
+#include "ai/ai.h"
 #include "ai/ai_path.h"
 #include "game/g_entity_pool.h"
 #include "game/g_sentient.h"

@@ -39,12 +39,6 @@ void Actor_InitPathBookkeeping(Actor *actor)
     actor->noPathUntil = 0;
 }
 
-// Stand-in until orientation lands: the actor wants to face the way it spawned.
-void Actor_InitOrientation(Actor *actor, float yaw)
-{
-    actor->desiredangle = yaw;
-}
-
 // Stand-in until aiming lands: nothing to set beyond the spawn defaults.
 void Actor_InitAim(Actor *) {}
 
@@ -58,12 +52,6 @@ void Actor_InitThreat(Actor *actor)
 void Actor_RecomputeLastEnemySightPos(Actor *actor)
 {
     actor->lastEnemySightPosValid = 0;
-}
-
-// Stand-in until orientation lands: the actor looks at nothing.
-void Actor_UpdateLookAt(Actor *)
-{
-    Actor_SeamLogStep('U');
 }
 
 // Stand-in until the sentients' node cache lands: a move invalidates the nearest node.
@@ -187,10 +175,10 @@ void Actor_SentientEvent(const Sentient *sentient, int kind)
     g_actorSeamCalls.lastEventKind = kind;
 }
 
-// Stand-in until orientation lands: the wanted yaw turns with the mover.
+// A mover turning under the actor turns everything it faces.
 void Actor_AddPushedYaw(Actor *actor, float yaw)
 {
-    actor->desiredangle = AngleNormalize360(actor->desiredangle + yaw);
+    Actor_RotateOrientation(actor, yaw);
 }
 
 // Stand-in until AI physics lands: the physics record takes the pushed origin.

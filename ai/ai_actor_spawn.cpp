@@ -40,8 +40,8 @@ const ActorDefault kAllocDefaults[] = {
     ACTOR_INT(type, ACTOR_SPECIES_HUMAN),
     ACTOR_INT(shareSpeciesMask, -1),
     ACTOR_INT(traverseMode, 2),   // "nogravity"
-    ACTOR_INT(orientMode, 1),
-    ACTOR_INT(scriptOrientRequest, 0),
+    ACTOR_INT(codeOrient.mode, AI_ORIENT_FIXED),
+    ACTOR_INT(scriptOrient.mode, AI_ORIENT_NONE),
     ACTOR_INT(pacifistwait, 20000),
     ACTOR_INT(ignoresuppression, 0),
     ACTOR_INT(suppressionwait, 2000),
@@ -347,6 +347,8 @@ int Actor_Spawn(GameEntity *ent)
     ApplyDefaults(actor, kSpawnDefaults, (int)(sizeof(kSpawnDefaults) / sizeof(kSpawnDefaults[0])));
 
     Actor_InitOrientation(actor, ent->currentAngles.y);
+    Actor_InitLookAt(actor);
+    Actor_ClearMoveHistory(actor);
     G_SetAngle(ent, &ent->currentAngles.x);
     Actor_InitAim(actor);
 

@@ -209,6 +209,7 @@ void Actor_Think(GameEntity *ent)
         actor->physics.prone = 0;
     }
 
+    Actor_SeamLogStep('U');
     Actor_UpdateLookAt(actor);
 
     if (actor->delayeddeath && !DelayedDeathHeldBack(actor))
@@ -247,7 +248,7 @@ bool Actor_IsAtGoalForNotify(Actor *actor)
 {
     if (!Actor_IsAtGoal(actor))
         return false;
-    if (actor->scriptOrientRequest != 0 || actor->orientMode != kOrientModeNode)
+    if (actor->scriptOrient.mode != 0 || actor->codeOrient.mode != kOrientModeNode)
         return true;
     const PathNode *node = actor->sentient->node;
     if (!node || ((1 << node->type) & kCoverNodeMask) || !(node->spawnflags & kNodeFlagFaceAngle))

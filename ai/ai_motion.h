@@ -18,10 +18,31 @@ enum
     ACTOR_ARRIVAL_GLIDE_MSEC = 500,
 };
 
+// A ring of recent move directions (the newest at index).
+struct ActorMoveHistory
+{
+    int index;
+    float dirs[ACTOR_MOVE_HISTORY][2];
+};
+static_assert(sizeof(ActorMoveHistory) == 84, "ActorMoveHistory layout");
+
+// Bits of the actor's path flags (Actor::pathFlag) read by the path step.
+enum
+{
+    ACTOR_PATHFLAG_ENDS_AT_GOAL = 0x01,
+    ACTOR_PATHFLAG_MOMENTUM = 0x02,
+    ACTOR_PATHFLAG_NEGOTIATION = 0x40,
+};
+
 void Actor_StepAlongPath(Actor *actor, float stepLength);
 void Actor_UpdatePathEndArrival(Actor *actor);
+// Without a step this frame: the path still follows the actor.
+void Actor_UpdatePathWhileStill(Actor *actor);
+// Path_Update's skip-trace flag for this frame (see ai_motion_step.cpp).
+bool Actor_PathSkipTrace(const Actor *actor);
 bool Actor_CheckPathEndNegotiation(Actor *actor);
-void Actor_PushMoveHistory(Actor *actor);
+void Actor_PushMoveHistory(Actor *actor);   // this frame's lookahead direction
+void Actor_AddMoveHistory(Actor *actor, float dirX, float dirY);
 void Actor_AdvanceMoveHistory(Actor *actor);
 void Actor_ClearMoveHistory(Actor *actor);
 Vec3 Actor_GetMoveHistorySum(const Actor *actor);

@@ -62,7 +62,8 @@ int Actor_AnimScripted_Think(Actor *actor)
     if (!ent->scriptedAnim)
         return PopAndThinkAgain(actor);
     Actor_UpdateSight(actor);
-    Actor_SetOrientYaw(actor, ent->currentAngles.x, ent->currentAngles.y);
+    Actor_SetOrientYaw(&actor->codeOrient, ent->currentAngles.x, ent->currentAngles.y);
+    Actor_SetOrientYaw(&actor->scriptOrient, ent->currentAngles.x, ent->currentAngles.y);
     actor->physics.velocity = Vec3{0.0f, 0.0f, 0.0f};
     actor->physics.moveDelta = Vec3{0.0f, 0.0f, 0.0f};
     return ACTOR_THINK_DONE;

@@ -75,11 +75,4 @@ void Actor_UpdateVisibility(Actor *) { ++g_actorStateSeamCalls.visibilityUpdates
 void Actor_UpdateThreat(Actor *) { ++g_actorStateSeamCalls.threatUpdates; }
 void Actor_UpdateLastEnemySightPos(Actor *) { ++g_actorStateSeamCalls.enemySightUpdates; }
 
-// Stand-in until orientation lands: the mode and the desired yaw are stored.
-void Actor_SetOrientMode(Actor *actor, int mode) { actor->orientMode = mode; }
-void Actor_SetOrientYaw(Actor *actor, float, float yaw)
-{
-    actor->desiredangle = yaw - 360.0f * floorf(yaw / 360.0f);
-}
-
 

@@ -43,7 +43,6 @@ void Actor_UpdateLastKnownPos(Actor *actor, Sentient *sentient);
 void Actor_UpdateVisibility(Actor *actor);
 void Actor_UpdateThreat(Actor *actor);
 void Actor_UpdateLastEnemySightPos(Actor *actor);
-void Actor_SetOrientYaw(Actor *actor, float pitch, float yaw);
 
 // AI events: the point event of a type to the actors and listeners of a
 // team mask (the game records it until the AI's events land).

@@ -338,8 +338,8 @@ TEST_F(ActorLifecycleTest, GoalNotifiesWaitForTheNodesFacingAndTheRunToPoint)
     for (const Case &c : cases)
     {
         ent->currentAngles.y = c.yaw;
-        actor->orientMode = c.orientMode;
-        actor->scriptOrientRequest = c.request;
+        actor->codeOrient.mode = c.orientMode;
+        actor->scriptOrient.mode = c.request;
         actor->codeGoal.pos = Vec3{c.goalX, 0, ent->currentOrigin.z};
         EXPECT_EQ(c.atGoal, Actor_IsAtGoalForNotify(actor)) << c.yaw << " " << c.orientMode << " " << c.goalX;
     }

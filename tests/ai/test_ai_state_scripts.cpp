@@ -221,7 +221,7 @@ TEST_F(ActorScriptStateTest, PainDoesNotPopInTheFrameItStarted)
     EXPECT_EQ(ACTOR_THINK_DONE, Think());
     EXPECT_EQ("1 7", Stack());
     EXPECT_STREQ("pain", s_actor.subStateName);
-    EXPECT_EQ(1, s_actor.orientMode);
+    EXPECT_EQ(1, s_actor.codeOrient.mode);
     EXPECT_EQ(AIPHYS_ANIM_GRAVITY, AIPhys_FrameMode(&s_actor.physics, level.time)) << "the common tail moved the actor";
     EXPECT_EQ(1, g_actorStateSeamCalls.visibilityUpdates) << "the sight update ran";
 
