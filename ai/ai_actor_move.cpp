@@ -115,7 +115,7 @@ void TurnByAnim(Actor *actor, float yaw)
     Actor_TurnTowardDesiredYaw(actor);
     Actor_LookTowardOrientYaw(actor);
     if (actor->animMode == AI_ANIM_CODE && Dvar_GetInt("ai_showPaths"))
-        Actor_DrawPath(actor);   // the other modes draw it after the move
+        Path_DebugDraw(actor->ent->currentOrigin, &actor->path, true);   // the other modes draw it after the move
 }
 
 void TakeAnimDelta(Actor *actor, bool keepVertical)
