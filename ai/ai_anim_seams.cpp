@@ -1,4 +1,4 @@
-// Stand-ins until orientation, node claims, cover and corpses land: they record their calls and give the answers tests set.
+// Stand-ins until node claims, cover and corpses land: they record their calls and give the answers tests set.
 #include "ai/ai_anim_seams.h"
 
 #include <string.h>
@@ -11,16 +11,6 @@ ActorAnimSeams g_actorAnimSeams;
 void Actor_ResetAnimSeams()
 {
     memset(&g_actorAnimSeams, 0, sizeof(g_actorAnimSeams));
-}
-
-void Actor_SetDefaultOrient(Actor *)
-{
-    ++g_actorAnimSeams.defaultOrientCalls;
-}
-
-bool Actor_ClaimedNodeHolds(Actor *)
-{
-    return g_actorAnimSeams.claimedNodeHolds;
 }
 
 bool Actor_CheckCoverNodeSafety(Actor *, PathNode *, AnimScript **entry)
