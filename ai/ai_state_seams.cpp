@@ -41,7 +41,11 @@ int Actor_Exposed_Think(Actor *actor)
     }
     else
     {
-        Actor_SetStandingScript(actor, Actor_GetStopScript(actor));
+        // Only a stop after a walk changes the script: what another state
+        // left playing stays.
+        AnimScript *stop = Actor_GetStopScript(actor);
+        if (actor->animScriptEntry == stop || actor->animScriptEntry == Actor_GetAnimScript(actor, ANIMSCRIPT_MOVE))
+            Actor_SetStandingScript(actor, stop);
         const PathNode *node = Actor_GetClaimedNode(actor);
         if (node && (node->spawnflags & PNF_ANGLE_VALID) && Actor_IsInGoal(actor))
         {
