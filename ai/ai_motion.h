@@ -35,6 +35,11 @@ enum
 };
 
 void Actor_StepAlongPath(Actor *actor, float stepLength);
+// The path step's parts: how far the move direction has turned into the next
+// segment at this step length (0 .. 1), and the step's scale on a bend whose
+// lookahead and next-segment directions have this cosine.
+float Actor_TurnBlendFraction(const Actor *actor, float stepLength);
+float Actor_BendStepScale(float cosine);
 void Actor_UpdatePathEndArrival(Actor *actor);
 // Without a step this frame: the path still follows the actor.
 void Actor_UpdatePathWhileStill(Actor *actor);

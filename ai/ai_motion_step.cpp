@@ -102,6 +102,21 @@ bool Actor_PathSkipTrace(const Actor *actor)
              !EntHandle_GetEnt(const_cast<EntHandle *>(&actor->pushEnt)));
 }
 
+float Actor_TurnBlendFraction(const Actor *actor, float stepLength)
+{
+    const float half = TurnBlend(actor) * 0.5f;
+    const float e = (20.0f * stepLength - half) / half;
+    return e < 0.0f ? 0.0f : (e > 1.0f ? 1.0f : e);
+}
+
+// Bends slow the step to cos(angle / 3), at least 0.6 of it: a right angle
+// keeps cos 30 degrees, a hairpin 0.6.
+float Actor_BendStepScale(float cosine)
+{
+    const float c = cosine > 1.0f ? 1.0f : (cosine < -1.0f ? -1.0f : cosine);
+    return fmaxf(kMinBendFactor, cosf(acosf(c) / 3.0f));
+}
+
 void Actor_UpdatePathWhileStill(Actor *actor)
 {
     if (actor->path.pointCount > 0)
@@ -119,8 +134,7 @@ void Actor_StepAlongPath(Actor *actor, float stepLength)
         return;
 
     // Fast actors turn into the next segment early.
-    const float half = TurnBlend(actor) * 0.5f;
-    const float e = (20.0f * stepLength - half) / half;
+    const float e = Actor_TurnBlendFraction(actor, stepLength);
     float dirX = path.lookaheaddir.x, dirY = path.lookaheaddir.y;
     if (e >= 1.0f)
     {
@@ -140,11 +154,8 @@ void Actor_StepAlongPath(Actor *actor, float stepLength)
 
     ApplySideOffset(actor, &dirX, &dirY);
 
-    // Bends slow the step: cos(angle / 3), at least 0.6 of it.
-    float c = path.lookaheaddir.x * path.forwardDir[0] + path.lookaheaddir.y * path.forwardDir[1];
-    c = c > 1.0f ? 1.0f : (c < -1.0f ? -1.0f : c);
-    const float bend = fmaxf(kMinBendFactor, cosf(acosf(c) / 3.0f));
-    float step = fminf(path.lookaheaddist, stepLength * bend);
+    const float c = path.lookaheaddir.x * path.forwardDir[0] + path.lookaheaddir.y * path.forwardDir[1];
+    float step = fminf(path.lookaheaddist, stepLength * Actor_BendStepScale(c));
 
     step = ApplyMomentum(actor, &dirX, &dirY, step);
     actor->prevMoveDir[0] = dirX;

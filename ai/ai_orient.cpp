@@ -35,15 +35,6 @@ void KeepEntityYaw(Actor *actor, ActorOrient *record)
     Actor_SetOrientYaw(record, record->pitch, EntityYaw(actor));
 }
 
-// Faces a point from the actor's origin; nearer than 1 unit (2D) it keeps the record.
-void FacePoint(Actor *actor, const Vec3 &point, ActorOrient *record)
-{
-    const Vec3 d = Vec3Sub(point, actor->ent->currentOrigin);
-    if (d.x * d.x + d.y * d.y < 1.0f)
-        return;
-    Actor_FaceDirection(d, record);
-}
-
 bool HasPath(const Actor *actor)
 {
     return actor->path.pointCount > 0;
@@ -138,12 +129,12 @@ void FaceEnemy(Actor *actor, ActorOrient *record)
     const ActorSentientInfo *info = enemy ? InfoOf(actor, enemy) : nullptr;
     if (!info || info->visible)
     {
-        FacePoint(actor, enemyEnt->currentOrigin, record);
+        Actor_FacePoint(actor, enemyEnt->currentOrigin, record);
         return;
     }
     if (actor->type == ACTOR_SPECIES_DOG)
     {
-        FacePoint(actor, info->lastKnownPos, record);
+        Actor_FacePoint(actor, info->lastKnownPos, record);
         return;
     }
     if (!info->lastVisibleTime)
@@ -157,7 +148,7 @@ void FaceEnemy(Actor *actor, ActorOrient *record)
         if (SinceBuilt(actor) > kFaceEnemyPathMsec && now - info->lastVisibleTime > kFaceEnemyUnseenMsec)
         {
             const PathNode *node = Path_FindLikelyEnemyNode(nullptr, actor->sentient, enemy);
-            FacePoint(actor, node ? node->origin : enemyEnt->currentOrigin, record);
+            Actor_FacePoint(actor, node ? node->origin : enemyEnt->currentOrigin, record);
         }
         return;
     }
@@ -222,6 +213,14 @@ bool IsProneOrBlending(Actor *actor)
     return BG_ActorIsProne(&actor->prone, G_LevelTime());
 }
 }   // namespace
+
+void Actor_FacePoint(Actor *actor, const Vec3 &point, ActorOrient *record)
+{
+    const Vec3 d = Vec3Sub(point, actor->ent->currentOrigin);
+    if (d.x * d.x + d.y * d.y < 1.0f)
+        return;
+    Actor_FaceDirection(d, record);
+}
 
 float AI_Normalize360(float angle)
 {

@@ -63,7 +63,9 @@ void Actor_InitOrientation(Actor *actor, float yaw);
 void Actor_SetOrientMode(Actor *actor, int mode);
 void Actor_SetOrientYaw(ActorOrient *record, float pitch, float yaw);
 void Actor_SetOrientDesiredYaw(ActorOrient *record, float yaw);
-void Actor_FaceDirection(const Vec3 &direction, ActorOrient *record);
+void Actor_FaceDirection(const Vec3 &direction, ActorOrient *record);   // no horizontal part: unchanged
+// Faces from the actor's origin toward a point at least 1 unit away (2D).
+void Actor_FacePoint(Actor *actor, const Vec3 &point, ActorOrient *record);
 void Actor_SetLookAngles(Actor *actor, float pitch, float yaw);
 void Actor_SetEntityYaw(Actor *actor, float yaw);
 void Actor_RotateOrientation(Actor *actor, float delta);

@@ -107,5 +107,3 @@ void Actor_UpdateLastKnownPos(Actor *, Sentient *) { ++g_actorStateSeamCalls.las
 void Actor_UpdateVisibility(Actor *) { ++g_actorStateSeamCalls.visibilityUpdates; }
 void Actor_UpdateThreat(Actor *) { ++g_actorStateSeamCalls.threatUpdates; }
 void Actor_UpdateLastEnemySightPos(Actor *) { ++g_actorStateSeamCalls.enemySightUpdates; }
-
-

@@ -25,6 +25,7 @@ TEST_F(AnimScriptTest, ASwitchKillsTheOldScriptFirstAndStartsTheNewOneFresh)
     actor->runToFlag = 1;
     actor->requestarrivalnotify = 1;
     actor->forcedAnimMode = AI_ANIM_NOPHYSICS;
+    actor->scriptOrient.mode = AI_ORIENT_ENEMY;   // "face default" hands it to the states
     ent->flags |= FL_ANIMS_RUN_BY_OWNER;
     actor->scriptstate = Scr_InternString("hiding", SCRIPTINSTANCE_SERVER, 1);
     actor->statechangereason = Scr_InternString("because", SCRIPTINSTANCE_SERVER, 1);
@@ -46,7 +47,8 @@ TEST_F(AnimScriptTest, ASwitchKillsTheOldScriptFirstAndStartsTheNewOneFresh)
     EXPECT_EQ(ent->flags & FL_ANIMS_RUN_BY_OWNER, 0);
     EXPECT_EQ(actor->scriptstate, 0);
     EXPECT_EQ(actor->statechangereason, 0);
-    EXPECT_EQ(g_actorAnimSeams.defaultOrientCalls, 2);
+    EXPECT_EQ(actor->scriptOrient.mode, AI_ORIENT_NONE);
+    EXPECT_EQ(actor->codeOrient.mode, AI_ORIENT_ENEMY);
 }
 
 TEST_F(AnimScriptTest, ReSettingTheScriptNotifiesMovemodeOncePerChangeAndKeepsAForcedMode)

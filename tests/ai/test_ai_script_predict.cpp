@@ -1,0 +1,181 @@
+// Movement prediction and the prone blend on a floor: a predicted step moves
+// the actor as the next frame would, and the end of the prediction puts the
+// actor, its orientation and its physics back; entering prone measures the
+// ground.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "ai/ai.h"
+#include "ai/ai_actor_local.h"
+#include "ai/ai_phys_local.h"
+#include "animation/animation.h"
+#include "game/client/g_client_think_standins.h"
+#include "game/g_local.h"
+#include "game/g_sentient.h"
+#include "tests/ai/path_graph_fixture.h"
+#include "tests/collision/cm_world_support.h"
+#include "tools/mapwriter/mapwriter.h"
+
+namespace
+{
+namespace mw = mapwriter;
+
+class ActorPredictTest : public cmtest::WorldTest
+{
+protected:
+    enum
+    {
+        ENT = 10,
+    };
+    void SetUp() override
+    {
+        cmtest::WorldTest::SetUp();
+        memset(g_entities, 0, sizeof(g_entities));
+        for (int i = 0; i < MAX_GENTITIES; ++i)
+            g_entities[i].s.number = i;
+        SV_SetGameEntityPools(g_entities, MAX_GENTITIES, (int)sizeof(GameEntity), nullptr, 0, nullptr, 0, nullptr, 0);
+        SV_ClearWorld();
+        CM_SetTraceThreadSlot(0);
+        EntHandle_Init();
+        G_ResetClientThinkStandins();
+        level.time = 1000;
+        path_test::Begin();
+        path_test::Finish();
+
+        mw::WorldLayout layout;
+        layout.materials = {{"floor", 5 << 20, 0x1}};
+        const float mins[3] = {-1024, -1024, -16};
+        const float maxs[3] = {1024, 1024, 0};
+        layout.brushes.push_back(mw::BoxBrush(mins, maxs, 0));
+        Load(mw::BuildWorld(layout));
+
+        actor = &g_actors[0];
+        GameEntity *ent = &g_entities[ENT];
+        ent->inUse = 1;
+        ent->actor = actor;
+        ent->sentient = &sentient;
+        ent->mins = Vec3{-15, -15, 0};
+        ent->maxs = Vec3{15, 15, 72};
+        ent->contents = ACTOR_CONTENTS;
+        sentient = Sentient{};
+        sentient.ent = ent;
+        actor->ent = ent;
+        actor->sentient = &sentient;
+        actor->inUse = 1;
+        actor->animMode = AI_ANIM_CODE;
+        actor->forcedAnimMode = 0;
+        actor->movemode = AI_MOVE_STOP;
+        actor->path.pointCount = 0;
+        actor->stateStack[0] = AIS_EXPOSED;
+        actor->stateLevel = 0;
+        actor->pushable = 1;
+        memset(&actor->pushEnt, 0, sizeof(actor->pushEnt));
+        actor->prone = ActorProne{};
+        Actor_InitPhysics(actor, ent);
+        actor->codeOrient = ActorOrient{AI_ORIENT_FIXED, 0, 30, 30};
+        actor->scriptOrient = ActorOrient{};
+        // In the air over the floor: a gravity step falls.
+        ent->currentOrigin = Vec3{0, 0, 100};
+        ent->s.groundEntityNum = ACTOR_NONE_ENTNUM;
+        actor->physics.groundEntNum = ACTOR_NONE_ENTNUM;
+    }
+    void TearDown() override
+    {
+        Actor_EndPrediction(actor);
+        actor->inUse = 0;
+        actor->ent = nullptr;
+        actor->sentient = nullptr;
+        memset(g_entities, 0, sizeof(g_entities));
+        path_test::Begin();
+        G_ResetClientThinkStandins();
+        level.time = 0;
+        CM_SetTraceThreadSlot(-1);
+        cmtest::WorldTest::TearDown();
+    }
+
+    Actor *actor = nullptr;
+    Sentient sentient{};
+};
+
+TEST_F(ActorPredictTest, APredictedStepMovesAndTheEndPutsEverythingBack)
+{
+    GameEntity *ent = actor->ent;
+    ASSERT_TRUE(Actor_BeginPrediction(actor));
+    EXPECT_FALSE(Actor_BeginPrediction(actor)) << "one prediction at a time";
+    Actor_PredictOriginAndAngles(actor);
+    EXPECT_LT(ent->currentOrigin.z, 100.0f) << "the gravity step fell";
+    EXPECT_EQ(AI_ANIM_GRAVITY, actor->animMode) << "no forced mode: gravity";
+    EXPECT_TRUE(Actor_IsPredicting(actor));
+    actor->codeOrient.desiredYaw = 200.0f;
+    ASSERT_TRUE(Actor_EndPrediction(actor));
+    EXPECT_FLOAT_EQ(100.0f, ent->currentOrigin.z);
+    EXPECT_EQ(AI_ANIM_CODE, actor->animMode);
+    EXPECT_FALSE(Actor_IsPredicting(actor));
+    EXPECT_FLOAT_EQ(30.0f, actor->codeOrient.desiredYaw);
+    EXPECT_FALSE(Actor_EndPrediction(actor));
+}
+
+TEST_F(ActorPredictTest, EnteringProneStartsTheBlendAndMeasuresTheGround)
+{
+    actor->ent->currentOrigin = Vec3{0, 0, 0};
+    actor->proneok = -1;
+    G_ActorEnterProne(actor, 500);
+    EXPECT_EQ(1, actor->prone.active);
+    EXPECT_EQ(1000, actor->prone.transitionStart);
+    EXPECT_EQ(500, actor->prone.transitionDuration);
+    EXPECT_EQ(1, actor->physics.prone);
+    EXPECT_NE(-1, actor->proneok) << "the ground was measured";
+    // Asked again with another time while blending in: rescaled, not restarted.
+    level.time = 1250;
+    G_ActorEnterProne(actor, 1000);
+    EXPECT_EQ(1000, actor->prone.transitionDuration);
+    EXPECT_FLOAT_EQ(0.5f, BG_ActorGetProneFraction(&actor->prone, level.time));
+    // Leaving and coming back turns around where the blend stands.
+    G_ActorExitProne(actor, 1000);
+    EXPECT_FLOAT_EQ(0.5f, BG_ActorGetProneFraction(&actor->prone, level.time));
+    G_ActorEnterProne(actor, 400);
+    EXPECT_EQ(400, actor->prone.transitionDuration);
+    EXPECT_FLOAT_EQ(0.5f, BG_ActorGetProneFraction(&actor->prone, level.time));
+    level.time = 1500;
+    EXPECT_TRUE(BG_ActorIsProne(&actor->prone, level.time));
+    EXPECT_EQ(0, actor->prone.transitionDuration) << "the blend-in has settled";
+}
+void *Alloc(int size)
+{
+    return calloc(1, (size_t)size);
+}
+
+// The animation tree is copied at the start and copied back at the end: what
+// the prediction did to it is gone.
+TEST_F(ActorPredictTest, TheEndPutsTheAnimationTreeBack)
+{
+    XAnimInit();
+    XAnimParts parts{};
+    parts.name = "test";
+    parts.numframes = 20;
+    parts.framerate = 20.0f;
+    parts.frequency = 1.0f;
+    const int size = (int)offsetof(XAnim, entries) + 2 * (int)sizeof(XAnimEntry);
+    XAnim *anims = (XAnim *)Alloc(size);
+    anims->size = 2;
+    anims->entries[0].numChildren = 1;
+    anims->entries[0].u.blend.firstChild = 1;
+    anims->entries[1].isAnim = 1;
+    anims->entries[1].u.parts = &parts;
+    XAnimTree *tree = XAnimCreateTree(anims, Alloc);
+    XAnimCreateInfo(tree, nullptr, 1);
+    XAnimSetTime(tree, 1, 0.25f);
+    Actor_SetSlotAnimTree(0, tree);
+
+    ASSERT_TRUE(Actor_BeginPrediction(actor));
+    XAnimSetTime(tree, 1, 0.75f);
+    ASSERT_FLOAT_EQ(0.75f, XAnimGetTime(tree, 1));
+    ASSERT_TRUE(Actor_EndPrediction(actor));
+    EXPECT_FLOAT_EQ(0.25f, XAnimGetTime(tree, 1));
+    Actor_SetSlotAnimTree(0, nullptr);
+    const XAnimTree empty = {nullptr, 0};
+    XAnimCloneTree(tree, &empty);
+}
+}   // namespace
