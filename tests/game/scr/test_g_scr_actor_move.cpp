@@ -297,8 +297,11 @@ TEST_F(ActorMoveMethodsTest, PathQuestions)
 {
     EXPECT_EQ("1 1 0\n", Run("d = s withinapproxpathdist(100); log(isfloat(d), d, s ispathdirect());"));
     actor->path.pointCount = 2;
+    actor->path.builtPointCount = 2;
+    actor->path.lookaheaddist = 300;
     actor->path.flags = PATH_FLAG_LOOKAHEAD_END;
-    EXPECT_EQ("1\n", Run("log(s ispathdirect());"));
+    EXPECT_EQ("1 0 1\n", Run("d = s withinapproxpathdist(100); log(isfloat(d), d, s ispathdirect());"));
+    EXPECT_EQ("1\n", Run("log(s withinapproxpathdist(400));"));
 }
 
 TEST_F(ActorMoveMethodsTest, GoalPositionsNodesAndTheRunToPosition)
