@@ -7,6 +7,7 @@
 
 #include <string.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -140,7 +141,8 @@ protected:
 
     // Runs the body as f() with s the soldier, c the crate and v the volume;
     // gives the log with each error cut to "ERR <message>".
-    std::string Run(const std::string &body, bool developerScript = false)
+    std::string Run(const std::string &body, bool developerScript = false,
+                    const std::function<void()> &beforeRun = nullptr)
     {
         EndScripts();
         scrvm::g_log.clear();
@@ -152,6 +154,8 @@ protected:
             Scr_AllocClassArrays(kInst, c);
         G_RegisterScriptFields();
         Path_AddScriptFields();
+        if (beforeRun)
+            beforeRun();
         scrvm::VmTest::Run("f");
         return scrvm::Summarize(scrvm::g_log);
     }
@@ -253,6 +257,26 @@ TEST_F(ActorMoveMethodsTest, TeleportChecksAndTheTeleportBit)
         EXPECT_EQ(0, actor->path.pointCount) << "moved more than 10 units: " << call;
         EXPECT_FLOAT_EQ(90.0f, actor->codeOrient.yaw);
     }
+}
+
+// A player who sees where the actor would go keeps it where it is.
+TEST_F(ActorMoveMethodsTest, TeleportInThePlayersViewFails)
+{
+    Sentient playerSentient = {};
+    GameEntity &player = g_entities[0];
+    const auto placePlayer = [&] {
+        player.inUse = 1;
+        player.classname = scr_const.player;
+        player.currentOrigin = {0, -400, 60};
+        player.sentient = &playerSentient;
+        playerSentient.ent = &player;
+    };
+    EXPECT_EQ("0\n", Run("log(s teleport((0, -150, 1)));", false, placePlayer));
+    EXPECT_EQ(Vec3({0, -200, 1}), Soldier().currentOrigin);
+    // Within 10 units the view is not asked.
+    EXPECT_EQ("1\n", Run("log(s teleport((0, -195, 1)));", false, placePlayer));
+    EXPECT_EQ(Vec3({0, -195, 1}), Soldier().currentOrigin);
+    player.sentient = nullptr;
 }
 
 TEST_F(ActorMoveMethodsTest, ForceTeleportIsDroppedWithoutDeveloperScript)
