@@ -25,6 +25,7 @@ extern Actor g_actors[AI_MAX_ACTORS];
 #include "ai/ai_goal.h"
 #include "ai/ai_motion.h"
 #include "ai/ai_orient.h"
+#include "ai/ai_actor_probe.h"
 #include "ai/ai_script_anim.h"
 #include "ai/ai_anim_tree.h"
 #include "ai/ai_badplace_standins.h"

@@ -24,7 +24,40 @@ int StandInThink(Actor *actor)
 
 // Stand-in until exposed combat and the dog's behaviour land: the state starts and the actor stands.
 bool Actor_Exposed_Start(Actor *, int) { return true; }
-int Actor_Exposed_Think(Actor *actor) { return StandInThink(actor); }
+// stand-in until exposed combat lands
+int Actor_Exposed_Think(Actor *actor)
+{
+    Actor_UpdateSight(actor);
+    Actor_UpdatePathToGoal(actor);
+    if (actor->path.pointCount > 0)
+    {
+        const float dx = actor->path.pathgoalpos.x - actor->ent->currentOrigin.x;
+        const float dy = actor->path.pathgoalpos.y - actor->ent->currentOrigin.y;
+        if (dx * dx + dy * dy >= actor->walkdist * actor->walkdist)
+            Actor_SetRunScript(actor);
+        else
+            Actor_SetWalkScript(actor);
+        Actor_SetOrientMode(actor, AI_ORIENT_MOTION);
+    }
+    else
+    {
+        // Only a stop after a walk changes the script: what another state
+        // left playing stays.
+        AnimScript *stop = Actor_GetStopScript(actor);
+        if (actor->animScriptEntry == stop || actor->animScriptEntry == Actor_GetAnimScript(actor, ANIMSCRIPT_MOVE))
+            Actor_SetStandingScript(actor, stop);
+        const PathNode *node = Actor_GetClaimedNode(actor);
+        if (node && (node->spawnflags & PNF_ANGLE_VALID) && Actor_IsInGoal(actor))
+        {
+            // The turn to the node's angle is waited for once, when it starts.
+            if (actor->codeOrient.mode != AI_ORIENT_GOAL)
+                actor->orientDoneRequested = 1;
+            Actor_SetOrientMode(actor, AI_ORIENT_GOAL);
+        }
+    }
+    Actor_FinishThink(actor);
+    return ACTOR_THINK_DONE;
+}
 bool Actor_Dog_Start(Actor *, int) { return true; }
 void Actor_Dog_Finish(Actor *, int) {}
 int Actor_Dog_Think(Actor *actor) { return StandInThink(actor); }

@@ -976,9 +976,14 @@ BuiltinFunction GScr_GetSentientFunction(const char *name)
     return FindHandler(sentientFunctionTable, name);
 }
 
-BuiltinMethod GScr_GetActorMethod(const char *name)
+BuiltinMethod GScr_GetActorMethod(const char *name, int *developerOnly)
 {
-    return FindHandler(actorMethodTable, name);
+    const BuiltinMethodDef *row = FindRow(actorMethodTable, name);
+    if (!row)
+        return nullptr;
+    if (developerOnly)
+        *developerOnly = row->developerOnly;
+    return row->handler;
 }
 
 BuiltinMethod GScr_GetSentientMethod(const char *name)
@@ -1047,9 +1052,10 @@ BuiltinMethod Scr_GetMethod(const char **name, int *developerOnly)
     if (!name || !*name)
         return nullptr;
     const char *text = *name;
-    // The marks of the actor and mover rows are not reported: those calls
-    // compile as ordinary calls.
-    BuiltinMethod handler = GScr_GetActorMethod(text);
+    // The mover rows' marks are not reported: those calls compile as
+    // ordinary calls. An actor row's mark is, so that "forceteleport" is
+    // refused like the entity table's developer rows.
+    BuiltinMethod handler = GScr_GetActorMethod(text, developerOnly);
     if (!handler)
         handler = GScr_GetSentientMethod(text);
     if (!handler)

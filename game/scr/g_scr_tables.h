@@ -51,9 +51,10 @@ extern const BuiltinMethodDef hudElemMethodTable[HUD_ELEM_METHOD_COUNT];
 extern const BuiltinMethodDef entityMethodTable[ENTITY_METHOD_COUNT];
 
 // Per-table lookups: the handler of the row whose name equals name, or null.
-// Only the entity lookup reports the developer-only mark (unchanged on a miss).
+// Only the actor and entity lookups report the developer-only mark (unchanged
+// on a miss).
 BuiltinFunction GScr_GetSentientFunction(const char *name);
-BuiltinMethod GScr_GetActorMethod(const char *name);
+BuiltinMethod GScr_GetActorMethod(const char *name, int *developerOnly);
 BuiltinMethod GScr_GetSentientMethod(const char *name);
 // The player lookup takes the name in and out: on a match the name becomes the
 // table's own copy.

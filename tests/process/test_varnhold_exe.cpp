@@ -2094,3 +2094,54 @@ TEST(VarnholdExe, DISABLED_TheReadmesPathRunGivesTheSameRoutesFromZoneAndLooseFi
     SCOPED_TRACE("loose files");
     EXPECT_EQ(zone, PathRunLines(false));
 }
+
+// The README's walking run: the second soldier walks to the cover node
+// "cover_east" (the level script prints its origin and its distance to the
+// node each second, falling to at most 15, then "goal" and "orientdone" once
+// it has turned to the node's angle); the first is sent into the east wall's
+// solid, reports the failure line and gets "bad_path".
+TEST(VarnholdExe, TheReadmesWalkingRunSendsOneSoldierToCoverAndTheOtherIntoAWall)
+{
+    std::string dir = MakeRunFolder("walking");
+    RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
+                                   "+set scr_proving_ground_ai 1 +set leave \"wait 400;quit\" "
+                                   "+devmap proving_ground +set fixedtime 50 +vstr leave");
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+    std::string log = ReadFile(dir + "\\main\\console.log");
+    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+
+    auto inOrder = [&](std::initializer_list<const char *> steps) {
+        size_t at = 0;
+        for (const char *step : steps)
+        {
+            const size_t found = log.find(step, at);
+            ASSERT_NE(found, std::string::npos) << "no \"" << step << "\" after what came before:\n" << log;
+            at = found;
+        }
+    };
+    inOrder({"setgoalpos (520, 64, 0)", "couldn't find path to goal.", "bad_path at"});
+    inOrder({"stopanimscripted", "setgoalnode cover_east", " goal at ", " orientdone"});
+
+    // The distances printed each second fall to the node.
+    std::vector<float> distances;
+    const std::string marker = " distance ";
+    for (size_t p = log.find("setgoalnode cover_east"); p != std::string::npos;)
+    {
+        p = log.find(" origin (", p);
+        if (p == std::string::npos || p > log.find(" goal at "))
+            break;
+        const size_t d = log.find(marker, p);
+        ASSERT_NE(d, std::string::npos) << log;
+        distances.push_back((float)atof(log.c_str() + d + marker.size()));
+        p = d;
+    }
+    ASSERT_GE(distances.size(), 2u) << log;
+    EXPECT_GT(distances.front(), 50.0f) << log;
+    for (size_t i = 1; i < distances.size(); ++i)
+        EXPECT_LT(distances[i], distances[i - 1]) << "second " << i << "\n" << log;
+    const size_t goal = log.find(" goal at ");
+    const size_t d = log.find(", distance ", goal);
+    ASSERT_NE(d, std::string::npos) << log;
+    EXPECT_LE(atof(log.c_str() + d + strlen(", distance ")), 15.0) << log;
+}

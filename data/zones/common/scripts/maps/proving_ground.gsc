@@ -302,9 +302,11 @@ debug_line()
 // The two axis riflemen stay only when the dvar "scr_proving_ground_ai" is 1
 // (on the command line: +set scr_proving_ground_ai 1); otherwise they go at
 // once, so that the level runs as it did without them. With them, the log
-// tells what each soldier's scripts set up and a few of its fields, then the
-// first is hurt (its "pain" script plays) and then killed (its "death"
-// script plays and the body goes).
+// tells what each soldier's scripts set up and a few of its fields; the
+// first is sent into the east wall, where no path leads ("bad_path"), then
+// hurt (its "pain" script plays) and killed (its "death" script plays and
+// the body goes); the second plays a scripted animation and then walks to
+// the cover node "cover_east".
 soldiers()
 {
 	soldiers = getentarray("soldier", "targetname");
@@ -328,8 +330,9 @@ soldiers()
 		return;
 	if (soldiers.size > 1)
 		level thread scripted_soldier(soldiers[1]);
-	wait 0.5;
 	victim = soldiers[0];
+	victim thread unreachable_goal();
+	wait 0.5;
 	victim thread watch_soldier();
 	victim dodamage(10, victim.origin);
 	wait 0.1;
@@ -414,4 +417,59 @@ scripted_soldier(s)
 	s stopanimscripted();
 	wait 0.2;
 	println("proving_ground: soldier " + number + " stopanimscripted");
+	s walk_to_cover("cover_east");
+}
+
+// The soldier walks to a cover node found by its targetname: the log tells
+// its origin and its distance to the node each second, then "goal" when it
+// stands there and "orientdone" once it has turned to the node's angle.
+walk_to_cover(name)
+{
+	self endon("death");
+	node = getnode(name, "targetname");
+	if (!isdefined(node))
+	{
+		println("proving_ground: no node " + name);
+		return;
+	}
+	number = self getentitynumber();
+	self thread report_orientdone(number);
+	// A small goal radius: the soldier walks up to the node itself.
+	self.goalradius = 8;
+	self setgoalnode(node);
+	println("proving_ground: soldier " + number + " setgoalnode " + name + " at " + node.origin);
+	self thread report_walk(number, node);
+	self waittill("goal");
+	self notify("walk_done");
+	println("proving_ground: soldier " + number + " goal at " + self.origin + ", distance " + distance2d(self.origin, node.origin));
+}
+
+report_walk(number, node)
+{
+	self endon("death");
+	self endon("walk_done");
+	for (;;)
+	{
+		println("proving_ground: soldier " + number + " origin " + self.origin + " distance " + distance2d(self.origin, node.origin));
+		wait 1;
+	}
+}
+
+report_orientdone(number)
+{
+	self endon("death");
+	self waittill("orientdone");
+	println("proving_ground: soldier " + number + " orientdone, yaw " + self.angles[1]);
+}
+
+// A goal inside the east wall's solid: no path reaches it, so the soldier
+// reports "bad_path" and stays where it is.
+unreachable_goal()
+{
+	self endon("death");
+	number = self getentitynumber();
+	self setgoalpos((520, 64, 0));
+	println("proving_ground: soldier " + number + " setgoalpos (520, 64, 0)");
+	self waittill("bad_path");
+	println("proving_ground: soldier " + number + " bad_path at " + self.origin);
 }
