@@ -17,6 +17,12 @@ namespace benchgame
 // script strings.
 inline void StartCoreWithScriptStrings()
 {
+    // Once a process: a program whose races each set up their own world
+    // shares the core, the hunk and the script strings between them.
+    static bool started;
+    if (started)
+        return;
+    started = true;
     benchstart::StartCore();
     Dvar_SetBool(useFastFile, false);
     Com_InitHunkMemoryOfSize(32 << 20);

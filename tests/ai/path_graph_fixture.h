@@ -109,6 +109,13 @@ inline void Finish()
             link.target = (uint16_t)p.to;
             link.negotiation = p.negotiation ? 1 : 0;
             links.push_back(link);
+            // A Begin node names its End node, as a level's negotiation pair
+            // does; the ids only need to be equal and distinct per pair.
+            if (p.negotiation && !node->target)
+            {
+                node->target = (ScrStringId)(0xF000 + n);
+                g_path.nodes[p.to].targetname = node->target;
+            }
         }
         node->totalLinkCount = (uint16_t)(links.size() - first);
         node->enabledLinkCount = node->totalLinkCount;

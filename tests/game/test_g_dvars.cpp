@@ -208,7 +208,7 @@ const GameDvarRow kGameDvars[] = {
     {"ai_debugGrenadeFailSafe", "bool", "false", nullptr, nullptr, 0x0, nullptr},
     {"ai_debugGrenadeHintArc", "float", "150", "0", "180", 0x80, "Grenade hint arc in degrees"},
     {"ai_ShowCanshootChecks", "bool", "false", nullptr, nullptr, 0x0, nullptr},
-    {"ai_badPathSpam", "bool", "false", nullptr, nullptr, 0x0, nullptr},
+    {"ai_badPathSpam", "bool", "false", nullptr, nullptr, 0x0, "Write debugging information for a bad AI paths"},
     {"ai_debugCoverSelection", "bool", "false", nullptr, nullptr, 0x0, nullptr},
     {"ai_showClaimedNode", "bool", "false", nullptr, nullptr, 0x0, nullptr},
     {"ai_debugThreatSelection", "bool", "false", nullptr, nullptr, 0x0, nullptr},

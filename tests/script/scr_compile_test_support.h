@@ -43,7 +43,7 @@ inline ScrBuiltinFunc ScrCompileTest_Methods(const char **name, int *developerOn
     std::string n = *name;
     if (n == "setmodel")
         return ScrCompileTest_SetModel;
-    if (n == "setflaggedanimknob")
+    if (n == "setflaggedanimknob" || n == "setanimknob")
         return ScrCompileTest_SetFlaggedAnimKnob;
     if (n == "startscriptedanim")
         return ScrCompileTest_StartScriptedAnim;

@@ -129,7 +129,7 @@ TEST_F(MoverPushTest, ACarriedActorTurnsWithTheMoverAndIsRefreshed)
         Place(actor, {-1500, 262, 196});
     }));
     Frames(20);
-    EXPECT_NEAR(90.0f, g_actors[3].desiredangle, 0.01f) << "the wanted yaw turns with the door";
+    EXPECT_NEAR(90.0f, g_actors[3].codeOrient.desiredYaw, 0.01f) << "the wanted yaw turns with the door";
     EXPECT_NEAR(kDoorAt.x - 62.0f, actor->currentOrigin.x, 0.5f);
     EXPECT_EQ(actor->currentOrigin.x, g_actors[3].physics.origin.x) << "refreshed after the push stood";
 }
