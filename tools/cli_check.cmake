@@ -76,7 +76,7 @@ set(reads
   "DYNSTATEDUMP|ON|gamestate^<SRC>"
   "TRACERUNNER|ON|<SRC>"
   "PMOVERUNNER|ON|<SRC>^${WORK}/empty.cmds"
-  "PMOVERUNNER|ON|${GAME}/main/maps/proving_ground.d3dbsp^<SRC>")
+  "PMOVERUNNER|ON|${GAME}/main_shared/maps/proving_ground.d3dbsp^<SRC>")
 foreach(entry IN LISTS reads)
   string(REPLACE "|" ";" fields "${entry}")
   string(REPLACE "^" ";" fields "${fields}")
