@@ -1906,3 +1906,24 @@ TEST(VarnholdExe, TheReadmesSoldierRunHurtsAndKillsASoldier)
         return count;
     }()) << "each soldier's main";
 }
+
+// The README's loose-file run: the level, its models and its entities come
+// from the loose files of the game folder (main_shared: loose files of main
+// are not read), the level starts and runs its game frames, and the run ends
+// cleanly.
+TEST(VarnholdExe, TheTestLevelStartsFromLooseFiles)
+{
+    std::string dir = MakeRunFolder("devmap_loose");
+    RunResult r = RunVarnhold(dir, "allowdupe +set useFastFile 0 +set developer 1 +set logfile 1 "
+                                   "+devmap proving_ground +set leave \"wait 20;quit\" +vstr leave");
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+    std::string log = ReadFile(dir + "\\main\\console.log");
+    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    const size_t init = log.find("------ Server Initialization ------\n");
+    ASSERT_NE(init, std::string::npos) << log;
+    EXPECT_NE(log.find("Server: proving_ground\n", init), std::string::npos) << log;
+    EXPECT_NE(log.find("game frame at level time ", init), std::string::npos) << log;
+    EXPECT_EQ(log.find("must be in an ZQD"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Can't find map"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+}
