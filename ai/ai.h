@@ -20,6 +20,10 @@ enum
 extern Actor g_actors[AI_MAX_ACTORS];
 #include "ai/ai_gfields.h"
 #include "ai/ai_actors.h"
-#include "ai/ai_path_standins.h"
+#include "ai/ai_path.h"
+#include "ai/ai_actor_path.h"
+#include "ai/ai_goal.h"
+#include "ai/ai_motion.h"
+#include "ai/ai_orient.h"
 #include "ai/ai_anim_tree.h"
 #include "ai/ai_badplace_standins.h"

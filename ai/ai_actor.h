@@ -297,7 +297,11 @@ struct Actor
     uint8_t fixednode;
     uint8_t pad16;
     float fixednodesaferadius;
-    uint8_t reservedGoal[8];
+    uint8_t closeToEnemy;     // within fight distance of the enemy (code goal kind 3)
+    uint8_t noPathReport;     // the dog states keep failures quiet
+    uint8_t goalChanged;      // the code goal moved this frame
+    uint8_t startMoveSent;    // "start_move" went out for the current goal
+    uint8_t reservedGoal[4];
     EntHandle fixedNodeSafeVolume;
     uint8_t reservedGoal2[4];
     PathNode *chainnode;

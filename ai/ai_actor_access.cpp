@@ -36,7 +36,7 @@ bool Actor_IsAtClaimedNode(const Actor *actor)
     PathNode *node = Actor_GetClaimedNode(actor);
     if (!node || !actor->ent)
         return false;
-    const Vec3 at = Path_NodeOrigin(node);
+    const Vec3 at = node->origin;
     const float dx = at.x - actor->ent->currentOrigin.x;
     const float dy = at.y - actor->ent->currentOrigin.y;
     return dx * dx + dy * dy <= 15.0f * 15.0f && fabsf(at.z - actor->ent->currentOrigin.z) <= 80.0f;

@@ -27,19 +27,6 @@ void Actor_UpdateSuppression(Actor *)
     Actor_SeamLogStep('S');
 }
 
-// Stand-in until AI physics lands: a pushing entity is only let go of.
-void Actor_UpdatePushEntity(Actor *actor)
-{
-    Actor_SeamLogStep('P');
-    EntHandle_SetEnt(&actor->pushEnt, nullptr);
-}
-
-// Stand-in until physics objects report their hits on actors: none is fast enough to hurt.
-void G_CheckHitByObject(GameEntity *)
-{
-    Actor_SeamLogStep('O');
-}
-
 bool Actor_HasPath(const Actor *actor)
 {
     return actor->path.pointCount > 0;
@@ -50,20 +37,6 @@ void Actor_InitPathBookkeeping(Actor *actor)
 {
     actor->nextPathTime = 0;
     actor->noPathUntil = 0;
-}
-
-// Stand-in until AI physics lands: the record holds the box, mask and entity, active, on no ground.
-void Actor_InitPhysics(Actor *actor, GameEntity *ent)
-{
-    ActorPhysics &phys = actor->physics;
-    phys.origin = ent->currentOrigin;
-    phys.entityNum = ent->s.number;
-    phys.mins = ent->mins;
-    phys.maxs = ent->maxs;
-    phys.clipMask = ent->clipmask;
-    phys.groundEntNum = ACTOR_NONE_ENTNUM;
-    phys.hitEntity = ACTOR_NONE_ENTNUM;
-    phys.physicsActive = 1;
 }
 
 // Stand-in until orientation lands: the actor wants to face the way it spawned.
@@ -92,15 +65,6 @@ void Actor_UpdateLookAt(Actor *)
 {
     Actor_SeamLogStep('U');
 }
-
-// Stand-in until AI physics lands: steps make no sound.
-void AIPhys_FootstepEvent(Actor *)
-{
-    Actor_SeamLogStep('F');
-}
-
-// Stand-in until AI physics lands: foliage makes no sound.
-void AIPhys_FoliageSound(Actor *) {}
 
 // Stand-in until the sentients' node cache lands: a move invalidates the nearest node.
 bool Sentient_CheckNodeCache(Sentient *sentient, bool originChanged)

@@ -1,6 +1,6 @@
 // What the actor lifecycle calls of the behaviour that is not built yet:
-// suppression, pushes, paths, eyes and sight, orientation, aim, threat,
-// look-at, footsteps, node caches, goals, corpses and spawners. Each does the
+// suppression, paths, eyes and sight, orientation, aim, threat,
+// look-at, node caches, goals, corpses and spawners. Each does the
 // least the lifecycle needs; the counts let tests see the think's order.
 #pragma once
 
@@ -11,8 +11,8 @@ struct GameEntity;
 struct Sentient;
 
 // The order in which the think reached the steps below, by a letter each
-// (a log of at most 63 letters): S suppression, T transitions, P push,
-// O fast objects, K state think, L link, F footstep, N node cache, U look-at,
+// (a log of at most 63 letters): S suppression, T transitions,
+// O fast objects, K state think, L link, N node cache, U look-at,
 // G goal notifies, M model record.
 struct ActorSeamLog
 {
@@ -34,18 +34,13 @@ extern ActorSeamCalls g_actorSeamCalls;
 void Actor_SeamLogStep(char step);
 
 void Actor_UpdateSuppression(Actor *actor);
-void Actor_UpdatePushEntity(Actor *actor);
-void G_CheckHitByObject(GameEntity *ent);
 bool Actor_HasPath(const Actor *actor);
 void Actor_InitPathBookkeeping(Actor *actor);
-void Actor_InitPhysics(Actor *actor, GameEntity *ent);
 void Actor_InitOrientation(Actor *actor, float yaw);
 void Actor_InitAim(Actor *actor);
 void Actor_InitThreat(Actor *actor);
 void Actor_RecomputeLastEnemySightPos(Actor *actor);
 void Actor_UpdateLookAt(Actor *actor);
-void AIPhys_FootstepEvent(Actor *actor);
-void AIPhys_FoliageSound(Actor *actor);
 bool Sentient_CheckNodeCache(Sentient *sentient, bool originChanged);
 bool Actor_IsAtGoal(const Actor *actor);
 bool Actor_PointSeesBodyBox(const Vec3 &eye, const Vec3 &origin, int passEnt1, int passEnt2);

@@ -3,6 +3,7 @@
 // actor; a forced spawn into a full pool evicts the actor the player is least
 // likely to miss.
 #include "ai/ai_actor_life_local.h"
+#include "ai/ai_phys_local.h"
 
 #include <initializer_list>
 #include <limits.h>

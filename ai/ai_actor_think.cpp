@@ -3,6 +3,7 @@
 // follows where they moved it, delayed deaths land, triggers are touched and
 // the goal notifies and the snapshot's model record are brought up to date.
 #include "ai/ai_actor_life_local.h"
+#include "ai/ai_phys_local.h"
 
 #include <initializer_list>
 #include <math.h>
@@ -139,7 +140,8 @@ void Actor_Think(GameEntity *ent)
             Actor_SeamLogStep('T');
             Actor_ApplyTransitions(actor);
         }
-        Actor_UpdatePushEntity(actor);
+        Actor_UpdatePushingEntity(actor);
+        Actor_SeamLogStep('O');
         G_CheckHitByObject(ent);
         if (!StillOwns(ent, actor))
             return;
@@ -188,6 +190,7 @@ void Actor_Think(GameEntity *ent)
     {
         Actor_SeamLogStep('L');
         SV_LinkEntity(ent);
+        g_aiPhysCurrent = &actor->physics;
         if (actor->physics.physicsActive)
             AIPhys_FootstepEvent(actor);
         AIPhys_FoliageSound(actor);
@@ -247,9 +250,9 @@ bool Actor_IsAtGoalForNotify(Actor *actor)
     if (actor->scriptOrientRequest != 0 || actor->orientMode != kOrientModeNode)
         return true;
     const PathNode *node = actor->sentient->node;
-    if (!node || ((1 << Path_NodeType(node)) & kCoverNodeMask) || !(Path_NodeFlags(node) & kNodeFlagFaceAngle))
+    if (!node || ((1 << node->type) & kCoverNodeMask) || !(node->spawnflags & kNodeFlagFaceAngle))
         return true;
-    const Vec2 facing = Path_NodeFacing(node);
+    const Vec2 facing = Vec2{node->forward[0], node->forward[1]};
     const float nodeYaw = Vec2ToYaw(facing);
     return fabsf(Normalize180(actor->ent->currentAngles.y - nodeYaw)) <= 20.0f;
 }

@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "ai/ai_anim_seams.h"
+#include "ai/ai_phys_local.h"
 #include "game/game.h"
 #include "script/script.h"
 

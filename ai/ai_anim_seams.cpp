@@ -1,4 +1,4 @@
-// Stand-ins until orientation, pushing, node claims, cover and corpses land: they record their calls and give the answers tests set.
+// Stand-ins until orientation, node claims, cover and corpses land: they record their calls and give the answers tests set.
 #include "ai/ai_anim_seams.h"
 
 #include <string.h>
@@ -16,11 +16,6 @@ void Actor_ResetAnimSeams()
 void Actor_SetDefaultOrient(Actor *)
 {
     ++g_actorAnimSeams.defaultOrientCalls;
-}
-
-void Actor_CheckNearbyActors(Actor *)
-{
-    ++g_actorAnimSeams.nearbyChecks;
 }
 
 bool Actor_ClaimedNodeHolds(Actor *)

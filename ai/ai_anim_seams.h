@@ -1,4 +1,4 @@
-// What animation-script control asks of the orientation, push, node-claim and
+// What animation-script control asks of the orientation, node-claim and
 // cover code, answered by stand-ins (ai_anim_seams.cpp) until those land.
 #pragma once
 
@@ -10,8 +10,6 @@ struct PathNode;
 
 // Orientation: "face default".
 void Actor_SetDefaultOrient(Actor *actor);
-// The nearby-actor check: another actor standing close becomes the pusher.
-void Actor_CheckNearbyActors(Actor *actor);
 // The claimed-node rule: the actor may go on holding its sentient's node.
 bool Actor_ClaimedNodeHolds(Actor *actor);
 // The cover code's script for a node: false when the node serves no script;
@@ -31,7 +29,6 @@ struct ActorAnimSeams
     bool coverNodeServes;
     AnimScript *coverScript;
     int defaultOrientCalls;
-    int nearbyChecks;
     int giveUpCalls;
     XAnimTree *corpseTree[1024];   // by entity number
     bool corpseNonHuman[1024];

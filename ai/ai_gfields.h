@@ -42,12 +42,6 @@ void *BaseForFields(const void *fields, Actor *actor);
 // The first row of the table named so (case ignored), null when none.
 const ActorFieldDef *Actor_FindFieldByName(const ActorFieldDef *fields, const char *name);
 
-int Path_NodeIndex(const PathNode *node);   // -1 for none
-// Builtin argument index as a path node ("not a pathnode" otherwise).
-PathNode *Scr_GetPathnode(unsigned index);
-void Scr_GetPathnodeField(unsigned nodeIndex, int fieldIndex);
-const char *Path_GetScriptFieldName(int fieldIndex);
-
-// The stand-ins take the node array and the field names from the caller.
-void Path_SetNodesForFields(PathNode *base, int stride, int count);
-void Path_SetFieldNamesForFields(const char *const *names, int count);
+// Path nodes as script objects of class 2: their field table, lookup and
+// numbering are the path graph's.
+#include "ai/ai_path.h"

@@ -168,23 +168,26 @@ static_assert(sizeof(PathBaseNode) == 16, "PathBaseNode layout");
 
 // The 2-D node tree: an inner record splits at `value` along axis 0 (x) or
 // 1 (y) into child[0] (up to the split) and child[1]; a leaf (axis -1)
-// holds `count` node indices.
+// holds `count` node indices. A level zone stores these records: a leaf's
+// count sits at 8 and its indices at 12, where an inner record's children are.
 struct PathNodeTree
 {
     int32_t axis;
-    union
-    {
-        float value;
-        int32_t count;
-    };
+    float value;
     union
     {
         PathNodeTree *child[2];
-        uint16_t *nodes;
+        struct
+        {
+            int32_t count;
+            uint16_t *nodes;
+        };
     };
 };
 static_assert(sizeof(PathNodeTree) == 16, "PathNodeTree layout");
 static_assert(offsetof(PathNodeTree, child) == 8, "PathNodeTree layout");
+static_assert(offsetof(PathNodeTree, count) == 8, "PathNodeTree layout");
+static_assert(offsetof(PathNodeTree, nodes) == 12, "PathNodeTree layout");
 
 struct PathData
 {
@@ -313,6 +316,10 @@ PathNode *Path_ChooseFriendlyChainNode(Actor *actor, PathNode *chainNode, int mi
 
 // ---- Graph build and storage ----
 void Path_InitPaths();
+// With fast files: the level's graph whole from the zone's "game_map_sp"
+// asset "maps/<mapName>.d3dbsp", checked first; a missing or damaged asset
+// leaves an empty graph (false). Runs before the level's entities spawn.
+bool Path_LoadFromZone(const char *mapName);
 bool Path_LoadFromMap();
 void Path_ConnectPaths();
 bool Path_TestLink(PathNode *from, PathNode *to, float *distance, uint8_t *negotiation);
@@ -367,8 +374,20 @@ bool Path_BuildFromSearch(ActorPath *path, PathNode *startNode, PathNode *endNod
 
 // ---- Script built-ins and debug views ----
 void Path_AddScriptFields();
-void Scr_GetPathnodeField(PathNode *node, int fieldIndex);
+// The field of that index of the node of that number, pushed; nothing for
+// a number past the spawned nodes or an index past the table.
+void Scr_GetPathnodeField(unsigned nodeIndex, int fieldIndex);
+const char *Path_GetScriptFieldName(int fieldIndex);   // "" past the table
 void G_SetPathnodeScriptVariable(PathNode *node, const char *key, const char *value);
 void Path_ReleaseNodeScriptObjects();
 void Path_DrawDebug();
 void Path_RegisterDvars();
+// The node built-ins of the game's function table.
+void GScr_GetNode();
+void GScr_GetNodeArray();
+void GScr_GetAllNodes();
+void GScr_SetNodePriority();
+void GScr_IsNodeOccupied();
+void GScr_SetTurretNode();
+void GScr_UnsetTurretNode();
+void GScr_FindPath();

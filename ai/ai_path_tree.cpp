@@ -36,6 +36,7 @@ PathNodeTree *BuildTree(uint16_t *indices, int count)
     if (count < PATH_TREE_LEAF_NODES || extent <= PATH_TREE_LEAF_EXTENT)
     {
         tree->axis = -1;
+        tree->value = 0.0f;
         tree->count = count;
         tree->nodes = indices;
         return tree;

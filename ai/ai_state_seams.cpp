@@ -69,9 +69,6 @@ int Actor_Death_Think(Actor *actor)
     return Actor_AnimScriptThreadAlive(actor) ? ACTOR_THINK_DONE : ACTOR_THINK_FINISHED;
 }
 
-// Stand-in until AI movement lands: the actor does not move.
-void Actor_UpdateMovement(Actor *) { ++g_actorStateSeamCalls.movementUpdates; }
-
 // Stand-in until senses and threat land: the updates are counted, nothing is seen.
 void Actor_UpdateLastKnownPos(Actor *, Sentient *) { ++g_actorStateSeamCalls.lastKnownUpdates; }
 void Actor_UpdateVisibility(Actor *) { ++g_actorStateSeamCalls.visibilityUpdates; }
@@ -98,27 +95,3 @@ void Actor_PathTransformToOrigin(Actor *, const Vec3 &, const Vec3 &) { ++g_acto
 
 // Stand-in until goals land: either keep flag keeps the node, without the code goal's test.
 bool Actor_KeepsClaimedNode(Actor *actor) { return actor->keepclaimednode || actor->keepclaimednodeingoal; }
-
-bool Actor_AtNode(const Vec3 &point, const PathNode *node)
-{
-    const Vec3 at = Path_NodeOrigin(node);
-    const float dx = point.x - at.x;
-    const float dy = point.y - at.y;
-    const float dz = point.z - at.z;
-    return fabsf(dz) <= 80.0f && dx * dx + dy * dy <= 15.0f * 15.0f;
-}
-
-// Stand-in until node claims land: a node may be claimed when no other sentient holds it.
-bool Path_CanClaimNode(PathNode *node, Sentient *sentient)
-{
-    return sentient->node == node || !Path_NodeClaimWord(node);
-}
-
-// Stand-in until node claims land: the node is kept from the team for 5000 ms.
-void Path_MarkNodeInvalid(PathNode *node, int team)
-{
-    ++g_actorStateSeamCalls.markedInvalid;
-    g_actorStateSeamCalls.lastInvalidNode = node;
-    g_actorStateSeamCalls.lastInvalidTeam = team;
-    Path_BlockNodeForTeam(node, team, 5000);
-}

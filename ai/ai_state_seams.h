@@ -4,6 +4,7 @@
 // node and orientation calls the shared thinks make.
 #pragma once
 
+#include "ai/ai.h"
 #include "ai/ai_actor_local.h"
 
 struct PathNode;
@@ -42,17 +43,11 @@ void Actor_UpdateLastKnownPos(Actor *actor, Sentient *sentient);
 void Actor_UpdateVisibility(Actor *actor);
 void Actor_UpdateThreat(Actor *actor);
 void Actor_UpdateLastEnemySightPos(Actor *actor);
-void Actor_SetOrientMode(Actor *actor, int mode);
 void Actor_SetOrientYaw(Actor *actor, float pitch, float yaw);
 
 // Paths and nodes.
-void Actor_ClearPath(Actor *actor);   // credits and clears the path when it has points
 void Actor_DrawPath(Actor *actor);
 void Actor_PathTransformToOrigin(Actor *actor, const Vec3 &from, const Vec3 &to);
-bool Actor_KeepsClaimedNode(Actor *actor);
-bool Actor_AtNode(const Vec3 &point, const PathNode *node);   // within 15 horizontally and 80 vertically
-bool Path_CanClaimNode(PathNode *node, Sentient *sentient);
-void Path_MarkNodeInvalid(PathNode *node, int team);
 
 // AI events: the point event of a type to the actors and listeners of a
 // team mask (the game records it until the AI's events land).
@@ -65,7 +60,6 @@ void Actor_BroadcastPointEvent(GameEntity *originator, int eventKind, int teamMa
 // What the seams were asked, for tests.
 struct ActorStateSeamCalls
 {
-    int movementUpdates;
     int visibilityUpdates;
     int threatUpdates;
     int lastKnownUpdates;
@@ -73,9 +67,6 @@ struct ActorStateSeamCalls
     int pathClears;
     int pathDraws;
     int pathTransforms;
-    int markedInvalid;
-    PathNode *lastInvalidNode;
-    int lastInvalidTeam;
     int deathStarts;
 };
 extern ActorStateSeamCalls g_actorStateSeamCalls;

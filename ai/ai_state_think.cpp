@@ -35,7 +35,7 @@ bool Within(const Vec3 &a, const Vec3 &b, float height, float radius)
 
 bool IsCoverType(const PathNode *node)
 {
-    const int type = Path_NodeType(node);
+    const int type = node->type;
     return type >= 0 && type < 32 && (COVER_NODE_TYPE_MASK & (1 << type));
 }
 
@@ -72,7 +72,7 @@ void Actor_UpdateClaimedNode(Actor *actor)
         Path_RelinquishNode(sentient, 0);
     }
     PathNode *nearest = Sentient_NearestNode(sentient);
-    if (!nearest || !IsCoverType(nearest) || !(Path_NodeFlags(nearest) & NODE_FLAG_CLAIM_ON_ARRIVAL) ||
+    if (!nearest || !IsCoverType(nearest) || !(nearest->spawnflags & NODE_FLAG_CLAIM_ON_ARRIVAL) ||
         !Actor_AtNode(reference, nearest))
         return;
     if (Path_CanClaimNode(nearest, sentient))
@@ -90,7 +90,7 @@ void Actor_CheckNodeTakenByPusher(Actor *actor)
     if (!pusher)
         return;
     PathNode *node = sentient->node;
-    const Vec3 at = Path_NodeOrigin(node);
+    const Vec3 at = node->origin;
     if (!Within(pusher->currentOrigin, at, kNodeNearHeight, kPusherNodeRadius))
         return;
     if (actor->path.pointCount > 0 && Within(PathEnd(actor), at, kNodeNearHeight, kPathEndNodeRadius))

@@ -20,3 +20,8 @@ void CG_ResetStandInLocalView()
 {
     cg_standInView = {{0, 0, 0}, {1, 0, 0}, 1.0f};
 }
+
+Vec3 CL_DebugViewOrigin()
+{
+    return cg_standInView.origin;
+}

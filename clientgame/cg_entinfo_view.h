@@ -15,6 +15,10 @@ struct CgLocalView
 // The first local client's view.
 void CG_GetLocalViewForEntInfo(CgLocalView *view);
 
+// The local client's view origin, published each frame for the server's
+// debug views.
+Vec3 CL_DebugViewOrigin();
+
 // Stand-in until the client game's view exists: tests set the view; the reset gives origin 0, forward +x, scale 1.
 void CG_SetStandInLocalView(const Vec3 &origin, const Vec3 &forward, float scale);
 void CG_ResetStandInLocalView();

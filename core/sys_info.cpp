@@ -635,7 +635,7 @@ namespace
 // The unattended path-connecting mode answers no question.
 bool Sys_IsConnectingPaths()
 {
-    const Dvar *connectPaths = Dvar_RegisterInt("g_connectpaths", 0, 0, 2, 0, "Connect paths");
+    const Dvar *connectPaths = Dvar_RegisterInt("g_connectpaths", 0, 0, 2, DVAR_WRITE_PROTECTED, "Connect paths");
     return connectPaths->current.integer == 2;
 }
 } // namespace

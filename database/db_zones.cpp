@@ -13,6 +13,9 @@
 #include "ui/ui.h"
 
 XZoneName g_zoneNames[MAX_ZONES + 1];
+// The zone the Database thread links assets into; the zone tests that link
+// a loaded zone's assets themselves set it as that thread would.
+int db_loadingZoneIndex;
 
 namespace
 {
@@ -21,7 +24,6 @@ int db_zoneCount;
 XZoneQueueEntry db_queue[ZONE_QUEUE_SIZE];
 int db_queueCount;
 volatile LONG db_batchCount;
-int db_loadingZoneIndex;
 bool db_batchCountedThisZone;       // the loader counted the zone being loaded
 bool db_batchFailed;                // a zone of the batch being loaded failed
 volatile LONG db_zoneFinishedLoading;

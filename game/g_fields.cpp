@@ -252,9 +252,8 @@ void Scr_GetGenericField(uint8_t *data, int type, int ofs, int mask)
         break;
     case GFT_PATHNODE:
     {
-        const int node = Path_NodeIndex(*G_FieldAt<PathNode *>(data, ofs));
-        if (node >= 0)
-            Scr_AddObject(kInst, Scr_GetEntityObject(node, kInst, SCR_CLASS_PATHNODE_OBJECT, 0));
+        if (const PathNode *node = *G_FieldAt<PathNode *>(data, ofs))
+            Scr_AddObject(kInst, Scr_GetEntityObject(Path_NodeIndex(node), kInst, SCR_CLASS_PATHNODE_OBJECT, 0));
         break;
     }
     case GFT_YAW:

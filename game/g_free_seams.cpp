@@ -7,6 +7,7 @@
 
 #include <string.h>
 
+#include "ai/ai_path.h"
 #include "game/g_anim_cmds.h"
 #include "server/server.h"
 
@@ -30,9 +31,11 @@ void Record(const char *step, GameEntity *ent)
 }
 }   // namespace
 
+// The links the entity cut come back with it gone.
 void G_EntRestorePathLinks(GameEntity *ent)
 {
     Record("restore path links", ent);
+    Path_ConnectPathsForEntity(ent);
 }
 
 void G_EntMarkAiEventReferences(GameEntity *ent)

@@ -4,6 +4,7 @@
 // level held.
 #include <string.h>
 
+#include "ai/ai_path.h"
 #include "animation/animation.h"
 #include "core/core.h"
 #include "game/g_anim_cmds.h"
@@ -66,6 +67,11 @@ void G_LoadLevelScripts()
 }
 }   // namespace
 
+bool G_IsLoadingSavedGame()
+{
+    return level.loadType == LOAD_TYPE_SAVED;
+}
+
 bool G_IsToolMode()
 {
     return Dvar_GetInt("g_connectpaths") == CONNECT_PATHS_TOOL || R_IsGeneratingReflectionProbes();
@@ -103,7 +109,11 @@ void G_InitGame(int randomSeed, bool restart, const char *saveName, bool keepScr
 
     Dvar_SetIntByName("g_reloading", 0);
     G_OpenGameLog();
-    Path_ResetLevelState();
+    Path_InitLevel(restart);
+    // With fast files the graph comes whole from the level's zone, before
+    // the map's node entities are spawned over it.
+    if (!restart && G_UsingFastFiles())
+        Path_LoadFromZone(Dvar_GetString("mapname"));
 
     SaveGame *save = nullptr;
     if (loadingSave)
@@ -182,11 +192,17 @@ void G_InitGame(int randomSeed, bool restart, const char *saveName, bool keepScr
     G_ResetWorldObjectsForLevel();
     DynEntSv_InitEntities();
     if (!restart)
-        Path_UpdateLinksFromEntities();
+    {
+        // The nodes a fast file brought start the level as stored.
+        for (uint32_t i = 0; i < g_path.nodeCount; ++i)
+            Path_ResetNodeDynamicState(&g_path.nodes[i]);
+        Path_ResetLinks();
+        Path_InitBaseNodes();
+    }
     G_SpawnEntitiesFromString();
     G_CheckPlayerStart();
     if (!restart && !G_UsingFastFiles())
-        Path_UpdateLinksFromEntities();
+        Path_InitBaseNodes();
     G_SetupSpawnersAndVehicles();
 
     G_MarkRegisteredWeaponsChanged();
@@ -201,7 +217,7 @@ void G_InitGame(int randomSeed, bool restart, const char *saveName, bool keepScr
 
     Com_Printf(CON_CHANNEL_SERVER, "-----------------------------------\n");
 
-    Dvar_RegisterInt("g_connectpaths", 0, 0, 2, 0, "Connect paths");
+    Dvar_RegisterInt("g_connectpaths", 0, 0, 2, DVAR_WRITE_PROTECTED, "Connect paths");
     if (Dvar_GetInt("g_connectpaths") != CONNECT_PATHS_TOOL)
         G_LevelScriptsStart();
 

@@ -2,6 +2,7 @@
 #include "game/g_init_seams.h"
 
 #include "ai/ai.h"
+#include "ai/ai_path.h"
 #include "animation/animation.h"
 #include "core/core.h"
 #include "game/g_anim_cmds.h"
@@ -9,8 +10,6 @@
 
 LevelScriptSeamCalls g_levelScriptSeamCalls;
 FrameSeamCalls g_frameSeamCalls;
-
-void Path_ResetLevelState() {}
 
 bool G_OpenSavedGame(const char *, bool *, SaveGame **saveGameOut)
 {
@@ -59,11 +58,9 @@ void G_ResetLevelPools()
 
 void G_ResetWorldObjectsForLevel() {}
 
-void Path_UpdateLinksFromEntities() {}
-
 bool G_UsingFastFiles()
 {
-    return false;
+    return useFastFile && useFastFile->current.enabled;
 }
 
 void G_SetupSpawnersAndVehicles() {}
@@ -77,7 +74,9 @@ void G_ReadSavedConfigStrings(SaveGame *) {}
 
 void Path_PrepareForLevelScripts()
 {
+    Path_InitPaths();
     Actor_FinishSpawningAll();
+    Path_DisconnectPathsForAllEntities();
 }
 
 void G_CopyAimTargetList() {}
@@ -96,7 +95,8 @@ void G_ResetServerDObjPool() {}
 
 void G_FreeLevelObjectsAtShutdown()
 {
-    HudElem_FreeAll();   // the path nodes' and vehicles' script objects are not built yet
+    HudElem_FreeAll();
+    Path_Shutdown();   // the vehicles' script objects are not built yet
 }
 
 void BG_SetServerFrameTime(int, int) {}
@@ -139,7 +139,11 @@ void Path_UpdateBadPlaces() {}
 
 void G_FreeCorpsesForSkinning() {}
 
-void G_RunDebugDisplays() {}
+// The vehicle paths' views are still to come; the path graph's run here.
+void G_RunDebugDisplays()
+{
+    Path_DrawDebug();
+}
 
 void G_DumpEntityAnims(int) {}
 
@@ -162,11 +166,7 @@ int G_FindShellShockIndex(const char *)
     return 0;
 }
 
-FriendlyChainSeamCalls g_friendlyChainSeamCalls;
-
 void Sentient_SetFriendlyChainByName(Sentient *sentient, ScrStringId targetname)
 {
-    ++g_friendlyChainSeamCalls.count;
-    g_friendlyChainSeamCalls.sentientEntnum = sentient->ent ? sentient->ent->s.number : -1;
-    g_friendlyChainSeamCalls.targetname = targetname;
+    Sentient_SetFriendlyChain(sentient, targetname ? Scr_StringFromId(targetname, SCRIPTINSTANCE_SERVER) : "");
 }

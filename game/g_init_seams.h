@@ -36,7 +36,6 @@ struct FrameSeamCalls
 };
 extern FrameSeamCalls g_frameSeamCalls;
 
-void Path_ResetLevelState();   // path data of the level and the 256 bad places
 bool G_OpenSavedGame(const char *saveName, bool *keepScripts, SaveGame **saveGameOut);
 void G_ClearSavedGameBuffers();
 void G_SetupSharedServerCallbacks();   // display objects, models and animation memory for the shared code
@@ -54,9 +53,8 @@ bool G_SavedScriptChecksumsMatch(SaveGame *save);
 void G_ResetLevelPools();             // sentients, actors, the 1024 animation commands, the handle area
 void G_LoadDamageTables();            // hit locations
 void G_ResetWorldObjectsForLevel();   // vehicle nodes, vehicles, turrets, dynamic entities, path nodes
-void Path_UpdateLinksFromEntities();
 void G_SpawnEntitiesFromString();
-bool G_UsingFastFiles();
+bool G_UsingFastFiles();   // the "useFastFile" dvar
 void G_SetupSpawnersAndVehicles();
 void G_MarkRegisteredWeaponsChanged();
 void G_ResetLevelAiValues();   // compass friendlies 1, the AI's two distances the largest float
@@ -99,12 +97,5 @@ void G_Damage(GameEntity *targ, GameEntity *inflictor, GameEntity *attacker, con
               int damage, int dflags, int meansOfDeath, int weapon, int hitLoc, int partIndex, ScrStringId partName);
 int G_FindShellShockIndex(const char *name);   // 0 when not registered
 
-// Stand-in: the AI's friendly chains record what a friendly-chain trigger asked of them.
-struct FriendlyChainSeamCalls
-{
-    int count;
-    int sentientEntnum;
-    ScrStringId targetname;
-};
-extern FriendlyChainSeamCalls g_friendlyChainSeamCalls;
+// A friendly-chain trigger puts its toucher on the chain node it targets.
 void Sentient_SetFriendlyChainByName(Sentient *sentient, ScrStringId targetname);

@@ -193,9 +193,9 @@ void G_ClearPlayerLOSNodes(const GameEntity *ent, const Vec3 &eye, const Vec3 &d
         return;
     const Vec2 dir{hx / horizontal, hy / horizontal};
     const float halfWidth = DvarFloat("ai_playerLOSHalfWidth", 15.0f);
-    PathNode *nodes[LOS_NODES_MAX];
+    PathNodeCandidate nodes[LOS_NODES_MAX];
     const int count =
-        Path_NodesInRadius(middle, horizontal * 0.5f, kLOSHeight, PATH_ANY_NODE_TYPE, nodes, LOS_NODES_MAX);
+        Path_NodesInRadius(middle, nodes, LOS_NODES_MAX, PATH_ALL_NODE_TYPES, horizontal * 0.5f, kLOSHeight);
     const int team = TeamOf(ent);
     const bool debug = Dvar_GetBool("ai_debugPlayerLOS");
     if (debug)
@@ -207,7 +207,7 @@ void G_ClearPlayerLOSNodes(const GameEntity *ent, const Vec3 &eye, const Vec3 &d
     }
     for (int i = 0; i < count; ++i)
     {
-        const Vec3 at = Path_NodeOrigin(nodes[i]);
+        const Vec3 at = nodes[i].node->origin;
         if (DistanceFromLine(at, eye, dir) > halfWidth)
             continue;
         if (debug)
@@ -218,7 +218,7 @@ void G_ClearPlayerLOSNodes(const GameEntity *ent, const Vec3 &eye, const Vec3 &d
         }
         for (Sentient *s = Sentient_FirstSentient(1 << team); s; s = Sentient_NextSentient(s, 1 << team))
         {
-            if (s->node != nodes[i] || !s->ent || !s->ent->actor)
+            if (s->node != nodes[i].node || !s->ent || !s->ent->actor)
                 continue;
             Actor *actor = s->ent->actor;
             if (Actor_IsAtClaimedNode(actor) || Actor_IsAnimScripted(s->ent) || Actor_GetNodeUseCount(actor) < 2)

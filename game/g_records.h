@@ -53,7 +53,8 @@ enum
 // The flags bits that freeing an entity reads.
 enum
 {
-    FL_DISCONNECTED_PATHS = 0x100,
+    FL_DISCONNECTED_PATHS = 0x100,   // the entity may disconnect path links (dynamic paths)
+    FL_PATHS_CONNECTED = 0x200,      // set while its paths are connected; the level start disconnects these
     FL_SUPPORTS_LINKTO = 0x100000,   // other entities stand on it
     FL_AI_EVENT_REFERENCE = 0x200000,
     FL_CURSOR_HINT_REFERENCE = 0x400000,

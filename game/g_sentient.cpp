@@ -199,7 +199,7 @@ bool Sentient_ShouldRepath(Sentient *sentient, bool force)
         sentient->repathRequested = 0;
         return true;
     }
-    return !sentient->nearestNode || !Path_NodeClaimWord(sentient->nearestNode);
+    return !sentient->nearestNode || sentient->nearestNode->freeTime != PATH_FREE_TIME_HELD;
 }
 
 int Sentient_EnemyTeam(int team)

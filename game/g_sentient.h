@@ -64,6 +64,7 @@ struct Sentient
     uint8_t inUse;
     int nextNodeCheckTime;   // ms
     uint8_t inmeleecharge;
+    PathNode *friendlyChainNode;   // the node of the friendly chain the sentient is on
 };
 
 extern Sentient g_sentients[SENTIENT_POOL_SIZE];
@@ -110,14 +111,14 @@ void Actor_SetThreatBias(int groupFor, int groupAgainst, int32_t threat);
 // The nearest path node to the owner, cached until the owner moves on
 // ("zombiemode": a player's cache lasts 50 units); null when none is near.
 PathNode *Sentient_NearestNode(Sentient *sentient);
-// The same search with the caller's type filter, height and radius, and no
-// cache: the best node, else the nearest candidate, else null.
-PathNode *Sentient_NearestNodeFiltered(Sentient *sentient, int typeFilter, float height, float radius);
+// The same search with the caller's type mask and radius, and no cache: the
+// best node, else the nearest candidate, else null.
+PathNode *Sentient_NearestNodeFiltered(Sentient *sentient, int typeMask, float radius);
 // Once a level time: the node the owner stands at, searched from the last one.
 void Sentient_UpdateTrackedNode(Sentient *sentient);
 void Sentient_ClaimNode(PathNode *node, Sentient *sentient);
 // Every 4950 ms: keeps the sentient's team off the nodes that face the
-// sentient's claimed node from behind it.
+// sentient's claimed node from behind it (Path_MarkNodeInvalid).
 void Sentient_UpdateNodeBlocking(Sentient *sentient);
 void Sentient_GetEyePosition(const Sentient *sentient, Vec3 *out);
 void Sentient_GetHeadPosition(const Sentient *sentient, Vec3 *out);

@@ -4,21 +4,20 @@
 #include "game/g_local.h"
 
 #include "ai/ai.h"
+#include "ai/ai_path.h"
 #include "core/core.h"
 
 namespace
 {
 enum
 {
-    NODE_SEARCH_TYPES = PATH_ANY_NODE_TYPE,
-    NODE_FLAG_HELD = 0x40,          // a held node is claimed at once while its hold lasts
-    NODE_FLAG_BLOCKABLE = 0x8000,   // covering nodes that block the ones facing them
-    NODE_BLOCK_TYPE_MASK = 0x41FFC,
+    // Every node type but BAD NODE; DONTLINK nodes stay out (bit 0 clear).
+    NODE_SEARCH_TYPES = (int)0xFFFFFFFE,
+    NODE_SEARCH_MAX_CANDIDATES = 64,
+    NODE_BLOCK_TYPE_MASK = 0x41FFC,   // cover, concealment and turret nodes
     NODE_BLOCK_MAX_NODES = 64,
     NODE_BLOCK_INTERVAL = 4950,
-    NODE_BLOCK_MILLISECONDS = 5000,
 };
-constexpr float kNodeSearchHeight = 64.0f;
 constexpr float kNodeSearchRadius = 192.0f;
 constexpr float kZombieNodeSearchRadius = 512.0f;
 constexpr float kZombieMoveLimitSq = 2500.0f;   // 50 units
@@ -26,22 +25,23 @@ constexpr float kNodeBlockRadius = 80.0f;
 
 // The search of the path code; without a best node, the candidate nearest
 // to the point stands in with the fallback mark.
-PathNode *SearchNode(const Vec3 &origin, int typeFilter, float height, float radius, bool *fallback)
+PathNode *SearchNode(const Vec3 &origin, int typeMask, float radius, bool *fallback)
 {
-    PathNode *candidates[PATH_MAX_CANDIDATES];
+    PathNodeCandidate candidates[NODE_SEARCH_MAX_CANDIDATES];
     int count = 0;
     *fallback = false;
-    if (PathNode *best = Path_NearestNode(origin, typeFilter, height, radius, candidates, PATH_MAX_CANDIDATES, &count))
+    if (PathNode *best = Path_NearestNode(origin, candidates, NODE_SEARCH_MAX_CANDIDATES, typeMask, radius, nullptr, 0,
+                                          &count, false))
         return best;
     *fallback = true;
     PathNode *nearest = nullptr;
     float nearestDistSq = 0.0f;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count && i < NODE_SEARCH_MAX_CANDIDATES; ++i)
     {
-        const float distSq = Vec3DistanceSq(Path_NodeOrigin(candidates[i]), origin);
+        const float distSq = Vec3DistanceSq(candidates[i].node->origin, origin);
         if (!nearest || distSq < nearestDistSq)
         {
-            nearest = candidates[i];
+            nearest = candidates[i].node;
             nearestDistSq = distSq;
         }
     }
@@ -53,6 +53,11 @@ Vec2 HorizontalDirection(const Vec3 &from, const Vec3 &to)
     Vec2 dir = {to.x - from.x, to.y - from.y};
     Vec2Normalize(dir);
     return dir;
+}
+
+Vec2 Forward(const PathNode *node)
+{
+    return Vec2{node->forward[0], node->forward[1]};
 }
 }   // namespace
 
@@ -69,9 +74,9 @@ PathNode *Sentient_NearestNode(Sentient *sentient)
     }
     const Vec3 origin = ent->currentOrigin;
     bool fallback = false;
-    PathNode *node = SearchNode(origin, NODE_SEARCH_TYPES, kNodeSearchHeight, kNodeSearchRadius, &fallback);
+    PathNode *node = SearchNode(origin, NODE_SEARCH_TYPES, kNodeSearchRadius, &fallback);
     if (!node && zombieMode && !ent->client)
-        node = SearchNode(origin, NODE_SEARCH_TYPES, kNodeSearchHeight, kZombieNodeSearchRadius, &fallback);
+        node = SearchNode(origin, NODE_SEARCH_TYPES, kZombieNodeSearchRadius, &fallback);
     sentient->nearestNode = node;
     sentient->nearestNodeFallback = (node && !fallback) ? 0 : 1;
     sentient->nearestNodeValid = 1;
@@ -79,10 +84,10 @@ PathNode *Sentient_NearestNode(Sentient *sentient)
     return node;
 }
 
-PathNode *Sentient_NearestNodeFiltered(Sentient *sentient, int typeFilter, float height, float radius)
+PathNode *Sentient_NearestNodeFiltered(Sentient *sentient, int typeMask, float radius)
 {
     bool fallback = false;
-    return SearchNode(sentient->ent->currentOrigin, typeFilter, height, radius, &fallback);
+    return SearchNode(sentient->ent->currentOrigin, typeMask, radius, &fallback);
 }
 
 void Sentient_UpdateTrackedNode(Sentient *sentient)
@@ -90,8 +95,10 @@ void Sentient_UpdateTrackedNode(Sentient *sentient)
     if (sentient->trackedNodeTime == level.time)
         return;
     sentient->trackedNodeTime = level.time;
-    if (PathNode *node = Path_NodeFromPosition(sentient->ent->currentOrigin, sentient->trackedNode))
-        sentient->trackedNode = node;
+    bool fallback = false;
+    if (PathNode *node = SearchNode(sentient->ent->currentOrigin, NODE_SEARCH_TYPES, kNodeSearchRadius, &fallback))
+        if (!fallback)
+            sentient->trackedNode = node;
 }
 
 void Sentient_ClaimNode(PathNode *node, Sentient *sentient)
@@ -103,10 +110,12 @@ void Sentient_ClaimNode(PathNode *node, Sentient *sentient)
         Path_RelinquishNode(sentient, 0);
     if (!node)
         return;
-    if ((Path_NodeFlags(node) & NODE_FLAG_HELD) && level.time < Path_NodeHoldTime(node))
-        Path_ClaimNode(node, sentient);
+    // A held PRIORITY node may still go to a nearer teammate: the full claim
+    // with its kicks; any other node is simply taken.
+    if ((node->spawnflags & PNF_PRIORITY) && node->freeTime >= level.time)
+        Path_ClaimNode(sentient, node);
     else
-        Path_RequestClaimNode(node, sentient);
+        Path_RecordClaim(node, sentient);
 }
 
 void Sentient_UpdateNodeBlocking(Sentient *sentient)
@@ -115,21 +124,21 @@ void Sentient_UpdateNodeBlocking(Sentient *sentient)
         return;
     sentient->nextNodeCheckTime = level.time + NODE_BLOCK_INTERVAL;
     PathNode *claimed = sentient->node;
-    if (!claimed || !(Path_NodeFlags(claimed) & NODE_FLAG_BLOCKABLE))
+    if (!claimed || !(claimed->spawnflags & PNF_ANGLE_VALID))
         return;
-    const Vec3 at = Path_NodeOrigin(claimed);
-    const Vec2 facing = Path_NodeFacing(claimed);
-    PathNode *nodes[NODE_BLOCK_MAX_NODES];
+    const Vec3 at = claimed->origin;
+    const Vec2 facing = Forward(claimed);
+    PathNodeCandidate nodes[NODE_BLOCK_MAX_NODES];
     const int count =
-        Path_NodesInRadius(at, kNodeBlockRadius, kNodeBlockRadius, NODE_BLOCK_TYPE_MASK, nodes, NODE_BLOCK_MAX_NODES);
+        Path_NodesInRadius(at, nodes, NODE_BLOCK_MAX_NODES, NODE_BLOCK_TYPE_MASK, kNodeBlockRadius, kNodeBlockRadius);
     for (int i = 0; i < count; ++i)
     {
-        PathNode *other = nodes[i];
-        if (other == claimed || !(Path_NodeFlags(other) & NODE_FLAG_BLOCKABLE) || !Path_NodeTeamTime(other))
+        PathNode *other = nodes[i].node;
+        if (other == claimed || !(other->spawnflags & PNF_ANGLE_VALID) || other->freeTime == PATH_FREE_TIME_HELD)
             continue;
-        const Vec2 dir = HorizontalDirection(Path_NodeOrigin(other), at);
-        if (Vec2Dot(dir, facing) <= -0.5f && Vec2Dot(Path_NodeFacing(other), dir) >= 0.5f)
-            Path_BlockNodeForTeam(other, sentient->team, NODE_BLOCK_MILLISECONDS);
+        const Vec2 dir = HorizontalDirection(other->origin, at);
+        if (Vec2Dot(dir, facing) <= -0.5f && Vec2Dot(Forward(other), dir) >= 0.5f)
+            Path_MarkNodeInvalid(other, sentient->team);
     }
 }
 

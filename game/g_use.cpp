@@ -144,7 +144,7 @@ void G_UseEntity(GameEntity *user, GameEntity *target)
     else
     {
         if (target->actor && target->sentient && user->sentient && Actor_IsAtClaimedNode(target->actor))
-            Path_ClaimNode(Actor_GetClaimedNode(target->actor), user->sentient);
+            Path_ClaimNode(user->sentient, Actor_GetClaimedNode(target->actor));
         Scr_AddEntity(user);
         Scr_Notify(target, scr_const.trigger, 1);
         if (target->handler < ENTITY_HANDLER_COUNT && entityHandlers[target->handler].use)

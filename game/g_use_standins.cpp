@@ -1,4 +1,4 @@
-// Stand-in: turrets, vehicles, destructible pieces, actors' node use and dynamic paths, recorded with the tests'
+// Stand-in: turrets, vehicles, destructible pieces and actors' node use, recorded with the tests'
 // answers.
 #include "game/g_use_standins.h"
 
@@ -24,12 +24,6 @@ int ActorSlot(const Actor *actor)
 {
     const int slot = (int)(actor - g_actors);
     return actor && slot >= 0 && slot < USE_STANDIN_ACTORS ? slot : -1;
-}
-
-int SentientSlot(const Sentient *sentient)
-{
-    const int slot = (int)(sentient - g_sentients);
-    return sentient && slot >= 0 && slot < USE_STANDIN_SENTIENTS ? slot : -1;
 }
 
 bool ValidEnt(const GameEntity *ent)
@@ -150,29 +144,6 @@ int Actor_GetNodeUseCount(const Actor *actor)
 {
     const int slot = ActorSlot(actor);
     return slot < 0 ? 0 : g_useStandins.actorNodeUseCount[slot];
-}
-
-void Sentient_SetFriendlyChain(Sentient *sentient, PathNode *node)
-{
-    const int slot = SentientSlot(sentient);
-    if (slot >= 0)
-        g_useStandins.friendlyChain[slot] = node;
-}
-
-PathNode *Sentient_GetFriendlyChain(const Sentient *sentient)
-{
-    const int slot = SentientSlot(sentient);
-    return slot < 0 ? nullptr : g_useStandins.friendlyChain[slot];
-}
-
-void Path_DisconnectPathsForEntity(GameEntity *ent)
-{
-    Record("Path_DisconnectPathsForEntity", ent);
-}
-
-void Path_ConnectPathsForEntity(GameEntity *ent)
-{
-    Record("Path_ConnectPathsForEntity", ent);
 }
 
 float FX_GetBlockerVisibility(const Vec3 &, const Vec3 &)

@@ -1,5 +1,5 @@
-// Stand-in: what player use and the use methods ask of turrets, vehicles, destructible pieces, actors and the path
-// graph, recorded until built.
+// Stand-in: what player use and the use methods ask of turrets, vehicles, destructible pieces and actors,
+// recorded until built.
 #pragma once
 
 #include <stdint.h>
@@ -45,8 +45,6 @@ struct UseStandins
     Vec3 gunnerTagForward[1024];           // and where it points
     // Actors by actor slot.
     int actorNodeUseCount[USE_STANDIN_ACTORS];            // times the actor has used its claimed node
-    // Friendly-chain nodes by sentient slot.
-    PathNode *friendlyChain[USE_STANDIN_SENTIENTS];
     // What a damaged destructible piece leaves (-1: all of it).
     int destructiblePieceLeft;
 };
@@ -76,11 +74,5 @@ float G_DestructiblePieceDamage(int piece, int flags, const float *dir, GameEnti
                                 float damage, int meansOfDeath);
 // Actors' use of their claimed node.
 int Actor_GetNodeUseCount(const Actor *actor);
-// Sentients' friendly chains.
-void Sentient_SetFriendlyChain(Sentient *sentient, PathNode *node);
-PathNode *Sentient_GetFriendlyChain(const Sentient *sentient);
-// The path graph's links through entities with dynamic paths.
-void Path_DisconnectPathsForEntity(GameEntity *ent);
-void Path_ConnectPathsForEntity(GameEntity *ent);
 // The smoke between two points: the share of visibility left (1 clear).
 float FX_GetBlockerVisibility(const Vec3 &start, const Vec3 &end);

@@ -39,6 +39,9 @@ enum
 // Level record: the core releases the script string kept in it at quit.
 struct LevelRecord;
 void G_ReleaseLevelString();
+// A physics object moving faster than 88 units/s that reaches the entity's
+// box deals it 500 damage (means of death "MOD_HIT_BY_OBJECT").
+void G_CheckHitByObject(GameEntity *ent);
 
 bool G_ConsoleCommand();
 void Com_ServerDObjFree(int entnum);
@@ -57,6 +60,8 @@ void G_InitScriptLevel();
 void G_ShutdownGame(bool freeScripts);
 // The level is in place (saveGame: the saved game being loaded, or null).
 void G_LevelSpawned(SaveGame *saveGame);
+// True while the level being started comes from a saved game.
+bool G_IsLoadingSavedGame();
 // Moves to the next map, or disconnects without one ("nextlevel").
 void G_RestartMap();
 // What the server's restarts and pending loads read of the level: the
@@ -292,6 +297,7 @@ int G_DObjGetWorldTagPos(GameEntity *ent, ScrStringId tagName, Vec3 *out);
 #include "game/weapon/g_weapon_models.h"
 #include "game/weapon/g_turret_spawn.h"
 #include "game/spawn/g_simple_spawns.h"
+#include "game/spawn/g_spawn_var_list.h"
 #include "game/scr/g_scr_load.h"
 #include "game/g_trace.h"
 #include "game/client/g_pmove_callbacks.h"

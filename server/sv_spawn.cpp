@@ -423,7 +423,7 @@ void SV_SpawnServer(const char *mapName, bool fromSavedGame, bool keepMenus)
     SV_InitGameModule(sv.checksumFeed, false, fromSavedGame);
 
     SV_Step(18);
-    const Dvar *connectPaths = Dvar_RegisterInt("g_connectpaths", 0, 0, 2, 0, "Connect paths");
+    const Dvar *connectPaths = Dvar_RegisterInt("g_connectpaths", 0, 0, 2, DVAR_WRITE_PROTECTED, "Connect paths");
     const bool zombieMode = Dvar_FindVar("zombiemode") && Dvar_GetBool("zombiemode");
     svs.levelStartSave =
         fromSavedGame || SV_IsNoSaveMap(map) || zombieMode ? SV_LEVEL_SAVE_DONE : SV_LEVEL_SAVE_WAITING;

@@ -59,7 +59,10 @@ fi
 shared_internal='database/db_registry.cpp core/rw_lock.h
 physics/phys/phys_debug_draw.cpp collision/cm_local.h
 physics/phys/phys_query.cpp collision/cm_local.h
-physics/phys/phys_visitor_walk.cpp collision/cm_local.h'
+physics/phys/phys_visitor_walk.cpp collision/cm_local.h
+game/g_init.cpp ai/ai_path.h
+game/g_init_seams.cpp ai/ai_path.h
+game/client/g_client_connect.cpp ai/ai_path.h'
 not_engine='bench|cmake|data|tests|tools'
 engine_files="$(git -C "$root" ls-files --cached --others --exclude-standard |
   grep -E '^[^./][^/]*/.*\.(c|cpp|h)$' | grep -Ev "^($not_engine)/" || true)"

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "ai/ai_path.h"
 #include "core/core.h"
 #include "game/client/g_ip_filter.h"
 #include "gameshared/gameshared.h"
@@ -156,9 +157,9 @@ const char *ClientConnect(int clientNum, unsigned persObject)
     if (const char *refusal = G_CheckClientAdmission(clientNum, userinfo))
         return refusal;
 
-    const Dvar *connectPaths = Dvar_RegisterInt("g_connectpaths", 0, 0, 2, 0, "Connect paths");
+    const Dvar *connectPaths = Dvar_RegisterInt("g_connectpaths", 0, 0, 2, DVAR_WRITE_PROTECTED, "Connect paths");
     if (connectPaths->current.integer == CONNECT_PATHS_TOOL && clientNum == 0)
-        Path_BuildPathData();
+        Path_InitPaths();
 
     GameEntity *ent = &g_entities[clientNum];
     GameClient *client = &g_clients[clientNum];

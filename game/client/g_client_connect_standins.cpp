@@ -1,4 +1,4 @@
-// Stand-in: recording bodies of the turret and path calls of the client connection and spawn.
+// Stand-in: recording bodies of the turret calls of the client connection and spawn.
 #include "game/client/g_client_connect_standins.h"
 
 #include "game/g_local.h"
@@ -9,9 +9,4 @@ void G_ClientStopUsingTurret(GameEntity *turret)
 {
     ++g_clientConnectStandinCalls.stopTurretCalls;
     g_clientConnectStandinCalls.stopTurretEntity = turret->s.number;
-}
-
-void Path_BuildPathData()
-{
-    ++g_clientConnectStandinCalls.buildPathsCalls;
 }

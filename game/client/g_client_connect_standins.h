@@ -1,7 +1,6 @@
 // What the client connection and spawn use of subsystems built later: the
-// turret a spawning player leaves and the path data a path-connecting run
-// builds. Each records its
-// calls for the tests and changes nothing else.
+// turret a spawning player leaves. It records its calls for the tests and
+// changes nothing else.
 #pragma once
 
 struct GameEntity;
@@ -10,11 +9,8 @@ struct ClientConnectStandinCalls
 {
     int stopTurretCalls;     // G_ClientStopUsingTurret
     int stopTurretEntity;    // the turret entity number it was given last
-    int buildPathsCalls;     // Path_BuildPathData
 };
 extern ClientConnectStandinCalls g_clientConnectStandinCalls;
 
 // Stand-in until the turrets exist: detaches the player using the turret.
 void G_ClientStopUsingTurret(GameEntity *turret);
-// Stand-in until the path graph exists: builds the path data ("g_connectpaths" 2).
-void Path_BuildPathData();

@@ -337,6 +337,12 @@ void ClientEndFrame(GameEntity *ent)
     G_CheckPhysicsCrush(ent);
 }
 
+// Actors take the same impacts from fast physics objects as players.
+void G_CheckHitByObject(GameEntity *ent)
+{
+    G_CheckPhysicsCrush(ent);
+}
+
 void G_CheckPhysicsCrush(GameEntity *ent)
 {
     const Vec3 &origin = ent->currentOrigin;

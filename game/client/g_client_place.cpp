@@ -114,7 +114,7 @@ void G_PlayerTouch(GameEntity *self, GameEntity *other, int)
         const float dy = playerSentient->lastPosition.y - self->currentOrigin.y;
         if (dx * dx + dy * dy > kStillPlayerRange * kStillPlayerRange)
             return;
-        Path_ClaimNode(Actor_GetClaimedNode(actor), playerSentient);
+        Path_ClaimNode(playerSentient, Actor_GetClaimedNode(actor));
     }
     const int playerTeam = playerSentient ? playerSentient->team : SENTIENT_TEAM_FREE;
     const int actorTeam = other->sentient ? other->sentient->team : SENTIENT_TEAM_FREE;

@@ -1,18 +1,27 @@
-// What the client commands use of the path graph and the AI console until
-// those parts exist.
+// What the client commands use of the path graph, and of the AI console
+// until it exists.
 #include "game/client/g_cmds.h"
+
+#include "ai/ai_path.h"
 
 CmdStandinCalls g_cmdStandinCalls;
 
-// Stand-in: the path graph has no numbered node list yet, so jumptonode finds no node.
+// jumptonode's nodes: the nodes spawned this level.
 int G_CmdPathNodeCount()
 {
-    return 0;
+    return (int)g_pathLevel.spawnedNodeCount;
 }
 
-bool G_CmdPathNodePlacement(int, float *, float *)
+bool G_CmdPathNodePlacement(int nodeNum, float *origin, float *yaw)
 {
-    return false;
+    if (nodeNum < 0 || (uint32_t)nodeNum >= g_pathLevel.spawnedNodeCount)
+        return false;
+    const PathNode &node = g_path.nodes[nodeNum];
+    origin[0] = node.origin.x;
+    origin[1] = node.origin.y;
+    origin[2] = node.origin.z;
+    *yaw = node.yaw;
+    return true;
 }
 
 // Stand-in: the AI console command only counts its calls until the AI code answers it.

@@ -448,5 +448,5 @@ void ScrCmd_SetFriendlyChain(scr_entref_t entref)
     PathNode *node = Scr_GetPathnode(0);
     if (!node || !ent->sentient)
         return;
-    Sentient_SetFriendlyChain(ent->sentient, node);
+    ent->sentient->friendlyChainNode = node;
 }

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "core/core.h"
+#include "ai/ai.h"
 #include "game/item/g_items.h"
 #include "game/g_local.h"
 #include "game/scr/g_scr_handlers.h"
@@ -1070,7 +1071,7 @@ void GScr_AddFieldsForClasses()
         Scr_AllocClassArrays(kInst, classNum);
     G_RegisterScriptFields();
     HudElem_AddClassFields();
-    Path_AddNodeFields();
+    Path_AddScriptFields();
     VEH_AddVehicleNodeFields();
     if (useFastFile && useFastFile->current.enabled)
         Scr_AddFieldsFromFile(kInst, "dezodaz", "txt");

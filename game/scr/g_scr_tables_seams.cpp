@@ -1,5 +1,4 @@
-// Stand-in: until the path-node and vehicle-node field tables exist; they register nothing.
+// Stand-in until the vehicle-node field table exists: it registers nothing.
 #include "game/scr/g_scr_tables_seams.h"
 
-void Path_AddNodeFields() {}
 void VEH_AddVehicleNodeFields() {}

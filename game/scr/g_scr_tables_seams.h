@@ -1,6 +1,5 @@
-// Field-name registration of the path-node and vehicle-node script classes,
-// as the class set-up calls it.
+// Field-name registration of the vehicle-node script class, as the class
+// set-up calls it.
 #pragma once
 
-void Path_AddNodeFields();
 void VEH_AddVehicleNodeFields();

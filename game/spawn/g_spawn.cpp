@@ -213,8 +213,8 @@ void G_CallSpawn()
     if (HasPrefix(classname, "node_"))
     {
         if (!useFastFile || !useFastFile->current.enabled)
-            SP_spawn_node(&level.spawnVars, classname);
-        Path_NodeSpawnStep(&level.spawnVars);
+            Path_SpawnNode(classname, &level.spawnVars);
+        Path_SpawnLevelNode(&level.spawnVars);
         return;
     }
     if (!strcmp(classname, "info_vehicle_node") || !strcmp(classname, "info_vehicle_node_rotate"))

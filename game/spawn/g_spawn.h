@@ -104,8 +104,10 @@ void SP_light(GameEntity *ent);
 void SP_sound_blend(GameEntity *ent);
 
 // What the spawn code hands to the path, vehicle, actor, item and model code.
-void SP_spawn_node(const SpawnVars *spawnVars, const char *classname);   // a path node from the block
-void Path_NodeSpawnStep(const SpawnVars *spawnVars);
+// Path nodes: the node from the block's classname (unless the level's graph
+// comes from fast files), then its per-level set-up.
+void Path_SpawnNode(const char *classname, const SpawnVars *spawnVars);
+void Path_SpawnLevelNode(const SpawnVars *spawnVars);
 void SP_info_vehicle_node(const SpawnVars *spawnVars, bool rotate);
 void Actor_PrepareSpawnerBaseline(GameEntity *ent);
 // The weapon index of a name, registered when register is set; 0 for none.

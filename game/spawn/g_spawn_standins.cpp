@@ -39,8 +39,6 @@ void SP_script_vehicle_collmap(GameEntity *ent) { Place("SP_script_vehicle_collm
 void SP_info_grenade_hint(GameEntity *ent) { Record("SP_info_grenade_hint", ent); G_FreeEntity(ent); }
 void SP_script_vehicle(GameEntity *ent) { Place("SP_script_vehicle", ent, ET_VEHICLE, true); }
 void G_SpawnTurret(GameEntity *ent, const char *) { Place("G_SpawnTurret", ent, ET_MG42, true); }
-void SP_spawn_node(const SpawnVars *, const char *) { Record("SP_spawn_node", nullptr); }
-void Path_NodeSpawnStep(const SpawnVars *) { Record("Path_NodeSpawnStep", nullptr); }
 void SP_info_vehicle_node(const SpawnVars *, bool rotate) { Record(rotate ? "SP_info_vehicle_node_rotate" : "SP_info_vehicle_node", nullptr); }
 void Actor_PrepareSpawnerBaseline(GameEntity *ent) { Place("Actor_PrepareSpawnerBaseline", ent, ET_ACTOR, false); }
 bool G_DestructibleDefSpawnsElsewhere(const char *) { return false; }

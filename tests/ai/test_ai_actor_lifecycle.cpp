@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ai/ai_actor_life_local.h"
+#include "tests/ai/path_graph_fixture.h"
 #include "tests/animation/dobj_test_support.h"
 
 namespace
@@ -192,7 +193,7 @@ TEST_F(ActorLifecycleTest, TheThinkRunsItsStepsInOrderAndRepeatsWhatAThinkAgainA
     ent->currentOrigin.x += 5;   // moved since the sentient last saw it
     Actor_SeamLogClear();
     Actor_Think(ent);
-    EXPECT_STREQ("SPOKPOKPOKLFNUG", g_actorSeamLog.steps);
+    EXPECT_STREQ("SOKOKOKLNUG", g_actorSeamLog.steps);
     EXPECT_EQ(level.time + 50, ent->nextthink);
     EXPECT_EQ(5.0f, ent->sentient->lastPosition.x);
 
@@ -318,13 +319,10 @@ TEST_F(ActorLifecycleTest, GoalNotifiesWaitForTheNodesFacingAndTheRunToPoint)
     GameEntity *ent = Spawn({0, 0, 0});
     ASSERT_NE(nullptr, ent);
     Actor *actor = ent->actor;
-    Path_ClearStandinNodes();
-    PathNodeStandin guard{};
-    guard.type = 19;   // a guard node: not a cover type
-    guard.flags = 0x8000;
-    guard.yaw = 90;
-    PathNode *node = Path_AddStandinNode(guard);
-    ASSERT_NE(nullptr, node);
+    path_test::Begin();
+    // A guard node: not a cover type.
+    PathNode *node = Path_NodeAt(path_test::AddNode(NODE_GUARD, Vec3{0, 0, 0}, PNF_ANGLE_VALID, 90.0f));
+    path_test::Finish();
     ent->sentient->node = node;
     struct Case
     {
@@ -345,12 +343,12 @@ TEST_F(ActorLifecycleTest, GoalNotifiesWaitForTheNodesFacingAndTheRunToPoint)
         actor->codeGoal.pos = Vec3{c.goalX, 0, ent->currentOrigin.z};
         EXPECT_EQ(c.atGoal, Actor_IsAtGoalForNotify(actor)) << c.yaw << " " << c.orientMode << " " << c.goalX;
     }
-    Path_GetStandinNode(node)->type = 2;   // cover: its facing does not count
+    node->type = NODE_COVER_STAND;   // cover: its facing does not count
     ent->currentAngles.y = -100;
     actor->codeGoal.pos.x = 0;
     EXPECT_TRUE(Actor_IsAtGoalForNotify(actor));
     ent->sentient->node = nullptr;
-    Path_ClearStandinNodes();
+    path_test::Begin();
 
     struct RunTo
     {

@@ -220,7 +220,22 @@ TEST_F(AnimScriptTest, APushingEntityTurnsStandingWalkingAndCombatIntoMakingWay)
         Actor_KillAnimScript(actor);
     }
     EntHandle_SetEnt(&actor->pushEnt, nullptr);
-    EXPECT_EQ(g_actorAnimSeams.nearbyChecks, 5) << "standing and combat look for nearby actors first";
+
+    // Standing and combat look for nearby actors first: one close by becomes the pusher.
+    GameEntity *nearby = G_Spawn();
+    Actor &other = g_actors[1];
+    other.ent = nearby;
+    other.inUse = 1;
+    nearby->actor = &other;
+    nearby->currentOrigin = Vec3{actor->ent->currentOrigin.x + 10, actor->ent->currentOrigin.y, actor->ent->currentOrigin.z};
+    ResetActor();
+    Actor_SetCombatScript(actor);
+    EXPECT_EQ(nearby, EntHandle_GetEnt(&actor->pushEnt));
+    Actor_KillAnimScript(actor);
+    EntHandle_SetEnt(&actor->pushEnt, nullptr);
+    other.inUse = 0;
+    other.ent = nullptr;
+    nearby->actor = nullptr;
 }
 
 // A held cover node gives its own script; a node that serves none and is

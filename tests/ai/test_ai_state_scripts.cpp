@@ -8,9 +8,11 @@
 #include <string>
 
 #include "ai/ai.h"
+#include "ai/ai_phys_local.h"
 #include "ai/ai_state_seams.h"
 #include "ai/ai_states.h"
 #include "game/client/g_client_think_standins.h"
+#include "tests/ai/path_graph_fixture.h"
 
 namespace
 {
@@ -96,7 +98,7 @@ protected:
         g_animScriptsBySpecies[1] = &scripts;
         G_ResetClientThinkStandins();
         Actor_ClearStateSeamCalls();
-        Path_ClearStandinNodes();
+        path_test::Begin();
         level.time = 1000;
         BuildActor();
         Run("f");
@@ -110,7 +112,7 @@ protected:
         g_entities[ENT].actor = nullptr;
         g_animScriptsBySpecies[0] = savedLists[0];
         g_animScriptsBySpecies[1] = savedLists[1];
-        Path_ClearStandinNodes();
+        path_test::Begin();
         G_ResetClientThinkStandins();
         GScrTest::TearDown();
     }
@@ -137,6 +139,9 @@ protected:
         a.physics.physicsActive = 1;
         a.physics.velocity = Vec3{5, 6, 7};
         a.physics.moveDelta = Vec3{1, 2, 3};
+        // Standing on the world: the states' moves trace nothing.
+        a.physics.groundEntNum = ACTOR_WORLD_ENTNUM;
+        ent.s.groundEntityNum = ACTOR_WORLD_ENTNUM;
         a.path.pointCount = 0;
         a.animScriptEntry = nullptr;
         a.animScriptThread = 0;
@@ -217,7 +222,7 @@ TEST_F(ActorScriptStateTest, PainDoesNotPopInTheFrameItStarted)
     EXPECT_EQ("1 7", Stack());
     EXPECT_STREQ("pain", s_actor.subStateName);
     EXPECT_EQ(1, s_actor.orientMode);
-    EXPECT_EQ(1, g_actorStateSeamCalls.movementUpdates) << "the common tail ran";
+    EXPECT_EQ(AIPHYS_ANIM_GRAVITY, AIPhys_FrameMode(&s_actor.physics, level.time)) << "the common tail moved the actor";
     EXPECT_EQ(1, g_actorStateSeamCalls.visibilityUpdates) << "the sight update ran";
 
     level.time += 50;
@@ -303,7 +308,7 @@ TEST_F(ActorScriptStateTest, AnimCustomStaysWhileItsScriptRuns)
     EXPECT_EQ(&s_actor.customAnimScript, s_actor.animScriptEntry);
     EXPECT_EQ(AI_ANIM_GRAVITY, s_actor.animMode) << "gravity when no mode is forced";
     EXPECT_STREQ("animcustom", s_actor.subStateName);
-    EXPECT_EQ(1, g_actorStateSeamCalls.movementUpdates);
+    EXPECT_EQ(AIPHYS_ANIM_GRAVITY, AIPhys_FrameMode(&s_actor.physics, level.time));
     EXPECT_EQ(1, g_actorStateSeamCalls.visibilityUpdates);
     // Pain over animcustom pops it first.
     ASSERT_EQ(1, Actor_PushState(&s_actor, AIS_PAIN));
@@ -344,16 +349,14 @@ TEST_F(ActorScriptStateTest, AnimCustomNotifiesAndRunsTheActorsScript)
 
 TEST_F(ActorScriptStateTest, AnimScriptedLetsGoOfTheNodeUnlessToldToKeepIt)
 {
-    PathNodeStandin rec{};
-    rec.origin = Vec3{100, 200, 8};
-    PathNode *node = Path_AddStandinNode(rec);
-    ASSERT_NE(nullptr, node);
+    PathNode *node = Path_NodeAt(path_test::AddNode(NODE_PATHNODE, Vec3{100, 200, 8}));
+    path_test::Finish();
     for (int keep = 0; keep < 2; ++keep)
     {
         Actor_KillAnimScript(&s_actor);   // the last round's script thread goes back
         BuildActor();
         s_actor.keepnodeduringscriptedanim = (uint8_t)keep;
-        Path_ClaimNode(node, &sentient);
+        Path_ClaimNode(&sentient, node);
         ASSERT_EQ(node, sentient.node);
         ASSERT_EQ(1, Actor_PushState(&s_actor, AIS_ANIMSCRIPTED));
         EXPECT_EQ(ACTOR_THINK_DONE, Think());

@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "ai/ai.h"
+#include "ai/ai_phys_local.h"
 #include "ai/ai_state_seams.h"
 #include "ai/ai_states.h"
 #include "core/core.h"
 #include "game/g_local.h"
+#include "tests/ai/path_graph_fixture.h"
 #include "tests/support/test_console.h"
 
 namespace
@@ -85,7 +87,7 @@ protected:
     void SetUp() override
     {
         memset(g_entities, 0, sizeof(g_entities));
-        memset(sentient, 0, sizeof(sentient));
+        memset(g_sentients, 0, sizeof(g_sentients));
         for (int i = 0; i < MAX_GENTITIES; ++i)
             g_entities[i].s.number = i;
         level.time = 1000;
@@ -131,6 +133,10 @@ protected:
         a.stateStartTime = 0;
         a.transitionCount = 0;
         a.physics.physicsActive = 1;
+        // Standing still on the world: the movement of a think's tail traces nothing.
+        a.physics.groundEntNum = ACTOR_WORLD_ENTNUM;
+        a.physics.moveDelta = Vec3{0, 0, 0};
+        g_entities[ENT].s.groundEntityNum = ACTOR_WORLD_ENTNUM;
         a.path.pointCount = 0;
         a.requestarrivalnotify = 1;
         a.runToFlag = 1;
@@ -185,7 +191,7 @@ protected:
         }
     }
 
-    Sentient sentient[2];
+    Sentient *const sentient = g_sentients;   // pool sentients: only these own path nodes
     const ActorStateHandlers *previousHuman = nullptr;
     const ActorStateHandlers *previousDog = nullptr;
 };
@@ -417,7 +423,7 @@ TEST_F(ActorStateTest, DefaultTouchClearsThePathForAPlayerInTheWay)
 
 namespace
 {
-// The sight update and the common think tail over the path stand-in's nodes.
+// The sight update and the common think tail over hand-built path nodes.
 class ActorThinkTailTest : public ActorStateTest
 {
 protected:
@@ -427,7 +433,7 @@ protected:
         if (!Dvar_FindVar("zombiemode"))
             Dvar_RegisterBool("zombiemode", false, 0, "Zombie mode");
         EntHandle_Init();
-        Path_ClearStandinNodes();
+        path_test::Begin();
         g_entities[ENT].currentOrigin = Vec3{0, 0, 0};
         sentient[0].team = SENTIENT_TEAM_ALLIES;
         sentient[0].node = nullptr;
@@ -446,17 +452,19 @@ protected:
     void TearDown() override
     {
         EntHandle_SetEnt(&s_actor.pushEnt, nullptr);
-        Path_ClearStandinNodes();
+        path_test::Begin();
         ActorStateTest::TearDown();
     }
+    // A node linked to a far anchor (node 0), so that the nearest-node
+    // search takes it by its box.
     static PathNode *Node(const Vec3 &origin, int type = 2, int flags = 0x8000)
     {
-        PathNodeStandin rec{};
-        rec.origin = origin;
-        rec.type = type;
-        rec.flags = flags;
-        rec.reachable = true;
-        return Path_AddStandinNode(rec);
+        if (!g_path.nodeCount)
+            path_test::AddNode(NODE_PATHNODE, Vec3{4000, 4000, 0});
+        const int index = path_test::AddNode(type, origin, (uint16_t)flags);
+        path_test::LinkBoth(index, 0);
+        path_test::Finish();
+        return Path_NodeAt(index);
     }
 };
 
@@ -486,7 +494,7 @@ TEST_F(ActorThinkTailTest, SightUpdatesOncePerLevelTimeAndNotWhileFlashed)
 TEST_F(ActorThinkTailTest, ClaimedNodeFollowsTheReferencePoint)
 {
     PathNode *far = Node(Vec3{300, 0, 0});
-    Path_ClaimNode(far, &sentient[0]);
+    Path_ClaimNode(&sentient[0], far);
     s_actor.nextPathTime = level.time + 1;
     Actor_FinishThink(&s_actor);
     EXPECT_EQ(far, sentient[0].node) << "the path time has not come";
@@ -509,13 +517,13 @@ TEST_F(ActorThinkTailTest, ClaimedNodeFollowsTheReferencePoint)
     sentient[0].nearestNodeValid = 0;
     Actor_FinishThink(&s_actor);
     EXPECT_EQ(here, sentient[0].node) << "the cover node at the actor is claimed";
-    EXPECT_EQ(5, g_actorStateSeamCalls.movementUpdates) << "the movement update runs in every tail";
+    EXPECT_EQ(AIPHYS_WALK, AIPhys_FrameMode(&s_actor.physics, level.time)) << "the movement update runs in the tail";
 }
 
 TEST_F(ActorThinkTailTest, ANodeHeldByAnotherIsNotClaimed)
 {
     PathNode *here = Node(Vec3{5, 5, 0});
-    Path_ClaimNode(here, &sentient[1]);
+    Path_ClaimNode(&sentient[1], here);
     Actor_FinishThink(&s_actor);
     EXPECT_EQ(nullptr, sentient[0].node);
     EXPECT_EQ(0, sentient[0].nearestNodeValid) << "the nearest-node cache is refreshed next time";
@@ -536,24 +544,28 @@ TEST_F(ActorThinkTailTest, APusherOnTheClaimedNodeTakesIt)
     pusher.currentOrigin = Vec3{420, 0, 0};
     EntHandle_SetEnt(&s_actor.pushEnt, &pusher);
     s_actor.keepclaimednode = 1;   // the claim step leaves the node alone
-    Path_ClaimNode(node, &sentient[0]);
+    Path_ClaimNode(&sentient[0], node);
     s_actor.path.pointCount = 3;
     s_actor.path.pathgoalpos = Vec3{401, 0, 0};
     Actor_FinishThink(&s_actor);
-    EXPECT_EQ(0, g_actorStateSeamCalls.markedInvalid) << "20 units away";
+    EXPECT_EQ(node, sentient[0].node) << "20 units away";
+    EXPECT_EQ(0, node->invalidTime[SENTIENT_TEAM_ALLIES - 1]);
 
     pusher.currentOrigin = Vec3{410, 5, 70};
     Actor_FinishThink(&s_actor);
-    EXPECT_EQ(1, g_actorStateSeamCalls.markedInvalid);
-    EXPECT_EQ(node, g_actorStateSeamCalls.lastInvalidNode);
-    EXPECT_EQ(SENTIENT_TEAM_ALLIES, g_actorStateSeamCalls.lastInvalidTeam);
+    EXPECT_EQ(nullptr, sentient[0].node) << "the actor's team is kept off the node";
+    EXPECT_EQ(level.time + 5000, node->invalidTime[SENTIENT_TEAM_ALLIES - 1]);
+    EXPECT_EQ(0, node->invalidTime[SENTIENT_TEAM_AXIS - 1]);
     EXPECT_EQ(0, s_actor.path.pointCount) << "the path ended at the node";
 
-    Path_ClaimNode(node, &sentient[0]);
+    node->invalidTime[SENTIENT_TEAM_ALLIES - 1] = 0;
+    Path_ClaimNode(&sentient[0], node);
+    ASSERT_EQ(node, sentient[0].node);
     s_actor.path.pointCount = 3;
     s_actor.path.pathgoalpos = Vec3{403, 0, 0};
     Actor_FinishThink(&s_actor);
-    EXPECT_EQ(2, g_actorStateSeamCalls.markedInvalid);
+    EXPECT_EQ(nullptr, sentient[0].node);
+    EXPECT_EQ(level.time + 5000, node->invalidTime[SENTIENT_TEAM_ALLIES - 1]);
     EXPECT_EQ(3, s_actor.path.pointCount) << "a path ending 3 units off stays";
 }
 

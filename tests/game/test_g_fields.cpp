@@ -4,6 +4,7 @@
 // the typed reads and writes of every field type on a record of the test's
 // own; and the entity arguments, notifies and hud-element release.
 #include "tests/script/scr_vm_test_support.h"
+#include "tests/ai/path_graph_fixture.h"
 
 #include <string.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "ai/ai.h"
+#include "ai/ai_path.h"
 #include "game/g_local.h"
 #include "server/server.h"
 #include "server/sv_local.h"
@@ -62,17 +64,11 @@ ScrBuiltinFunc FieldFunctions(const char **name, int *developer)
 }
 
 // Records of the test's own that the stand-ins of later parts index.
-struct TestNode
-{
-    int spare[3];
-};
-TestNode g_nodes[4];
 struct TestSentient
 {
     int spare[2];
 };
 TestSentient g_sentients[3];
-const char *const kNodeFieldNames[] = {"type", "targetname"};
 
 Sentient *SentientAt(int i)
 {
@@ -80,7 +76,7 @@ Sentient *SentientAt(int i)
 }
 PathNode *NodeAt(int i)
 {
-    return reinterpret_cast<PathNode *>(&g_nodes[i]);
+    return Path_NodeAt(i);
 }
 
 class GFieldsTest : public VmTest
@@ -98,8 +94,10 @@ protected:
         g_fieldSeamLastCall = GFieldSeamCall{};
         EntHandle_Init();
         EntHandle_ClearSentientLists();
-        Path_SetNodesForFields(NodeAt(0), sizeof(TestNode), 4);
-        Path_SetFieldNamesForFields(kNodeFieldNames, 2);
+        path_test::Begin();   // four nodes of a graph of its own
+        for (int i = 0; i < 4; ++i)
+            path_test::AddNode(NODE_PATHNODE, {i * 64.0f, 0, 0});
+        path_test::Finish();
         Sentient_SetPoolForFields(SentientAt(0), sizeof(TestSentient), 3);
         memset(g_hudelems, 0, sizeof(g_hudelems));
     }
@@ -108,8 +106,7 @@ protected:
     {
         EndScripts();
         Scr_SetFieldHandlers(kInst, {});
-        Path_SetNodesForFields(nullptr, 0, 0);
-        Path_SetFieldNamesForFields(nullptr, 0);
+        path_test::Begin();
         Sentient_SetPoolForFields(nullptr, 0, 0);
         SV_ClearServer();
         VmTest::TearDown();
@@ -132,8 +129,7 @@ protected:
         for (int c = 0; c < SCR_CLASS_COUNT; ++c)
             Scr_AllocClassArrays(kInst, c);
         G_RegisterScriptFields();
-        Scr_AddClassField(2, kInst, "type", 0);
-        Scr_AddClassField(2, kInst, "targetname", 1);
+        Path_AddScriptFields();
         Scr_AddClassField(3, kInst, "targetname", 0);
         HudElem_AddClassFields();
         if (beforeRun)
@@ -379,8 +375,6 @@ TEST_F(GFieldsTest, NodeFieldsAreReadOnly)
     EXPECT_EQ(
         "ERR pathnode property 'targetname' is read-only\nundefined\n",
         RunScript("main()\n{\n    n = node(1);\n    n.targetname = \"x\";\n    print(typeof(n.targetname));\n}\n"));
-    EXPECT_STREQ("Scr_GetPathnodeField", g_fieldSeamLastCall.routine);
-    EXPECT_EQ(1, g_fieldSeamLastCall.row);
     EXPECT_EQ(
         "ERR vehicle node is read-only\nundefined\n",
         RunScript("main()\n{\n    n = vnode(2);\n    n.targetname = \"x\";\n    print(typeof(n.targetname));\n}\n"));

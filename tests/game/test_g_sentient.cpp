@@ -10,6 +10,7 @@
 #include "ai/ai.h"
 #include "tests/game/scr/g_scr_builtin_test_support.h"
 #include "game/scr/g_scr_load_local.h"
+#include "tests/ai/path_graph_fixture.h"
 #include "tests/support/test_console.h"
 #include "tests/support/actor_test_support.h"
 
@@ -330,10 +331,11 @@ TEST_F(SentientTest, ClosestEnemyOfAPlayer)
 TEST_F(SentientTest, RepathingIsAskedOnceASecond)
 {
     Sentient *s = Owner(2, SENTIENT_TEAM_AXIS, {0, 0, 0});
-    Path_ClearStandinNodes();
-    s->nearestNode = Path_AddStandinNode(PathNodeStandin{});
+    path_test::Begin();
+    s->nearestNode = Path_NodeAt(path_test::AddNode(NODE_PATHNODE, {0, 0, 0}));
+    path_test::Finish();
     Sentient claimer = {};
-    Path_ClaimNode(s->nearestNode, &claimer);   // a claimed node asks for nothing
+    Path_ClaimNode(&claimer, s->nearestNode);   // a claimed node asks for nothing
     level.time = 850;                           // 2 * 50 + 850 = 950: not its turn
     EXPECT_FALSE(Sentient_ShouldRepath(s, true));
     EXPECT_EQ(1, s->repathRequested);
@@ -347,6 +349,6 @@ TEST_F(SentientTest, RepathingIsAskedOnceASecond)
     s->nearestNodeValid = 1;
     Sentient_InvalidateNearestNode(s);
     EXPECT_EQ(0, s->nearestNodeValid);
-    Path_ClearStandinNodes();
+    path_test::Begin();
 }
 }   // namespace

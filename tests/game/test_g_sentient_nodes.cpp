@@ -2,7 +2,7 @@
 // rules, the tracked node, claims, the blocking of nodes facing a claimed
 // one, repaths of unclaimed nodes, the eye, head and velocity of owners, and
 // what an actor owner's enemy state hears of its sentient's enemy.
-#include <gtest/gtest.h>
+#include "tests/collision/cm_world_support.h"
 
 #include <string.h>
 
@@ -11,6 +11,7 @@
 #include "core/core.h"
 #include "game/g_free_seams.h"
 #include "game/g_local.h"
+#include "tests/ai/path_graph_fixture.h"
 #include "tests/support/actor_test_support.h"
 
 namespace
@@ -21,11 +22,17 @@ enum
     ACTOR = 5,
 };
 
-class SentientNodeTest : public ::testing::Test
+// On an open generated world, away from its floor and ramp near the
+// origin: every position below is taken from kBase.
+const Vec3 kBase = {1000, 0, 0};
+
+class SentientNodeTest : public cmtest::WorldTest
 {
 protected:
     void SetUp() override
     {
+        WorldTest::SetUp();
+        Load(cmtest::SizedWorld(-2048, -512, 2048, 512));
         if (!Dvar_IsInitialized())
             Dvar_Init();
         if (!Dvar_FindVar("zombiemode"))
@@ -33,32 +40,41 @@ protected:
         Dvar_SetBoolByName("zombiemode", false);
         memset(g_entities, 0, sizeof(g_entities));
         memset(g_clients, 0, sizeof(GameClient) * 2);
-        memset(sentients, 0, sizeof(sentients));
+        memset(g_sentients, 0, sizeof(g_sentients));
         for (int i = 0; i < MAX_GENTITIES; ++i)
             g_entities[i].s.number = i;
-        Path_ClearStandinNodes();
+        SV_SetGameEntityPools(g_entities, MAX_GENTITIES, (int)sizeof(GameEntity), nullptr, 0, nullptr, 0, nullptr, 0);
+        SV_ClearWorld();
+        CM_SetTraceThreadSlot(0);
+        path_test::Begin();
         actortest::ClearActors();
         Actor_SeamLogClear();
         level.time = 1000;
     }
     void TearDown() override
     {
-        Path_ClearStandinNodes();
+        path_test::Begin();
         actortest::ClearActors();
+        CM_SetTraceThreadSlot(-1);
+        SV_ClearWorld();
         memset(g_entities, 0, sizeof(g_entities));
         memset(g_clients, 0, sizeof(GameClient) * 2);
+        memset(g_sentients, 0, sizeof(g_sentients));
         level.time = 0;
         Dvar_SetBoolByName("zombiemode", false);
+        WorldTest::TearDown();
     }
-    // The sentient of a player (entity 0) or an actor (entity 5, actor slot 5).
+    static Vec3 At(float x, float y, float z) { return Vec3Add(kBase, Vec3{x, y, z}); }
+    // The sentient of a player (entity 0) or an actor (entity 5, actor slot
+    // 5): pool sentients 0 and 1.
     Sentient *Owner(int n, const Vec3 &origin, int team = SENTIENT_TEAM_ALLIES)
     {
         GameEntity &ent = g_entities[n];
         ent.inUse = 1;
         if (n != ACTOR)
             ent.client = &g_clients[n];
-        ent.currentOrigin = origin;
-        Sentient *s = &sentients[n == ACTOR ? 1 : 0];
+        ent.currentOrigin = Vec3Add(kBase, origin);
+        Sentient *s = &g_sentients[n == ACTOR ? 1 : 0];
         s->ent = &ent;
         s->team = team;
         s->inUse = 1;
@@ -67,17 +83,29 @@ protected:
             actortest::MakeActor(n, &ent, s);
         return s;
     }
-    static PathNode *Node(const Vec3 &origin, bool reachable = true, int flags = 0, float yaw = 0, int type = 2)
+    // A node (linked to a far anchor, node 0, unless unlinked is asked);
+    // the graph is finished again after each.
+    static PathNode *Node(const Vec3 &origin, bool linked = true, int flags = 0, float yaw = 0, int type = 2)
     {
-        PathNodeStandin n = {};
-        n.origin = origin;
-        n.reachable = reachable;
-        n.flags = flags;
-        n.yaw = yaw;
-        n.type = type;
-        return Path_AddStandinNode(n);
+        if (!g_path.nodeCount)
+            path_test::AddNode(NODE_PATHNODE, At(-1900, 400, 0));
+        const int index = path_test::AddNode(type, Vec3Add(kBase, origin), (uint16_t)flags, yaw);
+        if (linked)
+            path_test::LinkBoth(index, 0);
+        path_test::Finish();
+        return Path_NodeAt(index);
     }
-    Sentient sentients[2];
+    // A solid box about the point: every trace toward it is blocked.
+    void Wall(int n, const Vec3 &origin)
+    {
+        GameEntity &e = g_entities[n];
+        e.inUse = 1;
+        e.mins = {-8, -8, -8};
+        e.maxs = {8, 8, 100};
+        e.contents = 1;
+        e.currentOrigin = Vec3Add(kBase, origin);
+        SV_LinkEntity(&e);
+    }
 };
 
 TEST_F(SentientNodeTest, TheNearestNodeIsSearchedOnceAndCached)
@@ -86,38 +114,51 @@ TEST_F(SentientNodeTest, TheNearestNodeIsSearchedOnceAndCached)
     EXPECT_EQ(nullptr, Sentient_NearestNode(s)) << "no nodes placed: nothing found";
     EXPECT_EQ(1, s->nearestNodeFallback);
     EXPECT_EQ(1, s->nearestNodeValid);
-    EXPECT_EQ(PATH_ANY_NODE_TYPE, g_pathStandinCalls.nearestTypeFilter);
-    EXPECT_FLOAT_EQ(64.0f, g_pathStandinCalls.nearestHeight);
-    EXPECT_FLOAT_EQ(192.0f, g_pathStandinCalls.nearestRadius);
 
     PathNode *node = Node({100, 0, 0});
     s->nearestNodeValid = 0;
-    s->ent->currentOrigin = {10, 0, 0};
+    s->ent->currentOrigin = At(10, 0, 0);
     EXPECT_EQ(node, Sentient_NearestNode(s));
     EXPECT_EQ(0, s->nearestNodeFallback);
-    EXPECT_FLOAT_EQ(10.0f, s->nearestNodePos.x);
-    const int searches = g_pathStandinCalls.nearestSearches;
-    s->ent->currentOrigin = {-500, 0, 0};
+    EXPECT_FLOAT_EQ(kBase.x + 10.0f, s->nearestNodePos.x);
+    path_test::Begin();
+    s->ent->currentOrigin = At(-500, 0, 0);
     EXPECT_EQ(node, Sentient_NearestNode(s)) << "a valid cache holds wherever the owner went";
-    EXPECT_EQ(searches, g_pathStandinCalls.nearestSearches);
+
+    // The search reaches 192 units horizontally.
+    const struct
+    {
+        float x;
+        bool found;
+    } reach[] = {{201, true}, {203, false}};
+    for (const auto &c : reach)
+    {
+        path_test::Begin();
+        PathNode *n = Node({c.x, 0, 0});
+        s->ent->currentOrigin = At(10, 0, 0);
+        s->nearestNodeValid = 0;
+        EXPECT_EQ(c.found ? n : nullptr, Sentient_NearestNode(s)) << c.x;
+    }
 }
 
 TEST_F(SentientNodeTest, WithoutABestNodeTheNearestCandidateStandsIn)
 {
-    Node({150, 0, 0}, false);
-    PathNode *near = Node({-50, 0, 30}, false);
-    Node({60, 0, 100}, false);   // above the height of the search: not a candidate
+    Node({150, 0, 0});
+    PathNode *near = Node({-50, 0, 30});
+    Node({40, 0, 60});    // nearer across, but further in 3-D
+    Node({0, 0, 100});    // above the search's height (64 over the point): not a candidate
     Sentient *s = Owner(ACTOR, {0, 0, 0});
+    Wall(40, {0, 0, 0});   // the owner stands in solid: no node reaches it
     EXPECT_EQ(near, Sentient_NearestNode(s));
     EXPECT_EQ(1, s->nearestNodeFallback);
 
-    // The caller's own filters, without the cache.
+    // The caller's own type mask, without the cache.
     s->nearestNodeValid = 0;
-    EXPECT_EQ(nullptr, Sentient_NearestNodeFiltered(s, 1 << 3, 64, 192)) << "no node of type 3";
-    PathNode *high = Sentient_NearestNodeFiltered(s, PATH_ANY_NODE_TYPE, 128, 192);
-    EXPECT_EQ(near, high) << "-50 is nearer than the one 100 up";
-    EXPECT_FLOAT_EQ(128.0f, g_pathStandinCalls.nearestHeight);
+    EXPECT_EQ(nullptr, Sentient_NearestNodeFiltered(s, 1 << 3, 192)) << "no node of type 3";
+    EXPECT_EQ(near, Sentient_NearestNodeFiltered(s, 1 << 2, 192));
     EXPECT_EQ(0, s->nearestNodeValid);
+    SV_UnlinkEntity(&g_entities[40]);
+    EXPECT_EQ(Path_NodeAt(3), Sentient_NearestNodeFiltered(s, 1 << 2, 192)) << "reached: the nearest across";
 }
 
 // "zombiemode": a player's cache lasts while it stays within 50 units, and
@@ -140,30 +181,27 @@ TEST_F(SentientNodeTest, ZombieModeRules)
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.name);
-        Path_ClearStandinNodes();
+        path_test::Begin();
         Node({0, 100, 0});
         Dvar_SetBoolByName("zombiemode", c.zombie);
         Sentient *s = Owner(c.owner, {0, 0, 0});
         s->nearestNodeValid = 0;
         ASSERT_NE(nullptr, Sentient_NearestNode(s));
-        s->ent->currentOrigin = {c.moved, 0, 0};
+        s->ent->currentOrigin = At(c.moved, 0, 0);
         Sentient_NearestNode(s);
-        EXPECT_EQ(c.searchedAgain ? 2 : 1, g_pathStandinCalls.nearestSearches);
-        EXPECT_FLOAT_EQ(c.searchedAgain ? c.moved : 0.0f, s->nearestNodePos.x);
+        EXPECT_FLOAT_EQ(kBase.x + (c.searchedAgain ? c.moved : 0.0f), s->nearestNodePos.x);
     }
 
-    Path_ClearStandinNodes();
+    path_test::Begin();
     PathNode *far = Node({400, 0, 0});
     Dvar_SetBoolByName("zombiemode", true);
     Sentient *actor = Owner(ACTOR, {0, 0, 0});
     actor->nearestNodeValid = 0;
-    EXPECT_EQ(far, Sentient_NearestNode(actor));
-    EXPECT_FLOAT_EQ(512.0f, g_pathStandinCalls.nearestRadius);
+    EXPECT_EQ(far, Sentient_NearestNode(actor)) << "the second search reaches 512";
     EXPECT_EQ(0, actor->nearestNodeFallback);
     Sentient *player = Owner(PLAYER, {0, 0, 0});
     player->nearestNodeValid = 0;
     EXPECT_EQ(nullptr, Sentient_NearestNode(player)) << "players get no second search";
-    EXPECT_FLOAT_EQ(192.0f, g_pathStandinCalls.nearestRadius);
     Dvar_SetBoolByName("zombiemode", false);
     actor->nearestNodeValid = 0;
     EXPECT_EQ(nullptr, Sentient_NearestNode(actor));
@@ -177,93 +215,94 @@ TEST_F(SentientNodeTest, TheTrackedNodeMovesOncePerLevelTime)
     Sentient_UpdateTrackedNode(s);
     EXPECT_EQ(a, s->trackedNode);
     EXPECT_EQ(1000, s->trackedNodeTime);
-    s->ent->currentOrigin = {290, 0, 0};
+    s->ent->currentOrigin = At(290, 0, 0);
     Sentient_UpdateTrackedNode(s);
     EXPECT_EQ(a, s->trackedNode) << "once a level time";
-    EXPECT_EQ(1, g_pathStandinCalls.positionSearches);
     level.time += 50;
     Sentient_UpdateTrackedNode(s);
     EXPECT_EQ(b, s->trackedNode);
-    EXPECT_EQ(a, g_pathStandinCalls.positionStart) << "searched from the last node";
     level.time += 50;
-    s->ent->currentOrigin = {2000, 0, 0};
+    s->ent->currentOrigin = At(2000, 0, 0);
     Sentient_UpdateTrackedNode(s);
     EXPECT_EQ(b, s->trackedNode) << "nothing found keeps the last node";
     EXPECT_EQ(1100, s->trackedNodeTime);
 }
 
+// The old node is let go with no hold; a PRIORITY node still held goes
+// through the full claim (which turns a held node down), any other node is
+// simply taken.
 TEST_F(SentientNodeTest, ClaimsRelinquishTheOldNodeAndHonourHolds)
 {
     PathNode *first = Node({0, 0, 0});
-    PathNode *held = Node({50, 0, 0}, true, 0x40);
+    PathNode *held = Node({50, 0, 0}, true, PNF_PRIORITY);
     Sentient *s = Owner(ACTOR, {0, 0, 0});
 
     Sentient_ClaimNode(first, s);
     EXPECT_EQ(first, s->node);
-    EXPECT_EQ(1, g_pathStandinCalls.requestedClaims);
-    EXPECT_EQ(0, g_pathStandinCalls.relinquishes);
+    EXPECT_EQ(PATH_FREE_TIME_HELD, first->freeTime);
+    EXPECT_EQ(s, Path_GetNodeOwner(first));
     Sentient_ClaimNode(first, s);
-    EXPECT_EQ(1, g_pathStandinCalls.requestedClaims) << "already its node: nothing";
+    EXPECT_EQ(first, s->node) << "already its node: nothing";
 
-    Path_GetStandinNode(held)->holdTime = level.time + 1;
+    held->freeTime = level.time;   // reserved until now
     Sentient_ClaimNode(held, s);
     EXPECT_EQ(held, s->node);
     EXPECT_EQ(first, s->prevnode);
-    EXPECT_EQ(1, g_pathStandinCalls.directClaims) << "a held node while its hold lasts";
-    EXPECT_EQ(1, g_pathStandinCalls.relinquishes);
-    EXPECT_EQ(0, g_pathStandinCalls.relinquishMilliseconds);
-    EXPECT_EQ(0, Path_NodeClaimWord(first));
+    EXPECT_EQ(0, first->freeTime) << "given up with no hold";
+    EXPECT_EQ(nullptr, Path_GetNodeOwner(first));
 
     Sentient_ClaimNode(first, s);
-    Path_GetStandinNode(held)->holdTime = level.time;
+    held->freeTime = PATH_FREE_TIME_HELD;   // held with no owner: the full claim turns it down
     Sentient_ClaimNode(held, s);
-    EXPECT_EQ(1, g_pathStandinCalls.directClaims) << "the hold has passed: the regular claim";
-    EXPECT_EQ(3, g_pathStandinCalls.requestedClaims);
-
+    EXPECT_EQ(nullptr, s->node);
+    EXPECT_EQ(first, s->prevnode);
+    first->freeTime = PATH_FREE_TIME_HELD;   // any other node is taken however it is held
+    Sentient_ClaimNode(first, s);
+    EXPECT_EQ(first, s->node);
     Sentient_ClaimNode(nullptr, s);
     EXPECT_EQ(nullptr, s->node);
-    EXPECT_EQ(held, s->prevnode);
-    EXPECT_EQ(0, Path_NodeClaimWord(held));
+    EXPECT_EQ(first, s->prevnode);
+    EXPECT_EQ(0, first->freeTime);
 }
 
 TEST_F(SentientNodeTest, NodesFacingTheClaimedOneFromBehindAreBlockedForTheTeam)
 {
     Sentient *s = Owner(ACTOR, {0, 0, 0}, SENTIENT_TEAM_AXIS);
-    PathNode *claimed = Node({0, 0, 0}, true, 0x8000, 0);
-    PathNode *facing = Node({40, 0, 0}, true, 0x8000, 180);
-    Node({40, -10, 0}, true, 0x8000, 180);   // no team time
-    PathNode *notCover = Node({40, 5, 0}, true, 0, 180);
-    PathNode *turnedAway = Node({40, 10, 0}, true, 0x8000, 0);
-    PathNode *beside = Node({0, 40, 0}, true, 0x8000, 270);   // faces it, but not from behind
-    PathNode *far = Node({90, 0, 0}, true, 0x8000, 180);
-    for (PathNode *n : {claimed, facing, notCover, turnedAway, beside, far})
-        Path_GetStandinNode(n)->teamTime = 1;
-    Sentient_ClaimNode(claimed, s);
-
+    PathNode *claimed = Node({0, 0, 0}, true, PNF_ANGLE_VALID, 0);
+    PathNode *facing = Node({40, 0, 0}, true, PNF_ANGLE_VALID, 180);
+    PathNode *held = Node({40, -10, 0}, true, PNF_ANGLE_VALID, 180);
+    PathNode *notAngled = Node({40, 5, 0}, true, 0, 180);
+    PathNode *turnedAway = Node({40, 10, 0}, true, PNF_ANGLE_VALID, 0);
+    PathNode *beside = Node({0, 40, 0}, true, PNF_ANGLE_VALID, 270);   // faces it, but not from behind
+    PathNode *far = Node({90, 0, 0}, true, PNF_ANGLE_VALID, 180);
+    PathNode *pathNode = Node({40, -5, 0}, true, PNF_ANGLE_VALID, 180, NODE_PATHNODE);   // not a cover type
+    held->freeTime = PATH_FREE_TIME_HELD;
     s->nextNodeCheckTime = level.time + 1;
-    Sentient_UpdateNodeBlocking(s);
-    EXPECT_EQ(0, g_pathStandinCalls.radiusSearches) << "not its time yet";
-    level.time += 1;
-    Sentient_UpdateNodeBlocking(s);
+    Sentient_ClaimNode(claimed, s);   // the claim asks for the check at once
+    const int axis = SENTIENT_TEAM_AXIS - 1;
+    EXPECT_EQ(level.time + 5000, facing->invalidTime[axis]);
     EXPECT_EQ(level.time + 4950, s->nextNodeCheckTime);
-    EXPECT_FLOAT_EQ(80.0f, g_pathStandinCalls.radiusRadius);
-    EXPECT_FLOAT_EQ(80.0f, g_pathStandinCalls.radiusHeight);
-    EXPECT_EQ(0x41FFC, g_pathStandinCalls.radiusTypeMask);
-    EXPECT_EQ(64, g_pathStandinCalls.radiusCapacity);
-    ASSERT_EQ(1, g_pathStandinCalls.blockCount);
-    EXPECT_EQ(facing, g_pathStandinCalls.blocks[0].node);
-    EXPECT_EQ(SENTIENT_TEAM_AXIS, g_pathStandinCalls.blocks[0].team);
-    EXPECT_EQ(5000, g_pathStandinCalls.blocks[0].milliseconds);
+    for (PathNode *n : {claimed, held, notAngled, turnedAway, beside, far, pathNode})
+        EXPECT_EQ(0, n->invalidTime[axis]) << Path_NodeIndex(n);
+    EXPECT_EQ(0, facing->invalidTime[SENTIENT_TEAM_ALLIES - 1]);
 
-    // A claimed node without the bit blocks nothing.
-    Path_GetStandinNode(claimed)->flags = 0;
+    facing->invalidTime[axis] = 0;
+    Sentient_UpdateNodeBlocking(s);
+    EXPECT_EQ(0, facing->invalidTime[axis]) << "not its time yet";
     level.time += 4950;
     Sentient_UpdateNodeBlocking(s);
-    EXPECT_EQ(1, g_pathStandinCalls.radiusSearches);
+    EXPECT_EQ(level.time + 5000, facing->invalidTime[axis]);
+
+    // A claimed node without the bit blocks nothing.
+    facing->invalidTime[axis] = 0;
+    claimed->spawnflags = 0;
+    level.time += 4950;
+    Sentient_UpdateNodeBlocking(s);
+    EXPECT_EQ(0, facing->invalidTime[axis]);
     EXPECT_EQ(level.time + 4950, s->nextNodeCheckTime);
 }
 
-// Repaths come on the sentient's turn; a nearest node that nobody claims
+// Repaths come on the sentient's turn; a nearest node that nobody holds
 // asks for one.
 TEST_F(SentientNodeTest, AnUnclaimedNearestNodeAsksForARepathOnItsTurn)
 {
@@ -272,11 +311,11 @@ TEST_F(SentientNodeTest, AnUnclaimedNearestNodeAsksForARepathOnItsTurn)
     s->nearestNode = node;
     level.time = 750;   // 5 * 50 + 750 = 1000
     EXPECT_TRUE(Sentient_ShouldRepath(s, false)) << "nobody claims it";
-    Sentient other = {};
-    Path_ClaimNode(node, &other);
+    Sentient *other = &g_sentients[2];
+    Path_ClaimNode(other, node);
     EXPECT_FALSE(Sentient_ShouldRepath(s, false));
     level.time = 760;
-    Path_RelinquishNode(&other, 0);
+    Path_RelinquishNode(other, 0);
     EXPECT_FALSE(Sentient_ShouldRepath(s, false)) << "not its turn";
 }
 
@@ -286,12 +325,12 @@ TEST_F(SentientNodeTest, ADissociatedSentientGivesUpItsNodeAtOnce)
     Sentient *s = Sentient_Alloc();
     ASSERT_NE(nullptr, s);
     PathNode *node = Node({0, 0, 0});
-    Path_ClaimNode(node, s);
+    Path_ClaimNode(s, node);
+    ASSERT_EQ(s, Path_GetNodeOwner(node));
     Sentient_Dissociate(s);
     EXPECT_EQ(nullptr, s->node);
-    EXPECT_EQ(0, Path_NodeClaimWord(node));
-    EXPECT_EQ(1, g_pathStandinCalls.relinquishes);
-    EXPECT_EQ(0, g_pathStandinCalls.relinquishMilliseconds);
+    EXPECT_EQ(nullptr, Path_GetNodeOwner(node)) << "no hold";
+    EXPECT_EQ(0, node->freeTime);
     s->inUse = 0;
     G_SetSentientPool(nullptr, 0);
 }

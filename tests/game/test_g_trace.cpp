@@ -3,6 +3,7 @@
 // entity, and the hit location of a locational trace on an entity's hit boxes
 // with and without the pass entity's children.
 #include "tests/animation/dobj_test_support.h"
+#include "tests/game/g_world_entities_support.h"
 #include "tests/collision/cm_world_support.h"
 
 #include "core/com_dobj.h"
@@ -31,11 +32,7 @@ protected:
         WorldTest::SetUp();
         Load(cmtest::SizedWorld(-2048, -512, 2048, 512));
         memset(g_entities, 0, sizeof(g_entities));
-        for (int i = 0; i < MAX_GENTITIES; ++i)
-            g_entities[i].s.number = i;
-        SV_SetGameEntityPools(g_entities, MAX_GENTITIES, (int)sizeof(GameEntity), nullptr, 0, nullptr, 0, nullptr, 0);
-        SV_ClearWorld();
-        CM_SetTraceThreadSlot(0);
+        gworldtest::InstallEntityPools();
     }
     void TearDown() override
     {

@@ -12,6 +12,7 @@
 #include "game/g_entity_pool.h"
 #include "game/g_use.h"
 #include "game/g_use_standins.h"
+#include "tests/ai/path_graph_fixture.h"
 #include "tests/support/actor_test_support.h"
 #include "gameshared/bg_dvars.h"
 #include "gameshared/pmove/bg_pmove.h"
@@ -280,12 +281,12 @@ protected:
     {
         UseCandidateTest::SetUp();
         Sentient_InitPool();
-        Path_ClearStandinNodes();
+        path_test::Begin();
         G_ResetCombatStandins();
     }
     void TearDown() override
     {
-        Path_ClearStandinNodes();
+        path_test::Begin();
         Sentient_InitPool();
         UseCandidateTest::TearDown();
     }
@@ -320,12 +321,9 @@ TEST_F(LineOfSightTest, AViewIsStableWhenHeldStillLongEnough)
 // gives the node up when it lies on the player's line of sight.
 TEST_F(LineOfSightTest, FriendlyActorsLeaveNodesOnTheLineOfSight)
 {
-    PathNodeStandin onLine = {};
-    onLine.origin = At(60, 5, 0);
-    PathNode *node = Path_AddStandinNode(onLine);
-    PathNodeStandin aside = {};
-    aside.origin = At(60, 40, 0);
-    PathNode *other = Path_AddStandinNode(aside);
+    PathNode *node = Path_NodeAt(path_test::AddNode(NODE_PATHNODE, At(60, 5, 0)));
+    PathNode *other = Path_NodeAt(path_test::AddNode(NODE_PATHNODE, At(60, 40, 0)));
+    path_test::Finish();
     struct Case
     {
         PathNode *node;
@@ -343,22 +341,25 @@ TEST_F(LineOfSightTest, FriendlyActorsLeaveNodesOnTheLineOfSight)
     for (const Case &c : cases)
     {
         Sentient *s = Sentient_Alloc();
-        GameEntity *ent = Thing(5, 0, 0x4000, c.standsOnIt ? Path_NodeOrigin(c.node) : At(200, 100, 0));
+        GameEntity *ent = Thing(5, 0, 0x4000, c.standsOnIt ? c.node->origin : At(200, 100, 0));
         ent->sentient = s;
         actortest::MakeActor(3, ent, s);
         s->team = c.team;
-        Path_ClaimNode(c.node, s);
+        Path_ClaimNode(s, c.node);
         g_useStandins.actorNodeUseCount[3] = c.uses;
         G_ClearPlayerLOSNodes(player, eye, {1, 0, 0}, 150.0f);
         EXPECT_EQ(s->node == nullptr, c.leaves) << c.team << " " << c.uses << " " << c.standsOnIt;
         if (c.leaves)
         {
-            EXPECT_EQ(g_pathStandinCalls.relinquishMilliseconds, 5000);
+            EXPECT_EQ(c.node->freeTime, level.time + 5000) << "kept for it for 5000 ms";
+            EXPECT_EQ(Path_GetNodeOwner(c.node), s);
         }
+        Path_RelinquishNode(s, 0);
+        c.node->owner = SentientHandle{};
+        c.node->freeTime = 0;
         Sentient_Free(s);
         ent->sentient = nullptr;
         ent->actor = nullptr;
-        Path_GetStandinNode(c.node)->claimedBy = nullptr;
     }
 }
 }   // namespace

@@ -1929,3 +1929,189 @@ TEST(VarnholdExe, DISABLED_TheTestLevelStartsFromLooseFiles)
     EXPECT_EQ(log.find("Can't find map"), std::string::npos) << log;
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
 }
+
+namespace
+{
+// Lump id's bytes of a compiled map in the lump-directory form; empty when
+// the file is not one or lacks the lump.
+std::string MapLump(const std::string &file, uint32_t id)
+{
+    auto u32 = [&](size_t at) {
+        uint32_t v = 0;
+        memcpy(&v, file.data() + at, 4);
+        return v;
+    };
+    if (file.size() < 12 || file.compare(0, 4, "IBSP") != 0)
+        return "";
+    const uint32_t count = u32(8);
+    if (count > (file.size() - 12) / 8)
+        return "";
+    size_t at = 12 + 8 * (size_t)count;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint32_t lump = u32(12 + 8 * i), size = u32(16 + 8 * i);
+        if (size > file.size() - at)
+            return "";
+        if (lump == id)
+            return file.substr(at, size);
+        at += (size + 3) & ~3u;
+    }
+    return "";
+}
+
+std::string Hex(const std::string &bytes)
+{
+    std::string out;
+    char two[4];
+    for (size_t i = 0; i < bytes.size(); ++i)
+    {
+        snprintf(two, sizeof(two), "%02x", (unsigned char)bytes[i]);
+        out += two;
+        if (i % 32 == 31)
+            out += '\n';
+    }
+    return out;
+}
+} // namespace
+
+// The proving ground's path lump, as the map compiler wrote it from the
+// map's path statements, is what the game's own builder makes: a
+// "g_connectpaths" 2 run over a copy of the game folder rewrites the map and
+// exits 0, and lump 40 comes out the same byte for byte.
+// Disabled: a level started from the loose files does not run yet (the
+// level reset frees the renderer's code materials while the renderer keeps
+// them).
+TEST(VarnholdExe, DISABLED_ConnectPathsRewritesTheProvingGroundsPathLumpUnchanged)
+{
+    std::string dir = MakeRunFolder("connectpaths");
+    const std::string mapPath = dir + "\\main\\maps\\proving_ground.d3dbsp";
+    const std::string compiled = MapLump(ReadFile(mapPath), 40);
+    ASSERT_GT(compiled.size(), 6u) << "the compiled map has no path lump";
+    RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set logfile 1 +set useFastFile 0 "
+                                   "+set g_connectpaths 2 +devmap proving_ground");
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+    std::string log = ReadFile(dir + "\\main\\console.log");
+    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    size_t at = 0;
+    for (const char *step : {"Connecting paths...\n", "Connecting paths done.\n", "Building node vis...\n",
+                             "Building node vis done.\n", "Saving paths...\n", "Saving paths done.\n"})
+    {
+        const size_t found = log.find(step, at);
+        ASSERT_NE(found, std::string::npos) << "no \"" << step << "\" after what came before:\n" << log;
+        at = found;
+    }
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    const std::string rebuilt = MapLump(ReadFile(mapPath), 40);
+    EXPECT_TRUE(rebuilt == compiled) << "tools/path_lump_text.py " << mapPath
+                                     << " prints the built graph\ncompiled:\n"
+                                     << Hex(compiled) << "\nbuilt:\n"
+                                     << Hex(rebuilt);
+}
+
+
+// The README's path-building run over a copy of the game folder: the builder
+// and the visibility pass each count up to 100% in steps, the visibility's
+// first pass ends at 50%, and the process ends by itself with 0 once the map
+// is written.
+// Disabled: a level started from the loose files does not run yet (the
+// level reset frees the renderer's code materials while the renderer keeps
+// them).
+TEST(VarnholdExe, DISABLED_TheReadmesConnectPathsRunPrintsItsProgressAndExitsWithZero)
+{
+    std::string dir = MakeRunFolder("connectpaths_readme");
+    RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set logfile 1 +set useFastFile 0 "
+                                   "+set g_connectpaths 2 +devmap proving_ground");
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+    std::string log = ReadFile(dir + "\\main\\console.log");
+    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    EXPECT_EQ(log.find("Overlapping path nodes"), std::string::npos) << log;
+    EXPECT_EQ(log.find("has no connections leaving it"), std::string::npos) << log;
+    // The percentages printed between a phase's first and last line.
+    auto progress = [&](const char *first, const char *last) {
+        std::vector<int> percents;
+        const size_t begin = log.find(first);
+        const size_t end = begin == std::string::npos ? begin : log.find(last, begin);
+        if (end == std::string::npos)
+            return percents;
+        std::istringstream lines(log.substr(begin, end - begin));
+        std::string line;
+        while (std::getline(lines, line))
+        {
+            int percent = 0;
+            char rest = 0;
+            if (sscanf(line.c_str(), "%d%%%c", &percent, &rest) == 1 && line.back() == '%')
+                percents.push_back(percent);
+        }
+        return percents;
+    };
+    for (auto phase : {std::make_pair("Connecting paths...\n", "Connecting paths done.\n"),
+                       std::make_pair("Building node vis...\n", "Building node vis done.\n")})
+    {
+        std::vector<int> percents = progress(phase.first, phase.second);
+        ASSERT_FALSE(percents.empty()) << "no progress between \"" << phase.first << "\" and \"" << phase.second
+                                       << "\":\n"
+                                       << log;
+        for (size_t i = 0; i < percents.size(); ++i)
+        {
+            EXPECT_EQ(0, percents[i] % 5) << percents[i];
+            if (i)
+            {
+                EXPECT_LT(percents[i - 1], percents[i]);
+            }
+        }
+        EXPECT_EQ(100, percents.back()) << phase.first;
+    }
+    std::vector<int> vis = progress("Building node vis...\n", "Building node vis done.\n");
+    EXPECT_NE(std::find(vis.begin(), vis.end(), 50), vis.end()) << "the first pass ends at 50%";
+    EXPECT_LT(log.find("Building node vis done.\n"), log.find("Saving paths done.\n")) << log;
+}
+
+// The README's path run: with "scr_proving_ground_paths" 1 the level script
+// reports the node count, the first cover node's fields and which routes
+// exist, and "findpath" tells each route's corner count. Returns the path
+// lines in order, each cut at its end of line.
+static std::string PathRunLines(bool fastFile)
+{
+    std::string lines;
+    std::string dir = MakeRunFolder(fastFile ? "paths_zone" : "paths_loose");
+    // "useFastFile" is taken only before the file system starts.
+    RunResult r = RunVarnhold(dir, std::string("allowdupe ") + (fastFile ? "" : "+set useFastFile 0 ") +
+                                       "+set developer 1 +set developer_script 1 +set logfile 1 "
+                                       "+set scr_proving_ground_paths 1 +set leave \"wait 100;quit\" "
+                                       "+devmap proving_ground +vstr leave");
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+    std::string log = ReadFile(dir + "\\main\\console.log");
+    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    for (const char *marker : {"proving_ground: paths, ", "proving_ground: cover node ", "findpath ("})
+    {
+        for (size_t p = log.find(marker); p != std::string::npos; p = log.find(marker, p + 1))
+            lines += log.substr(p, log.find('\n', p) - p) + "\n";
+    }
+    const size_t count = log.find("proving_ground: paths, ");
+    EXPECT_NE(count, std::string::npos) << log;
+    if (count == std::string::npos)
+        return lines;
+    const int nodes = atoi(log.c_str() + count + strlen("proving_ground: paths, "));
+    EXPECT_GE(nodes, 15) << log;
+    EXPECT_LE(nodes, 30) << log;
+    EXPECT_NE(log.find("proving_ground: cover node "), std::string::npos) << log;
+    EXPECT_NE(log.find(" corners"), std::string::npos) << log;
+    EXPECT_NE(log.find("proving_ground: findpath from nowhere 0"), std::string::npos) << log;
+    return lines;
+}
+
+TEST(VarnholdExe, TheReadmesPathRunReportsNodesACoverNodeAndRoutesFromTheZone)
+{
+    PathRunLines(true);
+}
+
+// Disabled: a level started from the loose files does not run yet (the
+// level reset frees the renderer's code materials while the renderer keeps
+// them).
+TEST(VarnholdExe, DISABLED_TheReadmesPathRunGivesTheSameRoutesFromZoneAndLooseFiles)
+{
+    const std::string zone = PathRunLines(true);
+    SCOPED_TRACE("loose files");
+    EXPECT_EQ(zone, PathRunLines(false));
+}

@@ -91,6 +91,10 @@ inline bool IsRefusal(const std::string &message)
                                         "could not find weapon info",
                                         "weapClass in weapon info",
                                         "BG_LoadWeaponDef: Could not find default weapon"};
+    // A damaged node classname is refused by the path code's own message,
+    // which carries no localization marker.
+    if (message.find(" doesn't have a spawn function") != std::string::npos)
+        return true;
     return !message.empty() && message[0] == '\x15' && scrdamagecommon::NamesOneOf(message, known);
 }
 }   // namespace entstringdamage

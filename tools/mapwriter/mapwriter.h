@@ -258,6 +258,96 @@ void AddWorldToZone(ZwZone *zone, int colMapType, const ClipRecords &clip, const
 
 namespace mapwriter
 {
+// The level's path graph. Its nodes are the map's "node_*" entities in the
+// order of the entity text; its links and node-pair visibility come from the
+// description's path statements (see ParseMapSource). The writer works out
+// what the level keeps of it: node records with their flags, overlap nodes
+// and friendly chains, the chain order, the node tree; and it packs the path
+// lump (40) of the compiled map.
+enum
+{
+    PATH_LUMP_ID = 40,
+    PATH_LUMP_FORMAT = 8,
+    PATH_NODE_LIMIT = 8192,
+    PATH_LINK_LIMIT = 0x80000,
+};
+struct PathNodeDesc
+{
+    std::string classname;
+    std::vector<std::pair<std::string, std::string>> keys;   // in the order written
+};
+struct PathLinkDesc
+{
+    uint32_t from, to;
+    float distance;
+};
+struct PathGraphDesc
+{
+    std::vector<PathNodeDesc> nodes;
+    std::vector<PathLinkDesc> links;   // in the order given; a node's links keep it
+    bool hasVis = false;
+    std::vector<uint8_t> vis;          // the unpacked node-pair bits
+};
+
+struct PathLinkRecord
+{
+    float cost;
+    uint16_t target;
+    uint8_t negotiation;               // begin node to the end node its target names
+};
+struct PathNodeRecord
+{
+    int32_t type = 0;
+    uint16_t spawnflags = 0;
+    std::string targetname, scriptLinkname, scriptNoteworthy, target, animscript;
+    float origin[3] = {0, 0, 0};
+    float yaw = 0;
+    float forward[2] = {1, 0};
+    float radius = 0, minUseDistSq = 0;
+    int16_t overlap[2] = {-1, -1};
+    int16_t chainId = 0, chainPos = 0, chainParent = -1;
+    std::vector<PathLinkRecord> links;
+};
+// A node-tree record: an inner one (axis 0 or 1) splits at value into the
+// records children[0] (up to the split) and children[1]; a leaf (axis -1)
+// lists its nodes.
+struct PathTreeRecord
+{
+    int32_t axis = -1;
+    float value = 0;
+    uint32_t children[2] = {0, 0};
+    std::vector<uint16_t> nodes;
+};
+struct PathGraph
+{
+    std::vector<PathNodeRecord> nodes;
+    uint32_t chainNodeCount = 0;
+    std::vector<uint16_t> chainOrder, chainSlotByNode;
+    std::vector<uint8_t> vis;
+    std::vector<PathTreeRecord> tree;   // the root first, each record before its children
+};
+
+// The node type of a "node_*" classname (1 to 19), -1 for another name;
+// the display name of a type.
+int PathNodeTypeForClassname(const std::string &classname);
+uint32_t PathVisByteCount(uint32_t nodeCount);
+// The run-length form of the visibility bytes.
+std::vector<uint8_t> PackPathVis(const std::vector<uint8_t> &bytes);
+// False with a message for a graph the level would refuse: an unknown node
+// class, too many nodes or links, a link between nodes that do not exist,
+// visibility of the wrong size, duplicate or crowded nodes, a bad chain.
+bool CompilePathGraph(const PathGraphDesc &desc, PathGraph *out, std::string *error);
+Lump PathLump(const PathGraph &graph);
+// A node's 128 bytes as the zone stores them: the script strings and the
+// links pointer are the zone writer's, the dynamic part is zero.
+void PathNodeRecordBytes(const PathNodeRecord &node, uint8_t out[128]);
+// The level's "game_map_sp" under name: nodes with their links, the chain
+// tables, the visibility bytes, the node tree and room for the base nodes.
+void AddPathGraphToZone(ZwZone *zone, const PathGraph &graph, const std::string &name);
+} // namespace mapwriter
+
+namespace mapwriter
+{
 // A world described by its shapes; BuildWorld works out the records: planes,
 // brush sides and corner points, the BSP tree over the world's brushes with
 // the brush list of each leaf, terrain partitions under collision trees, and
@@ -303,6 +393,12 @@ World BuildWorld(const WorldDesc &desc);
 //   light <type> <x y z> <dx dy dz> <radius> <cos outer> <cos inner> <rotation limit> [name]
 //   grid <minx miny maxx maxy>; gridcell <value> <a> <b> <word>
 //   burn <minx miny maxx maxy>; burncell <column> <row> <64 hexadecimal digits>
+//   pathlink <from> <to> <distance>         a link of the path graph between nodes, which are
+//                                           the "node_*" entities counted from 0 in the order
+//                                           written; a node's links keep the order of their lines
+//   pathvis <hexadecimal digits>            node-pair visibility bytes as the level keeps them,
+//                                           unpacked; the lines join up (none: all clear)
+// A map with node entities gets a path lump and its zone the graph.
 // Numbers are in the units of the records (flags may be hexadecimal with 0x).
 struct MapSource
 {
@@ -310,6 +406,8 @@ struct MapSource
     WorldDesc world;
     WorldRecord record;
     std::vector<ModelBox> modelBoxes;
+    PathGraphDesc paths;   // node entities and path statements
+    PathGraph pathGraph;   // worked out from paths once the description is read
 };
 // False with the line and a message on a bad description.
 bool ParseMapSource(const std::string &text, MapSource *out, std::string *error);

@@ -2,6 +2,7 @@
 // map file made from it.
 #include "tools/mapwriter/mapwriter.h"
 
+#include <ctype.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -88,6 +89,7 @@ bool ParseMapSource(const std::string &text, MapSource *out, std::string *error)
     enum { TOP, MODEL, TERRAIN, ENTITY } block = TOP;
     std::vector<BrushDesc> *brushes = &out->world.brushes;
     std::vector<std::string> words;
+    PathNodeDesc entity;   // the keys of the entity block being read
     auto fail = [&](const std::string &message) {
         *error = "line " + std::to_string(number) + ": " + message;
         return false;
@@ -106,7 +108,14 @@ bool ParseMapSource(const std::string &text, MapSource *out, std::string *error)
             if (block == TOP)
                 return fail("end without a block");
             if (block == ENTITY)
+            {
                 out->world.entities += "}\n";
+                for (const auto &kv : entity.keys)
+                    if (kv.first == "classname")
+                        entity.classname = kv.second;
+                if (entity.classname.compare(0, 5, "node_") == 0)
+                    out->paths.nodes.push_back(entity);
+            }
             block = TOP;
             brushes = &out->world.brushes;
             continue;
@@ -116,6 +125,7 @@ bool ParseMapSource(const std::string &text, MapSource *out, std::string *error)
             if (words.size() != 2)
                 return fail("an entity line is a key and a value");
             out->world.entities += Quote(words[0]) + " " + Quote(words[1]) + "\n";
+            entity.keys.emplace_back(words[0], words[1]);
             continue;
         }
         if (block == TERRAIN)
@@ -211,6 +221,7 @@ bool ParseMapSource(const std::string &text, MapSource *out, std::string *error)
             if (words.size() != 1)
                 return fail("entity opens a block of keys");
             out->world.entities += "{\n";
+            entity = PathNodeDesc();
             block = ENTITY;
         }
         else if (kind == "static")
@@ -299,11 +310,43 @@ bool ParseMapSource(const std::string &text, MapSource *out, std::string *error)
             out->record.burnBitmaps.push_back(bitmap);
             out->record.burnCells.push_back(c);
         }
+        else if (kind == "pathlink")
+        {
+            PathLinkDesc link{};
+            link.from = r.U();
+            link.to = r.U();
+            link.distance = r.F();
+            if (!r.Done())
+                return fail("pathlink takes two node numbers and a distance");
+            out->paths.links.push_back(link);
+        }
+        else if (kind == "pathvis")
+        {
+            for (size_t i = 1; i < words.size(); ++i)
+            {
+                const std::string &digits = words[i];
+                if (digits.size() % 2)
+                    return fail("pathvis takes bytes of two hexadecimal digits");
+                for (size_t d = 0; d < digits.size(); d += 2)
+                {
+                    if (!isxdigit((unsigned char)digits[d]) || !isxdigit((unsigned char)digits[d + 1]))
+                        return fail("pathvis takes bytes of two hexadecimal digits");
+                    out->paths.vis.push_back((uint8_t)strtoul(digits.substr(d, 2).c_str(), nullptr, 16));
+                }
+            }
+            out->paths.hasVis = true;
+        }
         else
             return fail("unknown statement '" + kind + "'");
     }
     if (block != TOP)
         return fail("a block is not ended");
+    std::string graphError;
+    if (!CompilePathGraph(out->paths, &out->pathGraph, &graphError))
+    {
+        *error = "path graph: " + graphError;
+        return false;
+    }
     if (out->world.materials.empty())
         return fail("a map needs a material");
     if (out->version >= 15 && out->record.lights.size() < 2)
@@ -316,6 +359,8 @@ std::vector<uint8_t> BuildMapFile(const MapSource &source)
     std::vector<Lump> lumps = WorldLumps(BuildWorld(source.world), source.version);
     for (const Lump &l : WorldRecordLumps(source.record, source.version))
         lumps.push_back(l);
+    if (!source.pathGraph.nodes.empty())
+        lumps.push_back(PathLump(source.pathGraph));
     return source.version >= 19 ? BuildDirectory(source.version, lumps) : BuildFixed(source.version, lumps);
 }
 } // namespace mapwriter

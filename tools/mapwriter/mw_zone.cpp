@@ -576,3 +576,77 @@ void AddWorldToZone(ZwZone *zone, int colMapType, const ClipRecords &clip, const
     ZW_AddAsset(zone, ZW_TYPE_COM_MAP, BuildComMap(zone, com, name));
 }
 } // namespace mapwriter
+
+namespace mapwriter
+{
+// GameMap (44): node count at 4, the nodes at 8 (each with its links), room
+// for the base nodes at 12 (filled at level start), chain node count at 16,
+// chain slot by node at 20, chain order at 24, visibility byte count at 28
+// and the bytes at 32, node tree count at 36 and the tree at 40 (16-byte
+// records: axis at 0; an inner one its split at 4 and two children at 8 and
+// 12, a leaf its count at 8 and its node indexes at 12).
+void AddPathGraphToZone(ZwZone *zone, const PathGraph &graph, const std::string &name)
+{
+    ZwGameMap map{};
+    map.name = name.c_str();
+    const uint32_t n = (uint32_t)graph.nodes.size();
+    PutU32(map.record + 4, n);
+    PutU32(map.record + 16, graph.chainNodeCount);
+    PutU32(map.record + 28, (uint32_t)graph.vis.size());
+    PutU32(map.record + 36, (uint32_t)graph.tree.size());
+    for (const PathNodeRecord &node : graph.nodes)
+    {
+        ZwPathNode out{};
+        PathNodeRecordBytes(node, out.raw);
+        const std::string *strings[5] = {&node.targetname, &node.scriptLinkname, &node.scriptNoteworthy,
+                                         &node.target, &node.animscript};
+        for (int i = 0; i < 5; ++i)
+            out.scriptStrings[i] = strings[i]->empty() ? nullptr : strings[i]->c_str();
+        for (const PathLinkRecord &link : node.links)
+        {
+            uint8_t bytes[12] = {};
+            PutF32(bytes, link.cost);
+            bytes[4] = (uint8_t)link.target;
+            bytes[5] = (uint8_t)(link.target >> 8);
+            bytes[7] = link.negotiation;
+            out.links.insert(out.links.end(), bytes, bytes + 12);
+        }
+        map.pathNodes.push_back(out);
+    }
+    auto words = [](const std::vector<uint16_t> &values) {
+        std::vector<uint8_t> bytes;
+        for (uint16_t v : values)
+        {
+            bytes.push_back((uint8_t)v);
+            bytes.push_back((uint8_t)(v >> 8));
+        }
+        return bytes;
+    };
+    if (n)
+    {
+        map.tables.Reserve(12);
+        map.tables.Set(20, words(graph.chainSlotByNode));
+        map.tables.Set(24, words(graph.chainOrder));
+    }
+    if (!graph.vis.empty())
+        map.tables.Set(32, graph.vis);
+    for (const PathTreeRecord &record : graph.tree)
+    {
+        ZwGameMapNode out{};
+        PutU32(out.raw, (uint32_t)record.axis);
+        if (record.axis >= 0)
+        {
+            PutF32(out.raw + 4, record.value);
+            for (int c = 0; c < 2; ++c)
+                out.children[c] = {ZW_CHILD_REF, record.children[c]};
+        }
+        else
+        {
+            PutU32(out.raw + 8, (uint32_t)record.nodes.size());
+            out.indices = record.nodes;
+        }
+        map.tree.push_back(out);
+    }
+    ZW_AddGameMap(zone, ZW_TYPE_GAME_MAP_SP, map);
+}
+} // namespace mapwriter

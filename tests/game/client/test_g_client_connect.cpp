@@ -3,6 +3,7 @@
 // of remote peers, and the disconnect.
 #include "tests/game/client/g_client_fixture.h"
 
+#include "ai/ai_path_local.h"
 #include "gameshared/bg_clientinfo.h"
 
 using namespace gclienttest;
@@ -107,13 +108,23 @@ TEST_F(ClientTest, ClientNumbersOutsideTheSlotsAreDropErrors)
     }
 }
 
+int g_pathRunExits;
+void CountPathRunExit()
+{
+    ++g_pathRunExits;
+}
+
 TEST_F(ClientTest, PathConnectingRunBuildsPathsAndRunsNoCallback)
 {
     ClientDisconnect(0);
     fstest::SetDvar("g_connectpaths", "2");
     fstest::SetDvar("ran", "");
+    // The run builds and writes the graph and then ends the process.
+    g_pathRunExits = 0;
+    Path_SetExitHandler(CountPathRunExit);
     ASSERT_EQ(nullptr, ClientConnect(0, 0));
-    EXPECT_EQ(1, g_clientConnectStandinCalls.buildPathsCalls);
+    Path_SetExitHandler(nullptr);
+    EXPECT_EQ(1, g_pathRunExits);
     EXPECT_EQ("", Ran());
     fstest::SetDvar("g_connectpaths", "0");
 }

@@ -12,6 +12,7 @@
 #include "core/com_dobj.h"
 #include "game/g_local.h"
 #include "game/g_taglink.h"
+#include "tests/ai/path_graph_fixture.h"
 #include "tests/script/scr_test_support.h"
 #include "tests/support/actor_test_support.h"
 #include "tests/support/test_errors.h"
@@ -161,7 +162,7 @@ protected:
             g_entities[i].s.number = i;
         EntHandle_Init();
         actortest::ClearActors();
-        Path_ClearStandinNodes();
+        path_test::Begin();
         level.time = 1000;
         player = &g_entities[PLAYER];
         player->inUse = 1;
@@ -182,7 +183,7 @@ protected:
     void TearDown() override
     {
         actortest::ClearActors();
-        Path_ClearStandinNodes();
+        path_test::Begin();
         memset(g_entities, 0, sizeof(g_entities));
         memset(g_clients, 0, sizeof(GameClient) * 2);
         level.time = 0;
@@ -199,8 +200,9 @@ protected:
     }
     GameEntity *player = nullptr;
     GameEntity *actor = nullptr;
-    Sentient playerSentient = {};
-    Sentient actorSentient = {};
+    // Pool sentients: only these own path nodes.
+    Sentient &playerSentient = g_sentients[0];
+    Sentient &actorSentient = g_sentients[1];
 };
 
 TEST_F(PushAwayTest, APlayerCloseToAnActorIsPushedStraightAway)
@@ -315,31 +317,36 @@ TEST_F(PushAwayTest, AFriendlyActorThatAvoidsPlayersTakesThePlayerAsItsPush)
 TEST_F(PushAwayTest, APlayerStandingStillTakesTheNodeOfTheActorAtIt)
 {
     actor->currentOrigin = {100, 0, 0};
-    PathNode *node = Path_AddStandinNode(PathNodeStandin{{110, 0, 79}, 0, 0, 0, true, &actorSentient, 0, 0});
-    actorSentient.node = node;
+    PathNode *node = Path_NodeAt(path_test::AddNode(NODE_PATHNODE, {110, 0, 79}));
+    path_test::Finish();
+    Path_RecordClaim(node, &actorSentient);
     player->currentOrigin = {70, 0, 0};
     playerSentient.lastPosition = {70.05f, 0, 0};
 
     Touch();
-    EXPECT_EQ(1, g_pathStandinCalls.directClaims);
     EXPECT_EQ(node, playerSentient.node);
+    EXPECT_EQ(&playerSentient, Path_GetNodeOwner(node));
+    EXPECT_EQ(nullptr, actorSentient.node) << "the actor was kicked off it";
+    EXPECT_EQ(level.time + 5000, node->invalidTime[SENTIENT_TEAM_ALLIES - 1]) << "for the actor's team";
     EXPECT_EQ(player, PushEnt());
 
     // A player on the move neither takes the node nor moves the actor.
-    Path_ClearStandinNodes();
-    node = Path_AddStandinNode(PathNodeStandin{{110, 0, 79}, 0, 0, 0, true, nullptr, 0, 0});
+    path_test::Begin();
+    node = Path_NodeAt(path_test::AddNode(NODE_PATHNODE, {110, 0, 79}));
+    path_test::Finish();
     playerSentient.node = nullptr;
     actorSentient.node = node;
     Actor_SetPushEntity(&Record(), nullptr);
     playerSentient.lastPosition = {70.2f, 0, 0};
     Touch();
-    EXPECT_EQ(0, g_pathStandinCalls.directClaims);
+    EXPECT_EQ(nullptr, playerSentient.node);
+    EXPECT_EQ(nullptr, Path_GetNodeOwner(node));
     EXPECT_EQ(nullptr, PushEnt());
 
     // An actor away from its node just steps aside.
-    Path_GetStandinNode(node)->origin = {116, 0, 0};
+    node->origin = {116, 0, 0};
     Touch();
-    EXPECT_EQ(0, g_pathStandinCalls.directClaims);
+    EXPECT_EQ(nullptr, playerSentient.node);
     EXPECT_EQ(player, PushEnt());
 }
 }   // namespace

@@ -15,6 +15,7 @@
 #include "server/sv_client.h"
 #include "server/sv_scr_game_commands.h"
 #include "tests/support/test_sv_ring.h"
+#include "tests/ai/path_graph_fixture.h"
 
 namespace
 {
@@ -178,6 +179,20 @@ TEST_F(ClientCommandTest, JumptonodeWithoutNodesAnswersTheRange)
     EXPECT_EQ("e \"GAME_USAGE\x15: jumptonode nodenum\n\"", Reply("jumptonode"));
     EXPECT_EQ("e \"GAME_USAGE\x15nodenum must be >= 0 and < 0\n\"", Reply("jumptonode 0"));
     EXPECT_EQ("e \"GAME_USAGE\x15nodenum must be >= 0 and < 0\n\"", Reply("jumptonode 99999999999"));
+}
+
+TEST_F(ClientCommandTest, JumptonodePutsThePlayerOnASpawnedNode)
+{
+    Dvar_SetBoolByName("sv_cheats", true);
+    path_test::Begin();
+    path_test::AddNode(NODE_PATHNODE, Vec3{0, 0, 0});
+    path_test::AddNode(NODE_COVER_STAND, Vec3{100, 200, 300}, 0, 90.0f);
+    EXPECT_EQ("e \"GAME_USAGE\x15nodenum must be >= 0 and < 2\n\"", Reply("jumptonode 2"));
+    EXPECT_EQ("", Reply("jumptonode 1"));
+    EXPECT_NEAR(100.0f, client->ps.origin[0], 0.01f);
+    EXPECT_NEAR(200.0f, client->ps.origin[1], 0.01f);
+    EXPECT_NEAR(90.0f, client->ps.viewangles[1], 0.01f);
+    path_test::Begin();
 }
 
 TEST_F(ClientCommandTest, AnUnknownWordIsEchoedAndALongOneCut)

@@ -13,6 +13,7 @@
 #include "game/g_use_standins.h"
 #include "gameshared/weapon/bg_weapons.h"
 #include "server/sv_scr_game_commands.h"
+#include "tests/ai/path_graph_fixture.h"
 #include "tests/support/test_console.h"
 #include "tests/support/weapon_table.h"
 #include "tests/support/test_sv_ring.h"
@@ -336,12 +337,14 @@ TEST_F(EntityUseTest, StableMissilesAndDynamicPaths)
                       Classed(7, scr_const.script_brushmodel);
                       Classed(8, scr_const.script_model);
                       Classed(9, scr_const.script_brushmodel).flags = FL_DISCONNECTED_PATHS;
+                      path_test::Begin();   // no nodes: nothing to cut
                   }));
     EXPECT_EQ(g_entities[5].flags & 0x20000, 0x20000);
     EXPECT_EQ(g_entities[6].flags & 0x20000, 0);
-    ASSERT_EQ(G_CountUseStandinCalls("Path_DisconnectPathsForEntity"), 1);
-    EXPECT_EQ(G_FindUseStandinCall("Path_DisconnectPathsForEntity")->entnum, 9);
-    EXPECT_EQ(G_FindUseStandinCall("Path_ConnectPathsForEntity")->entnum, 9);
+    // Entity 9 disconnected (its time is kept) and then connected again.
+    EXPECT_EQ(g_entities[9].pathDisconnectTime, level.time);
+    EXPECT_EQ(g_entities[9].flags & FL_PATHS_CONNECTED, FL_PATHS_CONNECTED);
+    EXPECT_EQ(g_entities[8].flags & FL_PATHS_CONNECTED, 0);
 }
 
 // The clip takes no more than the weapon's clip size; an empty slot stays

@@ -5,6 +5,8 @@
 
 #include <math.h>
 
+#include "tests/ai/path_graph_fixture.h"
+
 using namespace gspawntest;
 
 namespace
@@ -260,7 +262,7 @@ TEST_F(MapSpawnTest, ClassesGoToTheirSpawnCode)
         const char *printed;
     } cases[] = {
         {"dyn_brushmodel", {}, 0, ""},
-        {"node_pathnode", {"SP_spawn_node", "Path_NodeSpawnStep"}, 0, ""},
+        {"node_pathnode", {}, 0, ""},   // a path node, not an entity
         {"info_vehicle_node", {"SP_info_vehicle_node"}, 0, ""},
         {"info_vehicle_node_rotate", {"SP_info_vehicle_node_rotate"}, 0, ""},
         {"info_intermission", {}, 1, ""},
@@ -282,6 +284,7 @@ TEST_F(MapSpawnTest, ClassesGoToTheirSpawnCode)
         {"func_nothing", {}, 0, "func_nothing doesn't have a spawn function\n"},
         {"Info_Notnull", {}, 0, "Info_Notnull doesn't have a spawn function\n"},
     };
+    path_test::Begin();
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.classname);
@@ -292,6 +295,10 @@ TEST_F(MapSpawnTest, ClassesGoToTheirSpawnCode)
         EXPECT_EQ(c.entities, Spawned().size());
         EXPECT_EQ(c.printed, testconsole::g_console);
     }
+    EXPECT_EQ(1u, g_path.nodeCount) << "the node is spawned and set up for the level";
+    EXPECT_EQ(1u, g_pathLevel.spawnedNodeCount);
+    EXPECT_EQ(NODE_PATHNODE, g_path.nodes[0].type);
+    path_test::Begin();
     G_ResetEntityPool();
     ASSERT_EQ(-1, Spawn(kWorld + Block({{"targetname", "nameless"}})).code);
     EXPECT_EQ("G_CallSpawn: NULL classname\n", testconsole::g_console);

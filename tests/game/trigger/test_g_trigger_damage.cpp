@@ -6,6 +6,8 @@
 #include "tests/game/g_pool_test_support.h"
 
 #include "ai/ai.h"
+#include "ai/ai_path.h"
+#include "tests/ai/path_graph_fixture.h"
 #include "game/weapon/g_combat.h"
 #include "game/g_free_seams.h"
 #include "game/scr/g_scr_load.h"
@@ -82,23 +84,28 @@ TEST_F(TriggerTest, AFireOnceTriggerRunsTheDeleteScriptAfterItsNotify)
     EXPECT_EQ("delete", std::string(Dvar_GetString("ran")));
 }
 
-TEST_F(TriggerTest, AFriendlyChainTriggerHandsItsTargetToTheToucherSentient)
+TEST_F(TriggerTest, AFriendlyChainTriggerPutsTheToucherSentientOnItsTarget)
 {
+    // A chain of two nodes whose second one the trigger names.
+    path_test::Begin();
+    const int head = path_test::AddNode(NODE_PATHNODE, {0, 0, 0});
+    const int named = path_test::AddNode(NODE_PATHNODE, {64, 0, 0});
+    g_path.nodes[head].target = scr_const.trigger;   // any name
+    g_path.nodes[named].targetname = scr_const.trigger;
+    Path_BuildChains();
     GameEntity *trigger = Trigger(ENTITY_HANDLER_FRIENDLY_CHAIN);
-    trigger->target = scr_const.trigger;   // any name
+    trigger->target = scr_const.trigger;
     GameEntity *toucher = G_Spawn();
     Sentient sentient = {};
     sentient.ent = toucher;
-    memset(&g_friendlyChainSeamCalls, 0, sizeof(g_friendlyChainSeamCalls));
     entityHandlers[ENTITY_HANDLER_FRIENDLY_CHAIN].touch(trigger, toucher, 1);
-    EXPECT_EQ(0, g_friendlyChainSeamCalls.count) << "no sentient, no chain";
+    EXPECT_EQ(nullptr, sentient.friendlyChainNode) << "no sentient, no chain";
     toucher->sentient = &sentient;
     entityHandlers[ENTITY_HANDLER_FRIENDLY_CHAIN].touch(trigger, toucher, 1);
-    EXPECT_EQ(1, g_friendlyChainSeamCalls.count);
-    EXPECT_EQ(toucher->s.number, g_friendlyChainSeamCalls.sentientEntnum);
-    EXPECT_EQ(scr_const.trigger, g_friendlyChainSeamCalls.targetname);
+    EXPECT_EQ(&g_path.nodes[named], sentient.friendlyChainNode);
     EXPECT_EQ(2, Pending()) << "both touches notify";
     toucher->sentient = nullptr;
+    path_test::Begin();
 }
 
 TEST_F(TriggerTest, HurtPacesItsDamageAndSwitchesOffAndOn)

@@ -2,7 +2,8 @@
 // <out.d3dbsp> [<out.ff>]: builds a compiled map file from its plain-text
 // description (see tools/mapwriter/mapwriter.h) and, with a third name, the
 // map's zone: its collision map and world record under "maps/<name>.d3dbsp",
-// <name> being the zone file's name without ".ff". With --render the zone
+// <name> being the zone file's name without ".ff", and its path graph
+// ("game_map_sp", under the same name). With --render the zone
 // also holds what the zone source gives (the world materials with their
 // technique set and images, compiled sets from the --techsets folder) and the
 // level's render part over them.
@@ -49,6 +50,7 @@ bool BuildZone(const mapwriter::MapSource &source, const char *zonePath)
         zone, ZW_TYPE_COL_MAP_MP,
         mapwriter::CompileClipMap(mapwriter::BuildWorld(source.world), source.modelBoxes, assetName),
         mapwriter::CompileWorldRecord(source.record, source.version), assetName);
+    mapwriter::AddPathGraphToZone(zone, source.pathGraph, assetName);
     std::vector<uint8_t> bytes;
     std::string error;
     bool built = true;

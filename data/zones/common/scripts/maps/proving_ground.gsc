@@ -20,6 +20,7 @@ main()
 	level thread fire_range();
 	level thread debug_line();
 	level thread soldiers();
+	level thread paths();
 	wait 0.05;
 	println("proving_ground: door");
 	level.door = getent("door", "targetname");
@@ -357,6 +358,47 @@ watch_soldier()
 		self waittill("damage", amount);
 		println("proving_ground: soldier " + number + " damage " + amount + ", health " + self.health);
 	}
+}
+
+// The path graph, when the dvar "scr_proving_ground_paths" is 1: the log
+// tells how many nodes the level has, the fields of its first cover node and
+// which routes exist (with "developer_script" 1 each route's corner count
+// follows on the "ai" channel).
+paths()
+{
+	if (getdvarint("scr_proving_ground_paths") != 1)
+		return;
+	wait 0.05;
+	nodes = getallnodes();
+	println("proving_ground: paths, " + nodes.size + " nodes");
+	if (nodes.size == 0)
+		return;
+	cover = undefined;
+	for (i = 0; i < nodes.size && !isdefined(cover); i++)
+	{
+		if (is_cover_type(nodes[i].type))
+			cover = nodes[i];
+	}
+	if (isdefined(cover))
+	{
+		name = "none";
+		if (isdefined(cover.targetname))
+			name = cover.targetname;
+		println("proving_ground: cover node " + name + " type " + cover.type + " origin " + cover.origin + " angles " + cover.angles + " radius " + cover.radius + " spawnflags " + cover.spawnflags + " occupied " + isnodeoccupied(cover));
+	}
+	last = nodes[nodes.size - 1];
+	println("proving_ground: findpath first to last " + findpath(nodes[0].origin, last.origin));
+	println("proving_ground: findpath last to first " + findpath(last.origin, nodes[0].origin));
+	if (isdefined(cover))
+		println("proving_ground: findpath first to cover " + findpath(nodes[0].origin, cover.origin));
+	println("proving_ground: findpath from nowhere " + findpath((20000, 20000, 0), nodes[0].origin));
+}
+
+is_cover_type(type)
+{
+	if (type == "Cover Stand" || type == "Cover Crouch" || type == "Cover Crouch Window" || type == "Cover Prone")
+		return true;
+	return type == "Cover Right" || type == "Cover Left" || type == "Cover Wide Right" || type == "Cover Wide Left";
 }
 
 #using_animtree("generic_human");
