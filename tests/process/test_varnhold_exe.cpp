@@ -1913,7 +1913,7 @@ TEST(VarnholdExe, TheReadmesSoldierRunHurtsAndKillsASoldier)
 // cleanly. Disabled while the renderer's materials live in the level's hunk,
 // which the spawn clears while the renderer keeps running: the first model
 // material looked up after it reads freed memory.
-TEST(VarnholdExe, DISABLED_TheTestLevelStartsFromLooseFiles)
+TEST(VarnholdExe, TheTestLevelStartsFromLooseFiles)
 {
     std::string dir = MakeRunFolder("devmap_loose");
     RunResult r = RunVarnhold(dir, "allowdupe +set useFastFile 0 +set developer 1 +set logfile 1 "
@@ -1981,7 +1981,7 @@ std::string Hex(const std::string &bytes)
 // Disabled: a level started from the loose files does not run yet (the
 // level reset frees the renderer's code materials while the renderer keeps
 // them).
-TEST(VarnholdExe, DISABLED_ConnectPathsRewritesTheProvingGroundsPathLumpUnchanged)
+TEST(VarnholdExe, ConnectPathsRewritesTheProvingGroundsPathLumpUnchanged)
 {
     std::string dir = MakeRunFolder("connectpaths");
     const std::string mapPath = dir + "\\main\\maps\\proving_ground.d3dbsp";
@@ -2016,7 +2016,7 @@ TEST(VarnholdExe, DISABLED_ConnectPathsRewritesTheProvingGroundsPathLumpUnchange
 // Disabled: a level started from the loose files does not run yet (the
 // level reset frees the renderer's code materials while the renderer keeps
 // them).
-TEST(VarnholdExe, DISABLED_TheReadmesConnectPathsRunPrintsItsProgressAndExitsWithZero)
+TEST(VarnholdExe, TheReadmesConnectPathsRunPrintsItsProgressAndExitsWithZero)
 {
     std::string dir = MakeRunFolder("connectpaths_readme");
     RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set logfile 1 +set useFastFile 0 "
@@ -2109,7 +2109,7 @@ TEST(VarnholdExe, TheReadmesPathRunReportsNodesACoverNodeAndRoutesFromTheZone)
 // Disabled: a level started from the loose files does not run yet (the
 // level reset frees the renderer's code materials while the renderer keeps
 // them).
-TEST(VarnholdExe, DISABLED_TheReadmesPathRunGivesTheSameRoutesFromZoneAndLooseFiles)
+TEST(VarnholdExe, TheReadmesPathRunGivesTheSameRoutesFromZoneAndLooseFiles)
 {
     const std::string zone = PathRunLines(true);
     SCOPED_TRACE("loose files");
