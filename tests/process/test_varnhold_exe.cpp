@@ -1910,9 +1910,8 @@ TEST(VarnholdExe, TheReadmesSoldierRunHurtsAndKillsASoldier)
 // The README's loose-file run: the level, its models and its entities come
 // from the loose files of the game folder (main_shared: loose files of main
 // are not read), the level starts and runs its game frames, and the run ends
-// cleanly. Disabled while the renderer's materials live in the level's hunk,
-// which the spawn clears while the renderer keeps running: the first model
-// material looked up after it reads freed memory.
+// cleanly. The renderer's loose materials live in the level's hunk, so the
+// spawn stops the renderer before the level reset and starts it after.
 TEST(VarnholdExe, TheTestLevelStartsFromLooseFiles)
 {
     std::string dir = MakeRunFolder("devmap_loose");
@@ -1978,13 +1977,10 @@ std::string Hex(const std::string &bytes)
 // map's path statements, is what the game's own builder makes: a
 // "g_connectpaths" 2 run over a copy of the game folder rewrites the map and
 // exits 0, and lump 40 comes out the same byte for byte.
-// Disabled: a level started from the loose files does not run yet (the
-// level reset frees the renderer's code materials while the renderer keeps
-// them).
 TEST(VarnholdExe, ConnectPathsRewritesTheProvingGroundsPathLumpUnchanged)
 {
     std::string dir = MakeRunFolder("connectpaths");
-    const std::string mapPath = dir + "\\main\\maps\\proving_ground.d3dbsp";
+    const std::string mapPath = dir + "\\main_shared\\maps\\proving_ground.d3dbsp";
     const std::string compiled = MapLump(ReadFile(mapPath), 40);
     ASSERT_GT(compiled.size(), 6u) << "the compiled map has no path lump";
     RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set logfile 1 +set useFastFile 0 "
@@ -2013,9 +2009,6 @@ TEST(VarnholdExe, ConnectPathsRewritesTheProvingGroundsPathLumpUnchanged)
 // and the visibility pass each count up to 100% in steps, the visibility's
 // first pass ends at 50%, and the process ends by itself with 0 once the map
 // is written.
-// Disabled: a level started from the loose files does not run yet (the
-// level reset frees the renderer's code materials while the renderer keeps
-// them).
 TEST(VarnholdExe, TheReadmesConnectPathsRunPrintsItsProgressAndExitsWithZero)
 {
     std::string dir = MakeRunFolder("connectpaths_readme");
@@ -2106,9 +2099,7 @@ TEST(VarnholdExe, TheReadmesPathRunReportsNodesACoverNodeAndRoutesFromTheZone)
     PathRunLines(true);
 }
 
-// Disabled: a level started from the loose files does not run yet (the
-// level reset frees the renderer's code materials while the renderer keeps
-// them).
+// The same path run started from the loose files gives the same lines.
 TEST(VarnholdExe, TheReadmesPathRunGivesTheSameRoutesFromZoneAndLooseFiles)
 {
     const std::string zone = PathRunLines(true);
