@@ -81,10 +81,15 @@ void SV_SetReferencedArchives(bool pure)
 // clears: the renderer stops before the reset and starts again after it, so
 // that nothing it keeps points into the cleared hunk. With fast files they
 // live in the zones, which outlive the level, and the renderer keeps running.
+// Set from the stop until the start: only a renderer that a spawn stopped is
+// started again.
+bool sv_rendererStoppedForLevel;
+
 void SV_StopRendererForLevel()
 {
     if (useFastFile->current.enabled || !CL_IsRendererStarted())
         return;
+    sv_rendererStoppedForLevel = true;
     CL_ShutdownRenderer();
     if (OpenAutomate_EndActiveRun())
         Com_Quit_f();
@@ -94,8 +99,9 @@ void SV_StopRendererForLevel()
 
 void SV_StartRendererForLevel()
 {
-    if (useFastFile->current.enabled || CL_IsRendererStarted())
+    if (!sv_rendererStoppedForLevel)
         return;
+    sv_rendererStoppedForLevel = false;
     CL_InitRenderer();
 }
 
