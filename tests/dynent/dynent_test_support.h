@@ -98,7 +98,7 @@ inline std::vector<uint8_t> MapWith(const std::string &entities)
 inline int ReadGameFolderFile(const char *path, void **buffer)
 {
     *buffer = nullptr;
-    std::ifstream in(std::string(VRN_GAME_DIR) + "/main/" + path, std::ios::binary);
+    std::ifstream in(std::string(VRN_GAME_DIR) + "/main_shared/" + path, std::ios::binary);
     if (!in)
         return -1;
     std::stringstream bytes;

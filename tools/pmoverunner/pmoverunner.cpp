@@ -9,7 +9,7 @@
 // game folder's common zone (zone/english/common.ff) is loaded too, so that
 // mantling finds its animations, after the default assets' zone
 // (zone/english/code_post_gfx.ff). The level's static models load from the
-// game folder's model files (main/xmodel/...) as a level start loads them;
+// game folder's model files (main_shared/xmodel/...) as a level start loads them;
 // they stand in the way of point traces, not of the player's box. No game
 // entity is spawned or linked and the level's dynamic props are not loaded:
 // the player moves against the world's brushes and terrain.
