@@ -691,22 +691,28 @@ XAnimParts *XAnimLoadFile(const char *name, XAnimAllocFn alloc)
         Com_PrintError(CON_CHANNEL_ANIM, "ERROR: xanim '%s' has 0 length\n", name);
         return nullptr;
     }
+    // The file lies in low temporary memory, under which the caller's
+    // allocator (often the low permanent hunk) cannot take the record while
+    // the file is out: the body is read from a copy and the file released.
+    void *bytes = Z_Malloc(length);
+    memcpy(bytes, buffer, (size_t)length);
+    XAnim_FreeFile(buffer);
     XAnimFileLoad load;
     memset(&load, 0, sizeof(load));
     load.name = name;
-    XModelReader_Init(&load.reader, buffer, length);
+    XModelReader_Init(&load.reader, bytes, length);
     int version = XModelReader_U16(&load.reader);
     if (load.reader.bad)
     {
         XAnim_PrintCorrupt(name);
-        XAnim_FreeFile(buffer);
+        Z_Free(bytes);
         return nullptr;
     }
     if (version != XANIM_FILE_VERSION)
     {
         Com_PrintError(CON_CHANNEL_ANIM, "ERROR: xanim '%s' out of date (version %d, expecting %d)\n", name, version,
                        XANIM_FILE_VERSION);
-        XAnim_FreeFile(buffer);
+        Z_Free(bytes);
         return nullptr;
     }
 
@@ -736,7 +742,7 @@ XAnimParts *XAnimLoadFile(const char *name, XAnimAllocFn alloc)
         XAnim_PrintCorrupt(name);
         break;
     }
-    XAnim_FreeFile(buffer);
+    Z_Free(bytes);
     Hunk_UserDestroy(temp);
     return parts;
 }

@@ -296,7 +296,7 @@ XModelPieces *XModelPiecesLoadFile(const char *name)
             XModel_FreeFile(file.buffer);
             return nullptr;
         }
-        XModel *model = XModelLoad(pieceName, Hunk_AllocLow, Hunk_AllocLow);
+        XModel *model = XModelLoad(pieceName, R_ModelAlloc, R_ModelAlloc);
         if (!model)
         {
             Com_PrintError(CON_CHANNEL_ERROR, "ERROR: piece '%s' of 'xmodelpieces/%s' not found\n", pieceName, name);
@@ -386,7 +386,7 @@ XModelPieces *XModelPiecesLoad(const char *name)
         Com_PrintError(CON_CHANNEL_PHYSICS, "ERROR: Cannot find xmodel pieces '%s'.\n", name);
         return nullptr;
     }
-    pieces->name = Hunk_SetDataForFile(name, XMODEL_FILE_DATA_PIECES, pieces, Hunk_AllocLow);
+    pieces->name = Hunk_SetDataForFile(name, XMODEL_FILE_DATA_PIECES, pieces, R_ModelAlloc);
     return pieces;
 }
 

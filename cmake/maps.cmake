@@ -1,8 +1,10 @@
 # Compiled maps built at build time: the map compiler is built for the build
 # machine (it runs during the build, so it must not need Wine) and turns each
-# description data/maps/<name>.map into build/game/main/maps/<name>.d3dbsp and
-# its zone build/game/zone/english/<name>.ff (the level's collision map and
+# description data/maps/<name>.map into build/game/main_shared/maps/<name>.d3dbsp
+# and its zone build/game/zone/english/<name>.ff (the level's collision map and
 # world record, which a level loads from its zone when "useFastFile" is set).
+# The loose map lies in main_shared: loose files of main are not read, and a
+# run that saves the level's paths rewrites this file in place.
 include(ExternalProject)
 
 set(VRN_MAPC_DIR ${CMAKE_BINARY_DIR}/host/mapwriter)
@@ -20,7 +22,7 @@ ExternalProject_Add(vrn_mapc_host
 # description <source> (relative to the source tree).
 function(vrn_add_map name source)
   get_filename_component(src ${source} ABSOLUTE BASE_DIR ${CMAKE_SOURCE_DIR})
-  set(outdir ${VRN_GAME_DIR}/main/maps)
+  set(outdir ${VRN_GAME_DIR}/main_shared/maps)
   set(out ${outdir}/${name}.d3dbsp)
   set(zonedir ${VRN_GAME_DIR}/zone/english)
   set(zone ${zonedir}/${name}.ff)

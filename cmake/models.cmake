@@ -1,7 +1,8 @@
 # Model files built at build time: the model compiler is built for the build
 # machine (it runs during the build, so it must not need Wine) and turns each
-# description data/models/<name>.model into build/game/main/xmodel/<name> and
-# the skeleton and surface files it names.
+# description data/models/<name>.model into build/game/main_shared/xmodel/<name>
+# and the skeleton and surface files it names (main_shared: loose files of main
+# are not read).
 include(ExternalProject)
 
 set(VRN_MODELC_DIR ${CMAKE_BINARY_DIR}/host/modelwriter)
@@ -24,7 +25,7 @@ function(vrn_add_model name source)
   if(NOT base STREQUAL name)
     message(FATAL_ERROR "vrn_add_model: ${source} describes the model ${base}, not ${name}")
   endif()
-  set(outdir ${VRN_GAME_DIR}/main)
+  set(outdir ${VRN_GAME_DIR}/main_shared)
   set(out ${outdir}/xmodel/${name})
   add_custom_command(OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir}

@@ -11,6 +11,7 @@ set(VRN_FONT_STAGE_DIR ${CMAKE_BINARY_DIR}/zqd/fonts)
 find_program(VRN_HOST_CXX NAMES g++ c++ NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 set(VRN_ZONEWRITER_DIR ${CMAKE_BINARY_DIR}/host/zonewriter)
 set(VRN_ZONEWRITER ${VRN_ZONEWRITER_DIR}/zonewriter)
+set(VRN_ZONELOOSE ${VRN_ZONEWRITER_DIR}/zoneloose)
 ExternalProject_Add(vrn_zonewriter_host
   SOURCE_DIR ${CMAKE_SOURCE_DIR}/tools/zonewriter
   BINARY_DIR ${VRN_ZONEWRITER_DIR}
@@ -18,7 +19,7 @@ ExternalProject_Add(vrn_zonewriter_host
              -DVARNHOLD_WERROR=${VARNHOLD_WERROR}
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
-  BUILD_BYPRODUCTS ${VRN_ZONEWRITER})
+  BUILD_BYPRODUCTS ${VRN_ZONEWRITER} ${VRN_ZONELOOSE})
 
 # vrn_add_zone(<name> <source> [LANGUAGE <language>]): builds the zone <name>
 # of the language folder (default "english") from the description <source>
@@ -43,4 +44,28 @@ function(vrn_add_zone name source)
     VERBATIM)
   add_custom_target(vrn_zone_${ZONE_LANGUAGE}_${name} DEPENDS ${out})
   add_dependencies(vrn_game_folder vrn_zone_${ZONE_LANGUAGE}_${name})
+endfunction()
+
+# vrn_add_loose_zone_files(<source>...): the raw files, animations and
+# default physics presets of the zone descriptions <source> (relative to the
+# source tree) as loose files of build/game/main_shared, where a run without
+# fast files reads them (loose files of main are not read).
+function(vrn_add_loose_zone_files)
+  set(sources)
+  foreach(source ${ARGN})
+    get_filename_component(src ${source} ABSOLUTE BASE_DIR ${CMAKE_SOURCE_DIR})
+    list(APPEND sources ${src})
+  endforeach()
+  set(outdir ${VRN_GAME_DIR}/main_shared)
+  set(stamp ${CMAKE_BINARY_DIR}/zones/loose.stamp)
+  set(dep ${CMAKE_BINARY_DIR}/zones/loose.d)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir} ${CMAKE_BINARY_DIR}/zones
+    COMMAND ${VRN_ZONELOOSE} --stamp ${stamp} --depfile ${dep} ${outdir} ${sources}
+    DEPENDS ${sources} ${VRN_ZONELOOSE} vrn_zonewriter_host
+    DEPFILE ${dep}
+    COMMENT "Writing the zones' raw files and animations into main_shared"
+    VERBATIM)
+  add_custom_target(vrn_loose_zone_files DEPENDS ${stamp})
+  add_dependencies(vrn_game_folder vrn_loose_zone_files)
 endfunction()

@@ -282,13 +282,23 @@ void Com_SaveBspLump(int lumpId, const void *data, uint32_t length, int reload)
     Com_sprintf(name, sizeof(name), "%s", comBsp.name);
     char tempName[80];
     Com_sprintf(tempName, sizeof(tempName), "%s.tmp", name);
-    // The new file goes to the per-user (or mod) folder through a temporary
-    // file and a rename: a shipped file is never written over in place and no
+    // The new file replaces the loose file the level was read from, so that
+    // the reload reads what was written; a map read from an archive is
+    // written to the per-user (or mod) folder instead. Either way it goes
+    // through a temporary file beside the target and a rename, and no
     // read-only attribute is cleared.
     char fromPath[FS_MAX_OSPATH];
     char toPath[FS_MAX_OSPATH];
-    Com_sprintf(fromPath, sizeof(fromPath), "%s\\%s", FS_GetUserFolder(), tempName);
-    Com_sprintf(toPath, sizeof(toPath), "%s\\%s", FS_GetUserFolder(), name);
+    uint64_t looseSize = 0;
+    uint64_t looseTime = 0;
+    const bool inPlace = FS_FindLooseFileForRead(name, toPath, &looseSize, &looseTime);
+    if (inPlace)
+        Com_sprintf(fromPath, sizeof(fromPath), "%s.tmp", toPath);
+    else
+    {
+        Com_sprintf(fromPath, sizeof(fromPath), "%s\\%s", FS_GetUserFolder(), tempName);
+        Com_sprintf(toPath, sizeof(toPath), "%s\\%s", FS_GetUserFolder(), name);
+    }
     for (char *c = fromPath; *c; ++c)
         *c = *c == '/' ? '\\' : *c;
     for (char *c = toPath; *c; ++c)
@@ -297,8 +307,10 @@ void Com_SaveBspLump(int lumpId, const void *data, uint32_t length, int reload)
     // replace it everywhere.
     DWORD attributes = GetFileAttributesA(toPath);
     FileHandle f = 0;
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY))
-        f = FS_FOpenFileWrite(tempName);
+    // Written in binary: a text-mode write would turn every byte 10 into two.
+    if ((attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY)) &&
+        (inPlace || !FS_MakeFoldersForPath(fromPath)))
+        f = FS_FOpenFileWriteToOSPath(fromPath, tempName);
     if (!f)
     {
         Z_Free(bytes);
@@ -309,12 +321,12 @@ void Com_SaveBspLump(int lumpId, const void *data, uint32_t length, int reload)
     Z_Free(bytes);
     if (written != (int)size)
     {
-        FS_Delete(tempName);
+        DeleteFileA(fromPath);
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Failed to open file %s for writing", name);
     }
     if (!MoveFileExA(fromPath, toPath, MOVEFILE_REPLACE_EXISTING))
     {
-        FS_Delete(tempName);
+        DeleteFileA(fromPath);
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Failed to open file %s for writing", name);
     }
     ForgetBsp();

@@ -10,6 +10,7 @@
 
 #include "animation/animation.h"
 #include "collision/cm_local.h"
+#include "renderer/renderer.h"
 
 namespace
 {
@@ -134,7 +135,7 @@ const char *CM_GetMapEntityString()
 // only read with fast files off). Null when it is missing.
 static XModel *CM_RegisterStaticModel(const char *name)
 {
-    XModel *model = XModelLoad(name, Hunk_AllocLow, Hunk_AllocLow);
+    XModel *model = XModelLoad(name, R_ModelAlloc, R_ModelAlloc);
     return model && !XModelBad(model) ? model : nullptr;
 }
 

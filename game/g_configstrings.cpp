@@ -8,6 +8,7 @@
 #include "core/core.h"
 #include "database/database.h"
 #include "script/script.h"
+#include "renderer/renderer.h"
 #include "server/server.h"
 
 namespace
@@ -31,7 +32,7 @@ XModel *G_LoadModel(const char *name)
 {
     if (Dvar_GetBool("useFastFile"))
         return (XModel *)DB_FindAssetHeader(ASSET_TYPE_XMODEL, name).data;
-    return XModelLoad(name, Hunk_AllocLow, Hunk_AllocLow);
+    return XModelLoad(name, R_ModelAlloc, R_ModelAlloc);
 }
 
 int G_SoundRingNext(int slot)

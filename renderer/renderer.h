@@ -132,6 +132,10 @@ void RB_BackendThread(unsigned threadIndex);
 Material *Material_Register(const char *name, int imageTrack);
 const char *Material_GetName(const Material *material);
 XModel *R_FindOrLoadModel(const char *name);
+// Model memory (models loaded from their files): 32-byte aligned blocks of the
+// high permanent hunk, so a model file read into low temporary memory stays
+// readable while the model is built.
+void *R_ModelAlloc(int size);
 void R_EnumMaterials(void (*func)(Material *material, void *data), void *data);
 void R_EnumTechniqueSets(void (*func)(TechniqueSet *techSet, void *data), void *data);
 void R_EnumImages(void (*func)(GfxImage *image, void *data), void *data);

@@ -24,6 +24,11 @@ XModel *R_FindOrLoadModel(const char *)
     return nullptr;
 }
 
+void *R_ModelAlloc(int size)
+{
+    return Hunk_AllocAlign(32, size);
+}
+
 void R_WaterSimJob(void *) {}
 
 void R_FxRemainingJob(void *) {}

@@ -2,9 +2,10 @@
 // map's zones and collision map, the game module's start, its settling
 // frames, baselines and the clients' return) and the orderly end.
 // Stand-in: of the engine's own steps the default calls keep the ones that
-// exist today (waiting for the renderer, the zones, the level reset); the
-// client's loading screen, its renderer and menu restarts, the party and the
-// saved-game buffers are recorded steps that do nothing until they exist.
+// exist today (waiting for the renderer, the zones, the level reset, the
+// renderer's restart around it without fast files); the client's loading
+// screen, its menu restarts, the party and the saved-game buffers are
+// recorded steps that do nothing until they exist.
 #include <windows.h>
 
 #include <stdint.h>
@@ -75,6 +76,35 @@ void SV_SetReferencedArchives(bool pure)
     Dvar_SetStringByName("sv_referencedZqdNames", "");
 }
 
+// Without fast files the renderer's materials, techniques, shaders and images
+// are read from loose files into the level's hunk, which the level reset
+// clears: the renderer stops before the reset and starts again after it, so
+// that nothing it keeps points into the cleared hunk. With fast files they
+// live in the zones, which outlive the level, and the renderer keeps running.
+// Set from the stop until the start: only a renderer that a spawn stopped is
+// started again.
+bool sv_rendererStoppedForLevel;
+
+void SV_StopRendererForLevel()
+{
+    if (useFastFile->current.enabled || !CL_IsRendererStarted())
+        return;
+    sv_rendererStoppedForLevel = true;
+    CL_ShutdownRenderer();
+    if (OpenAutomate_EndActiveRun())
+        Com_Quit_f();
+    R_Shutdown(false);
+    CL_ClearMediaMarks();
+}
+
+void SV_StartRendererForLevel()
+{
+    if (!sv_rendererStoppedForLevel)
+        return;
+    sv_rendererStoppedForLevel = false;
+    CL_InitRenderer();
+}
+
 const SvEngineCalls sv_engine = {
     SV_NoStep,
     SV_WaitForRenderer,
@@ -87,11 +117,11 @@ const SvEngineCalls sv_engine = {
     SV_NoLoadingNewMap,    // no remote peer can be told yet
     SV_NoMapCall,          // the client's local map load
     SV_NoCall,             // client game and interface: the client's
-    SV_NoCall,             // the renderer keeps running through a spawn for now
+    SV_StopRendererForLevel,
     SV_NoCall,             // no save commit can be pending yet
     Com_ResetLevel,
     SV_NoFeedCall,         // the file system keeps its archives
-    SV_NoCall,             // the client's renderer
+    SV_StartRendererForLevel,
     SV_LoadMapZones,
     SV_NoCall,             // in-game menus: the interface's
     SV_NoCall,

@@ -45,7 +45,7 @@ endmacro()
 # the emulator.
 set(programs
   "zonewriter|ZONEWRITER|OFF" "vrn_mapc|MAPC|OFF" "vrn_modelc|MODELC|OFF" "defwrite|DEFWRITE_HOST|OFF"
-  "vrn_ragdollc|RAGDOLLC|OFF" "vrn_imagec|IMAGEC|OFF" "vrn_materialc|MATERIALC|OFF" "defwrite|DEFWRITE|ON" "dynstatedump|DYNSTATEDUMP|ON"
+  "vrn_ragdollc|RAGDOLLC|OFF" "vrn_imagec|IMAGEC|OFF" "vrn_materialc|MATERIALC|OFF" "zoneloose|ZONELOOSE|OFF" "defwrite|DEFWRITE|ON" "dynstatedump|DYNSTATEDUMP|ON"
   "tracerunner_samplemap|SAMPLEMAP|ON" "tracerunner|TRACERUNNER|ON" "pmoverunner|PMOVERUNNER|ON"
   "scriptrunner|SCRIPTRUNNER|ON" "netclient|NETCLIENT|ON" "shadercompiler|SHADERCOMPILER|ON")
 foreach(entry IN LISTS programs)
@@ -72,11 +72,12 @@ set(reads
   "IMAGEC|OFF|--rgba^1^0^1^1^<SRC>^${WORK}/read_rgba.zqi"
   "MATERIALC|OFF|${WORK}/out_folder^<SRC>"
   "MATERIALC|OFF|${WORK}/out_folder^${SOURCE}/data/materials/world.materials^<SRC>"
+  "ZONELOOSE|OFF|${WORK}/out_folder^<SRC>"
   "DEFWRITE|ON|<SRC>^${WORK}/read_exe.weapon"
   "DYNSTATEDUMP|ON|gamestate^<SRC>"
   "TRACERUNNER|ON|<SRC>"
   "PMOVERUNNER|ON|<SRC>^${WORK}/empty.cmds"
-  "PMOVERUNNER|ON|${GAME}/main/maps/proving_ground.d3dbsp^<SRC>")
+  "PMOVERUNNER|ON|${GAME}/main_shared/maps/proving_ground.d3dbsp^<SRC>")
 foreach(entry IN LISTS reads)
   string(REPLACE "|" ";" fields "${entry}")
   string(REPLACE "^" ";" fields "${fields}")
@@ -148,9 +149,36 @@ foreach(out_path ${WORK}/not_a_folder ${nowhere})
     fail("MATERIALC writing into ${out_path}: exit ${rc}, standard error:\n${err}")
   endif()
 endforeach()
+# The loose-file writer's output is a folder that must exist too.
+foreach(out_path ${WORK}/not_a_folder ${nowhere})
+  run(write ZONELOOSE OFF ${out_path} ${WORK}/tiny.zone)
+  if(rc EQUAL 0 OR NOT err MATCHES "cannot write into .*: it is not a folder")
+    fail("ZONELOOSE writing into ${out_path}: exit ${rc}, standard error:\n${err}")
+  endif()
+endforeach()
 file(GLOB left ${WORK}/out_folder/* ${WORK}/*.tmp ${WORK}/depfile_zone.ff ${WORK}/map_for_zone.d3dbsp)
 if(left OR NOT IS_DIRECTORY ${WORK}/out_folder OR EXISTS ${WORK}/no_such_folder)
   fail("refused writes left files behind or changed the folder: ${left}")
+endif()
+
+# The loose-file writer: a raw file keeps its bytes under its name, an
+# animation without a description is one still frame, a preset has no keys;
+# a name that leaves the folder is refused with the line.
+file(MAKE_DIRECTORY ${WORK}/loose)
+file(WRITE ${WORK}/raw.txt "raw bytes\n")
+file(WRITE ${WORK}/loose.zone "rawfile sub/raw.txt raw.txt\nxanim still\nphyspreset soft\nlocalize K \"t\"\n")
+run(write ZONELOOSE OFF ${WORK}/loose ${WORK}/loose.zone)
+file(READ ${WORK}/loose/sub/raw.txt raw)
+file(READ ${WORK}/loose/xanim/still still HEX)
+file(READ ${WORK}/loose/physic/soft preset)
+if(NOT rc EQUAL 0 OR NOT raw STREQUAL "raw bytes\n" OR NOT still STREQUAL "11000100000000001e0000"
+   OR NOT preset STREQUAL "PHYSIC")
+  fail("ZONELOOSE: exit ${rc}, raw '${raw}', still ${still}, preset '${preset}', standard error:\n${err}")
+endif()
+file(WRITE ${WORK}/escape.zone "rawfile ../escaped.txt raw.txt\n")
+run(write ZONELOOSE OFF ${WORK}/loose ${WORK}/escape.zone)
+if(rc EQUAL 0 OR NOT err MATCHES "escape.zone:1: '../escaped.txt' is not a plain file name" OR EXISTS ${WORK}/escaped.txt)
+  fail("ZONELOOSE given a name outside its folder: exit ${rc}, standard error:\n${err}")
 endif()
 
 # A map source where a compiled map is wanted, and a zone.

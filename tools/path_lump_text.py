@@ -11,7 +11,7 @@ the game has built a level's paths:
 
     tools/run.sh +set developer 1 +set logfile 1 +set useFastFile 0 \\
         +set g_connectpaths 2 +devmap proving_ground
-    tools/path_lump_text.py build/game/main/maps/proving_ground.d3dbsp \\
+    tools/path_lump_text.py build/game/main_shared/maps/proving_ground.d3dbsp \\
         --into data/maps/proving_ground.map
 """
 import os

@@ -33,8 +33,9 @@ inline std::string WrongKind(const std::string &bytes)
     return what + "; a compiled map file (.d3dbsp, \"IBSP\" first) is wanted";
 }
 
-// The folder three levels above the map file (<game folder>/main/maps/<map>),
-// when the map lies in the "maps" folder of a game folder's "main".
+// The folder three levels above the map file
+// (<game folder>/main_shared/maps/<map>, or main/maps), when the map lies in
+// the "maps" folder of a game folder's "main_shared" or "main".
 inline bool GameFolderOf(const char *mapPath, std::string *folder)
 {
     char full[MAX_PATH];
@@ -48,7 +49,8 @@ inline bool GameFolderOf(const char *mapPath, std::string *folder)
         size_t slash = path.find_last_of("\\/");
         if (slash == std::string::npos || slash == 0)
             return false;
-        if (expected[i] && _stricmp(path.c_str() + slash + 1, expected[i]))
+        const char *part = path.c_str() + slash + 1;
+        if (expected[i] && _stricmp(part, expected[i]) && (i != 2 || _stricmp(part, "main_shared")))
             return false;
         path.resize(slash);
     }
@@ -57,8 +59,8 @@ inline bool GameFolderOf(const char *mapPath, std::string *folder)
 }
 
 // The map's models and their parts (xmodel/..., xmodelparts/...,
-// xmodelsurfs/...) read as loose files of the game folder's main folder, as
-// a development run reads them. Names come from the map: one that could
+// xmodelsurfs/...) read as loose files of the game folder's main_shared
+// folder (or, when missing there, its main folder). Names come from the map: one that could
 // leave the folder is not served. Surfaces take no material: nothing draws.
 inline std::string &ModelFolder()
 {
@@ -70,7 +72,10 @@ inline int ReadModelFile(const char *path, void **buffer)
 {
     *buffer = nullptr;
     std::string bytes, error;
-    if (!path || !XModel_IsSafeContentName(path) || !toolfiles::ReadWhole(ModelFolder() + "/" + path, &bytes, &error))
+    if (!path || !XModel_IsSafeContentName(path))
+        return -1;
+    if (!toolfiles::ReadWhole(ModelFolder() + "/main_shared/" + path, &bytes, &error) &&
+        !toolfiles::ReadWhole(ModelFolder() + "/main/" + path, &bytes, &error))
         return -1;
     char *copy = (char *)malloc(bytes.size() + 1);
     if (!copy)
@@ -94,7 +99,7 @@ inline Material *NoMaterial(const char *, int)
 
 inline void ReadModelsFrom(const std::string &gameFolder)
 {
-    ModelFolder() = gameFolder + "/main";
+    ModelFolder() = gameFolder;
     XModel_SetFileHooks(ReadModelFile, FreeModelFile);
     XModel_SetMaterialHook(NoMaterial);
 }

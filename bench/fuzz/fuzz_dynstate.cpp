@@ -53,7 +53,7 @@ int ReadLevelFile(const char *path, void **buffer)
 {
     if (!g_files.count(path))
     {
-        std::ifstream in(std::string(VRN_GAME_DIR) + "/main/" + path, std::ios::binary);
+        std::ifstream in(std::string(VRN_GAME_DIR) + "/main_shared/" + path, std::ios::binary);
         if (!in)
             return servedfiles::Read(g_files, path, buffer);
         std::stringstream bytes;

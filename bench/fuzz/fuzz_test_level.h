@@ -31,7 +31,7 @@ inline int ReadGameFile(const char *path, void **buffer)
     static std::map<std::string, std::string> files;
     if (!files.count(path))
     {
-        std::ifstream in(std::string(VRN_GAME_DIR) + "/main/" + path, std::ios::binary);
+        std::ifstream in(std::string(VRN_GAME_DIR) + "/main_shared/" + path, std::ios::binary);
         if (!in)
         {
             *buffer = nullptr;
@@ -49,7 +49,7 @@ inline int ReadGameFile(const char *path, void **buffer)
 // does not load.
 inline bool LoadTestLevelMap(std::string *bsp)
 {
-    std::ifstream in(std::string(VRN_GAME_DIR) + "/main/maps/proving_ground.d3dbsp", std::ios::binary);
+    std::ifstream in(std::string(VRN_GAME_DIR) + "/main_shared/maps/proving_ground.d3dbsp", std::ios::binary);
     if (!in)
     {
         fprintf(stderr, "no test level in %s: build first\n", VRN_GAME_DIR);

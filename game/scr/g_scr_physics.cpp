@@ -21,6 +21,7 @@
 #include "game/scr/g_scr_handlers.h"
 #include "game/scr/g_scr_tables.h"
 #include "gameshared/gameshared.h"
+#include "renderer/renderer.h"
 #include "script/script.h"
 #include "server/server.h"
 
@@ -164,7 +165,7 @@ const XModel *ModelParam()
     const char *name = Scr_GetString(kInst, 0);
     if (Dvar_GetBool("useFastFile"))
         return static_cast<const XModel *>(DB_FindAssetHeader(ASSET_TYPE_XMODEL, name).data);
-    return XModelLoad(name, Hunk_AllocLow, Hunk_AllocLow);
+    return XModelLoad(name, R_ModelAlloc, R_ModelAlloc);
 }
 }   // namespace
 

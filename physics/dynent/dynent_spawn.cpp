@@ -14,6 +14,7 @@
 #include "core/core.h"
 #include "effects/effects.h"
 #include "physics/dynent/dynent_local.h"
+#include "renderer/renderer.h"
 
 namespace
 {
@@ -194,7 +195,7 @@ PhysPreset *ChoosePreset(const DynEntParse &p, const XModel *model)
 
 XModel *FindModel(const std::string &name)
 {
-    XModel *model = name.empty() ? nullptr : XModelLoad(name.c_str(), Hunk_AllocLow, Hunk_AllocLow);
+    XModel *model = name.empty() ? nullptr : XModelLoad(name.c_str(), R_ModelAlloc, R_ModelAlloc);
     if (!model || XModelBad(model))
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Couldn't find xmodel [%s] for Dyn Entity.\n", name.c_str());
     return model;

@@ -596,3 +596,45 @@ TEST_F(XAnimFileTest, LoaderAgreesWithTheWritersPacking)
         EXPECT_TRUE(XAnimIsWellFormed(p));
     }
 }
+
+namespace
+{
+// Each animation file read into low temporary hunk memory, as the file
+// system's whole-file read serves it.
+int ReadIntoLowTemp(const char *path, void **buffer)
+{
+    *buffer = nullptr;
+    auto it = modeltest::g_files.find(path);
+    if (it == modeltest::g_files.end())
+        return -1;
+    char *copy = (char *)Hunk_AllocateTempMemory((int)it->second.size() + 1);
+    memcpy(copy, it->second.data(), it->second.size());
+    copy[it->second.size()] = 0;
+    *buffer = copy;
+    return (int)it->second.size();
+}
+
+// The record comes from the low permanent hunk while the file it is read
+// from was served in low temporary memory: the file is given back before
+// the record is taken, the animation loads whole and the same as from the
+// heap, and nothing of the file stays out.
+TEST_F(XAnimFileTest, RecordMemoryIsTakenFromTheLowHunkOfAFileReadIntoLowTemporaryMemory)
+{
+    Add("walk", Sample(5));
+    XAnimParts *fromHeap = LoadFile("walk");
+    ASSERT_NE(fromHeap, nullptr) << Console();
+    XAnim_SetFileHooks(ReadIntoLowTemp, Hunk_FreeTempMemory);
+    const int low = Hunk_GetLowMark();
+
+    XAnimParts *parts = nullptr;
+    testerrors::Raised raised = testerrors::RaiseOf([&] { parts = XAnimLoadFile("walk", Hunk_AllocLow); });
+    ASSERT_EQ(raised.code, -1) << raised.message;
+    ASSERT_NE(parts, nullptr) << Console();
+    EXPECT_EQ(Console().find("ERROR"), std::string::npos) << Console();
+    EXPECT_GT(Hunk_GetLowMark(), low);
+    EXPECT_EQ(Hunk_GetMemory()->lowTemp, Hunk_GetMemory()->lowPermanent) << "a file buffer is still out";
+    EXPECT_EQ(parts->numframes, fromHeap->numframes);
+    EXPECT_EQ(parts->numBones, fromHeap->numBones);
+    EXPECT_EQ(WalkStreams(parts), WalkStreams(fromHeap));
+}
+} // namespace

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "tests/animation/model_test_support.h"
+#include "renderer/renderer.h"
 #include "tests/support/test_random.h"
 
 using namespace modeltest;
@@ -409,3 +410,48 @@ TEST_F(ModelFileTest, BadPiecesFilesAreRefused)
     g_files["xmodelpieces/p"] = mw::WritePieces(mw::PiecesFile()).substr(0, 3);
     EXPECT_EQ(XModelPiecesLoad("p"), nullptr);
 }
+
+namespace
+{
+// Each file read into low temporary hunk memory, as the file system's
+// whole-file read serves it.
+int ReadIntoLowTemp(const char *path, void **buffer)
+{
+    *buffer = nullptr;
+    auto it = g_files.find(path);
+    if (it == g_files.end())
+        return -1;
+    char *copy = (char *)Hunk_AllocateTempMemory((int)it->second.size() + 1);
+    memcpy(copy, it->second.data(), it->second.size());
+    copy[it->second.size()] = 0;
+    *buffer = copy;
+    return (int)it->second.size();
+}
+
+// Model memory comes from the high permanent hunk while the files it is built
+// from lie in low temporary memory: the model loads whole, the low end is
+// left as it was and the file buffers are all given back.
+TEST_F(ModelFileTest, ModelMemoryIsTakenWhileItsFilesLieInLowTemporaryMemory)
+{
+    XModel_SetFileHooks(ReadIntoLowTemp, Hunk_FreeTempMemory);
+    AddSimpleModel("lowtemp");
+    const HunkMemory before = *Hunk_GetMemory();
+
+    Raised raised = RaiseOf([] { XModelLoad("lowtemp", R_ModelAlloc, R_ModelAlloc); });
+    ASSERT_EQ(raised.code, -1) << raised.message;
+    XModel *model = (XModel *)Hunk_FindDataForFile("lowtemp", XMODEL_FILE_DATA_MODEL);
+    ASSERT_NE(model, nullptr);
+    EXPECT_FALSE(XModelBad(model)) << Console();
+    EXPECT_EQ(model->numBones, 2);
+    EXPECT_EQ(BoneName(model, 1), "j_spine");
+    EXPECT_EQ(Console().find("ERROR"), std::string::npos) << Console();
+
+    const HunkMemory *after = Hunk_GetMemory();
+    EXPECT_EQ(after->lowPermanent, before.lowPermanent);
+    EXPECT_EQ(after->lowTemp, before.lowTemp);
+    EXPECT_GT(after->highPermanent, before.highPermanent);
+    const char *record = (const char *)model;
+    EXPECT_GE(record, after->base + after->total - after->highPermanent);
+    EXPECT_EQ((uintptr_t)record % 32, 0u);
+}
+} // namespace

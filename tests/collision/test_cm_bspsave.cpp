@@ -110,6 +110,49 @@ TEST_F(BspSaveTest, ReadOnlyTargetIsNeverReplaced)
     EXPECT_FALSE(fstest::FileExists(saved + ".tmp"));
     EXPECT_EQ(fstest::ReadWholeFile(shipped), shippedBytes);
 }
+
+// A loose map is rewritten where the level read it (a folder whose loose
+// files are read, not the per-user one), so the reload reads the new file;
+// a copy in main, whose loose files are not read, stays as it was. Either
+// target is written byte for byte: line feeds stay single bytes.
+TEST_F(BspSaveTest, LooseMapIsRewrittenWhereItWasReadInBinary)
+{
+    const std::string shared = root + "\\base\\main_shared\\maps\\loose.d3dbsp";
+    const std::string mainCopy = root + "\\base\\main\\maps\\loose.d3dbsp";
+    const std::string userCopy = root + "\\home\\mods\\cmsave\\maps\\loose.d3dbsp";
+    std::vector<uint8_t> looseFile = mw::BuildDirectory(31, lumps);
+    fstest::WriteEveryByte(shared, std::string(looseFile.begin(), looseFile.end()));
+    std::vector<mw::Lump> mainLumps = lumps;
+    mainLumps[1].bytes = Bytes("main paths");
+    std::vector<uint8_t> mainFile = mw::BuildDirectory(31, mainLumps);
+    const std::string mainText(mainFile.begin(), mainFile.end());
+    fstest::WriteEveryByte(mainCopy, mainText);
+
+    ASSERT_EQ(RaiseOf([] { Com_LoadBsp("maps/loose.d3dbsp"); }).code, -1);
+    EXPECT_EQ(Lump(40), "old paths");
+    static const char kPaths[] = "new\npaths\r\n\n";
+    Raised raised = RaiseOf([] { Com_SaveBspLump(40, kPaths, sizeof(kPaths) - 1, 1); });
+    ASSERT_EQ(raised.code, -1) << raised.message;
+    ASSERT_TRUE(Com_IsBspLoaded());
+    EXPECT_EQ(Lump(40), std::string(kPaths, sizeof(kPaths) - 1));
+    std::vector<mw::Lump> expected = lumps;
+    expected[1].bytes = Bytes(kPaths);
+    std::vector<uint8_t> expectedFile = mw::BuildDirectory(31, expected);
+    EXPECT_EQ(Com_GetBspChecksum(), Com_Crc32(0, expectedFile.data(), (int)expectedFile.size()));
+    EXPECT_EQ(fstest::ReadWholeFile(shared), std::string(expectedFile.begin(), expectedFile.end()));
+    EXPECT_FALSE(fstest::FileExists(shared + ".tmp"));
+    EXPECT_FALSE(fstest::FileExists(userCopy));
+    EXPECT_EQ(fstest::ReadWholeFile(mainCopy), mainText);
+
+    // The archive's map goes to the per-user folder, as binary too.
+    ASSERT_EQ(RaiseOf([] { Com_LoadBsp("maps/saveme.d3dbsp"); }).code, -1);
+    raised = RaiseOf([] { Com_SaveBspLump(40, kPaths, sizeof(kPaths) - 1, 0); });
+    ASSERT_EQ(raised.code, -1) << raised.message;
+    std::vector<mw::Lump> archiveExpected = lumps;
+    archiveExpected[1].bytes = Bytes(kPaths);
+    std::vector<uint8_t> archiveFile = mw::BuildDirectory(31, archiveExpected);
+    EXPECT_EQ(fstest::ReadWholeFile(saved), std::string(archiveFile.begin(), archiveFile.end()));
+}
 } // namespace
 
 namespace

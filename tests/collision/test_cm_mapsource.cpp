@@ -177,7 +177,7 @@ TEST_F(MapSourceTest, EveryPointOfABrushDescendsToALeafThatListsIt)
 // The test level of the default game folder, as the build made it.
 TEST_F(MapSourceTest, GameFolderTestLevelLoads)
 {
-    std::ifstream in(std::string(VRN_GAME_DIR) + "/main/maps/proving_ground.d3dbsp", std::ios::binary);
+    std::ifstream in(std::string(VRN_GAME_DIR) + "/main_shared/maps/proving_ground.d3dbsp", std::ios::binary);
     ASSERT_TRUE(in) << "the build puts the test level in the game folder";
     std::stringstream bytes;
     bytes << in.rdbuf();

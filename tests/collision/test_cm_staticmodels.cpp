@@ -16,7 +16,7 @@ namespace
 int ReadGameFolderFile(const char *path, void **buffer)
 {
     *buffer = nullptr;
-    std::ifstream in(std::string(VRN_GAME_DIR) + "/main/" + path, std::ios::binary);
+    std::ifstream in(std::string(VRN_GAME_DIR) + "/main_shared/" + path, std::ios::binary);
     if (!in)
         return -1;
     std::stringstream bytes;
@@ -37,7 +37,7 @@ protected:
 
 TEST_F(GameFolderModelsTest, TestLevelStaticModelsAreTheModelFiles)
 {
-    std::ifstream in(std::string(VRN_GAME_DIR) + "/main/maps/proving_ground.d3dbsp", std::ios::binary);
+    std::ifstream in(std::string(VRN_GAME_DIR) + "/main_shared/maps/proving_ground.d3dbsp", std::ios::binary);
     ASSERT_TRUE(in) << "the build puts the test level in the game folder";
     std::stringstream bytes;
     bytes << in.rdbuf();

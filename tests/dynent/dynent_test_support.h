@@ -98,7 +98,7 @@ inline std::vector<uint8_t> MapWith(const std::string &entities)
 inline int ReadGameFolderFile(const char *path, void **buffer)
 {
     *buffer = nullptr;
-    std::ifstream in(std::string(VRN_GAME_DIR) + "/main/" + path, std::ios::binary);
+    std::ifstream in(std::string(VRN_GAME_DIR) + "/main_shared/" + path, std::ios::binary);
     if (!in)
         return -1;
     std::stringstream bytes;
@@ -131,7 +131,7 @@ protected:
     cmtest::Raised LoadTestLevel()
     {
         XModel_SetFileHooks(ReadGameFolderFile, cmtest::FreeModelFile);
-        std::ifstream in(std::string(VRN_GAME_DIR) + "/main/maps/proving_ground.d3dbsp", std::ios::binary);
+        std::ifstream in(std::string(VRN_GAME_DIR) + "/main_shared/maps/proving_ground.d3dbsp", std::ios::binary);
         if (!in)
             return cmtest::Raised{ERR_DROP, "the build puts the test level in the game folder"};
         std::stringstream bytes;

@@ -589,7 +589,7 @@ protected:
         // freed it, and with it the hunk it lay in: a hunk of its own.
         Com_InitHunkMemoryOfSize(64 << 20);
         static std::vector<uint8_t> level;
-        std::ifstream in(std::string(VRN_GAME_DIR) + "/main/maps/proving_ground.d3dbsp", std::ios::binary);
+        std::ifstream in(std::string(VRN_GAME_DIR) + "/main_shared/maps/proving_ground.d3dbsp", std::ios::binary);
         ASSERT_TRUE(in) << "the build puts the test level in the game folder";
         std::stringstream bytes;
         bytes << in.rdbuf();

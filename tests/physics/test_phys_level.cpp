@@ -39,7 +39,7 @@ protected:
         if (loaded)
             return;
         loaded = true;
-        std::ifstream in(std::string(VRN_GAME_DIR) + "/main/maps/proving_ground.d3dbsp", std::ios::binary);
+        std::ifstream in(std::string(VRN_GAME_DIR) + "/main_shared/maps/proving_ground.d3dbsp", std::ios::binary);
         ASSERT_TRUE(in) << "the build puts the test level in the game folder";
         std::stringstream bytes;
         bytes << in.rdbuf();

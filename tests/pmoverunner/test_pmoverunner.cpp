@@ -17,7 +17,7 @@
 
 namespace
 {
-const std::string kMap = std::string(VRN_GAME_DIR) + "/main/maps/proving_ground.d3dbsp";
+const std::string kMap = std::string(VRN_GAME_DIR) + "/main_shared/maps/proving_ground.d3dbsp";
 const int kWorld = 1022, kNone = 1023;
 
 struct RunResult

@@ -1909,6 +1909,28 @@ TEST(VarnholdExe, TheReadmesSoldierRunHurtsAndKillsASoldier)
     }()) << "each soldier's main";
 }
 
+// The README's loose-file run: the level, its models and its entities come
+// from the loose files of the game folder (main_shared: loose files of main
+// are not read), the level starts and runs its game frames, and the run ends
+// cleanly. The renderer's loose materials live in the level's hunk, so the
+// spawn stops the renderer before the level reset and starts it after.
+TEST(VarnholdExe, TheTestLevelStartsFromLooseFiles)
+{
+    std::string dir = MakeRunFolder("devmap_loose");
+    RunResult r = RunVarnhold(dir, "allowdupe +set useFastFile 0 +set developer 1 +set logfile 1 "
+                                   "+devmap proving_ground +set leave \"wait 20;quit\" +vstr leave");
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+    std::string log = ReadFile(dir + "\\main\\console.log");
+    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    const size_t init = log.find("------ Server Initialization ------\n");
+    ASSERT_NE(init, std::string::npos) << log;
+    EXPECT_NE(log.find("Server: proving_ground\n", init), std::string::npos) << log;
+    EXPECT_NE(log.find("game frame at level time ", init), std::string::npos) << log;
+    EXPECT_EQ(log.find("must be in an ZQD"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Can't find map"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+}
+
 namespace
 {
 // Lump id's bytes of a compiled map in the lump-directory form; empty when
@@ -1957,13 +1979,10 @@ std::string Hex(const std::string &bytes)
 // map's path statements, is what the game's own builder makes: a
 // "g_connectpaths" 2 run over a copy of the game folder rewrites the map and
 // exits 0, and lump 40 comes out the same byte for byte.
-// Disabled: a level started from the loose files does not run yet (the
-// level reset frees the renderer's code materials while the renderer keeps
-// them).
-TEST(VarnholdExe, DISABLED_ConnectPathsRewritesTheProvingGroundsPathLumpUnchanged)
+TEST(VarnholdExe, ConnectPathsRewritesTheProvingGroundsPathLumpUnchanged)
 {
     std::string dir = MakeRunFolder("connectpaths");
-    const std::string mapPath = dir + "\\main\\maps\\proving_ground.d3dbsp";
+    const std::string mapPath = dir + "\\main_shared\\maps\\proving_ground.d3dbsp";
     const std::string compiled = MapLump(ReadFile(mapPath), 40);
     ASSERT_GT(compiled.size(), 6u) << "the compiled map has no path lump";
     RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set logfile 1 +set useFastFile 0 "
@@ -1992,10 +2011,7 @@ TEST(VarnholdExe, DISABLED_ConnectPathsRewritesTheProvingGroundsPathLumpUnchange
 // and the visibility pass each count up to 100% in steps, the visibility's
 // first pass ends at 50%, and the process ends by itself with 0 once the map
 // is written.
-// Disabled: a level started from the loose files does not run yet (the
-// level reset frees the renderer's code materials while the renderer keeps
-// them).
-TEST(VarnholdExe, DISABLED_TheReadmesConnectPathsRunPrintsItsProgressAndExitsWithZero)
+TEST(VarnholdExe, TheReadmesConnectPathsRunPrintsItsProgressAndExitsWithZero)
 {
     std::string dir = MakeRunFolder("connectpaths_readme");
     RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set logfile 1 +set useFastFile 0 "
@@ -2085,10 +2101,8 @@ TEST(VarnholdExe, TheReadmesPathRunReportsNodesACoverNodeAndRoutesFromTheZone)
     PathRunLines(true);
 }
 
-// Disabled: a level started from the loose files does not run yet (the
-// level reset frees the renderer's code materials while the renderer keeps
-// them).
-TEST(VarnholdExe, DISABLED_TheReadmesPathRunGivesTheSameRoutesFromZoneAndLooseFiles)
+// The same path run started from the loose files gives the same lines.
+TEST(VarnholdExe, TheReadmesPathRunGivesTheSameRoutesFromZoneAndLooseFiles)
 {
     const std::string zone = PathRunLines(true);
     SCOPED_TRACE("loose files");

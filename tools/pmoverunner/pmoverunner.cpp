@@ -5,11 +5,11 @@
 //
 //   pmoverunner [--client] [--weapons <folder>] <map file> <command file>
 //
-// The map is a compiled map file lying in <game folder>/main/maps; the
+// The map is a compiled map file lying in <game folder>/main_shared/maps; the
 // game folder's common zone (zone/english/common.ff) is loaded too, so that
 // mantling finds its animations, after the default assets' zone
 // (zone/english/code_post_gfx.ff). The level's static models load from the
-// game folder's model files (main/xmodel/...) as a level start loads them;
+// game folder's model files (main_shared/xmodel/...) as a level start loads them;
 // they stand in the way of point traces, not of the player's box. No game
 // entity is spawned or linked and the level's dynamic props are not loaded:
 // the player moves against the world's brushes and terrain.
@@ -83,7 +83,7 @@ namespace
 {
 const char kUsage[] = "usage: pmoverunner [--client] [--weapons <folder>] <map file> <command file>\n";
 const char kUsageNotes[] =
-    "  moves one player through a compiled map (<game folder>/main/maps/<map>.d3dbsp) by the commands of a\n"
+    "  moves one player through a compiled map (<game folder>/main_shared/maps/<map>.d3dbsp) by the commands of a\n"
     "  command file, one line of state per command; --client uses the client's row of movement callbacks,\n"
     "  --weapons a folder of weapon files (weapons/sp/<name>)\n";
 // What the player collides with: solid, player clip, bodies and the like,
@@ -603,7 +603,7 @@ int main(int argc, char **argv)
     if (!inGameFolder || !FileExists(gameFolder + "\\zone\\english\\common.ff"))
     {
         fprintf(stderr,
-                "pmoverunner: no common zone for %s (a map lies in <game folder>\\main\\maps, the zone in "
+                "pmoverunner: no common zone for %s (a map lies in <game folder>\\main_shared\\maps, the zone in "
                 "<game folder>\\zone\\english\\common.ff)\n",
                 mapPath);
         return 2;

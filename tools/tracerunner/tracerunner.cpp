@@ -14,7 +14,7 @@
 //   boxsight sx sy sz  ex ey ez  x0 y0 z0  x1 y1 z1      [mask [hint]]
 // Blank lines and lines starting with '#' are skipped. A line that is not a
 // query gets "error: <line>" and the run goes on; the exit status is then 1.
-// A map lying in <game folder>/main/maps is loaded as a level loads it, its
+// A map lying in <game folder>/main_shared/maps is loaded as a level loads it, its
 // static models read from that game folder (the queries answer the world's
 // brushes, patches and brush models; dynamic props are not loaded).
 // Answers go to standard output, everything the engine prints to standard
@@ -151,7 +151,7 @@ bool Answer(const char *line)
 
 const char kUsage[] = "usage: tracerunner <map file>\n"
                       "  loads a compiled map (.d3dbsp) and answers the trace, contents and sight queries read\n"
-                      "  from standard input, one answer line each; a map in <game folder>/main/maps reads its\n"
+                      "  from standard input, one answer line each; a map in <game folder>/main_shared/maps reads its\n"
                       "  models from that game folder\n";
 } // namespace
 
@@ -203,7 +203,7 @@ int main(int argc, char **argv)
             fprintf(stderr, "tracerunner: %s: %s\n", mapPath, text.c_str());
             if (!inGameFolder && text.find("xmodel") != std::string::npos)
                 fprintf(stderr, "tracerunner: the map's models are read from the game folder it lies in "
-                                "(<game folder>/main/maps/<map>); this map lies in none\n");
+                                "(<game folder>/main_shared/maps/<map>); this map lies in none\n");
             return 2;
         }
         // The level's dynamic props move as physics bodies, outside the
