@@ -4,6 +4,7 @@
 #include "clientgame/clientgame.h"
 
 #include "game/game.h"
+#include "gameshared/gameshared.h"
 #include "physics/physics.h"
 
 // The client game's start-up state is prepared in cg_static_init.cpp, which
@@ -31,6 +32,7 @@ void CG_Init(int localClientNum)
 void CG_Shutdown(int localClientNum)
 {
     CG_SharedFrameShutdown(localClientNum);
+    BG_ShutdownWeaponDefs();
 }
 
 void CG_MapRestart(int) {}

@@ -173,6 +173,11 @@ void BG_ClearWeaponDefs()
     BG_ClearSurfaceTypeSounds();
 }
 
+void BG_ShutdownWeaponDefs()
+{
+    bg_weaponTable.count = 0;
+}
+
 int BG_GetNumWeapons()
 {
     return bg_weaponTable.count;

@@ -783,6 +783,9 @@ extern WeaponTable bg_weaponTable;
 typedef void (*WeaponRegisterFn)(int weaponIndex);
 
 void BG_ClearWeaponDefs();
+// The client game's shutdown forgets the level's weapons: without fast
+// files their definitions lived in the level's hunk, which goes next.
+void BG_ShutdownWeaponDefs();
 int BG_GetNumWeapons();
 // Never null: indexes outside 0 .. count answer the "none" weapon.
 const WeaponDef *BG_GetWeaponDef(int weaponIndex);

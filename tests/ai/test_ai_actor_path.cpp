@@ -474,6 +474,10 @@ TEST_F(ActorPathTest, TheAttackStepWalksTowardTheGoalAndTrimsAtTheFirstGoodPoint
     Line(6);
     static Actor actor;
     actor = Actor{};
+    // Dropping the path credits it from where the actor's entity stands.
+    GameEntity *ent = &g_entities[10];
+    ent->currentOrigin = At(0);
+    actor.ent = ent;
     ASSERT_TRUE(Path_FindPathBetweenNodes(At(0), Path_NodeAt(5), &actor.path, 1, Path_NodeAt(0), nullptr, true, false));
     ASSERT_EQ(6, actor.path.pointCount);
     const Vec3 eye = {900, 0, 60};

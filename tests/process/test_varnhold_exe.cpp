@@ -1931,6 +1931,26 @@ TEST(VarnholdExe, TheTestLevelStartsFromLooseFiles)
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
 }
 
+// A second level from the loose files in the same run: the first level's
+// weapons were read into its hunk, which the level reset clears, so the
+// client game's shutdown forgets them and the next level reads them again.
+TEST(VarnholdExe, ASecondLooseLevelInOneRunStartsAfresh)
+{
+    std::string dir = MakeRunFolder("devmap_loose_twice");
+    RunResult r = RunVarnhold(dir, "allowdupe +set useFastFile 0 +set developer 1 +set logfile 1 "
+                                   "+devmap proving_ground +set leave \"wait 20;devmap proving_ground;wait 20;quit\" "
+                                   "+vstr leave");
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+    std::string log = ReadFile(dir + "\\main\\console.log");
+    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    const size_t first = log.find("Server: proving_ground\n");
+    ASSERT_NE(first, std::string::npos) << log;
+    const size_t second = log.find("Server: proving_ground\n", first + 1);
+    ASSERT_NE(second, std::string::npos) << log;
+    EXPECT_NE(log.find("game frame at level time ", second), std::string::npos) << log;
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+}
+
 namespace
 {
 // Lump id's bytes of a compiled map in the lump-directory form; empty when

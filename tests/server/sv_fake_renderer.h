@@ -3,6 +3,7 @@
 // it in the program's window class, on the fake device.
 #pragma once
 
+#include "client/client.h"
 #include "core/core.h"
 #include "renderer/r_local.h"
 #include "tests/support/bare_materials.h"
@@ -28,6 +29,9 @@ inline void StopRendererOnTheFakeDevice()
 {
     if (r_dx.rendererInitialized)
         R_Shutdown(true);
+    // The client forgets it too, or a later spawn without fast files would
+    // stop a renderer that is no longer there.
+    CL_ShutdownRenderer();
     // The shutdown emptied the registry; the records go, the loader stays
     // for the next start.
     barematerials::Records().clear();
