@@ -39,6 +39,26 @@ PathNode *NearestLinkedNode(const Vec3 &point)
 
 // The request's result: a search that built a path with points.
 bool Built(const Actor *actor, bool found) { return found && Goal_HasPath(actor); }
+
+// Without a path the actor needs none at the point; a path that was not
+// cut short and ends there is kept.
+bool NeedsNoNewPath(Actor *actor, const Vec3 &goalPos)
+{
+    return Goal_HasPath(actor) ? Goal_KeptPathReaches(actor, goalPos) : Actor_AtPoint(Origin(actor), goalPos);
+}
+
+// The search to a goal node, inside the actor's half-planes when it has any.
+bool SearchToNode(Actor *actor, const PathHalfPlane *planes, int planeCount, PathNode *start, PathNode *goalNode,
+                  const Vec3 &goalPos)
+{
+    ActorPath *path = &actor->path;
+    const bool found = planeCount ? Path_FindPathInsidePlanes(planeCount, planes, Origin(actor), path,
+                                                              Goal_Team(actor), start, goalNode, &goalPos, true,
+                                                              IgnoreBadPlaces(actor))
+                                  : Path_FindPathBetweenNodes(Origin(actor), goalNode, path, Goal_Team(actor), start,
+                                                              &goalPos, true, IgnoreBadPlaces(actor));
+    return Built(actor, found);
+}
 } // namespace
 
 int Goal_GatherPlanes(const Actor *actor, PathHalfPlane planes[GOAL_MAX_PLANES])
@@ -117,15 +137,8 @@ bool Actor_FindPathToPoint(Actor *actor, const Vec3 &point, bool allowNegotiatio
         Actor_ClearPath(actor);
         return true;
     }
-    if (!Goal_HasPath(actor))
-    {
-        if (Actor_AtPoint(Origin(actor), point))
-            return true;
-    }
-    else if (Goal_KeptPathReaches(actor, point))
-    {
+    if (NeedsNoNewPath(actor, point))
         return true;
-    }
     Actor_ClearPath(actor);
     PathHalfPlane planes[GOAL_MAX_PLANES];
     const int planeCount = ignorePlanes ? 0 : Goal_GatherPlanes(actor, planes);
@@ -160,28 +173,15 @@ bool Actor_FindPathToNode(Actor *actor, PathNode *node)
         }
     }
     const Vec3 goalPos = node->origin;
-    if (!Goal_HasPath(actor))
-    {
-        if (Actor_AtPoint(Origin(actor), goalPos))
-            return true;
-    }
-    else if (Goal_KeptPathReaches(actor, goalPos))
-    {
+    if (NeedsNoNewPath(actor, goalPos))
         return true;
-    }
     Actor_ClearPath(actor);
     PathHalfPlane planes[GOAL_MAX_PLANES];
     const int planeCount = Goal_GatherPlanes(actor, planes);
     PathNode *start = Goal_StartNode(actor, planes, planeCount);
     if (!start)
         return false;
-    ActorPath *path = &actor->path;
-    const bool found = planeCount ? Path_FindPathInsidePlanes(planeCount, planes, Origin(actor), path,
-                                                              Goal_Team(actor), start, node, &goalPos, true,
-                                                              IgnoreBadPlaces(actor))
-                                  : Path_FindPathBetweenNodes(Origin(actor), node, path, Goal_Team(actor), start,
-                                                              &goalPos, true, IgnoreBadPlaces(actor));
-    return Built(actor, found);
+    return SearchToNode(actor, planes, planeCount, start, node, goalPos);
 }
 
 bool Actor_FindPathToSentient(Actor *actor, Sentient *sentient, bool usePlanes)
@@ -194,15 +194,8 @@ bool Actor_FindPathToSentient(Actor *actor, Sentient *sentient, bool usePlanes)
         return true;
     }
     const Vec3 goalPos = sentient->ent->currentOrigin;
-    if (!Goal_HasPath(actor))
-    {
-        if (Actor_AtPoint(Origin(actor), goalPos))
-            return true;
-    }
-    else if (Goal_KeptPathReaches(actor, goalPos))
-    {
+    if (NeedsNoNewPath(actor, goalPos))
         return true;
-    }
     Actor_ClearPath(actor);
     PathHalfPlane planes[GOAL_MAX_PLANES];
     const int planeCount = usePlanes ? Goal_GatherPlanes(actor, planes) : 0;
@@ -210,13 +203,7 @@ bool Actor_FindPathToSentient(Actor *actor, Sentient *sentient, bool usePlanes)
     PathNode *goalNode = Sentient_NearestNode(sentient);
     if (!start || !goalNode)
         return false;
-    ActorPath *path = &actor->path;
-    const bool found = planeCount ? Path_FindPathInsidePlanes(planeCount, planes, Origin(actor), path,
-                                                              Goal_Team(actor), start, goalNode, &goalPos, true,
-                                                              IgnoreBadPlaces(actor))
-                                  : Path_FindPathBetweenNodes(Origin(actor), goalNode, path, Goal_Team(actor), start,
-                                                              &goalPos, true, IgnoreBadPlaces(actor));
-    return Built(actor, found);
+    return SearchToNode(actor, planes, planeCount, start, goalNode, goalPos);
 }
 
 void Actor_Repath(Actor *actor)

@@ -99,12 +99,7 @@ protected:
         if (!Dvar_FindVar("ai_badPathSpam"))
             Dvar_RegisterBool("ai_badPathSpam", false, 0, "Write debugging information for a bad AI paths");
         Dvar_SetBoolByName("ai_badPathSpam", false);
-        functionLookup = gscrtest::Lookup;
-        ASSERT_TRUE(Load(kLevel, {"f"}, true));
-        Scr_CreateConstStrings();
-        ScrClassRecord &rec = scr_varPub[scrvm::g_inst].classes[SCR_CLASS_ENTITY];
-        if (!rec.entArrayId)
-            rec.entArrayId = (uint16_t)Scr_AllocArray(scrvm::g_inst);
+        ASSERT_TRUE(LoadLevelWithEntities(kLevel));
         level.time = 1000;
         BuildGraph();
         memset(g_sentients, 0, sizeof(g_sentients));

@@ -43,12 +43,7 @@ protected:
     void SetUp() override
     {
         GScrTest::SetUp();
-        functionLookup = gscrtest::Lookup;
-        ASSERT_TRUE(Load(kLevel, {"f"}, true));
-        Scr_CreateConstStrings();
-        ScrClassRecord &rec = scr_varPub[scrvm::g_inst].classes[SCR_CLASS_ENTITY];
-        if (!rec.entArrayId)
-            rec.entArrayId = (uint16_t)Scr_AllocArray(scrvm::g_inst);
+        ASSERT_TRUE(LoadLevelWithEntities(kLevel));
         level.time = 1000;
         actor = &g_actors[0];
         actor->scriptOrient = ActorOrient{};

@@ -16,6 +16,7 @@
 #include "game/g_sentient.h"
 #include "tests/ai/path_graph_fixture.h"
 #include "tests/collision/cm_world_support.h"
+#include "tests/game/g_world_entities_support.h"
 #include "tools/mapwriter/mapwriter.h"
 
 namespace
@@ -258,11 +259,7 @@ protected:
     {
         cmtest::WorldTest::SetUp();
         memset(g_entities, 0, sizeof(g_entities));
-        for (int i = 0; i < MAX_GENTITIES; ++i)
-            g_entities[i].s.number = i;
-        SV_SetGameEntityPools(g_entities, MAX_GENTITIES, (int)sizeof(GameEntity), nullptr, 0, nullptr, 0, nullptr, 0);
-        SV_ClearWorld();
-        CM_SetTraceThreadSlot(0);
+        gworldtest::InstallEntityPools();
         EntHandle_Init();
         G_ResetClientThinkStandins();
         level.time = 1000;

@@ -108,6 +108,24 @@ protected:
         GScr_ResetPrintChannel();
         GScr_FrameSpawnCount = 0;
     }
+    // The script entity array that getent reads, made once per instance.
+    static void EnsureEntityArray()
+    {
+        ScrClassRecord &rec = scr_varPub[scrvm::g_inst].classes[SCR_CLASS_ENTITY];
+        if (!rec.entArrayId)
+            rec.entArrayId = (uint16_t)Scr_AllocArray(scrvm::g_inst);
+    }
+    // A level with the game's built-ins whose f the test runs, with the
+    // constant strings and the entity array its scripts need.
+    bool LoadLevelWithEntities(const char *level)
+    {
+        functionLookup = Lookup;
+        if (!Load(level, {"f"}, true))
+            return false;
+        Scr_CreateConstStrings();
+        EnsureEntityArray();
+        return true;
+    }
     void TearDown() override
     {
         testsvring::Unlisten();
@@ -130,9 +148,7 @@ protected:
         functionLookup = lookup;
         if (!Load("f()\n{\n" + body + "\n}\n", {"f"}, true))
             return "compile failed";
-        ScrClassRecord &rec = scr_varPub[scrvm::g_inst].classes[SCR_CLASS_ENTITY];
-        if (!rec.entArrayId)
-            rec.entArrayId = (uint16_t)Scr_AllocArray(scrvm::g_inst);
+        EnsureEntityArray();
         Run("f");
         return scrvm::Summarize(scrvm::g_log);
     }
