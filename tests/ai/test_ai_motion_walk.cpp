@@ -12,6 +12,7 @@
 #include "ai/ai_phys_local.h"
 #include "game/g_local.h"
 #include "game/g_sentient.h"
+#include "tests/ai/ai_floor_actor_fixture.h"
 #include "tests/ai/path_graph_fixture.h"
 #include "tests/collision/cm_world_support.h"
 #include "tests/game/g_world_entities_support.h"
@@ -21,70 +22,27 @@ namespace
 {
 namespace mw = mapwriter;
 
-class ActorWalkTest : public cmtest::WorldTest
+class ActorWalkTest : public aitest::FloorActorTest
 {
 protected:
-    enum
-    {
-        ENT = 10,
-    };
     void SetUp() override
     {
-        cmtest::WorldTest::SetUp();
-        memset(g_entities, 0, sizeof(g_entities));
-        gworldtest::InstallEntityPools();
-        EntHandle_Init();
-        level.time = 1000;
-        path_test::Begin();
-        path_test::Finish();
-
-        mw::WorldLayout layout;
-        layout.materials = {{"floor", 5 << 20, 0x1}};
-        const float mins[3] = {-1024, -1024, -16};
-        const float maxs[3] = {1024, 1024, 0};
-        layout.brushes.push_back(mw::BoxBrush(mins, maxs, 0));
-        Load(mw::BuildWorld(layout));
-
-        actor = &g_actors[0];
-        GameEntity *ent = &g_entities[ENT];
-        ent->inUse = 1;
-        ent->actor = actor;
-        ent->sentient = &sentient;
-        ent->mins = Vec3{-15, -15, 0};
-        ent->maxs = Vec3{15, 15, 72};
-        ent->contents = ACTOR_CONTENTS;
+        FloorActorTest::SetUp();
+        GameEntity *ent = actor->ent;
         ent->currentOrigin = Vec3{0, 0, 0.125f};   // where a drop to the floor leaves it
         ent->s.groundEntityNum = ACTOR_WORLD_ENTNUM;
-        sentient = Sentient{};
-        sentient.ent = ent;
         sentient.team = SENTIENT_TEAM_AXIS;
-        actor->ent = ent;
-        actor->sentient = &sentient;
-        actor->inUse = 1;
         actor->type = 0;
-        actor->animMode = AI_ANIM_CODE;
         actor->movemode = AI_MOVE_RUN;
         actor->pathFlag = 0;
         actor->sideOffset = 0.0f;
         actor->meleeattackdist = 0.0f;
         actor->requestarrivalnotify = 0;
-        memset(&actor->pushEnt, 0, sizeof(actor->pushEnt));
         Actor_InitPhysics(actor, ent);
         actor->physics.gravity = 800.0f;
         actor->physics.groundEntNum = ACTOR_WORLD_ENTNUM;
         Path_Init(&actor->path);
         Actor_ClearMoveHistory(actor);
-    }
-    void TearDown() override
-    {
-        actor->inUse = 0;
-        actor->ent = nullptr;
-        actor->sentient = nullptr;
-        memset(g_entities, 0, sizeof(g_entities));
-        path_test::Begin();
-        level.time = 0;
-        CM_SetTraceThreadSlot(-1);
-        cmtest::WorldTest::TearDown();
     }
     // A straight path along x, goal first.
     void StraightPath(float length)
@@ -111,8 +69,6 @@ protected:
         p.lookaheaddist = 1.0f;
         p.buildTime = level.time;
     }
-    Actor *actor = nullptr;
-    Sentient sentient;
 };
 
 TEST_F(ActorWalkTest, WalksAStraightPathAndGlidesOntoItsEnd)

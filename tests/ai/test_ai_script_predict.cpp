@@ -14,6 +14,7 @@
 #include "game/client/g_client_think_standins.h"
 #include "game/g_local.h"
 #include "game/g_sentient.h"
+#include "tests/ai/ai_floor_actor_fixture.h"
 #include "tests/ai/path_graph_fixture.h"
 #include "tests/collision/cm_world_support.h"
 #include "tests/game/g_world_entities_support.h"
@@ -23,52 +24,20 @@ namespace
 {
 namespace mw = mapwriter;
 
-class ActorPredictTest : public cmtest::WorldTest
+class ActorPredictTest : public aitest::FloorActorTest
 {
 protected:
-    enum
-    {
-        ENT = 10,
-    };
     void SetUp() override
     {
-        cmtest::WorldTest::SetUp();
-        memset(g_entities, 0, sizeof(g_entities));
-        gworldtest::InstallEntityPools();
-        EntHandle_Init();
+        FloorActorTest::SetUp();
         G_ResetClientThinkStandins();
-        level.time = 1000;
-        path_test::Begin();
-        path_test::Finish();
-
-        mw::WorldLayout layout;
-        layout.materials = {{"floor", 5 << 20, 0x1}};
-        const float mins[3] = {-1024, -1024, -16};
-        const float maxs[3] = {1024, 1024, 0};
-        layout.brushes.push_back(mw::BoxBrush(mins, maxs, 0));
-        Load(mw::BuildWorld(layout));
-
-        actor = &g_actors[0];
-        GameEntity *ent = &g_entities[ENT];
-        ent->inUse = 1;
-        ent->actor = actor;
-        ent->sentient = &sentient;
-        ent->mins = Vec3{-15, -15, 0};
-        ent->maxs = Vec3{15, 15, 72};
-        ent->contents = ACTOR_CONTENTS;
-        sentient = Sentient{};
-        sentient.ent = ent;
-        actor->ent = ent;
-        actor->sentient = &sentient;
-        actor->inUse = 1;
-        actor->animMode = AI_ANIM_CODE;
+        GameEntity *ent = actor->ent;
         actor->forcedAnimMode = 0;
         actor->movemode = AI_MOVE_STOP;
         actor->path.pointCount = 0;
         actor->stateStack[0] = AIS_EXPOSED;
         actor->stateLevel = 0;
         actor->pushable = 1;
-        memset(&actor->pushEnt, 0, sizeof(actor->pushEnt));
         actor->prone = ActorProne{};
         Actor_InitPhysics(actor, ent);
         actor->codeOrient = ActorOrient{AI_ORIENT_FIXED, 0, 30, 30};
@@ -81,19 +50,9 @@ protected:
     void TearDown() override
     {
         Actor_EndPrediction(actor);
-        actor->inUse = 0;
-        actor->ent = nullptr;
-        actor->sentient = nullptr;
-        memset(g_entities, 0, sizeof(g_entities));
-        path_test::Begin();
         G_ResetClientThinkStandins();
-        level.time = 0;
-        CM_SetTraceThreadSlot(-1);
-        cmtest::WorldTest::TearDown();
+        FloorActorTest::TearDown();
     }
-
-    Actor *actor = nullptr;
-    Sentient sentient{};
 };
 
 TEST_F(ActorPredictTest, APredictedStepMovesAndTheEndPutsEverythingBack)
