@@ -315,9 +315,9 @@ struct Actor
     uint8_t noPathReport;     // the dog states keep failures quiet
     uint8_t goalChanged;      // the code goal moved this frame
     uint8_t startMoveSent;    // "start_move" went out for the current goal
-    uint8_t reservedGoal[4];
+    int lastMayMoveTime;      // the last may-move probe that passed; most negative: none
     EntHandle fixedNodeSafeVolume;
-    uint8_t reservedGoal2[4];
+    float fixedNodeSafeRadiusSq;   // the safe volume's reach, squared
     PathNode *chainnode;
     int requestarrivalnotify;
     int runToFlag;

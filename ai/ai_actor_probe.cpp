@@ -9,21 +9,6 @@
 #include "game/game.h"
 #include "game/g_trace.h"
 
-namespace
-{
-// Kept beside the pool until the record holds them itself: saved games start
-// them over.
-int g_lastMayMoveTime[AI_MAX_ACTORS];
-bool g_lastMayMoveSet[AI_MAX_ACTORS];
-float g_fixedNodeSafeVolumeRadiusSq[AI_MAX_ACTORS];
-
-int Slot(const Actor *actor)
-{
-    const int slot = (int)(actor - g_actors);
-    return slot >= 0 && slot < AI_MAX_ACTORS ? slot : -1;
-}
-}   // namespace
-
 bool Actor_MayMoveToPoint(Actor *actor, const Vec3 &from, const Vec3 &to, bool allowStartSolid, bool checkDrop)
 {
     const int self = actor->ent->s.number;
@@ -77,33 +62,13 @@ bool Actor_MoveCrossesFriendlyFire(const Vec3 &from, const Vec3 &to, const Actor
     return false;
 }
 
-int Actor_GetLastMayMoveTime(const Actor *actor)
-{
-    const int slot = Slot(actor);
-    return slot >= 0 && g_lastMayMoveSet[slot] ? g_lastMayMoveTime[slot] : INT_MIN;
-}
+int Actor_GetLastMayMoveTime(const Actor *actor) { return actor->lastMayMoveTime; }
 
-void Actor_SetLastMayMoveTime(Actor *actor, int time)
-{
-    const int slot = Slot(actor);
-    if (slot < 0)
-        return;
-    g_lastMayMoveTime[slot] = time;
-    g_lastMayMoveSet[slot] = true;
-}
+void Actor_SetLastMayMoveTime(Actor *actor, int time) { actor->lastMayMoveTime = time; }
 
-float Actor_GetFixedNodeSafeVolumeRadiusSq(const Actor *actor)
-{
-    const int slot = Slot(actor);
-    return slot >= 0 ? g_fixedNodeSafeVolumeRadiusSq[slot] : 0.0f;
-}
+float Actor_GetFixedNodeSafeVolumeRadiusSq(const Actor *actor) { return actor->fixedNodeSafeRadiusSq; }
 
-void Actor_SetFixedNodeSafeVolumeRadiusSq(Actor *actor, float radiusSq)
-{
-    const int slot = Slot(actor);
-    if (slot >= 0)
-        g_fixedNodeSafeVolumeRadiusSq[slot] = radiusSq;
-}
+void Actor_SetFixedNodeSafeVolumeRadiusSq(Actor *actor, float radiusSq) { actor->fixedNodeSafeRadiusSq = radiusSq; }
 
 int Actor_PlayerSeesTeleport(const Actor *actor, const Vec3 &newOrigin)
 {

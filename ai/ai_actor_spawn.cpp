@@ -42,6 +42,7 @@ const ActorDefault kAllocDefaults[] = {
     ACTOR_INT(traverseMode, 2),   // "nogravity"
     ACTOR_INT(codeOrient.mode, AI_ORIENT_FIXED),
     ACTOR_INT(scriptOrient.mode, AI_ORIENT_NONE),
+    ACTOR_INT(lastMayMoveTime, INT_MIN),
     ACTOR_INT(pacifistwait, 20000),
     ACTOR_INT(ignoresuppression, 0),
     ACTOR_INT(suppressionwait, 2000),
