@@ -88,11 +88,7 @@ bool StartActorLevel()
         fprintf(stderr, "the actor level did not load: %s\n", Com_GetErrorMessage());
         return false;
     }
-    Com_AdoptBsp("maps/actors.d3dbsp", g_map.data(), (uint32_t)g_map.size(), false);
-    int checksum;
-    CM_LoadMap("actors", &checksum);
-    CM_LinkWorld();
-    benchgame::ResetEntityPool();
+    benchgame::LoadWorldMap("actors", g_map);
     G_RegisterDvars();
     EntHandle_Init();
     Sentient_InitPool();

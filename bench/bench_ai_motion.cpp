@@ -64,11 +64,7 @@ bool StartMotionLevel()
         fprintf(stderr, "the motion level did not load: %s\n", Com_GetErrorMessage());
         return false;
     }
-    Com_AdoptBsp("maps/motion.d3dbsp", g_map.data(), (uint32_t)g_map.size(), false);
-    int checksum;
-    CM_LoadMap("motion", &checksum);
-    CM_LinkWorld();
-    benchgame::ResetEntityPool();
+    benchgame::LoadWorldMap("motion", g_map);
     CM_SetTraceThreadSlot(0);
     level.time = 1000;
     path_test::Begin();

@@ -165,11 +165,7 @@ inline bool StartWalkLevel()
         fprintf(stderr, "the walking level did not load: %s\n", Com_GetErrorMessage());
         return false;
     }
-    Com_AdoptBsp("maps/walk.d3dbsp", w.map.data(), (uint32_t)w.map.size(), false);
-    int checksum;
-    CM_LoadMap("walk", &checksum);
-    CM_LinkWorld();
-    benchgame::ResetEntityPool();
+    benchgame::LoadWorldMap("walk", w.map);
     G_RegisterDvars();
     EntHandle_Init();
     Sentient_InitPool();

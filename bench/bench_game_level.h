@@ -3,9 +3,13 @@
 // an empty entity pool that the server's world links.
 #pragma once
 
+#include <stdint.h>
 #include <string.h>
 
+#include <vector>
+
 #include "bench/bench_engine_start.h"
+#include "collision/collision.h"
 #include "core/core.h"
 #include "game/g_local.h"
 #include "script/script.h"
@@ -40,5 +44,17 @@ inline void ResetEntityPool()
         g_entities[i].s.number = i;
     SV_SetGameEntityPools(g_entities, MAX_GENTITIES, (int)sizeof(GameEntity), nullptr, 0, nullptr, 0, nullptr, 0);
     SV_ClearWorld();
+}
+
+// A compiled world map held in memory becomes the level's collision world
+// (as "maps/<name>.d3dbsp"), with an empty entity pool linked into it. The
+// caller's restart point catches a map that does not load.
+inline void LoadWorldMap(const char *name, std::vector<uint8_t> &map)
+{
+    Com_AdoptBsp(va("maps/%s.d3dbsp", name), map.data(), (uint32_t)map.size(), false);
+    int checksum;
+    CM_LoadMap(name, &checksum);
+    CM_LinkWorld();
+    ResetEntityPool();
 }
 }   // namespace benchgame
