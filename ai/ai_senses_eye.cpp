@@ -26,8 +26,10 @@ const char *ModelName(const GameEntity *ent)
 
 void Actor_UpdateEyeInformation(Actor *actor)
 {
+    // A fresh record's stamp is 0 too: at level time 0 the eye is computed
+    // on every call rather than read from an empty cache.
     const int now = G_LevelTime();
-    if (actor->eye.updateTime == now)
+    if (actor->eye.updateTime == now && now != 0)
         return;
     actor->eye.updateTime = now;
     GameEntity *ent = actor->ent;
@@ -81,7 +83,7 @@ Vec3 Actor_GetEyePosition(const Actor *actor)
 bool Actor_GetFlashTag(Actor *actor, Vec3 *position, Vec3 *forward)
 {
     const int now = G_LevelTime();
-    if (actor->flash.updateTime != now)
+    if (actor->flash.updateTime != now || now == 0)
     {
         GameEntity *ent = actor->ent;
         const int bone = ent ? SV_DObjGetBoneIndex(ent, scr_const.tag_flash) : -1;
