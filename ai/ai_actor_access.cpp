@@ -42,11 +42,6 @@ bool Actor_IsAtClaimedNode(const Actor *actor)
     return dx * dx + dy * dy <= 15.0f * 15.0f && fabsf(at.z - actor->ent->currentOrigin.z) <= 80.0f;
 }
 
-Vec3 Actor_GetEyePosition(const Actor *actor)
-{
-    return actor->eye.position;
-}
-
 Vec3 Actor_GetVelocity(const Actor *actor)
 {
     return actor->physics.velocity;

@@ -63,20 +63,6 @@ bool Sentient_CheckNodeCache(Sentient *sentient, bool originChanged)
     return originChanged;
 }
 
-// Stand-in until senses land: the body box's sample points against the world and entities.
-bool Actor_PointSeesBodyBox(const Vec3 &eye, const Vec3 &origin, int passEnt1, int passEnt2)
-{
-    static const float kSamples[11][3] = {{0.5f, 0.5f, 0.8f}, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.2f}, {0, 0, 1},
-                                          {0, 1, 1}, {1, 1, 1}, {1, 0, 1}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}};
-    for (const float *s : kSamples)
-    {
-        const Vec3 p = {origin.x - 15.0f + 30.0f * s[0], origin.y - 15.0f + 30.0f * s[1], origin.z + 72.0f * s[2]};
-        if (G_SightTrace(p, eye, passEnt1, passEnt2, 0x1801))
-            return true;
-    }
-    return false;
-}
-
 // Stand-in until corpses land: every body is declined and freed.
 bool Actor_BecomeCorpse(GameEntity *)
 {
@@ -111,18 +97,6 @@ GameEntity *G_GetOriginalOwner(const GameEntity *)
     return nullptr;
 }
 
-
-// Stand-in until senses land: the eye stands at 0.9 of the body's height, looking along its yaw.
-void Actor_UpdateEyeInformation(Actor *actor)
-{
-    const GameEntity *ent = actor->ent;
-    if (!ent)
-        return;
-    actor->eye.updateTime = G_LevelTime();
-    actor->eye.position = Vec3{ent->currentOrigin.x, ent->currentOrigin.y,
-                               ent->currentOrigin.z + 0.9f * Actor_GetEyeHeight(actor)};
-    AngleVectors(ent->currentAngles, &actor->eye.direction, nullptr, nullptr);
-}
 
 // Stand-in until senses land: no actor has the low eye.
 bool Actor_HasLowEye(const Actor *)

@@ -40,7 +40,6 @@ void Actor_InitAim(Actor *actor);
 void Actor_InitThreat(Actor *actor);
 void Actor_RecomputeLastEnemySightPos(Actor *actor);
 bool Sentient_CheckNodeCache(Sentient *sentient, bool originChanged);
-bool Actor_PointSeesBodyBox(const Vec3 &eye, const Vec3 &origin, int passEnt1, int passEnt2);
 bool Actor_BecomeCorpse(GameEntity *ent);   // false: the entity is freed instead
 void Actor_StopUsingTurret(Actor *actor);
 void Actor_ClearEventListeners();

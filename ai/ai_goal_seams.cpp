@@ -18,11 +18,6 @@ bool Actor_IsSuppressed(const Actor *actor)
 // Stand-in until suppression lands: no record carries a half-plane.
 int Actor_GetSuppressionPlanes(const Actor *, float[][2], float *) { return 0; }
 
-// Stand-in until senses land: the enemy is not seen.
-bool Actor_CanSeeEnemy(Actor *) { return false; }
-bool Actor_EnemyVisibleOrRecentlySeen(Actor *) { return false; }
-bool Actor_CanShootEnemy(Actor *) { return false; }
-
 // Stand-in until cover lands: a node is usable when the sentient may claim it.
 bool Actor_IsCoverNodeUsable(PathNode *node, Actor *actor)
 {

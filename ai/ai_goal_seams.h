@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/core.h"
+#include "ai/ai_senses.h"
 
 struct Actor;
 struct PathNode;
@@ -17,9 +18,6 @@ enum
 bool Actor_IsSuppressed(const Actor *actor);
 int Actor_GetSuppressionPlanes(const Actor *actor, float normals[][2], float *distances);
 // Senses: the enemy seen now, seen lately (10000 ms), and attackable from here.
-bool Actor_CanSeeEnemy(Actor *actor);
-bool Actor_EnemyVisibleOrRecentlySeen(Actor *actor);
-bool Actor_CanShootEnemy(Actor *actor);
 // Cover: whether a node may be taken, and the search restricted to the goal
 // (the best node last); returns the count written.
 bool Actor_IsCoverNodeUsable(PathNode *node, Actor *actor);

@@ -39,10 +39,7 @@ int Actor_Negotiation_Think(Actor *actor);
 
 // Movement, sight and threat.
 void Actor_UpdateMovement(Actor *actor);
-void Actor_UpdateLastKnownPos(Actor *actor, Sentient *sentient);
-void Actor_UpdateVisibility(Actor *actor);
 void Actor_UpdateThreat(Actor *actor);
-void Actor_UpdateLastEnemySightPos(Actor *actor);
 
 // AI events: the point event of a type to the actors and listeners of a
 // team mask (the game records it until the AI's events land).
@@ -55,10 +52,7 @@ void Actor_BroadcastPointEvent(GameEntity *originator, int eventKind, int teamMa
 // What the seams were asked, for tests.
 struct ActorStateSeamCalls
 {
-    int visibilityUpdates;
     int threatUpdates;
-    int lastKnownUpdates;
-    int enemySightUpdates;
     int pathClears;
     int deathStarts;
 };

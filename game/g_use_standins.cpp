@@ -146,7 +146,8 @@ int Actor_GetNodeUseCount(const Actor *actor)
     return slot < 0 ? 0 : g_useStandins.actorNodeUseCount[slot];
 }
 
+// Stand-in until effect blockers land: no smoke unless a test sets some.
 float FX_GetBlockerVisibility(const Vec3 &, const Vec3 &)
 {
-    return 1.0f;
+    return g_useStandins.smokeSet ? g_useStandins.smokeVisibility : 1.0f;
 }

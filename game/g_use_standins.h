@@ -47,6 +47,9 @@ struct UseStandins
     int actorNodeUseCount[USE_STANDIN_ACTORS];            // times the actor has used its claimed node
     // What a damaged destructible piece leaves (-1: all of it).
     int destructiblePieceLeft;
+    // Smoke between any two points: when set, the blocker visibility answered.
+    uint8_t smokeSet;
+    float smokeVisibility;
 };
 extern UseStandins g_useStandins;
 void G_ResetUseStandins();   // the defaults above and no calls

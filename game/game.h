@@ -277,6 +277,11 @@ bool SaveGame_IsCurrentVersion(const char *saveName);
 // The squared distance beyond which fog hides an entity from a client; the
 // largest float when the level has no fog.
 extern float levelFogCullDistSq;
+// The square of the AI's fog sight limit (0.828 of the way from fog start to
+// fog end); the largest float when the level has no fog.
+float G_FogSightLimitSq();
+// How much of a line smoke and other effect blockers let through, 0 to 1.
+float FX_GetBlockerVisibility(const Vec3 &start, const Vec3 &end);
 
 // Poses the entity's server display object for the bones of the mask (and
 // the bones they hang from): the controller routine of the entity's handler

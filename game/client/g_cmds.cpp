@@ -15,6 +15,11 @@
 float g_fogSightLimit = 3.4028235e38f;
 float g_fogSightLimitSquared = 3.4028235e38f;
 
+float G_FogSightLimitSq()
+{
+    return g_fogSightLimitSquared;
+}
+
 namespace
 {
 enum

@@ -472,20 +472,24 @@ TEST_F(ActorThinkTailTest, SightUpdatesOncePerLevelTimeAndNotWhileFlashed)
 {
     Actor_UpdateSight(&s_actor);
     Actor_UpdateSight(&s_actor);
-    EXPECT_EQ(1, g_actorStateSeamCalls.visibilityUpdates);
     EXPECT_EQ(1, g_actorStateSeamCalls.threatUpdates);
-    EXPECT_EQ(1, g_actorStateSeamCalls.enemySightUpdates);
-    EXPECT_EQ(0, g_actorStateSeamCalls.lastKnownUpdates) << "no favourite enemy";
+    EXPECT_EQ(level.time, s_actor.sightUpdateTime);
     level.time += 50;
+    g_entities[ENT + 1].currentOrigin = Vec3{300, 40, 0};
+    sentient[1].ent = &g_entities[ENT + 1];
     s_actor.favoriteenemy.number = 2;
     Actor_UpdateSight(&s_actor);
-    EXPECT_EQ(2, g_actorStateSeamCalls.visibilityUpdates);
-    EXPECT_EQ(1, g_actorStateSeamCalls.lastKnownUpdates);
+    EXPECT_EQ(2, g_actorStateSeamCalls.threatUpdates);
+    EXPECT_EQ(level.time, s_actor.sentientInfo[1].lastKnownTime) << "the favourite enemy is always known";
+    EXPECT_FLOAT_EQ(300.0f, s_actor.sentientInfo[1].lastKnownPos.x);
     level.time += 50;
     s_actor.flashbanged = 1;
     Actor_UpdateSight(&s_actor);
-    EXPECT_EQ(2, g_actorStateSeamCalls.visibilityUpdates);
+    EXPECT_EQ(2, g_actorStateSeamCalls.threatUpdates);
+    EXPECT_EQ(level.time - 50, s_actor.sentientInfo[1].lastKnownTime);
     EXPECT_EQ(level.time, s_actor.sightUpdateTime) << "the flashed frame counts as updated";
+    sentient[1].ent = nullptr;
+    s_actor.sentientInfo[1] = ActorSentientInfo{};
 }
 
 // The claimed node is let go once the actor (or its path's end) is away

@@ -339,14 +339,16 @@ TEST_F(SentientNodeTest, EyeHeadAndVelocityOfActorsAndPlayers)
 {
     Sentient *actor = Owner(ACTOR, {0, 0, 0});
     g_entities[ACTOR].maxs = {15, 15, 60};
+    g_entities[ACTOR].absmin = Vec3Add(kBase, {-15, -15, 0});
+    g_entities[ACTOR].absmax = Vec3Add(kBase, {15, 15, 60});
     Actor &a = g_actors[ACTOR];
-    a.eye.position = {1, 2, 3};
+    a.eye.position = Vec3Add(kBase, {1, 2, 3});
     a.physics.velocity = {7, 8, 9};
     Vec3 out;
     Sentient_GetHeadPosition(actor, &out);
     EXPECT_FLOAT_EQ(3.0f, out.z) << "the head is the cached eye";
     Sentient_GetEyePosition(actor, &out);
-    EXPECT_FLOAT_EQ(54.0f, out.z) << "the eye is refreshed first";
+    EXPECT_FLOAT_EQ(64.0f, out.z) << "the eye is refreshed first (no model: 64 above the origin)";
     Sentient_GetVelocity(actor, &out);
     EXPECT_FLOAT_EQ(8.0f, out.y);
 

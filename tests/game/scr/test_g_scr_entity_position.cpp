@@ -137,7 +137,7 @@ TEST_F(EntityPositionTest, TagErrors)
 
 TEST_F(EntityPositionTest, ShootAtPositions)
 {
-    EXPECT_EQ("(14, 0, 8)\n(5, 5, 5)\n(7, 0, 0)\n(10, 0, 0)\n",
+    EXPECT_EQ("(14, 0, 8)\n(5, 5, 5)\n(7, 0, 0)\n(10, 0, 56)\n",
               Level("log(getent(5) getshootatpos()); log(getent(6) getshootatpos()); log(getent(7) getshootatpos());\n"
                     "log(getent(0) getshootatpos());",
                     [this]
@@ -147,7 +147,8 @@ TEST_F(EntityPositionTest, ShootAtPositions)
                         GameEntity &turret = Modelled(6, "turret", {0, 0, 0});
                         turret.maxs = {10, 10, 10};
                         Plain(7, {7, 0, 0});
-                        // A sentient's eye.
+                        // A sentient's eye as others see it: the actor's (64 up without a
+                        // model) lies beyond its unset bounds, so 56 above its origin.
                         GameEntity &actor = Plain(0, {10, 0, 0});
                         actor.sentient = &sentients[0];
                         actortest::MakeActor(0, &actor, &sentients[0]);
@@ -157,8 +158,9 @@ TEST_F(EntityPositionTest, ShootAtPositions)
 TEST_F(EntityPositionTest, EyesOfPlayersAndActors)
 {
     Vec3 view;
-    // The eye stands at 0.9 of the body's height until the senses place it by its tag.
-    EXPECT_EQ("(4, 5, 66)\n(4, 5, 66)\n(7, 8, 9)\n",
+    // Without "tag_eye" the eye stands 64 above the origin; the approximate
+    // one at 0.9 of the body's height.
+    EXPECT_EQ("(4, 5, 76)\n(4, 5, 66)\n(7, 8, 9)\n",
               Level("p = getent(0); a = getent(1);\n"
                     "log(a geteye()); log(a geteyeapprox()); log(a getaivelocity());",
                     [&]
@@ -166,6 +168,8 @@ TEST_F(EntityPositionTest, EyesOfPlayersAndActors)
                         GameEntity &actor = Plain(1, {4, 5, 12});
                         actor.sentient = &sentients[1];
                         actor.maxs = {15, 15, 60};
+                        actor.absmin = {-11, -10, 12};
+                        actor.absmax = {19, 20, 72};
                         Actor *record = actortest::MakeActor(1, &actor, &sentients[1]);
                         record->physics.velocity = {7, 8, 9};
                     }));
