@@ -37,7 +37,6 @@ void Actor_UpdateSuppression(Actor *actor);
 bool Actor_HasPath(const Actor *actor);
 void Actor_InitPathBookkeeping(Actor *actor);
 void Actor_InitAim(Actor *actor);
-void Actor_InitThreat(Actor *actor);
 void Actor_RecomputeLastEnemySightPos(Actor *actor);
 bool Sentient_CheckNodeCache(Sentient *sentient, bool originChanged);
 bool Actor_PointSeesBodyBox(const Vec3 &eye, const Vec3 &origin, int passEnt1, int passEnt2);

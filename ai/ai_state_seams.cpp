@@ -102,8 +102,7 @@ int Actor_Death_Think(Actor *actor)
     return Actor_AnimScriptThreadAlive(actor) ? ACTOR_THINK_DONE : ACTOR_THINK_FINISHED;
 }
 
-// Stand-in until senses and threat land: the updates are counted, nothing is seen.
+// Stand-in until senses land: the updates are counted, nothing is seen.
 void Actor_UpdateLastKnownPos(Actor *, Sentient *) { ++g_actorStateSeamCalls.lastKnownUpdates; }
 void Actor_UpdateVisibility(Actor *) { ++g_actorStateSeamCalls.visibilityUpdates; }
-void Actor_UpdateThreat(Actor *) { ++g_actorStateSeamCalls.threatUpdates; }
 void Actor_UpdateLastEnemySightPos(Actor *) { ++g_actorStateSeamCalls.enemySightUpdates; }

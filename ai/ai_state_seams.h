@@ -1,6 +1,6 @@
 // What the behaviour states call of the actor code that other topics fill
 // in: the states of exposed combat, turrets, grenades, bad places, cover
-// arrival, negotiation and death, and the movement, sight, threat, path,
+// arrival, negotiation and death, and the movement, sight, path,
 // node and orientation calls the shared thinks make.
 #pragma once
 
@@ -37,11 +37,10 @@ int Actor_Death_Think(Actor *actor);
 bool Actor_Negotiation_Start(Actor *actor, int state);
 int Actor_Negotiation_Think(Actor *actor);
 
-// Movement, sight and threat.
+// Movement and sight.
 void Actor_UpdateMovement(Actor *actor);
 void Actor_UpdateLastKnownPos(Actor *actor, Sentient *sentient);
 void Actor_UpdateVisibility(Actor *actor);
-void Actor_UpdateThreat(Actor *actor);
 void Actor_UpdateLastEnemySightPos(Actor *actor);
 
 // AI events: the point event of a type to the actors and listeners of a
@@ -56,7 +55,6 @@ void Actor_BroadcastPointEvent(GameEntity *originator, int eventKind, int teamMa
 struct ActorStateSeamCalls
 {
     int visibilityUpdates;
-    int threatUpdates;
     int lastKnownUpdates;
     int enemySightUpdates;
     int pathClears;

@@ -5,6 +5,7 @@
 // the queue's limit.
 #include <gtest/gtest.h>
 
+#include <limits.h>
 #include <string.h>
 
 #include <sstream>
@@ -470,10 +471,15 @@ protected:
 
 TEST_F(ActorThinkTailTest, SightUpdatesOncePerLevelTimeAndNotWhileFlashed)
 {
+    const Dvar *interval = Dvar_FindVar("ai_threatUpdateInterval");
+    if (!interval)
+        interval = Dvar_RegisterInt("ai_threatUpdateInterval", 500, 0, INT_MAX, 0, "Threat update interval");
+    Dvar_SetInt(interval, 500, DVAR_SOURCE_INTERNAL);
+    s_actor.nextThreatUpdate = level.time;
     Actor_UpdateSight(&s_actor);
     Actor_UpdateSight(&s_actor);
     EXPECT_EQ(1, g_actorStateSeamCalls.visibilityUpdates);
-    EXPECT_EQ(1, g_actorStateSeamCalls.threatUpdates);
+    EXPECT_EQ(level.time + 500, s_actor.nextThreatUpdate) << "one threat update";
     EXPECT_EQ(1, g_actorStateSeamCalls.enemySightUpdates);
     EXPECT_EQ(0, g_actorStateSeamCalls.lastKnownUpdates) << "no favourite enemy";
     level.time += 50;
