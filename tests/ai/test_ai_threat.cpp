@@ -466,3 +466,87 @@ TEST_F(ActorThreatTest, CoveringFireFollowsItsSteps)
     target = Actor{};
 }
 }   // namespace
+
+namespace
+{
+// The enemy out of sight stays known while it stands within 64 units of where
+// it was last known and the nodes of both see each other.
+TEST_F(ActorThreatTest, UnseenEnemyKnownByNodeSight)
+{
+    const int own = path_test::AddNode(NODE_PATHNODE, Vec3{0, 0, 0});
+    const int theirs = path_test::AddNode(NODE_PATHNODE, Vec3{10000, 0, 0});
+    path_test::Finish();
+    static uint8_t vis[4];
+    g_path.vis = vis;
+    g_path.visBytes = sizeof(vis);
+    g_sentients[0].nearestNode = &g_path.nodes[own];
+    g_sentients[0].nearestNodeValid = 1;
+    Enemy(1).nearestNode = &g_path.nodes[theirs];
+    Enemy(1).nearestNodeValid = 1;
+    See(1, 10000);
+    Actor_UpdateThreat(actor);
+    ASSERT_EQ(Enemy(1).ent, EnemyEnt());
+    Info(1).visible = 0;
+    Info(1).lastKnownTime = level.time - 20000;
+    const struct
+    {
+        const char *what;
+        uint8_t vis;
+        float offset;
+        int expected;   // sight + enemy terms
+    } cases[] = {
+        {"nodes see each other", 0xff, 63, 500 + 500},
+        {"64 units from the last known place", 0xff, 64, 100},
+        {"the nodes do not see each other", 0x00, 0, 100},
+    };
+    for (const auto &c : cases)
+    {
+        memset(vis, c.vis, sizeof(vis));
+        Enemy(1).ent->currentOrigin = Vec3{10000, c.offset, 0};
+        EXPECT_EQ(c.expected, Actor_ThreatOfSentient(actor, &Enemy(1))) << c.what;
+    }
+    // Known within 10 s though unseen: the recent enemy scores 250 and 200.
+    memset(vis, 0, sizeof(vis));
+    Info(1).lastKnownTime = level.time - 9999;
+    EXPECT_EQ(250 + 200, Actor_ThreatOfSentient(actor, &Enemy(1)));
+    g_path.vis = nullptr;
+    g_path.visBytes = 0;
+}
+
+TEST_F(ActorThreatTest, TurretSeesEveryCandidate)
+{
+    See(1, 0);
+    Info(1).visible = 0;
+    Info(1).lastVisibleTime = 0;
+    See(2, 10000);
+    Actor_UpdateThreat(actor);
+    EXPECT_EQ(Enemy(2).ent, EnemyEnt()) << "off the turret only the seen one is aware";
+    GameEntity turret{};
+    actor->turret = &turret;
+    Actor_UpdateThreat(actor);
+    EXPECT_EQ(Enemy(1).ent, EnemyEnt());
+    Enemy(1).turretinvulnerability = 1;
+    Actor_UpdateThreat(actor);
+    EXPECT_EQ(Enemy(2).ent, EnemyEnt());
+    actor->turret = nullptr;
+}
+
+// "zombiemode": a dog passes over a target that has its fill of attackers.
+TEST_F(ActorThreatTest, ZombieDogsSpreadOverTargets)
+{
+    const Dvar *zombie = Dvar_FindVar("zombiemode");
+    IntDvar("ai_maxAttackerCount", 2);
+    See(1, 10000);
+    Enemy(1).attackerCount = 2;
+    actor->type = 1;
+    EXPECT_EQ(1000 - 300, Actor_ThreatOfSentient(actor, &Enemy(1))) << "not in zombiemode";
+    Dvar_SetBool(zombie, true);
+    EXPECT_EQ(1000 - 300 - 10000, Actor_ThreatOfSentient(actor, &Enemy(1)));
+    Enemy(1).attackerCount = 1;
+    EXPECT_EQ(1000 - 150, Actor_ThreatOfSentient(actor, &Enemy(1)));
+    actor->type = 0;
+    Enemy(1).attackerCount = 2;
+    EXPECT_EQ(1000 - 300, Actor_ThreatOfSentient(actor, &Enemy(1))) << "a human";
+    Dvar_SetBool(zombie, false);
+}
+}   // namespace
