@@ -11,6 +11,7 @@
 #include "ai/ai.h"
 #include "ai/ai_actor_local.h"
 #include "ai/ai_threat_local.h"
+#include "client/client.h"
 #include "core/dvar.h"
 #include "game/g_sentient.h"
 #include "tests/ai/path_graph_fixture.h"
@@ -548,5 +549,41 @@ TEST_F(ActorThreatTest, ZombieDogsSpreadOverTargets)
     Enemy(1).attackerCount = 2;
     EXPECT_EQ(1000 - 300, Actor_ThreatOfSentient(actor, &Enemy(1))) << "a human";
     Dvar_SetBool(zombie, false);
+}
+}   // namespace
+
+namespace
+{
+// "ai_showPotentialThreatDir": a line 32 units along the potential threat at
+// eye height, else "No Threat" at the eye.
+TEST_F(ActorThreatTest, PotentialThreatDisplay)
+{
+    const Dvar *show = Dvar_FindVar("ai_showPotentialThreatDir");
+    if (!show)
+        show = Dvar_RegisterBool("ai_showPotentialThreatDir", false, 0, "Show the potential threat direction");
+    Dvar_SetBool(show, true);
+    CL_ResetDebugLineStandIn(true, false, CL_DEBUG_LINE_POOL_CAPACITY);
+    CL_ResetServerDebugLineStandIn(CL_DEBUG_LINE_POOL_CAPACITY);
+    CL_ResetServerDebugStringStandIn(true, CL_DEBUG_STRING_POOL_CAPACITY);
+    actor->potentialThreatSet = 0;
+    Actor_UpdateThreat(actor);
+    const ClDebugStringPool &strings = *CL_GetServerDebugStringPool();
+    ASSERT_EQ(1, strings.count);
+    EXPECT_STREQ("No Threat", strings.strings[0].text);
+    EXPECT_FLOAT_EQ(1.0f, strings.strings[0].scale);
+
+    actor->potentialThreatSet = 1;
+    actor->potentialThreatDir[0] = 0.0f;
+    actor->potentialThreatDir[1] = 1.0f;
+    Actor_UpdateThreat(actor);
+    const ClDebugLinePool &lines = *CL_GetServerDebugLinePool();
+    ASSERT_EQ(1, lines.count);
+    EXPECT_FLOAT_EQ(32.0f, lines.lines[0].end.y - lines.lines[0].start.y);
+    EXPECT_FLOAT_EQ(lines.lines[0].start.z, lines.lines[0].end.z);
+    EXPECT_EQ(1, strings.count);
+    actor->potentialThreatSet = 0;
+    Dvar_SetBool(show, false);
+    CL_ResetServerDebugLineStandIn(CL_DEBUG_LINE_POOL_CAPACITY);
+    CL_ResetServerDebugStringStandIn(true, CL_DEBUG_STRING_POOL_CAPACITY);
 }
 }   // namespace
