@@ -356,7 +356,7 @@ struct Actor
     int lastCandidateAware;       // awareness of the last enemy candidate scored, 0 when none
     uint8_t potentialThreatSet;   // "setpotentialthreat" gave a direction
     uint8_t pad21b[3];
-    float potentialThreatDir[2];  // cos, sin of that yaw
+    float potentialThreatDir[2];   // cos, sin of that yaw
     PathNode *lastEnemySightNode;
 
     // 22: suppression

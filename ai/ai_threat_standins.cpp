@@ -12,7 +12,7 @@ float DvarFloat(const char *name)
 }
 }   // namespace
 
-// Stand-in until the aim code lands: a player's accuracy from the near and far dvars, an actor's 0 (no weapon graphs yet).
+// Stand-in until the aim code lands: a player's accuracy from the near and far dvars; an actor's is 0.
 float Actor_GetAccuracyAtDistance(const Sentient *sentient, float distance)
 {
     if (!sentient->ent || !sentient->ent->client)
