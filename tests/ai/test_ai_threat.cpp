@@ -370,6 +370,14 @@ TEST_F(ActorThreatTest, EntityTargetAgainstTheBestScore)
     EntHandle_SetEnt(&g_sentients[0].entityTarget, nullptr);
     Actor_UpdateThreat(actor);
     EXPECT_EQ(nullptr, EnemyEnt());
+
+    // A freed sentient gives its target's handle back.
+    const int handlesLeft = EntHandle_FreeCount();
+    EntHandle_SetEnt(&Enemy(2).entityTarget, crate);
+    EXPECT_EQ(handlesLeft - 1, EntHandle_FreeCount());
+    Sentient_Free(&Enemy(2));
+    EXPECT_EQ(handlesLeft, EntHandle_FreeCount());
+    EXPECT_EQ(nullptr, EntHandle_GetEnt(&Enemy(2).entityTarget));
 }
 
 TEST_F(ActorThreatTest, ScheduleSpreadsAndKeepsThePhase)
