@@ -30,3 +30,4 @@ extern Actor g_actors[AI_MAX_ACTORS];
 #include "ai/ai_anim_tree.h"
 #include "ai/ai_badplace_standins.h"
 #include "ai/ai_senses.h"
+#include "ai/ai_threat.h"

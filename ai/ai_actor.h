@@ -352,7 +352,11 @@ struct Actor
     Vec3 lastenemysightpos;
     uint8_t lastEnemySightPosValid;
     uint8_t pad21[3];
-    uint8_t reservedEnemy[20];
+    int nextThreatUpdate;         // level time of the next enemy choice
+    int lastCandidateAware;       // awareness of the last enemy candidate scored, 0 when none
+    uint8_t potentialThreatSet;   // "setpotentialthreat" gave a direction
+    uint8_t pad21b[3];
+    float potentialThreatDir[2];   // cos, sin of that yaw
     PathNode *lastEnemySightNode;
 
     // 22: suppression
@@ -459,6 +463,7 @@ static_assert(offsetof(Actor, grenadeAnimScript) == 6776, "Actor layout");
 static_assert(offsetof(Actor, sentientInfo) == 6792, "Actor layout");
 static_assert(offsetof(Actor, sentientInfo[0].lastKnownNode) == 6828, "Actor layout");
 static_assert(offsetof(Actor, favoriteenemy) == 8232, "Actor layout");
+static_assert(offsetof(Actor, nextThreatUpdate) == 8256, "Actor layout");
 static_assert(offsetof(Actor, lastEnemySightNode) == 8276, "Actor layout");
 static_assert(offsetof(Actor, suppressors[0].sentient) == 8284, "Actor layout");
 static_assert(offsetof(Actor, suppressors[3].sentient) == 8356, "Actor layout");

@@ -42,12 +42,6 @@ void Actor_InitPathBookkeeping(Actor *actor)
 // Stand-in until aiming lands: nothing to set beyond the spawn defaults.
 void Actor_InitAim(Actor *) {}
 
-// Stand-in until threat lands: no favourite enemy.
-void Actor_InitThreat(Actor *actor)
-{
-    EntHandle_SetSentient(&actor->favoriteenemy, nullptr);
-}
-
 // Stand-in until threat lands: without an enemy there is no sight position.
 void Actor_RecomputeLastEnemySightPos(Actor *actor)
 {

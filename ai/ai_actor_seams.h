@@ -37,7 +37,6 @@ void Actor_UpdateSuppression(Actor *actor);
 bool Actor_HasPath(const Actor *actor);
 void Actor_InitPathBookkeeping(Actor *actor);
 void Actor_InitAim(Actor *actor);
-void Actor_InitThreat(Actor *actor);
 void Actor_RecomputeLastEnemySightPos(Actor *actor);
 bool Sentient_CheckNodeCache(Sentient *sentient, bool originChanged);
 bool Actor_BecomeCorpse(GameEntity *ent);   // false: the entity is freed instead

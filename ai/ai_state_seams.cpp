@@ -102,5 +102,3 @@ int Actor_Death_Think(Actor *actor)
     return Actor_AnimScriptThreadAlive(actor) ? ACTOR_THINK_DONE : ACTOR_THINK_FINISHED;
 }
 
-// Stand-in until threat lands: the update is counted.
-void Actor_UpdateThreat(Actor *) { ++g_actorStateSeamCalls.threatUpdates; }

@@ -1,6 +1,6 @@
 // What the behaviour states call of the actor code that other topics fill
 // in: the states of exposed combat, turrets, grenades, bad places, cover
-// arrival, negotiation and death, and the movement, sight, threat, path,
+// arrival, negotiation and death, and the movement, sight, path,
 // node and orientation calls the shared thinks make.
 #pragma once
 
@@ -37,9 +37,8 @@ int Actor_Death_Think(Actor *actor);
 bool Actor_Negotiation_Start(Actor *actor, int state);
 int Actor_Negotiation_Think(Actor *actor);
 
-// Movement, sight and threat.
+// Movement.
 void Actor_UpdateMovement(Actor *actor);
-void Actor_UpdateThreat(Actor *actor);
 
 // AI events: the point event of a type to the actors and listeners of a
 // team mask (the game records it until the AI's events land).
@@ -52,7 +51,6 @@ void Actor_BroadcastPointEvent(GameEntity *originator, int eventKind, int teamMa
 // What the seams were asked, for tests.
 struct ActorStateSeamCalls
 {
-    int threatUpdates;
     int pathClears;
     int deathStarts;
 };

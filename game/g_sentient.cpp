@@ -76,6 +76,7 @@ void Sentient_Free(Sentient *sentient)
     EntHandle_DissociateList(&g_sentientHandleListHeads[SlotOf(sentient)]);
     EntHandle_SetEnt(&sentient->syncedmeleetarget, nullptr);
     EntHandle_SetEnt(&sentient->enemy, nullptr);
+    EntHandle_SetEnt(&sentient->entityTarget, nullptr);
     sentient->inUse = 0;
 }
 

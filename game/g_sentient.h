@@ -48,7 +48,8 @@ struct Sentient
     GameEntity *attacker;
     EntHandle syncedmeleetarget;
     EntHandle enemy;
-    int aiWords[2];   // kept for the AI code
+    EntHandle entityTarget;     // "setentitytarget": an entity the actor may choose as its enemy
+    float entityTargetWeight;   // 0..1; 1 makes it the enemy outright
     int recentEnts[SENTIENT_RECENT_ENTS];
     float attackeraccuracy;
     uint8_t ignorerandombulletdamage;

@@ -223,7 +223,7 @@ TEST_F(ActorScriptStateTest, PainDoesNotPopInTheFrameItStarted)
     EXPECT_STREQ("pain", s_actor.subStateName);
     EXPECT_EQ(1, s_actor.codeOrient.mode);
     EXPECT_EQ(AIPHYS_ANIM_GRAVITY, AIPhys_FrameMode(&s_actor.physics, level.time)) << "the common tail moved the actor";
-    EXPECT_EQ(1, g_actorStateSeamCalls.threatUpdates) << "the sight update ran";
+    EXPECT_EQ(level.time, s_actor.sightUpdateTime) << "the sight update ran";
 
     level.time += 50;
     EXPECT_EQ(ACTOR_THINK_DONE, Think());
@@ -309,7 +309,7 @@ TEST_F(ActorScriptStateTest, AnimCustomStaysWhileItsScriptRuns)
     EXPECT_EQ(AI_ANIM_GRAVITY, s_actor.animMode) << "gravity when no mode is forced";
     EXPECT_STREQ("animcustom", s_actor.subStateName);
     EXPECT_EQ(AIPHYS_ANIM_GRAVITY, AIPhys_FrameMode(&s_actor.physics, level.time));
-    EXPECT_EQ(1, g_actorStateSeamCalls.threatUpdates);
+    EXPECT_EQ(level.time, s_actor.sightUpdateTime);
     // Pain over animcustom pops it first.
     ASSERT_EQ(1, Actor_PushState(&s_actor, AIS_PAIN));
     Think();

@@ -5,6 +5,7 @@
 // the queue's limit.
 #include <gtest/gtest.h>
 
+#include <limits.h>
 #include <string.h>
 
 #include <sstream>
@@ -470,22 +471,26 @@ protected:
 
 TEST_F(ActorThinkTailTest, SightUpdatesOncePerLevelTimeAndNotWhileFlashed)
 {
+    const Dvar *interval = Dvar_FindVar("ai_threatUpdateInterval");
+    if (!interval)
+        interval = Dvar_RegisterInt("ai_threatUpdateInterval", 500, 0, INT_MAX, 0, "Threat update interval");
+    Dvar_SetInt(interval, 500, DVAR_SOURCE_INTERNAL);
+    s_actor.nextThreatUpdate = level.time;
     Actor_UpdateSight(&s_actor);
     Actor_UpdateSight(&s_actor);
-    EXPECT_EQ(1, g_actorStateSeamCalls.threatUpdates);
     EXPECT_EQ(level.time, s_actor.sightUpdateTime);
+    EXPECT_EQ(level.time + 500, s_actor.nextThreatUpdate) << "one threat update";
     level.time += 50;
     g_entities[ENT + 1].currentOrigin = Vec3{300, 40, 0};
     sentient[1].ent = &g_entities[ENT + 1];
     s_actor.favoriteenemy.number = 2;
     Actor_UpdateSight(&s_actor);
-    EXPECT_EQ(2, g_actorStateSeamCalls.threatUpdates);
+    EXPECT_EQ(level.time - 50 + 500, s_actor.nextThreatUpdate) << "not before its interval";
     EXPECT_EQ(level.time, s_actor.sentientInfo[1].lastKnownTime) << "the favourite enemy is always known";
     EXPECT_FLOAT_EQ(300.0f, s_actor.sentientInfo[1].lastKnownPos.x);
     level.time += 50;
     s_actor.flashbanged = 1;
     Actor_UpdateSight(&s_actor);
-    EXPECT_EQ(2, g_actorStateSeamCalls.threatUpdates);
     EXPECT_EQ(level.time - 50, s_actor.sentientInfo[1].lastKnownTime);
     EXPECT_EQ(level.time, s_actor.sightUpdateTime) << "the flashed frame counts as updated";
     sentient[1].ent = nullptr;
