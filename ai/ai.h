@@ -29,3 +29,4 @@ extern Actor g_actors[AI_MAX_ACTORS];
 #include "ai/ai_script_anim.h"
 #include "ai/ai_anim_tree.h"
 #include "ai/ai_badplace_standins.h"
+#include "ai/ai_events.h"

@@ -44,13 +44,10 @@ void Actor_UpdateVisibility(Actor *actor);
 void Actor_UpdateThreat(Actor *actor);
 void Actor_UpdateLastEnemySightPos(Actor *actor);
 
-// AI events: the point event of a type to the actors and listeners of a
-// team mask (the game records it until the AI's events land).
 enum
 {
-    AI_EVENT_TYPE_PAIN = 5,
+    AI_EVENT_TYPE_PAIN = AI_EV_PAIN,
 };
-void Actor_BroadcastPointEvent(GameEntity *originator, int eventKind, int teamMask, const float *point);
 
 // What the seams were asked, for tests.
 struct ActorStateSeamCalls

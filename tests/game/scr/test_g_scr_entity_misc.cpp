@@ -27,10 +27,12 @@ protected:
     {
         SoundFxScriptTest::SetUp();
         G_ResetEntityMiscSeams();
+        Actor_ClearEventListeners();
     }
     void TearDown() override
     {
         G_ResetEntityMiscSeams();
+        Actor_ClearEventListeners();
         SoundFxScriptTest::TearDown();
     }
     // The body with p the player in slot 0, who has shell shock "Blast" in
@@ -556,14 +558,52 @@ TEST_F(EntityMiscTest, ActorHelpersNeedAnActor)
     EXPECT_EQ(0u, Script("getent(8) lookatentity();", [] { Thing(8).classname = scr_const.script_model; })
                       .find("ERR lookatentity must be called on an AI, not on a 'script_model'"));
 
-    EXPECT_EQ("", Script("e = getent(8); e addaieventlistener(\"grenade danger\"); e removeaieventlistener();",
+}
+
+TEST_F(EntityMiscTest, AiEventListenersKeepOneEntryPerEntity)
+{
+    const AIEventListeners &list = g_aiEventListeners;
+    // One notify may name several events: grenade and projectile pings both warn of a grenade.
+    EXPECT_EQ("", Script("e = getent(8); e addaieventlistener(\"grenade danger\"); e addaieventlistener(\"gunshot\");"
+                         "e addaieventlistener(\"gunshot\");",
                          [] { Thing(8); }));
-    EXPECT_EQ(1, g_entityMiscSeams.listenerAdds);
-    EXPECT_EQ(1, g_entityMiscSeams.listenerRemoveAlls);
-    EXPECT_EQ(8, g_entityMiscSeams.lastListener);
+    ASSERT_EQ(1, list.count);
+    EXPECT_EQ(8, list.entries[0].entnum);
+    EXPECT_EQ((1u << 8) | (1u << 9) | (1u << 10), list.entries[0].eventMask);
+
+    EXPECT_EQ("", Script("getent(8) removeaieventlistener(\"grenade danger\");", [] { Thing(8); }));
+    EXPECT_EQ(1u << 10, list.entries[0].eventMask);
     EXPECT_EQ("", Script("getent(8) removeaieventlistener(\"gunshot\");", [] { Thing(8); }));
-    EXPECT_EQ(1, g_entityMiscSeams.listenerRemoves);
-    EXPECT_STREQ("gunshot", Scr_StringFromId(g_entityMiscSeams.lastListenerEvent, SCRIPTINSTANCE_SERVER));
+    EXPECT_EQ(0, list.count) << "an empty mask leaves the list";
+    EXPECT_EQ(AI_EVENT_LISTENER_NONE, list.entries[0].entnum);
+
+    EXPECT_EQ("", Script("getent(7) addaieventlistener(\"explode\"); getent(8) addaieventlistener(\"gunshot\");"
+                         "getent(7) removeaieventlistener();",
+                         []
+                         {
+                             Thing(7);
+                             Thing(8);
+                         }));
+    ASSERT_EQ(1, list.count) << "the last entry moves into the freed place";
+    EXPECT_EQ(8, list.entries[0].entnum);
+    EXPECT_EQ("", Script("freeent(8);", [] { Thing(8); }));
+    EXPECT_EQ(0, list.count) << "a freed entity stops listening";
+
+    const std::string unknown = Script("getent(8) addaieventlistener(\"footstep\");", [] { Thing(8); });
+    EXPECT_EQ(0u, unknown.find("ERR Unable to find AI event for [footstep]")) << unknown;
+    EXPECT_EQ(0, list.count);
+}
+
+TEST_F(EntityMiscTest, AThirtyThirdListenerIsRefused)
+{
+    const std::string log = Script("for (i = 100; i < 133; i++) getent(i) addaieventlistener(\"bulletwhizby\");",
+                                   []
+                                   {
+                                       for (int i = 100; i < 133; ++i)
+                                           Thing(i);
+                                   });
+    EXPECT_EQ(0u, log.find("ERR Max listeners exceeded; entity id: 132")) << log;
+    EXPECT_EQ(AI_EVENT_LISTENERS_MAX, g_aiEventListeners.count);
 }
 
 TEST_F(EntityMiscTest, MissileTargetAndLeavingATurret)
