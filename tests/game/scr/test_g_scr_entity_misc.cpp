@@ -2,6 +2,7 @@
 // effects, the small entity switches, launching and ragdolls.
 #include "tests/game/scr/g_scr_sound_fx_test_support.h"
 
+#include <float.h>
 #include <math.h>
 
 #include <string>
@@ -592,6 +593,31 @@ TEST_F(EntityMiscTest, AiEventListenersKeepOneEntryPerEntity)
     const std::string unknown = Script("getent(8) addaieventlistener(\"footstep\");", [] { Thing(8); });
     EXPECT_EQ(0u, unknown.find("ERR Unable to find AI event for [footstep]")) << unknown;
     EXPECT_EQ(0, list.count);
+}
+
+// Listeners hear within the event's reach, with the position and the originator;
+// a "grenade danger" listener hears projectile pings as well as grenade pings.
+TEST_F(EntityMiscTest, AiEventListenersAreNotifiedWithinReach)
+{
+    const std::string waiting = Script("e = getent(8); e addaieventlistener(\"grenade danger\");"
+                                       "e waittill(\"grenade danger\", pos, who); log(pos); log(who == getent(9));",
+                                       []
+                                       {
+                                           Thing(8).currentOrigin = Vec3{100, 0, 0};
+                                           Thing(9);
+                                       });
+    EXPECT_EQ("", waiting);
+    if (!Dvar_FindVar("ai_eventDistProjPing"))
+        Dvar_RegisterFloat("ai_eventDistProjPing", 128, 0, FLT_MAX, DVAR_CHEAT_PROTECTED, "");
+    const float far[3] = {300, 0, 0};   // projectile pings reach 128
+    const float near[3] = {50, 0, 0};
+    Actor_BroadcastPointEvent(&g_entities[9], AI_EV_PROJECTILE_PING, ACTOR_TEAM_MASK_ALL, far);
+    Frames(1);
+    EXPECT_EQ(std::string::npos, scrvm::g_log.find("(300")) << scrvm::g_log;
+    Actor_BroadcastPointEvent(&g_entities[9], AI_EV_PROJECTILE_PING, ACTOR_TEAM_MASK_ALL, near);
+    Frames(1);
+    EXPECT_NE(std::string::npos, scrvm::g_log.find("(50, 0, 0)\n1\n")) << "the position, then the originator: "
+                                                                        << scrvm::g_log;
 }
 
 TEST_F(EntityMiscTest, AThirtyThirdListenerIsRefused)
