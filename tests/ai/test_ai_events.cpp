@@ -36,7 +36,7 @@ protected:
             float value;
         } dists[] = {{"ai_eventDistFootstep", 512},  {"ai_eventDistGunShot", 2048}, {"ai_eventDistBullet", 96},
                      {"ai_eventDistPain", 512},      {"ai_eventDistBadPlace", 256}, {"ai_eventDistProjPing", 128},
-                     {"ai_eventDistGrenadePing", 512}};
+                     {"ai_eventDistGrenadePing", 512}, {"ai_eventDistNewEnemy", 1024}};
         for (const auto &d : dists)
             Dvar_SetFloatDirect(Dvar_RegisterFloat(d.name, d.value, 0, FLT_MAX, DVAR_CHEAT_PROTECTED, ""), d.value);
         Actor_ClearStateSeamCalls();
@@ -187,6 +187,24 @@ TEST_F(AIEventTest, PainTellsTheTeamOfTheAttacker)
     Actor_BroadcastPointEvent(victim->ent, AI_EV_PAIN, 1 << SENTIENT_TEAM_AXIS, &victim->ent->currentOrigin.x);
     EXPECT_EQ(kNow, KnowsOf(friendNear, shooter).lastAttackTime);
     EXPECT_EQ(2, Refreshes()) << "both in reach, the victim too";
+}
+
+// A new enemy announced by an actor hands on its newer knowledge of that enemy.
+TEST_F(AIEventTest, ANewEnemySharesTheAnnouncersKnowledge)
+{
+    Actor *teller = Soldier(0, SENTIENT_TEAM_AXIS, Vec3{0, 0, 0});
+    Actor *hearer = Soldier(1, SENTIENT_TEAM_AXIS, Vec3{1024, 0, 0});
+    Actor *deaf = Soldier(2, SENTIENT_TEAM_AXIS, Vec3{1025, 0, 0});
+    teller->shareSpeciesMask = -1;
+    EntHandle_SetEnt(&teller->sentient->enemy, shooter->ent);
+    KnowsOf(teller, shooter).lastKnownTime = kNow - 100;
+    KnowsOf(teller, shooter).lastKnownPos = Vec3{5, 6, 7};
+    KnowsOf(hearer, shooter).lastKnownTime = kNow - 5000;
+    Actor_SendSentientEvent(teller->sentient, AI_EV_NEW_ENEMY);
+    EXPECT_EQ(kNow - 100, KnowsOf(hearer, shooter).lastKnownTime);
+    EXPECT_FLOAT_EQ(6.0f, KnowsOf(hearer, shooter).lastKnownPos.y);
+    EXPECT_EQ(0, KnowsOf(deaf, shooter).lastKnownTime) << "beyond 1024";
+    EntHandle_SetEnt(&teller->sentient->enemy, nullptr);
 }
 
 TEST_F(AIEventTest, ProjectilePingsSkipTheirOwner)
