@@ -271,4 +271,37 @@ TEST_F(AIEventTest, ArcsHoldTheYawsBetweenTheirEnds)
     }
     EXPECT_LE(noticed, 1) << "no awareness notices only a draw of 0";
 }
+// A volume warns the actors inside it and within its radius; the flashbanged miss it.
+TEST_F(AIEventTest, AVolumeWarnsTheActorsItHolds)
+{
+    GameEntity *volume = &g_entities[70];
+    volume->inUse = 1;
+    volume->svFlags = 0x20;   // a cylinder of radius maxs.x: no collision model needed
+    volume->mins = Vec3{-50, -50, -50};
+    volume->maxs = Vec3{50, 50, 50};
+    volume->absmin = volume->mins;
+    volume->absmax = volume->maxs;
+    struct Case
+    {
+        Vec3 origin;
+        float radius;
+        int flashbanged;
+        int flee;
+    } cases[] = {
+        {{10, 0, 0}, 100, 0, AI_FLEE_BADPLACE},
+        {{10, 0, 0}, 100, 1, AI_FLEE_NONE},
+        {{10, 0, 0}, 10, 0, AI_FLEE_NONE},   // strictly within the radius
+        {{80, 0, 0}, 100, 0, AI_FLEE_NONE},  // outside the volume
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.origin.x << " " << c.radius);
+        Actor *a = Soldier(0, SENTIENT_TEAM_AXIS, c.origin);
+        a->badplaceawareness = 1.0f;
+        a->flashbanged = c.flashbanged;
+        a->badPlaceFlee = AI_FLEE_NONE;
+        Actor_BroadcastVolumeEvent(1 << SENTIENT_TEAM_AXIS, c.radius, volume);
+        EXPECT_EQ(c.flee, a->badPlaceFlee);
+    }
+}
 }   // namespace
