@@ -31,3 +31,4 @@ extern Actor g_actors[AI_MAX_ACTORS];
 #include "ai/ai_badplace_standins.h"
 #include "ai/ai_senses.h"
 #include "ai/ai_threat.h"
+#include "ai/ai_events.h"

@@ -376,7 +376,8 @@ struct Actor
     ScrStringId grenadeWeaponName;
     uint16_t pad23;
     int grenadeammo;
-    uint8_t reservedGrenade2[44];
+    int badPlaceFlee;   // AI_FLEE_*: what the bad-place events asked of the actor
+    uint8_t reservedGrenade2[40];
 
     // 24
     int dropweapon;

@@ -82,9 +82,6 @@ void Actor_EntInfo(GameEntity *ent, const float *origin)
 // Stand-in until corpses land: no corpse is ever made, so none thinks.
 void ActorCorpse_Think(GameEntity *) {}
 
-// Stand-in until AI events land: there is no listener list to empty.
-void Actor_ClearEventListeners() {}
-
 // Stand-in until missiles land: no grenade has been thrown back.
 GameEntity *G_GetOriginalOwner(const GameEntity *)
 {
@@ -123,14 +120,6 @@ void Actor_SetEnemyEyeTarget(Actor *, const Vec3 &) {}
 
 // Stand-in until aiming lands: nothing is tracked.
 void Actor_StopTrackingEnemyEye(Actor *) {}
-
-// Stand-in until AI events land: the event is only counted.
-void Actor_SentientEvent(const Sentient *sentient, int kind)
-{
-    ++g_actorSeamCalls.sentientEvents;
-    g_actorSeamCalls.lastEventSentient = sentient;
-    g_actorSeamCalls.lastEventKind = kind;
-}
 
 // A mover turning under the actor turns everything it faces.
 void Actor_AddPushedYaw(Actor *actor, float yaw)

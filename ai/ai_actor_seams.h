@@ -26,9 +26,6 @@ void Actor_SeamLogClear();
 struct ActorSeamCalls
 {
     int enemyResets;
-    int sentientEvents;
-    const Sentient *lastEventSentient;
-    int lastEventKind;
 };
 extern ActorSeamCalls g_actorSeamCalls;
 void Actor_SeamLogStep(char step);
@@ -41,5 +38,4 @@ void Actor_RecomputeLastEnemySightPos(Actor *actor);
 bool Sentient_CheckNodeCache(Sentient *sentient, bool originChanged);
 bool Actor_BecomeCorpse(GameEntity *ent);   // false: the entity is freed instead
 void Actor_StopUsingTurret(Actor *actor);
-void Actor_ClearEventListeners();
 GameEntity *G_GetOriginalOwner(const GameEntity *inflictor);   // who threw a thrown-back grenade first

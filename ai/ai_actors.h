@@ -120,7 +120,6 @@ bool Actor_TracksEnemyEye(const Actor *actor);
 void Actor_SetEnemyEyeTarget(Actor *actor, const Vec3 &eye);
 void Actor_StopTrackingEnemyEye(Actor *actor);
 // The AI event of a kind for a sentient (4: it has had its enemy a while).
-void Actor_SentientEvent(const Sentient *sentient, int kind);
 // A mover's push: the actor's yaws turn with the mover, and its movement
 // state is refreshed once the push stands.
 void Actor_AddPushedYaw(Actor *actor, float yaw);

@@ -40,13 +40,10 @@ int Actor_Negotiation_Think(Actor *actor);
 // Movement.
 void Actor_UpdateMovement(Actor *actor);
 
-// AI events: the point event of a type to the actors and listeners of a
-// team mask (the game records it until the AI's events land).
 enum
 {
-    AI_EVENT_TYPE_PAIN = 5,
+    AI_EVENT_TYPE_PAIN = AI_EV_PAIN,
 };
-void Actor_BroadcastPointEvent(GameEntity *originator, int eventKind, int teamMask, const float *point);
 
 // What the seams were asked, for tests.
 struct ActorStateSeamCalls

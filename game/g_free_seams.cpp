@@ -7,6 +7,7 @@
 
 #include <string.h>
 
+#include "ai/ai_events.h"
 #include "ai/ai_path.h"
 #include "game/g_anim_cmds.h"
 #include "server/server.h"
@@ -38,9 +39,12 @@ void G_EntRestorePathLinks(GameEntity *ent)
     Path_ConnectPathsForEntity(ent);
 }
 
+// Events hold no entity past their broadcast; the listener entry is the one
+// reference an entity leaves in them.
 void G_EntMarkAiEventReferences(GameEntity *ent)
 {
     Record("mark ai events", ent);
+    Actor_RemoveEventListener(ent->s.number);
 }
 
 void G_EntFreeScriptedAnim(GameEntity *ent)
@@ -83,6 +87,7 @@ void G_EntClearWeaponListReferences(GameEntity *ent)
 void G_EntRemoveAiEventListener(GameEntity *ent)
 {
     Record("remove ai event listener", ent);
+    Actor_RemoveEventListener(ent->s.number);
 }
 
 void G_EntDropScriptedTargetReferences(GameEntity *ent)

@@ -35,11 +35,26 @@ void Copy3(float *out, const float *in)
         out[2] = in[2];
     }
 }
+
+// The AI events the game raises, as the tests of the code raising them read them.
+void RecordAIEvent(GameEntity *originator, int eventKind, int teamMask, const float *start, const float *end)
+{
+    const bool line = start != end;
+    ClientThinkStandinCall *call =
+        Record(line ? "Actor_BroadcastLineEvent" : "Actor_BroadcastPointEvent", originator, eventKind);
+    if (!call)
+        return;
+    Copy3(call->point, start);
+    if (line)
+        Copy3(call->vec, end);
+    call->extra[0] = teamMask;
+}
 }   // namespace
 
 void G_ResetClientThinkStandins()
 {
     memset(&g_clientThinkStandins, 0, sizeof(g_clientThinkStandins));
+    Actor_SetEventWatcher(RecordAIEvent);
 }
 
 const ClientThinkStandinCall *G_FindClientThinkStandinCall(const char *name, int start)
@@ -115,26 +130,6 @@ void G_ThrowHeldGrenade(GameEntity *player, const float *origin, const float *ve
     Copy3(call->vec, velocity);
     call->extra[0] = model;
     call->extra[1] = fuseTime;
-}
-
-void Actor_BroadcastPointEvent(GameEntity *originator, int eventKind, int teamMask, const float *point)
-{
-    ClientThinkStandinCall *call = Record("Actor_BroadcastPointEvent", originator, eventKind);
-    if (!call)
-        return;
-    Copy3(call->point, point);
-    call->extra[0] = teamMask;
-}
-
-// Stand-in: the AI's line event, recorded until the AI hears it.
-void Actor_BroadcastLineEvent(GameEntity *originator, int eventKind, int teamMask, const float *start, const float *end)
-{
-    ClientThinkStandinCall *call = Record("Actor_BroadcastLineEvent", originator, eventKind);
-    if (!call)
-        return;
-    Copy3(call->point, start);
-    Copy3(call->vec, end);
-    call->extra[0] = teamMask;
 }
 
 // Stand-in: the weapons code's anti-lag; the calls are recorded, no client moves.

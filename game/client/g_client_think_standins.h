@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 
+#include "ai/ai_events.h"
 #include "core/core.h"
 
 struct Actor;
@@ -37,6 +38,8 @@ void G_ResetClientThinkStandins();
 // The first recorded call of that name from index start on, or null.
 const ClientThinkStandinCall *G_FindClientThinkStandinCall(const char *name, int start = 0);
 int G_CountClientThinkStandinCalls(const char *name);
+// AI events raised are recorded too, from the reset on: "Actor_BroadcastPointEvent" with the point,
+// "Actor_BroadcastLineEvent" with start in point and end in vec; the mask in extra[0].
 
 // Weapons, turrets and grenades.
 void G_FireWeapon(GameEntity *player, int fireTime);
@@ -49,12 +52,6 @@ void G_ThrowHeldGrenade(GameEntity *player, const float *origin, const float *ve
 // The death of a player.
 void G_PlayerDie(GameEntity *self, GameEntity *inflictor, GameEntity *attacker, int damage, int meansOfDeath,
                  int weapon, const float *dir, int hitLoc);
-// AI: point events, the player sentient's tracked node (the sentients' node
-// routines hand it on once they exist).
-void Actor_BroadcastPointEvent(GameEntity *originator, int eventKind, int teamMask, const float *point);
-// An AI event along a segment: start in point, end in vec, the mask in extra[0].
-void Actor_BroadcastLineEvent(GameEntity *originator, int eventKind, int teamMask, const float *start,
-                              const float *end);
 // Anti-lag of the weapons code: the rewind records the time, neither moves anyone.
 void G_AntiLagRewindClientPositions(int gameTime);
 void G_AntiLagRestoreClientPositions();

@@ -3,12 +3,11 @@
 
 #include <string.h>
 
-EntityMiscSeamState g_entityMiscSeams = {{{0}}, {0, 0, 0}, 0, 0, 0, 0, -1, 0, false};
+EntityMiscSeamState g_entityMiscSeams = {{{0}}, {0, 0, 0}, 0, false};
 
 void G_ResetEntityMiscSeams()
 {
     memset(&g_entityMiscSeams, 0, sizeof(g_entityMiscSeams));
-    g_entityMiscSeams.lastListener = -1;
 }
 
 namespace
@@ -34,24 +33,4 @@ void G_SetMissileTargetOffset(GameEntity *, const Vec3 &offset)
 bool VEH_HasPhysicsState(const Vehicle *)
 {
     return g_entityMiscSeams.vehiclePhysics;
-}
-
-void Actor_AddEventListener(int entityNum, unsigned eventName)
-{
-    ++g_entityMiscSeams.listenerAdds;
-    g_entityMiscSeams.lastListener = entityNum;
-    g_entityMiscSeams.lastListenerEvent = eventName;
-}
-
-void Actor_RemoveEventListenerForEvent(int entityNum, unsigned eventName)
-{
-    ++g_entityMiscSeams.listenerRemoves;
-    g_entityMiscSeams.lastListener = entityNum;
-    g_entityMiscSeams.lastListenerEvent = eventName;
-}
-
-void Actor_RemoveEventListener(int entityNum)
-{
-    ++g_entityMiscSeams.listenerRemoveAlls;
-    g_entityMiscSeams.lastListener = entityNum;
 }

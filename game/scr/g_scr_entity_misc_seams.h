@@ -23,10 +23,6 @@ const uint32_t *G_GetUsedWeaponSet(int clientNum);
 void G_SetMissileTargetOffset(GameEntity *missile, const Vec3 &offset);
 // Vehicles: whether the vehicle's physics state is set up.
 bool VEH_HasPhysicsState(const Vehicle *vehicle);
-// AI: the event listeners the methods reach.
-void Actor_AddEventListener(int entityNum, unsigned eventName);
-void Actor_RemoveEventListenerForEvent(int entityNum, unsigned eventName);
-void Actor_RemoveEventListener(int entityNum);
 
 // What the stand-ins keep, for tests.
 struct EntityMiscSeamState
@@ -34,11 +30,6 @@ struct EntityMiscSeamState
     uint32_t usedWeapons[4][USED_WEAPON_WORDS];
     Vec3 missileOffset;
     int missileOffsetWrites;
-    int listenerAdds;
-    int listenerRemoves;
-    int listenerRemoveAlls;
-    int lastListener;
-    unsigned lastListenerEvent;
     bool vehiclePhysics;   // what VEH_HasPhysicsState answers
 };
 extern EntityMiscSeamState g_entityMiscSeams;

@@ -9,6 +9,7 @@
 #include "ai/ai.h"
 #include "ai/ai_actor_seams.h"
 #include "core/core.h"
+#include "game/client/g_client_think_standins.h"
 #include "game/g_free_seams.h"
 #include "game/g_local.h"
 #include "tests/ai/path_graph_fixture.h"
@@ -380,22 +381,26 @@ TEST_F(SentientNodeTest, AnActorOwnerFollowsItsSentientsEnemy)
     GameEntity *crate = &g_entities[30];
     crate->inUse = 1;
     const ActorSeamCalls &a = g_actorSeamCalls;
+    G_ResetClientThinkStandins();
+    const auto told = [] { return G_CountClientThinkStandinCalls("Actor_BroadcastPointEvent"); };
 
     Sentient_SetEnemy(self, player->ent, false);
     EXPECT_EQ(1, a.enemyResets);
     level.time += 1000;
     Sentient_SetEnemy(self, player->ent, true);
-    ASSERT_EQ(1, a.sentientEvents) << "held for a second";
-    EXPECT_EQ(self, a.lastEventSentient);
-    EXPECT_EQ(4, a.lastEventKind);
+    ASSERT_EQ(1, told()) << "held for a second";
+    const ClientThinkStandinCall *event = G_FindClientThinkStandinCall("Actor_BroadcastPointEvent");
+    EXPECT_EQ(ACTOR, event->entnum);
+    EXPECT_EQ(4, event->arg);
+    EXPECT_EQ(1 << SENTIENT_TEAM_AXIS, event->extra[0]) << "the sentient's own team";
     EXPECT_EQ(1, a.enemyResets) << "the same enemy: nothing starts over";
     Sentient_SetEnemy(self, crate, true);
-    EXPECT_EQ(1, a.sentientEvents) << "already told";
+    EXPECT_EQ(1, told()) << "already told";
     EXPECT_EQ(2, a.enemyResets);
 
     Sentient_SetEnemy(self, player->ent, false);
     Sentient_SetEnemy(self, crate, true);
-    EXPECT_EQ(2, a.sentientEvents) << "an enemy dropped before its second is told too";
+    EXPECT_EQ(2, told()) << "an enemy dropped before its second is told too";
     EntHandle_SetEnt(&self->enemy, nullptr);
 }
 

@@ -2,6 +2,7 @@
 // effects, the small entity switches, launching and ragdolls.
 #include "tests/game/scr/g_scr_sound_fx_test_support.h"
 
+#include <float.h>
 #include <math.h>
 
 #include <string>
@@ -27,10 +28,12 @@ protected:
     {
         SoundFxScriptTest::SetUp();
         G_ResetEntityMiscSeams();
+        Actor_ClearEventListeners();
     }
     void TearDown() override
     {
         G_ResetEntityMiscSeams();
+        Actor_ClearEventListeners();
         SoundFxScriptTest::TearDown();
     }
     // The body with p the player in slot 0, who has shell shock "Blast" in
@@ -556,14 +559,77 @@ TEST_F(EntityMiscTest, ActorHelpersNeedAnActor)
     EXPECT_EQ(0u, Script("getent(8) lookatentity();", [] { Thing(8).classname = scr_const.script_model; })
                       .find("ERR lookatentity must be called on an AI, not on a 'script_model'"));
 
-    EXPECT_EQ("", Script("e = getent(8); e addaieventlistener(\"grenade danger\"); e removeaieventlistener();",
+}
+
+TEST_F(EntityMiscTest, AiEventListenersKeepOneEntryPerEntity)
+{
+    const AIEventListeners &list = g_aiEventListeners;
+    // One notify may name several events: grenade and projectile pings both warn of a grenade.
+    EXPECT_EQ("", Script("e = getent(8); e addaieventlistener(\"grenade danger\"); e addaieventlistener(\"gunshot\");"
+                         "e addaieventlistener(\"gunshot\");",
                          [] { Thing(8); }));
-    EXPECT_EQ(1, g_entityMiscSeams.listenerAdds);
-    EXPECT_EQ(1, g_entityMiscSeams.listenerRemoveAlls);
-    EXPECT_EQ(8, g_entityMiscSeams.lastListener);
+    ASSERT_EQ(1, list.count);
+    EXPECT_EQ(8, list.entries[0].entnum);
+    EXPECT_EQ((1u << 8) | (1u << 9) | (1u << 10), list.entries[0].eventMask);
+
+    EXPECT_EQ("", Script("getent(8) removeaieventlistener(\"grenade danger\");", [] { Thing(8); }));
+    EXPECT_EQ(1u << 10, list.entries[0].eventMask);
     EXPECT_EQ("", Script("getent(8) removeaieventlistener(\"gunshot\");", [] { Thing(8); }));
-    EXPECT_EQ(1, g_entityMiscSeams.listenerRemoves);
-    EXPECT_STREQ("gunshot", Scr_StringFromId(g_entityMiscSeams.lastListenerEvent, SCRIPTINSTANCE_SERVER));
+    EXPECT_EQ(0, list.count) << "an empty mask leaves the list";
+    EXPECT_EQ(AI_EVENT_LISTENER_NONE, list.entries[0].entnum);
+
+    EXPECT_EQ("", Script("getent(7) addaieventlistener(\"explode\"); getent(8) addaieventlistener(\"gunshot\");"
+                         "getent(7) removeaieventlistener();",
+                         []
+                         {
+                             Thing(7);
+                             Thing(8);
+                         }));
+    ASSERT_EQ(1, list.count) << "the last entry moves into the freed place";
+    EXPECT_EQ(8, list.entries[0].entnum);
+    EXPECT_EQ("", Script("freeent(8);", [] { Thing(8); }));
+    EXPECT_EQ(0, list.count) << "a freed entity stops listening";
+
+    const std::string unknown = Script("getent(8) addaieventlistener(\"footstep\");", [] { Thing(8); });
+    EXPECT_EQ(0u, unknown.find("ERR Unable to find AI event for [footstep]")) << unknown;
+    EXPECT_EQ(0, list.count);
+}
+
+// Listeners hear within the event's reach, with the position and the originator;
+// a "grenade danger" listener hears projectile pings as well as grenade pings.
+TEST_F(EntityMiscTest, AiEventListenersAreNotifiedWithinReach)
+{
+    const std::string waiting = Script("e = getent(8); e addaieventlistener(\"grenade danger\");"
+                                       "e waittill(\"grenade danger\", pos, who); log(pos); log(who == getent(9));",
+                                       []
+                                       {
+                                           Thing(8).currentOrigin = Vec3{100, 0, 0};
+                                           Thing(9);
+                                       });
+    EXPECT_EQ("", waiting);
+    if (!Dvar_FindVar("ai_eventDistProjPing"))
+        Dvar_RegisterFloat("ai_eventDistProjPing", 128, 0, FLT_MAX, DVAR_CHEAT_PROTECTED, "");
+    const float far[3] = {300, 0, 0};   // projectile pings reach 128
+    const float near[3] = {50, 0, 0};
+    Actor_BroadcastPointEvent(&g_entities[9], AI_EV_PROJECTILE_PING, ACTOR_TEAM_MASK_ALL, far);
+    Frames(1);
+    EXPECT_EQ(std::string::npos, scrvm::g_log.find("(300")) << scrvm::g_log;
+    Actor_BroadcastPointEvent(&g_entities[9], AI_EV_PROJECTILE_PING, ACTOR_TEAM_MASK_ALL, near);
+    Frames(1);
+    EXPECT_NE(std::string::npos, scrvm::g_log.find("(50, 0, 0)\n1\n")) << "the position, then the originator: "
+                                                                        << scrvm::g_log;
+}
+
+TEST_F(EntityMiscTest, AThirtyThirdListenerIsRefused)
+{
+    const std::string log = Script("for (i = 100; i < 133; i++) getent(i) addaieventlistener(\"bulletwhizby\");",
+                                   []
+                                   {
+                                       for (int i = 100; i < 133; ++i)
+                                           Thing(i);
+                                   });
+    EXPECT_EQ(0u, log.find("ERR Max listeners exceeded; entity id: 132")) << log;
+    EXPECT_EQ(AI_EVENT_LISTENERS_MAX, g_aiEventListeners.count);
 }
 
 TEST_F(EntityMiscTest, MissileTargetAndLeavingATurret)
