@@ -161,13 +161,19 @@ struct ActorSentientInfo
 };
 static_assert(sizeof(ActorSentientInfo) == 40, "ActorSentientInfo layout");
 
+// One line of fire remembered by an actor: the half-plane
+// normal . p <= distance (2-D, the actor's side of the line).
 struct ActorSuppressor
 {
-    int time;
-    Sentient *sentient;
-    uint8_t reserved[16];
+    int time;            // level time written; 0 free
+    Sentient *sentient;  // the shooter
+    float normal[2];     // perpendicular of the line, not normalised
+    float distance;
+    int friendly;        // 1 a friendly-fire block, 0 suppression
 };
 static_assert(sizeof(ActorSuppressor) == 24, "ActorSuppressor layout");
+static_assert(offsetof(ActorSuppressor, normal) == 8 && offsetof(ActorSuppressor, friendly) == 20,
+              "ActorSuppressor layout");
 
 struct Actor
 {

@@ -82,6 +82,8 @@ void Actor_Die(GameEntity *self, GameEntity *inflictor, GameEntity *attacker, in
     }
     if (Actor_GetCurrentState(actor) == AIS_DEATH)
         return;
+    // The dead no longer hold anyone down.
+    Actor_ClearSuppressionFromAll(actor->sentient);
     Actor_EnterDeathState(actor);
     actor->physics.physicsActive = 0;
     actor->sentient->attacker = attacker;

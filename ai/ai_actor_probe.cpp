@@ -30,12 +30,6 @@ bool Actor_MayMoveToPoint(Actor *actor, const Vec3 &from, const Vec3 &to, bool a
                           allowStartSolid);
 }
 
-// Stand-in until suppression lands: no record holds a friendly-fire block.
-int Actor_GetFriendlyFirePlanes(const Actor *, float[][2], float[])
-{
-    return 0;
-}
-
 bool Actor_MoveCrossesFriendlyFire(const Vec3 &from, const Vec3 &to, const Actor *actor)
 {
     float normals[ACTOR_SUPPRESSORS][2];

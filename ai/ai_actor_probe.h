@@ -21,8 +21,6 @@ enum
 // The step probe from one point to another; the last may-move time is not
 // written (the methods write it on success).
 bool Actor_MayMoveToPoint(Actor *actor, const Vec3 &from, const Vec3 &to, bool allowStartSolid, bool checkDrop);
-// The 2-D half-planes of the actor's friendly-fire blocks: their count (0..4).
-int Actor_GetFriendlyFirePlanes(const Actor *actor, float normals[][2], float distances[]);
 bool Actor_MoveCrossesFriendlyFire(const Vec3 &from, const Vec3 &to, const Actor *actor);
 
 // The level time of the actor's last successful may-move test; the most

@@ -21,12 +21,6 @@ void Actor_SeamLogStep(char step)
         g_actorSeamLog.steps[g_actorSeamLog.count++] = step;
 }
 
-// Stand-in until suppression lands: nothing suppresses an actor.
-void Actor_UpdateSuppression(Actor *)
-{
-    Actor_SeamLogStep('S');
-}
-
 bool Actor_HasPath(const Actor *actor)
 {
     return actor->path.pointCount > 0;

@@ -1,5 +1,5 @@
 // What the actor lifecycle calls of the behaviour that is not built yet:
-// suppression, paths, eyes and sight, orientation, aim, threat,
+// paths, eyes and sight, orientation, aim, threat,
 // look-at, node caches, goals, corpses and spawners. Each does the
 // least the lifecycle needs; the counts let tests see the think's order.
 #pragma once
@@ -30,7 +30,6 @@ struct ActorSeamCalls
 extern ActorSeamCalls g_actorSeamCalls;
 void Actor_SeamLogStep(char step);
 
-void Actor_UpdateSuppression(Actor *actor);
 bool Actor_HasPath(const Actor *actor);
 void Actor_InitPathBookkeeping(Actor *actor);
 void Actor_InitAim(Actor *actor);

@@ -128,6 +128,7 @@ void Actor_Think(GameEntity *ent)
     if (!actor)
         return;
 
+    Actor_SeamLogStep('S');
     Actor_UpdateSuppression(actor);
     if (actor->physics.physicsActive)
         UpdateBlockedBy(actor);

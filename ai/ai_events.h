@@ -78,10 +78,6 @@ struct AIEventSeamCalls
     int grenadePings;
     Actor *lastPinged;
     GameEntity *lastGrenade;
-    int bulletsPassed;
-    Actor *lastSuppressed;
-    float lastBulletStart[3];
-    float lastBulletEnd[3];
 };
 extern AIEventSeamCalls g_aiEventSeamCalls;
 

@@ -51,18 +51,6 @@ void ReactToGrenade(Actor *actor, GameEntity *grenade)
     g_aiEventSeamCalls.lastGrenade = grenade;
 }
 
-// Stand-in until suppression lands: the passing bullets are counted.
-void BulletPassed(Actor *actor, const float *start, const float *end)
-{
-    ++g_aiEventSeamCalls.bulletsPassed;
-    g_aiEventSeamCalls.lastSuppressed = actor;
-    for (int i = 0; i < 3; ++i)
-    {
-        g_aiEventSeamCalls.lastBulletStart[i] = start[i];
-        g_aiEventSeamCalls.lastBulletEnd[i] = end[i];
-    }
-}
-
 // The mask a point or line event reaches; 0 stands for the originator's enemy team.
 int ResolveMask(const GameEntity *originator, int teamMask)
 {
@@ -172,7 +160,7 @@ void ReceiveLineEvent(Actor *actor, GameEntity *originator, int type, const floa
     info->lastAttackTime = G_LevelTime();
     Actor_UpdateLastKnownPos(actor, sentient);
     if (type == AI_EV_BULLET)
-        BulletPassed(actor, start, end);
+        Actor_OnBulletPassed(actor, sentient, start, end);
 }
 
 // The awareness test of a bad place: a fresh draw of the game's sequence.

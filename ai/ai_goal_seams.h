@@ -4,19 +4,11 @@
 
 #include "core/core.h"
 #include "ai/ai_senses.h"
+#include "ai/ai_suppression.h"
 
 struct Actor;
 struct PathNode;
 
-enum
-{
-    ACTOR_SUPPRESSION_PLANES = 4,
-};
-
-// Suppression and friendly-fire lines: suppressed while the start time is
-// positive or a record is in use; the half-planes of the records in use.
-bool Actor_IsSuppressed(const Actor *actor);
-int Actor_GetSuppressionPlanes(const Actor *actor, float normals[][2], float *distances);
 // Senses: the enemy seen now, seen lately (10000 ms), and attackable from here.
 // Cover: whether a node may be taken, and the search restricted to the goal
 // (the best node last); returns the count written.

@@ -464,7 +464,10 @@ void G_PlayerDie(GameEntity *self, GameEntity *inflictor, GameEntity *attacker, 
     ps.stats[PS_STAT_HEALTH] = 0;
     GScr_PlayerKilledCallback(self, inflictor, attacker, damage, meansOfDeath, weapon, dir, hitLoc, deathAnim);
     if (self->sentient)
+    {
         self->sentient->attacker = attacker;
+        Actor_ClearSuppressionFromAll(self->sentient);
+    }
     self->takedamage = 1;
     self->contents = CONTENTS_CORPSE;
     self->s.weapon = 0;

@@ -13,6 +13,7 @@
 #include "game/g_local.h"
 #include "game/g_sentient.h"
 #include "server/server.h"
+#include "tests/ai/path_graph_fixture.h"
 #include "tests/game/g_world_entities_support.h"
 
 namespace
@@ -29,6 +30,8 @@ protected:
         memset(g_sentients, 0, sizeof(g_sentients));
         gworldtest::InstallEntityPools();
         EntHandle_Init();
+        path_test::Begin();   // no nodes: no actor is at cover
+        path_test::Finish();
         level.time = kNow;
         const struct
         {
@@ -156,13 +159,14 @@ TEST_F(AIEventTest, ABulletLineReachesTheBodyItPasses)
     for (const Case &c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.origin.x << " " << c.origin.y << " " << c.pathHeight);
-        memset(&g_aiEventSeamCalls, 0, sizeof(g_aiEventSeamCalls));
         Actor *a = Soldier(0, SENTIENT_TEAM_AXIS, c.origin);
         KnowsOf(a, shooter) = ActorSentientInfo{};
+        a->suppressionmeter = 0.0f;
         const float start[3] = {0, 0, c.pathHeight};
         const float end[3] = {1000, 0, c.pathHeight};
         Actor_BroadcastLineEvent(shooter->ent, AI_EV_BULLET, 0, start, end);
-        EXPECT_EQ(c.reached ? 1 : 0, g_aiEventSeamCalls.bulletsPassed);
+        // A passing enemy bullet raises the meter of the actor it reaches.
+        EXPECT_FLOAT_EQ(c.reached ? 0.15f : 0.0f, a->suppressionmeter);
         EXPECT_EQ(c.reached ? kNow : 0, KnowsOf(a, shooter).lastAttackTime);
     }
 }
