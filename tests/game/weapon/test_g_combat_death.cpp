@@ -3,6 +3,8 @@
 // time, the death animation's draw and suicide.
 #include "tests/game/client/g_client_fixture.h"
 
+#include "ai/ai.h"
+#include "game/g_sentient.h"
 #include "game/weapon/g_combat.h"
 #include "game/weapon/g_combat_standins.h"
 #include "game/scr/g_scr_core.h"
@@ -186,5 +188,38 @@ TEST_F(PlayerDeathTest, SuicideKillsEvenAGod)
     Scr_RunWaitingThreads(0);
     EXPECT_STREQ("self MOD_SUICIDE undefined;", Dvar_GetString("death"));
     EXPECT_STREQ("100000 MOD_SUICIDE none none -1", Dvar_GetString("killed"));
+}
+
+// A dead player no longer holds down the actors it was firing at.
+TEST_F(PlayerDeathTest, TheDeadPlayersSuppressionOfItsEnemiesEnds)
+{
+    ASSERT_NE(nullptr, player->sentient);
+    player->sentient->team = SENTIENT_TEAM_ALLIES;
+    Sentient *enemySentient = Sentient_Alloc();
+    ASSERT_NE(nullptr, enemySentient);
+    Actor *actor = &g_actors[0];
+    memset(actor->suppressors, 0, sizeof(actor->suppressors));
+    other->sentient = enemySentient;
+    other->actor = actor;
+    enemySentient->ent = other;
+    enemySentient->team = SENTIENT_TEAM_AXIS;
+    actor->ent = other;
+    actor->sentient = enemySentient;
+    actor->inUse = 1;
+    actor->suppressionstarttime = 1;
+    actor->suppressors[1].time = 1;
+    actor->suppressors[1].sentient = player->sentient;
+
+    Die(other, other);
+    EXPECT_EQ(0, actor->suppressors[1].time);
+    EXPECT_EQ(0, actor->suppressionstarttime);
+    EXPECT_FALSE(Actor_IsSuppressed(actor));
+
+    actor->inUse = 0;
+    actor->ent = nullptr;
+    actor->sentient = nullptr;
+    other->actor = nullptr;
+    other->sentient = nullptr;
+    Sentient_Free(enemySentient);
 }
 }   // namespace
