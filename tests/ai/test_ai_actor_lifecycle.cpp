@@ -262,6 +262,26 @@ TEST_F(ActorLifecycleTest, PainRecordsTheDamageAndLethalHitsInAScriptedSceneWait
     EXPECT_EQ(0, actor->inUse);
 }
 
+// A dying actor no longer holds down the enemies it was firing at.
+TEST_F(ActorLifecycleTest, DeathEndsTheSuppressionTheActorCaused)
+{
+    GameEntity *shooter = Spawn({0, 0, 0});
+    GameEntity *target = Spawn({300, 0, 0});
+    ASSERT_TRUE(shooter && target);
+    GiveModel(shooter);
+    shooter->sentient->team = SENTIENT_TEAM_ALLIES;
+    target->sentient->team = SENTIENT_TEAM_AXIS;
+    Actor *suppressed = target->actor;
+    suppressed->suppressionstarttime = level.time;
+    suppressed->suppressors[2].time = level.time;
+    suppressed->suppressors[2].sentient = shooter->sentient;
+    const float dir[3] = {0, 1, 0};
+    G_Damage(shooter, target, target, dir, &shooter->currentOrigin.x, 500, 0, 2, 0, 4, 0, 0);
+    ASSERT_LE(shooter->health, 0);
+    EXPECT_EQ(0, suppressed->suppressors[2].time);
+    EXPECT_EQ(0, suppressed->suppressionstarttime);
+}
+
 TEST_F(ActorLifecycleTest, FreeingClearsOtherActorsReferencesAndTheSlot)
 {
     GameEntity *a = Spawn({0, 0, 0});

@@ -351,6 +351,25 @@ TEST_F(ActorSuppressionTest, AShooterRewritesItsOwnRecordAndAFifthShooterTakesTh
     EXPECT_EQ(4, RecordsInUse());
 }
 
+// An enemy's line written over a friend's old block is no block: with
+// "ignoresuppression" it goes at the next think.
+TEST_F(ActorSuppressionTest, AnEnemysLineOverAFriendsRecordIsNoBlock)
+{
+    Fire(Player(), kBehind);
+    for (int i = 0; i < 3; ++i)
+    {
+        level.time += 50;
+        Fire(Enemy(i), kAhead);
+    }
+    actor->ignoresuppression = 1;
+    level.time += 50;
+    Fire(Enemy(3), kAhead);
+    EXPECT_EQ(Enemy(3), actor->suppressors[0].sentient) << "the block was the oldest record";
+    EXPECT_FALSE(Actor_HasFriendlyFireBlock(actor));
+    Think();
+    EXPECT_EQ(0, actor->suppressors[0].time);
+}
+
 // A friend's shots block the actor's moves across the line: a player's from
 // any distance, an actor's from within "ai_friendlySuppressionDist" and not
 // while it walks its path. They never suppress, and need no cover.
