@@ -134,6 +134,10 @@ bool Path_Dodge(ActorPath *path, const Vec3 &actorPos, const Vec3 corners[2], in
     path->currentSegmentLength = path->points[path->pointCount - 2].length;
     path->flags &= ~(PATH_FLAG_LOOKAHEAD_END | PATH_FLAG_LOOKAHEAD_CLEAR | PATH_FLAG_FINAL_APPROACH |
                      PATH_FLAG_LOOKAHEAD_CLEAR_TWICE);
+    // The lookahead starts at the first corner: a budget kept from the
+    // straight path would look past both corners at the blocker, and the
+    // actor would walk on into it while the budget shrank.
+    path->lookaheadArea = PATH_AREA_FLOOR;
     Path_FirstLookahead(path, actorPos);
     return true;
 }

@@ -257,10 +257,10 @@ int Actor_CheckTeamMove(Actor *actor, bool useInterval, bool checkGoal)
     return BlockedBy(actor, chosen, result);
 }
 
-void Actor_MoveWithTeam(Actor *actor, bool useInterval, bool checkGoal, bool moveVariant)
+int Actor_MoveWithTeam(Actor *actor, bool useInterval, bool checkGoal, bool moveVariant)
 {
     if (!actor || !actor->ent)
-        return;
+        return TEAM_MOVE_WAIT;
     const bool wasMoving = actor->animMode == AI_ANIM_CODE && actor->movemode != AI_MOVE_STOP;
     if (actor->animMode != AI_ANIM_ZONLY_PHYSICS)
     {
@@ -269,7 +269,8 @@ void Actor_MoveWithTeam(Actor *actor, bool useInterval, bool checkGoal, bool mov
         actor->animMode = AI_ANIM_CODE;
     }
     const bool pushed = EntHandle_GetEnt(&actor->pushEnt) != nullptr;
-    switch (Actor_CheckTeamMove(actor, useInterval, checkGoal))
+    const int result = Actor_CheckTeamMove(actor, useInterval, checkGoal);
+    switch (result)
     {
     case TEAM_MOVE_GO:
         if (moveVariant)
@@ -289,7 +290,8 @@ void Actor_MoveWithTeam(Actor *actor, bool useInterval, bool checkGoal, bool mov
         break;
     }
     if (!actor->ent)
-        return;
+        return result;
     if (wasMoving && actor->animMode == AI_ANIM_CODE && actor->movemode == AI_MOVE_STOP)
         actor->path.stopSoonNotified = 0;   // a later start gets its "stop_soon" again
+    return result;
 }

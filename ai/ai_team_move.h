@@ -72,8 +72,8 @@ struct MoveObstacle
 };
 
 // The move wrapper of the moving states: the team-move check, then the
-// move, follow or stop animation.
-void Actor_MoveWithTeam(Actor *actor, bool useInterval, bool checkGoal, bool moveVariant);
+// move, follow or stop animation; returns the check's result.
+int Actor_MoveWithTeam(Actor *actor, bool useInterval, bool checkGoal, bool moveVariant);
 int Actor_CheckTeamMove(Actor *actor, bool useInterval, bool checkGoal);   // ActorTeamMoveResult
 // Fills the check's motion and radii; false: the actor neither moves nor looks anywhere.
 bool Actor_InitMoveCheck(Actor *actor, bool useInterval, MoveCheck *check);

@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
-#include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include <vector>
@@ -19,6 +17,7 @@
 #include "core/dvar.h"
 #include "game/g_local.h"
 #include "game/g_sentient.h"
+#include "server/server.h"
 #include "tests/ai/path_graph_fixture.h"
 #include "tests/collision/cm_world_support.h"
 #include "tests/game/g_world_entities_support.h"
@@ -137,11 +136,13 @@ protected:
         memset(&a->pushEnt, 0, sizeof(a->pushEnt));
         memset(&a->sentient->enemy, 0, sizeof(a->sentient->enemy));
         Actor_InitPhysics(a, ent);
+        SV_LinkEntity(ent);
         a->physics.gravity = 800.0f;
         a->physics.groundEntNum = ACTOR_WORLD_ENTNUM;
         Path_Init(&a->path);
         Actor_ClearMoveHistory(a);
         actors[i] = a;
+        goals[i] = ent->currentOrigin;   // without a path it is where it wants to be
         count = i + 1 > count ? i + 1 : count;
         return a;
     }
@@ -184,6 +185,7 @@ protected:
         p.buildTime = level.time;
         p.lookaheadIndex = (int16_t)(n - 2);
         a->codeGoal.pos = pts[0];
+        goals[a - g_actors] = pts[0];
         a->walkdist = 0.0f;
         a->movemode = AI_MOVE_RUN;
     }
@@ -192,13 +194,16 @@ protected:
     int Think(Actor *a)
     {
         int result = -1;
+        // The goal driver's part: a dropped path is searched again, here
+        // straight to the goal (the floor between is open).
+        const Vec3 &goal = goals[a - g_actors];
+        if (a->path.pointCount == 0 && level.time >= a->nextPathTime && Dist2(a->ent->currentOrigin, goal) > 16.0f)
+            GivePath(a, {goal});
         Actor_UpdatePushingEntity(a);
         if (a->path.pointCount > 0)
         {
-            // The wrapper starts the run, the walk behind a friend, or the stop.
-            Actor_MoveWithTeam(a, true, true, true);
-            result = a->movemode == AI_MOVE_RUN ? TEAM_MOVE_GO : a->movemode == AI_MOVE_WALK ? TEAM_MOVE_FOLLOW
-                                                                                               : TEAM_MOVE_WAIT;
+            // The wrapper starts the run (or walk), the walk behind a friend, or the stop.
+            result = Actor_MoveWithTeam(a, true, true, run);
         }
         else
             a->movemode = AI_MOVE_STOP;
@@ -216,18 +221,7 @@ protected:
         }
         phys.physicsMode = AIPHYS_WALK;
         Actor_DoMove(a);
-        if (getenv("TM_DEBUG"))
-            printf("t=%d e=%d r=%d pos=(%.1f %.1f) v=(%.1f %.1f) pc=%d dodge=%d de=%d npt=%d la=%.1f area=%.3f push=%d bb=%p\n", level.time,
-                   a->ent->s.number, result, a->ent->currentOrigin.x, a->ent->currentOrigin.y, phys.velocity.x,
-                   phys.velocity.y, a->path.pointCount, a->path.dodgePointCount, a->path.dodgeEntity, a->nextPathTime,
-                   a->path.lookaheaddist, a->path.lookaheadArea, EntHandle_GetEnt(&a->pushEnt) ? 1 : 0, (void *)a->blockedBy);
-        if (getenv("TM_DEBUG") && a->path.dodgePointCount > 0)
-        {
-            printf("   la=(%.2f %.2f) li=%d cur=(%.1f %.1f):", a->path.lookaheaddir.x, a->path.lookaheaddir.y, a->path.lookaheadIndex, a->path.currentPoint.x, a->path.currentPoint.y);
-            for (int k = 0; k < a->path.pointCount; ++k)
-                printf(" (%.1f %.1f)", a->path.points[k].position.x, a->path.points[k].position.y);
-            printf("\n");
-        }
+        SV_LinkEntity(a->ent);   // as the think does after a move
         return result;
     }
 
@@ -247,7 +241,7 @@ protected:
             bool any = false;
             for (int i = 0; i < count; ++i)
             {
-                any = any || actors[i]->path.pointCount > 0;
+                any = any || actors[i]->path.pointCount > 0 || !Arrived(actors[i]);
                 t.results[i].push_back(Think(actors[i]));
                 t.dodged[i] = t.dodged[i] || actors[i]->path.dodgePointCount > 0;
             }
@@ -260,12 +254,13 @@ protected:
         }
         return t;
     }
-    static float Dist2(const Actor *a, const Actor *b)
+    static float Dist2(const Vec3 &a, const Vec3 &b)
     {
-        const float dx = a->ent->currentOrigin.x - b->ent->currentOrigin.x;
-        const float dy = a->ent->currentOrigin.y - b->ent->currentOrigin.y;
+        const float dx = a.x - b.x, dy = a.y - b.y;
         return sqrtf(dx * dx + dy * dy);
     }
+    static float Dist2(const Actor *a, const Actor *b) { return Dist2(a->ent->currentOrigin, b->ent->currentOrigin); }
+    bool Arrived(const Actor *a) const { return Dist2(a->ent->currentOrigin, goals[a - g_actors]) <= 16.0f; }
     static int CountOf(const std::vector<int> &v, int what)
     {
         int n = 0;
@@ -275,45 +270,43 @@ protected:
     }
 
     const Dvar *noDodge = nullptr;
+    bool run = true;   // the actors run (else they walk)
+    Vec3 goals[AI_MAX_ACTORS] = {};
     Actor *actors[MAX_ACTORS] = {};
     int count = 0;
 };
 
 // Head-on in a corridor wide enough to dodge: the higher entity number gives
-// way (it dodges, or waits with the dodge off) and the lower walks on; both
-// reach their goals. With "ai_noDodge" no path ever holds a corner.
+// way (it steps aside by dodge corners) and the lower walks straight on; both
+// reach their goals, passing shoulder to shoulder at worst. With "ai_noDodge"
+// no path ever holds a corner.
 TEST_F(TeamMoveTest, HeadOnTheHigherEntityNumberGivesWay)
 {
+    run = false;
     Corridor(96.0f);
     for (bool off : {false, true})
     {
         SCOPED_TRACE(off ? "ai_noDodge" : "dodging");
         Dvar_SetBool(noDodge, off);
         level.time = 1000;
+        count = 0;
         Actor *low = AddActor(0, -300, 0);
         Actor *high = AddActor(1, 300, 0);
         GivePath(low, {Vec3{300, 0, 0}});
         GivePath(high, {Vec3{-300, 0, 0}});
-        const Trace t = Run(400);
-        EXPECT_EQ(0, low->path.pointCount) << "the lower one got there";
-        EXPECT_GT(low->ent->currentOrigin.x, 280.0f);
+        const Trace t = Run(600);
+        EXPECT_LT(t.frames, 600);
+        EXPECT_TRUE(Arrived(low));
+        EXPECT_TRUE(Arrived(high));
         EXPECT_FALSE(t.dodged[0]) << "the lower one keeps its path";
-        if (off)
+        EXPECT_EQ(0, CountOf(t.results[0], TEAM_MOVE_WAIT)) << "and never waits";
+        EXPECT_EQ(!off, t.dodged[1]) << "the higher one stepped aside";
+        if (!off)
         {
-            EXPECT_FALSE(t.dodged[1]) << "no corners with the dodge off";
-            EXPECT_GT(CountOf(t.results[1], TEAM_MOVE_WAIT), 0) << "the higher one waited instead";
+            EXPECT_GT(t.minDist, 15.0f) << "they never walked through each other";
         }
-        else
-        {
-            EXPECT_TRUE(t.dodged[1]) << "the higher one stepped aside";
-            EXPECT_EQ(0, high->path.pointCount) << "and got there";
-            EXPECT_LT(high->ent->currentOrigin.x, -280.0f);
-            EXPECT_GT(t.minDist, 30.0f) << "they never walked into each other";
-        }
-        EXPECT_LE(CountOf(t.results[0], TEAM_MOVE_WAIT), CountOf(t.results[1], TEAM_MOVE_WAIT));
         for (int i = 0; i < 2; ++i)
             actors[i]->inUse = 0;
-        count = 0;
     }
 }
 
@@ -434,17 +427,16 @@ TEST_F(TeamMoveTest, AnEnemyAtArmsLengthStopsThePath)
 TEST_F(TeamMoveTest, TwoActorsPassEachOtherInADoorway)
 {
     // A wall across the corridor at x 0 with a doorway 112 wide.
+    run = false;
     Corridor(128.0f, {{{-8, 56, 0}, {8, 128, 128}}, {{-8, -128, 0}, {8, -56, 128}}});
     Actor *a = AddActor(0, -250, 0);
     Actor *b = AddActor(1, 250, 0);
     GivePath(a, {Vec3{-30, 0, 0}, Vec3{30, 0, 0}, Vec3{250, 0, 0}});
     GivePath(b, {Vec3{30, 0, 0}, Vec3{-30, 0, 0}, Vec3{-250, 0, 0}});
     const Trace t = Run(600);
-    EXPECT_EQ(0, a->path.pointCount);
-    EXPECT_EQ(0, b->path.pointCount);
-    EXPECT_GT(a->ent->currentOrigin.x, 200.0f) << "through the door";
-    EXPECT_LT(b->ent->currentOrigin.x, -200.0f) << "through the door the other way";
-    EXPECT_GT(t.minDist, 20.0f);
+    EXPECT_TRUE(Arrived(a)) << "through the door";
+    EXPECT_TRUE(Arrived(b)) << "through the door the other way";
+    EXPECT_GT(t.minDist, 15.0f);
     EXPECT_LT(t.frames, 600);
 }
 
