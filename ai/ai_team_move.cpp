@@ -105,6 +105,9 @@ int BlockedBy(Actor *actor, const MoveObstacle &blocker, int result)
 }
 }   // namespace
 
+// Stand-in until cover arrival lands: no arrival is started from the move.
+void Actor_CheckArrival(Actor *) {}
+
 bool Actor_InitMoveCheck(Actor *actor, bool useInterval, MoveCheck *check)
 {
     *check = MoveCheck{};
@@ -291,6 +294,8 @@ int Actor_MoveWithTeam(Actor *actor, bool useInterval, bool checkGoal, bool move
     }
     if (!actor->ent)
         return result;
+    if (actor->requestarrivalnotify || (wasMoving && actor->goalChanged))
+        Actor_CheckArrival(actor);
     if (wasMoving && actor->animMode == AI_ANIM_CODE && actor->movemode == AI_MOVE_STOP)
         actor->path.stopSoonNotified = 0;   // a later start gets its "stop_soon" again
     return result;

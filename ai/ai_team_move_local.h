@@ -24,3 +24,6 @@ inline bool TeamMove_AreEnemies(const Actor *actor, const Sentient *other)
     const int enemyTeam = actor->sentient ? Actor_GetEnemyTeam(actor->sentient->team) : 0;
     return enemyTeam != 0 && other->team == enemyTeam;
 }
+
+// The arrival check of a moving actor that asked for one or whose goal moved.
+void Actor_CheckArrival(Actor *actor);

@@ -276,17 +276,20 @@ protected:
     int count = 0;
 };
 
-// Head-on in a corridor wide enough to dodge: the higher entity number gives
-// way (it steps aside by dodge corners) and the lower walks straight on; both
+// Head-on in a corridor wide enough to dodge, walking and running: the higher
+// entity number gives way (it steps aside by dodge corners, or first waits
+// while the lower one is still far) and the lower walks straight on; both
 // reach their goals, passing shoulder to shoulder at worst. With "ai_noDodge"
 // no path ever holds a corner.
 TEST_F(TeamMoveTest, HeadOnTheHigherEntityNumberGivesWay)
 {
-    run = false;
     Corridor(96.0f);
-    for (bool off : {false, true})
+    for (int pass = 0; pass < 4; ++pass)
     {
+        const bool off = pass & 1;
+        run = pass >= 2;
         SCOPED_TRACE(off ? "ai_noDodge" : "dodging");
+        SCOPED_TRACE(run ? "running" : "walking");
         Dvar_SetBool(noDodge, off);
         level.time = 1000;
         count = 0;
@@ -370,6 +373,29 @@ TEST_F(TeamMoveTest, AStandingFriendIsWaitedFor)
     }
 }
 
+// Three in a corridor too narrow to dodge: the first waits behind a friend
+// that stands away from its goal and heads the queue; the one after it
+// queues behind the first (it copies the first one's blocker) and waits.
+TEST_F(TeamMoveTest, AQueueFormsBehindABlockedFriend)
+{
+    run = false;
+    Corridor(40.0f);
+    Actor *stander = AddActor(0, 0, 0);
+    stander->codeGoal.pos = Vec3{500, 0, 0};
+    Actor *first = AddActor(1, -150, 0);
+    Actor *second = AddActor(2, -300, 0);
+    GivePath(first, {Vec3{300, 0, 0}});
+    GivePath(second, {Vec3{300, 0, 0}});
+    const Trace t = Run(120);
+    EXPECT_EQ(first, first->blockedBy) << "the head of the queue";
+    EXPECT_EQ(stander->ent, first->blockedByEntity);
+    EXPECT_EQ(first, second->blockedBy) << "queued behind the first";
+    EXPECT_EQ(stander->ent, second->blockedByEntity);
+    EXPECT_LT(second->ent->currentOrigin.x, first->ent->currentOrigin.x - 25.0f);
+    EXPECT_LT(first->ent->currentOrigin.x, -25.0f);
+    EXPECT_GT(CountOf(t.results[2], TEAM_MOVE_WAIT), 0);
+}
+
 // An enemy player within 37.5 units that is the actor's own enemy makes it
 // drop its path and wait 500 ms; one that is not its enemy only makes it
 // wait; one farther away lets it go on.
@@ -423,21 +449,32 @@ TEST_F(TeamMoveTest, AnEnemyAtArmsLengthStopsThePath)
     player.client = nullptr;
 }
 
-// Two actors given crossing goals through a doorway pass each other.
+// Two actors given crossing goals through a doorway pass each other, walking
+// or running; walking they keep clear of each other's bodies.
 TEST_F(TeamMoveTest, TwoActorsPassEachOtherInADoorway)
 {
     // A wall across the corridor at x 0 with a doorway 112 wide.
-    run = false;
     Corridor(128.0f, {{{-8, 56, 0}, {8, 128, 128}}, {{-8, -128, 0}, {8, -56, 128}}});
-    Actor *a = AddActor(0, -250, 0);
-    Actor *b = AddActor(1, 250, 0);
-    GivePath(a, {Vec3{-30, 0, 0}, Vec3{30, 0, 0}, Vec3{250, 0, 0}});
-    GivePath(b, {Vec3{30, 0, 0}, Vec3{-30, 0, 0}, Vec3{-250, 0, 0}});
-    const Trace t = Run(600);
-    EXPECT_TRUE(Arrived(a)) << "through the door";
-    EXPECT_TRUE(Arrived(b)) << "through the door the other way";
-    EXPECT_GT(t.minDist, 15.0f);
-    EXPECT_LT(t.frames, 600);
+    for (bool running : {false, true})
+    {
+        SCOPED_TRACE(running ? "running" : "walking");
+        run = running;
+        level.time = 1000;
+        count = 0;
+        Actor *a = AddActor(0, -250, 0);
+        Actor *b = AddActor(1, 250, 0);
+        GivePath(a, {Vec3{-30, 0, 0}, Vec3{30, 0, 0}, Vec3{250, 0, 0}});
+        GivePath(b, {Vec3{30, 0, 0}, Vec3{-30, 0, 0}, Vec3{-250, 0, 0}});
+        const Trace t = Run(600);
+        EXPECT_TRUE(Arrived(a)) << "through the door";
+        EXPECT_TRUE(Arrived(b)) << "through the door the other way";
+        EXPECT_LT(t.frames, 600);
+        if (!running)
+        {
+            EXPECT_GT(t.minDist, 15.0f);
+        }
+        a->inUse = b->inUse = 0;
+    }
 }
 
 // Path_Dodge on a straight path: two corners (node -1) go in ahead of the
