@@ -5,7 +5,6 @@
 
 #include <float.h>
 
-#include "ai/ai_phys_local.h"
 #include "core/dvar.h"
 
 namespace
