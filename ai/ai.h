@@ -33,3 +33,4 @@ extern Actor g_actors[AI_MAX_ACTORS];
 #include "ai/ai_threat.h"
 #include "ai/ai_events.h"
 #include "ai/ai_suppression.h"
+#include "ai/ai_team_move.h"

@@ -282,7 +282,8 @@ struct Actor
 
     // 15: movement and following
     float walkdist;
-    uint8_t reservedFollowScript[8];
+    int dodgeRetryTime;   // no new dodge is tried before this level time
+    uint8_t reservedFollowScript[4];
     int followmin;
     int followmax;
     float interval;
@@ -455,6 +456,7 @@ static_assert(offsetof(Actor, customAnimScript) == 3452, "Actor layout");
 static_assert(offsetof(Actor, customAnimScript.name) == 3456, "Actor layout");
 static_assert(offsetof(Actor, physics) == 3480 && offsetof(Actor, path) == 5464, "Actor layout");
 static_assert(offsetof(Actor, prevMoveDir) + 8 == offsetof(Actor, leanamount), "Actor layout");
+static_assert(offsetof(Actor, dodgeRetryTime) + 8 == offsetof(Actor, followmin), "Actor layout");
 static_assert(offsetof(Actor, blockedBy) == 6492, "Actor layout");
 static_assert(offsetof(Actor, blockedByEntity) == 6496, "Actor layout");
 static_assert(offsetof(Actor, codeGoal.node) == 6572, "Actor layout");

@@ -68,4 +68,9 @@ bool Path_IsFollowingNodes(const ActorPath *path);
 // endPos (may be null) receives where the probe ended.
 bool Path_CanStepTo(const Vec3 &from, const Vec3 &to, Vec3 *endPos, int ignoreEntity, int contentsMask,
                     float stepHeight, bool allowStartSolid);
+// Inserts two dodge corners between the actor and the first point from
+// startIndex on that the second corner can reach; every step test also keeps
+// clear of the listed entities. False (the path unchanged) when a step fails.
+bool Path_Dodge(ActorPath *path, const Vec3 &actorPos, const Vec3 corners[2], int startIndex, int ignoreEntity,
+                int contentsMask, const int *entityList, int entityCount);
 void Path_DebugDraw(const Vec3 &actorPos, const ActorPath *path, bool withLookahead);

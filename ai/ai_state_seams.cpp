@@ -33,10 +33,12 @@ int Actor_Exposed_Think(Actor *actor)
     {
         const float dx = actor->path.pathgoalpos.x - actor->ent->currentOrigin.x;
         const float dy = actor->path.pathgoalpos.y - actor->ent->currentOrigin.y;
-        if (dx * dx + dy * dy >= actor->walkdist * actor->walkdist)
-            Actor_SetRunScript(actor);
-        else
-            Actor_SetWalkScript(actor);
+        // Far from the goal it runs, near it walks; the team move decides
+        // whether it goes at all.
+        const bool run = dx * dx + dy * dy >= actor->walkdist * actor->walkdist;
+        Actor_MoveWithTeam(actor, true, true, run);
+        if (!actor->ent)
+            return ACTOR_THINK_DONE;
         Actor_SetOrientMode(actor, AI_ORIENT_MOTION);
     }
     else
