@@ -423,6 +423,115 @@ TEST_F(WeaponFireTest, NoActorStrikesItsOwnTeamWhileAPlayerMay)
     SV_LinkEntity(player);
 }
 
+TEST_F(WeaponFireTest, TheBlowsDamageByAttacker)
+{
+    GameEntity *target = Target({50, LANE_OPEN, 0}, 100000, 8);
+    GameEntity *dog = G_Spawn();
+    static Actor dogActor;
+    dogActor = Actor{};
+    dogActor.type = 1;   // a dog
+    static Sentient attackerSentient;
+    SV_UnlinkEntity(player);
+    struct Case
+    {
+        const char *who;
+        bool isDog, charging, altMelee;
+        int meleeDamage, damage;
+    } cases[] = {
+        {"a player", false, false, false, 50, 50},
+        {"a player with the alt melee perk", false, false, true, 50, 200},
+        {"a player in a melee charge", false, true, false, 150, 80},
+        {"a charge below the cap", false, true, false, 60, 60},
+        {"a dog", true, false, false, 50, 150},
+        {"a charging dog", true, true, false, 50, 80},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.who);
+        GameEntity *attacker = c.isDog ? dog : player;
+        attackerSentient = Sentient{};
+        attackerSentient.team = SENTIENT_TEAM_ALLIES;
+        attackerSentient.inmeleecharge = c.charging;
+        attacker->sentient = &attackerSentient;
+        dog->actor = c.isDog ? &dogActor : nullptr;
+        player->client->ps.perks = c.altMelee ? 1u << 31 : 0;
+        Weapon(KNIFE).meleeDamage = c.meleeDamage;
+        memset(&g_frameSeamCalls, 0, sizeof(g_frameSeamCalls));
+        const int extra = NextDraw() % 5;
+        WeaponFireParms wp = Parms(KNIFE);
+        EXPECT_EQ(target, G_MeleeHit(&wp, attacker, 64, 10, 10));
+        EXPECT_EQ(c.damage + extra, g_frameSeamCalls.lastDamage);
+        attacker->sentient = nullptr;
+        FreeEvents();
+    }
+    dog->actor = nullptr;
+    player->client->ps.perks = 0;
+    SV_LinkEntity(player);
+}
+
+TEST_F(WeaponFireTest, NapalmBlobsScatterBackOutOfTheFireMissile)
+{
+    WeaponDef &blob = Weapon(13);
+    blob.internalName = "napalmblob";
+    blob.projectileSpeed = 800;
+    blob.projectileSpeedUp = 50;
+    Weapon(14).internalName = "napalmbloblight";
+    GameEntity *bottle = G_Spawn();
+    bottle->currentOrigin = {500, LANE_OPEN, 100};
+    bottle->currentAngles = {0, 90, 0};   // flying along +y
+    for (GameEntity *owner : {(GameEntity *)nullptr, player})
+    {
+        SCOPED_TRACE(owner ? "thrown by the player" : "nobody's");
+        EntHandle_SetEnt(&bottle->ownerNum, owner);
+        G_FireNapalmBlobs(bottle, 3);
+        std::vector<GameEntity *> missiles = Missiles();
+        ASSERT_EQ(4u, missiles.size()) << "three blobs and one light";
+        int blobs = 0, lights = 0;
+        for (GameEntity *m : missiles)
+        {
+            const float *base = m->s.lerp.pos.trBase;
+            EXPECT_LE(fabsf(base[0] - 500), 36.0f);
+            EXPECT_LE(fabsf(base[1] - LANE_OPEN), 36.0f);
+            EXPECT_LE(fabsf(base[2] - 100), 36.0f);
+            const Vec3 v = Delta(m);
+            EXPECT_GT(v.y, -800.0f / 4 - 1e-3f) << "back out of its flight";
+            EXPECT_LE(v.y, -800.0f / 8 + 1e-3f);
+            EXPECT_NEAR(50.0f, v.z, 1e-3f);
+            GameEntity *blobOwner = EntHandle_GetEnt(&m->ownerNum);
+            if (m->s.weapon == 13)
+            {
+                ++blobs;
+                EXPECT_EQ(owner, blobOwner) << "a blob of nobody's missile belongs to nobody";
+            }
+            else
+            {
+                ++lights;
+                EXPECT_EQ(14, m->s.weapon);
+                EXPECT_EQ(owner ? owner : bottle, blobOwner);
+            }
+        }
+        EXPECT_EQ(3, blobs);
+        EXPECT_EQ(1, lights);
+        FreeMissiles();
+    }
+    G_FreeEntity(bottle);
+
+    // Who counts as a living other player.
+    GameEntity *other = Begin(1);
+    EXPECT_TRUE(G_IsLivingOtherPlayer(other, player));
+    EXPECT_FALSE(G_IsLivingOtherPlayer(player, player));
+    GameEntity *crate = G_Spawn();
+    crate->takedamage = 1;
+    EXPECT_FALSE(G_IsLivingOtherPlayer(other, crate));
+    EXPECT_FALSE(G_IsLivingOtherPlayer(crate, player));
+    other->client->ps.stats[PS_STAT_HEALTH] = 0;
+    EXPECT_FALSE(G_IsLivingOtherPlayer(other, player));
+    other->client->ps.stats[PS_STAT_HEALTH] = 100;
+    other->takedamage = 0;
+    EXPECT_FALSE(G_IsLivingOtherPlayer(other, player));
+    other->client = nullptr;
+}
+
 // The player's swing: the view, the melee dvars' reach and the other players
 // rewound to the swing's time.
 TEST_F(WeaponFireTest, APlayersSwingReachesThePlayerMeleeRangeAtTheAntilagTime)
@@ -539,5 +648,13 @@ TEST_F(WeaponFireTest, TheThrowersFuseAndTheStone)
     ExpectVec(Vec3{600 * 0.6f + 50, 0, -480 + 100}, Delta(grenade), 1e-3f, "forward boost");
     FreeMissiles();
     G_FreeEntity(soldier);
+
+    // A launcher grenade: no collectible, no forward boost, never destabilised.
+    player->client->ps.collectibles = 1;
+    grenade = G_FireGrenadeLauncher(&wp, player, FRAG, 1);
+    ExpectVec(Vec3{600 * 0.6f, 0, -480 + 100}, Delta(grenade), 1e-3f, "launched");
+    EXPECT_EQ(EF_GRENADE_NO_DESTABILISE, grenade->flags & EF_GRENADE_NO_DESTABILISE);
+    player->client->ps.collectibles = 0;
+    FreeMissiles();
 }
 }   // namespace
