@@ -13,6 +13,13 @@
 
 namespace
 {
+// The weapon an entity fires flame with: a player's weapon in hand (his
+// turret bits keep it from firing), else the entity's own, turrets too.
+int ShooterWeapon(const GameEntity *ent)
+{
+    return ent->client ? BG_GetPlayerWeaponIndex(&ent->client->ps) : ent->s.weapon;
+}
+
 bool IsGasWeapon(const WeaponDef *weapDef)
 {
     return weapDef->weaponClass == WEAPCLASS_GAS || weapDef->weaponType == WEAPTYPE_GAS;
@@ -87,13 +94,13 @@ void G_FireFlamethrower(const WeaponFireParms *wp, GameEntity *shooter)
 
 bool G_IsGasWeaponOf(GameEntity *ent)
 {
-    const int weapon = G_GetEntityWeapon(ent);
+    const int weapon = ShooterWeapon(ent);
     return weapon > 0 && IsGasWeapon(BG_GetWeaponDef(weapon));
 }
 
 void G_UpdateFlameStream(GameEntity *ent)
 {
-    const int weapon = G_GetEntityWeapon(ent);
+    const int weapon = ShooterWeapon(ent);
     if (weapon <= 0)
         return;
     WeaponFireParms wp;

@@ -164,6 +164,26 @@ TEST_F(FlameWeaponTest, TheShippedFlamerLaysOneBadPlacePer125MsAndNoneAimedSteep
     EXPECT_EQ(0, g_flameStreamCalls.lastFiring);
     ps.waterLevel = 0;
     EXPECT_TRUE(G_IsGasWeaponOf(player));
+
+    // Any other shooter is firing while it fires: its own firing bit, no bad place.
+    GameEntity *soldier = G_Spawn();
+    soldier->s.weapon = flamer;
+    soldier->currentOrigin = {300, 0, 0};
+    BadPlace_ClearStandins();
+    WeaponFireParms wp;
+    wp.weapDef = BG_GetWeaponDef(flamer);
+    G_CalcWeaponFireParms(soldier, &wp);
+    level.time += 1000;
+    G_FireFlamethrower(&wp, soldier);
+    EXPECT_EQ(EF_WEAPON_FIRING, soldier->s.lerp.eFlags & EF_WEAPON_FIRING);
+    EXPECT_EQ(soldier->s.number, g_flameStreamCalls.lastEntnum);
+    EXPECT_EQ(1, g_flameStreamCalls.lastFiring);
+    EXPECT_EQ(0, ArcCount());
+    soldier->s.lerp.eFlags = 0;
+    EXPECT_TRUE(G_IsGasWeaponOf(soldier));
+    G_UpdateFlameStream(soldier);
+    EXPECT_EQ(0, g_flameStreamCalls.lastFiring);
+    G_FreeEntity(soldier);
 }
 
 TEST_F(FlameWeaponTest, AGasWeaponWithoutAThirdPersonFlameTableFiresNothingAndIsWarnedOfOnce)
