@@ -370,6 +370,25 @@ TEST_F(WeaponFireTest, AMeleeBlowDealsItsDamagePlusADrawOfFiveAndMissesTheWorld)
     wp = Parms(KNIFE, 100, LANE_WALLS);
     EXPECT_EQ(nullptr, G_MeleeHit(&wp, player, 64, 10, 10));
     EXPECT_TRUE(Events(EV_MELEE_MISS).empty());
+
+    // Another player struck: a hit event naming him, the knife's parameter for a player's blow.
+    GameEntity *other = Begin(1);
+    other->client->ps.origin[0] = 40;
+    other->client->ps.origin[1] = LANE_OPEN;
+    other->currentOrigin = {40, LANE_OPEN, 0};
+    SV_LinkEntity(other);
+    static XModel knifeModel;
+    Weapon(KNIFE).knifeModel = &knifeModel;
+    wp = Parms(KNIFE);
+    EXPECT_EQ(other, G_MeleeHit(&wp, player, 64, 10, 10));
+    const std::vector<GameEntity *> hits = Events(EV_MELEE_HIT);
+    ASSERT_EQ(1u, hits.size());
+    EXPECT_EQ(other->s.number, hits[0]->s.otherEntityNum);
+    EXPECT_EQ(1, hits[0]->s.eventParm);
+    Weapon(KNIFE).knifeModel = nullptr;
+    SV_UnlinkEntity(other);
+    other->client = nullptr;
+    FreeEvents();
 }
 
 TEST_F(WeaponFireTest, NoActorStrikesItsOwnTeamWhileAPlayerMay)
