@@ -39,5 +39,5 @@ extern FlameStreamCalls g_flameStreamCalls;
 bool G_GetVehicleBarrelMatrix(GameEntity *vehicle, Matrix43 *out);
 int G_GetVehicleSeatWeapon(const PlayerState *ps);
 void G_CopyVehicleSeatHeat(GameEntity *player, int weapon);
-// Turrets: heat a player's turret by the amount; deploy a mountable weapon.
+// Turrets: heat a player's turret by the amount (deploying is G_FinishDeployingWeapon).
 void G_HeatPlayerTurret(GameEntity *turret, float amount);
