@@ -139,6 +139,18 @@ TEST_F(AIEventTest, AGunshotReachesTheEnemyTeamWithinItsDistance)
     Actor_BroadcastPointEvent(shooter->ent, AI_EV_GUNSHOT, 0, at);
     EXPECT_EQ(1, Refreshes()) << "a neutral's events reach the team free only";
     (void)free;
+
+    // The reach follows its dvar from one event to the next.
+    shooter->team = SENTIENT_TEAM_ALLIES;
+    a->ent->currentOrigin = Vec3{150, 0, 0};
+    const Dvar *reach = Dvar_FindVar("ai_eventDistGunShot");
+    Dvar_SetFloatDirect(reach, 100.0f);
+    KnowsOf(a, shooter).lastKnownTime = 0;
+    Actor_BroadcastPointEvent(shooter->ent, AI_EV_GUNSHOT, 0, at);
+    EXPECT_EQ(0, Refreshes()) << "out of a reach of 100";
+    Dvar_SetFloatDirect(reach, 2048.0f);
+    Actor_BroadcastPointEvent(shooter->ent, AI_EV_GUNSHOT, 0, at);
+    EXPECT_EQ(1, Refreshes());
 }
 
 // Heights are of the bullet's path above the actor's origin: a path through
