@@ -1,7 +1,8 @@
 // What an actor's senses tell its level script and its console: the eye
 // taken from "tag_eye" or, on a model without it, 64 above the origin with
 // a warning; "enemy_visible" when the enemy comes into sight; "explode"
-// with the explosion's point and its originator.
+// with the explosion's point and its originator; listeners of bullets
+// measured from their own origin and only of the teams the event names.
 #include "tests/game/scr/g_scr_entity_test_support.h"
 
 #include <float.h>
@@ -169,5 +170,42 @@ TEST_F(ActorSensesScriptTest, AnExplosionTellsThePointAndItsCause)
     Frames(1);
     EXPECT_NE(std::string::npos, scrvm::g_log.find("(100, 0, 0)\n0\n")) << scrvm::g_log;
     EXPECT_NE(std::string::npos, scrvm::g_log.find("(100, 0, 0)\n1\n")) << scrvm::g_log;
+}
+// A listener is reached by a bullet's line within the tolerance of its own
+// origin (no body height added, as for actors), at the line's end; one with
+// a sentient hears only when its team is in the event's mask.
+TEST_F(ActorSensesScriptTest, ListenersOfBulletsByHeightAndTeam)
+{
+    if (!Dvar_FindVar("ai_eventDistBullet"))
+        Dvar_RegisterFloat("ai_eventDistBullet", 96, 0, FLT_MAX, DVAR_CHEAT_PROTECTED, "");
+    EXPECT_EQ("", Level("for (i = 6; i < 10; i++) getent(i) thread hear();\n"
+                        "}\n"
+                        "hear()\n"
+                        "{\n"
+                        "self addaieventlistener(\"bulletwhizby\");\n"
+                        "self waittill(\"bulletwhizby\", pos, who);\n"
+                        "log(self getentitynumber() + \" \" + pos);",
+                        []
+                        {
+                            Scr_CreateConstStrings();
+                            EntHandle_Init();
+                            Sentient_(Plain(1, {0, 0, 0}), 1, SENTIENT_TEAM_ALLIES);   // the shooter
+                            Plain(6, {500, 0, 40});    // 40 above the line: within 45
+                            Plain(7, {500, 0, 50});    // 50 above: out of reach
+                            Plain(8, {500, 0, -40});   // below, within 45
+                            Sentient_(Plain(9, {500, 0, 0}), 9, SENTIENT_TEAM_ALLIES);   // the shooter's own side
+                        }));
+    const float start[3] = {0, 0, 0};
+    const float end[3] = {1000, 0, 0};
+    Actor_BroadcastLineEvent(&g_entities[1], AI_EV_BULLET, 0, start, end);
+    Frames(1);
+    EXPECT_NE(std::string::npos, scrvm::g_log.find("6 (1000, 0, 0)\n")) << scrvm::g_log;
+    EXPECT_NE(std::string::npos, scrvm::g_log.find("8 (1000, 0, 0)\n")) << scrvm::g_log;
+    EXPECT_EQ(std::string::npos, scrvm::g_log.find("7 (")) << scrvm::g_log;
+    EXPECT_EQ(std::string::npos, scrvm::g_log.find("9 (")) << "a friend of the shooter: " << scrvm::g_log;
+    Actor_BroadcastLineEvent(&g_entities[1], AI_EV_BULLET, 1 << SENTIENT_TEAM_ALLIES, start, end);
+    Frames(1);
+    EXPECT_NE(std::string::npos, scrvm::g_log.find("9 (1000, 0, 0)\n")) << "its team named: " << scrvm::g_log;
+    Actor_ClearEventListeners();
 }
 }   // namespace
