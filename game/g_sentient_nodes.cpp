@@ -67,7 +67,7 @@ PathNode *Sentient_NearestNode(Sentient *sentient)
     // Every sighting and heard event asks: "zombiemode" is read only where it counts.
     if (sentient->nearestNodeValid)
     {
-        const bool movedPlayer = ent->client && Dvar_GetBool("zombiemode") &&
+        const bool movedPlayer = ent && ent->client && Dvar_GetBool("zombiemode") &&
                                  Vec3DistanceSq(ent->currentOrigin, sentient->nearestNodePos) > kZombieMoveLimitSq;
         if (!movedPlayer)
             return sentient->nearestNode;
