@@ -135,7 +135,7 @@ void Actor_ForgetSentient(Actor *actor, const Sentient *gone)
         Scr_NotifyEntity(kInst, actor->ent->s.number, 0, scr_const.enemy, 0);
     actor->coverCandidateCount = 0;
     actor->lastEnemySightPosValid = 0;
-    Actor_RecomputeLastEnemySightPos(actor);
+    Actor_UpdateLastEnemySightPos(actor);
 }
 
 void Actor_ShareSentientInfo(int sentientIndex, Actor *receiver, const Actor *giver)

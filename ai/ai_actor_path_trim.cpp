@@ -7,20 +7,10 @@
 
 #include "ai/ai_path.h"
 #include "game/game.h"
-#include "game/g_trace.h"
 
 namespace
 {
 const float ATTACK_POINT_RAISE = 64.0f;
-const int SIGHT_MASK_FOLIAGE_BLOCKS = 0x280d803;
-
-// Stand-in until senses land: one counted line-of-sight trace from the point to the eye, foliage blocking.
-bool SightTrace(Actor *actor, const Vec3 &eye, const Vec3 &point, int targetEntity)
-{
-    ++actor->sightTraceCount;
-    const int self = actor->ent ? actor->ent->s.number : ACTOR_NONE_ENTNUM;
-    return G_SightTrace(point, eye, self, targetEntity, SIGHT_MASK_FOLIAGE_BLOCKS) != 0;
-}
 } // namespace
 
 void Path_TrimFromGoal(ActorPath *path, int n, bool keepGoalPos)
@@ -140,8 +130,9 @@ bool Path_TrimToAttackStep(ActorPath *path, const Vec3 &enemyEyePos, float maxDi
     const float dx = point.x - enemyEyePos.x, dy = point.y - enemyEyePos.y, dz = point.z - enemyEyePos.z;
     const float distSq = dx * dx + dy * dy + dz * dz;
     const int enemyNum = enemyEntity ? enemyEntity->s.number : ACTOR_NONE_ENTNUM;
-    const bool ok = !(maxDistSquared != 0.0f && distSq > maxDistSquared) &&
-                    SightTrace(actor, enemyEyePos, point, enemyNum);
+    // A limit of 0 also lifts the fog's, as it does for every sight test.
+    const bool tooFar = maxDistSquared != 0.0f && (distSq > maxDistSquared || distSq > G_FogSightLimitSq());
+    const bool ok = !tooFar && Actor_SightTrace(actor, enemyEyePos, point, enemyNum);
     if (!ok && state->step != 1)
     {
         if (tried == 0)

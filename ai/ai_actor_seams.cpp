@@ -5,14 +5,16 @@
 #include <math.h>
 #include <string.h>
 
+#include "ai/ai_motion.h"
+#include "ai/ai_senses.h"
 #include "game/game.h"
+#include "game/g_sentient.h"
 
 ActorSeamLog g_actorSeamLog;
 
 void Actor_SeamLogClear()
 {
     memset(&g_actorSeamLog, 0, sizeof(g_actorSeamLog));
-    memset(&g_actorSeamCalls, 0, sizeof(g_actorSeamCalls));
 }
 
 void Actor_SeamLogStep(char step)
@@ -35,12 +37,6 @@ void Actor_InitPathBookkeeping(Actor *actor)
 
 // Stand-in until aiming lands: nothing to set beyond the spawn defaults.
 void Actor_InitAim(Actor *) {}
-
-// Stand-in until threat lands: without an enemy there is no sight position.
-void Actor_RecomputeLastEnemySightPos(Actor *actor)
-{
-    actor->lastEnemySightPosValid = 0;
-}
 
 // Stand-in until the sentients' node cache lands: a move invalidates the nearest node.
 bool Sentient_CheckNodeCache(Sentient *sentient, bool originChanged)
@@ -83,24 +79,42 @@ GameEntity *G_GetOriginalOwner(const GameEntity *)
 }
 
 
-// Stand-in until senses land: no actor has the low eye.
+// The actor record keeps no low-eye flag: the eye comes from "tag_eye" (or
+// stands 64 up), so the approximate eye always scales the eye's height.
 bool Actor_HasLowEye(const Actor *)
 {
     return false;
 }
 
-// Stand-in until senses land: the eye height is the body box's.
+// The height above the origin of the eye that others see.
 float Actor_GetEyeHeight(const Actor *actor)
 {
-    return actor->ent ? actor->ent->maxs.z : 0.0f;
+    if (!actor->ent)
+        return 0.0f;
+    return Actor_GetEyePosition(actor).z - actor->ent->currentOrigin.z;
 }
 
-ActorSeamCalls g_actorSeamCalls;
-
-// Stand-in until threat lands: the restart of the enemy state is only counted.
-void Actor_ResetEnemyState(Actor *)
+// A new enemy (or none): what the actor knew of the old one's place goes.
+// Covering fire aims at the new enemy's eye from the start; otherwise the
+// sight position waits for the first sighting of the new enemy.
+void Actor_ResetEnemyState(Actor *actor)
 {
-    ++g_actorSeamCalls.enemyResets;
+    if (actor->closeToEnemy)
+    {
+        actor->closeToEnemy = 0;
+        if (actor->ent)
+            Actor_UpdateCodeGoal(actor);
+    }
+    actor->coverCandidateCount = 0;
+    Sentient *enemy = Actor_GetEnemySentient(actor);
+    if (actor->providecoveringfire && enemy)
+    {
+        Sentient_GetEyePosition(enemy, &actor->lastenemysightpos);
+        actor->lastEnemySightPosValid = 1;
+        return;
+    }
+    actor->lastEnemySightPosValid = 0;
+    Actor_UpdateLastEnemySightPos(actor);
 }
 
 // Stand-in until aiming lands: no actor tracks its enemy's eye.

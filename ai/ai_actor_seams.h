@@ -22,18 +22,11 @@ struct ActorSeamLog
 extern ActorSeamLog g_actorSeamLog;
 void Actor_SeamLogClear();
 
-// What the stand-ins for threat and AI events were asked.
-struct ActorSeamCalls
-{
-    int enemyResets;
-};
-extern ActorSeamCalls g_actorSeamCalls;
 void Actor_SeamLogStep(char step);
 
 bool Actor_HasPath(const Actor *actor);
 void Actor_InitPathBookkeeping(Actor *actor);
 void Actor_InitAim(Actor *actor);
-void Actor_RecomputeLastEnemySightPos(Actor *actor);
 bool Sentient_CheckNodeCache(Sentient *sentient, bool originChanged);
 bool Actor_BecomeCorpse(GameEntity *ent);   // false: the entity is freed instead
 void Actor_StopUsingTurret(Actor *actor);

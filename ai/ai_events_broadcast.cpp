@@ -51,6 +51,14 @@ void ReactToGrenade(Actor *actor, GameEntity *grenade)
     g_aiEventSeamCalls.lastGrenade = grenade;
 }
 
+// As Actor_FirstActor and Actor_NextActor choose: a sentient's team bit in
+// the mask, the team free without a sentient.
+bool InTeamMask(const Actor &actor, int teamMask)
+{
+    const int team = actor.sentient ? actor.sentient->team : SENTIENT_TEAM_FREE;
+    return team >= 0 && team < 32 && (teamMask & (1 << team));
+}
+
 // The mask a point or line event reaches; 0 stands for the originator's enemy team.
 int ResolveMask(const GameEntity *originator, int teamMask)
 {
@@ -189,15 +197,17 @@ struct LineShape
     float radiusSq;
     float tolerance;
     float heightOffset;   // the body's middle above the origin; 0 for listeners
+    Vec3 dir;             // end - start, once for every actor tested
+    float lengthSq;
 };
 bool InLineReach(const Vec3 &origin, const void *shape)
 {
     const LineShape *s = (const LineShape *)shape;
-    const Vec3 dir = Vec3Sub(s->end, s->start);
+    const Vec3 &dir = s->dir;
     const float t = Vec3Dot(Vec3Sub(origin, s->start), dir);
     if (t < 0.0f)
         return false;
-    const float lengthSq = Vec3LengthSq(dir);
+    const float lengthSq = s->lengthSq;
     Vec3 closest = s->end;
     if (t < lengthSq)
     {
@@ -295,10 +305,20 @@ void Actor_BroadcastLineEvent(GameEntity *originator, int eventKind, int teamMas
         return;
     const float range = Actor_GetEventDistance(eventKind);
     LineShape shape{Vec3{start[0], start[1], start[2]}, Vec3{end[0], end[1], end[2]}, range * range,
-                    def->verticalTolerance, kBodyCentreHeight};
-    for (Actor *actor = Actor_FirstActor(mask); actor; actor = Actor_NextActor(actor, mask))
-        if (actor->ent && InLineReach(actor->ent->currentOrigin, &shape))
-            ReceiveLineEvent(actor, originator, eventKind, start, end);
+                    def->verticalTolerance, kBodyCentreHeight, Vec3{}, 0.0f};
+    shape.dir = Vec3Sub(shape.end, shape.start);
+    shape.lengthSq = Vec3LengthSq(shape.dir);
+    // Every bullet raises one: the slots are walked here in their order, as
+    // Actor_NextActor would, without a call and a new scan for each actor.
+    // The team comes first: the in-use flag lies far into the record, and a
+    // freed slot has no sentient.
+    for (Actor &actor : g_actors)
+    {
+        if (!actor.ent || !InTeamMask(actor, mask) || !actor.inUse)
+            continue;
+        if (InLineReach(actor.ent->currentOrigin, &shape))
+            ReceiveLineEvent(&actor, originator, eventKind, start, end);
+    }
     shape.heightOffset = 0.0f;
     // The position a listener hears is where the line ends.
     AIEvents_NotifyListeners(eventKind, mask, shape.end, originator, InLineReach, &shape);

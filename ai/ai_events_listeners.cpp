@@ -96,6 +96,8 @@ void Actor_RemoveEventListener(int entityNum)
 void AIEvents_NotifyListeners(int type, int teamMask, const Vec3 &position, GameEntity *originator,
                               AIEventReach reach, const void *shape)
 {
+    if (!g_aiEventListeners.count)
+        return;
     const uint16_t notify = Actor_GetEventListenerNotify(type);
     if (!notify)
         return;

@@ -1,6 +1,8 @@
 // The event table: names, reaches and the notifies listeners receive.
 #include "ai/ai_events_local.h"
 
+#include <string.h>
+
 #include "core/dvar.h"
 #include "script/script.h"
 
@@ -34,6 +36,13 @@ const AIEventDef kEvents[AI_EV_TYPE_COUNT] = {
     {"badplacevolume", "ai_eventDistBadPlace", 0.0f},
     {nullptr, nullptr, 0.0f},
 };
+
+struct DistDvar
+{
+    const Dvar *dvar;
+    const char *name;
+};
+DistDvar s_distDvars[AI_EV_TYPE_COUNT];
 }   // namespace
 
 const AIEventDef *Actor_GetEventDef(int type)
@@ -46,7 +55,19 @@ float Actor_GetEventDistance(int type)
     const AIEventDef *def = Actor_GetEventDef(type);
     if (!def || !def->distDvar)
         return 0.0f;
-    const Dvar *dvar = Dvar_FindVar(def->distDvar);
+    // Every event reads its reach: each row keeps the dvar it found, checked
+    // by name, since the dvar pool is emptied and refilled when dvars start
+    // over. A registered dvar's name is its registrant's static text, so the
+    // same pointer is the same name; an external one's is compared as text.
+    DistDvar &cache = s_distDvars[type];
+    const Dvar *dvar = cache.dvar;
+    const bool same = dvar && dvar->name &&
+                      ((dvar->name == cache.name && !(dvar->flags & DVAR_EXTERNAL)) ||
+                       strcmp(dvar->name, def->distDvar) == 0);
+    if (!same)
+        dvar = Dvar_FindVar(def->distDvar);
+    cache.dvar = dvar;
+    cache.name = dvar ? dvar->name : nullptr;
     return dvar ? dvar->current.value : 0.0f;
 }
 

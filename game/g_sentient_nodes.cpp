@@ -64,10 +64,10 @@ Vec2 Forward(const PathNode *node)
 PathNode *Sentient_NearestNode(Sentient *sentient)
 {
     GameEntity *ent = sentient->ent;
-    const bool zombieMode = Dvar_GetBool("zombiemode");
+    // Every sighting and heard event asks: "zombiemode" is read only where it counts.
     if (sentient->nearestNodeValid)
     {
-        const bool movedPlayer = zombieMode && ent->client &&
+        const bool movedPlayer = ent && ent->client && Dvar_GetBool("zombiemode") &&
                                  Vec3DistanceSq(ent->currentOrigin, sentient->nearestNodePos) > kZombieMoveLimitSq;
         if (!movedPlayer)
             return sentient->nearestNode;
@@ -75,7 +75,7 @@ PathNode *Sentient_NearestNode(Sentient *sentient)
     const Vec3 origin = ent->currentOrigin;
     bool fallback = false;
     PathNode *node = SearchNode(origin, NODE_SEARCH_TYPES, kNodeSearchRadius, &fallback);
-    if (!node && zombieMode && !ent->client)
+    if (!node && !ent->client && Dvar_GetBool("zombiemode"))
         node = SearchNode(origin, NODE_SEARCH_TYPES, kZombieNodeSearchRadius, &fallback);
     sentient->nearestNode = node;
     sentient->nearestNodeFallback = (node && !fallback) ? 0 : 1;

@@ -9,6 +9,7 @@
 #include "ai/ai.h"
 #include "ai/ai_actor_local.h"
 #include "ai/ai_path.h"
+#include "game/client/g_cmds.h"
 #include "game/g_local.h"
 #include "tests/ai/path_graph_fixture.h"
 #include "tests/collision/cm_world_support.h"
@@ -499,6 +500,18 @@ TEST_F(ActorPathTest, TheAttackStepWalksTowardTheGoalAndTrimsAtTheFirstGoodPoint
     EXPECT_EQ(-1, step.step);
     EXPECT_FALSE(Path_TrimToAttackStep(&actor.path, eye, tooFar, &step, &actor, nullptr));
     EXPECT_EQ(0, actor.path.pointCount) << "no point reaches: the path is dropped";
+
+    // A limit brings the fog's with it; no limit sees through the fog.
+    g_fogSightLimitSquared = 1.0f;
+    actor.path = saved;
+    step = PathAttackStep{5, -2};
+    EXPECT_TRUE(Path_TrimToAttackStep(&actor.path, eye, 1e9f, &step, &actor, nullptr));
+    EXPECT_EQ(-2, step.step) << "beyond the fog";
+    actor.path = saved;
+    step = PathAttackStep{5, -2};
+    EXPECT_TRUE(Path_TrimToAttackStep(&actor.path, eye, 0.0f, &step, &actor, nullptr));
+    EXPECT_EQ(1, step.step) << "without a limit the fog does not count";
+    g_fogSightLimitSquared = 3.4028235e38f;
     actor = Actor{};
 }
 } // namespace

@@ -39,7 +39,9 @@ protected:
             float value;
         } dists[] = {{"ai_eventDistFootstep", 512},  {"ai_eventDistGunShot", 2048}, {"ai_eventDistBullet", 96},
                      {"ai_eventDistPain", 512},      {"ai_eventDistBadPlace", 256}, {"ai_eventDistProjPing", 128},
-                     {"ai_eventDistGrenadePing", 512}, {"ai_eventDistNewEnemy", 1024}};
+                     {"ai_eventDistGrenadePing", 512}, {"ai_eventDistNewEnemy", 1024},
+                     {"ai_eventDistDeath", 1024},      {"ai_eventDistSilencedShot", 128},
+                     {"ai_eventDistProjImpact", 256}};
         for (const auto &d : dists)
             Dvar_SetFloatDirect(Dvar_RegisterFloat(d.name, d.value, 0, FLT_MAX, DVAR_CHEAT_PROTECTED, ""), d.value);
         Actor_ClearStateSeamCalls();
@@ -140,6 +142,18 @@ TEST_F(AIEventTest, AGunshotReachesTheEnemyTeamWithinItsDistance)
     Actor_BroadcastPointEvent(shooter->ent, AI_EV_GUNSHOT, 0, at);
     EXPECT_EQ(1, Refreshes()) << "a neutral's events reach the team free only";
     (void)free;
+
+    // The reach follows its dvar from one event to the next.
+    shooter->team = SENTIENT_TEAM_ALLIES;
+    a->ent->currentOrigin = Vec3{150, 0, 0};
+    const Dvar *reach = Dvar_FindVar("ai_eventDistGunShot");
+    Dvar_SetFloatDirect(reach, 100.0f);
+    KnowsOf(a, shooter).lastKnownTime = 0;
+    Actor_BroadcastPointEvent(shooter->ent, AI_EV_GUNSHOT, 0, at);
+    EXPECT_EQ(0, Refreshes()) << "out of a reach of 100";
+    Dvar_SetFloatDirect(reach, 2048.0f);
+    Actor_BroadcastPointEvent(shooter->ent, AI_EV_GUNSHOT, 0, at);
+    EXPECT_EQ(1, Refreshes());
 }
 
 // Heights are of the bullet's path above the actor's origin: a path through
@@ -204,6 +218,101 @@ TEST_F(AIEventTest, PainTellsTheTeamOfTheAttacker)
     Actor_BroadcastPointEvent(victim->ent, AI_EV_PAIN, 1 << SENTIENT_TEAM_AXIS, &victim->ent->currentOrigin.x);
     EXPECT_EQ(kNow, KnowsOf(friendNear, shooter).lastAttackTime);
     EXPECT_EQ(2, Refreshes()) << "both in reach, the victim too";
+}
+
+// A death tells the victim's team where the killer is, as pain does, but
+// it is no attack on the hearer.
+TEST_F(AIEventTest, DeathRevealsTheKillerWithoutAnAttack)
+{
+    Actor *victim = Soldier(0, SENTIENT_TEAM_AXIS, Vec3{0, 0, 0});
+    Actor *near = Soldier(1, SENTIENT_TEAM_AXIS, Vec3{1024, 0, 0});
+    Actor *far = Soldier(2, SENTIENT_TEAM_AXIS, Vec3{1025, 0, 0});
+    Actor *recent = Soldier(3, SENTIENT_TEAM_AXIS, Vec3{0, 500, 0});
+    victim->sentient->attacker = shooter->ent;
+    shooter->ent->currentOrigin = Vec3{0, -700, 0};
+    KnowsOf(recent, shooter).lastKnownTime = kNow - 1999;
+    KnowsOf(recent, shooter).lastKnownPos = Vec3{1, 2, 3};
+    Actor_BroadcastPointEvent(victim->ent, AI_EV_DEATH, 1 << SENTIENT_TEAM_AXIS, &victim->ent->currentOrigin.x);
+    EXPECT_EQ(kNow, KnowsOf(near, shooter).lastKnownTime) << "the death's reach is 1024";
+    EXPECT_FLOAT_EQ(-700.0f, KnowsOf(near, shooter).lastKnownPos.y);
+    EXPECT_EQ(0, KnowsOf(near, shooter).lastAttackTime) << "a death is no attack on the hearer";
+    EXPECT_EQ(0, KnowsOf(far, shooter).lastKnownTime);
+    EXPECT_FLOAT_EQ(2.0f, KnowsOf(recent, shooter).lastKnownPos.y) << "knowledge under two seconds old is kept";
+
+    victim->sentient->attacker = nullptr;
+    KnowsOf(near, shooter) = ActorSentientInfo{};
+    Actor_BroadcastPointEvent(victim->ent, AI_EV_DEATH, 1 << SENTIENT_TEAM_AXIS, &victim->ent->currentOrigin.x);
+    EXPECT_EQ(0, KnowsOf(near, shooter).lastKnownTime) << "a death without a killer tells nothing";
+}
+
+// The reach of each kind, the team mask given, and the kinds that reach no
+// actor as a point.
+TEST_F(AIEventTest, PointEventsReachTheirMaskWithinTheirOwnDistance)
+{
+    const float at[3] = {0, 0, 0};
+    struct Case
+    {
+        const char *what;
+        int kind;
+        int mask;
+        float x;
+        int team;
+        bool heard;
+    } cases[] = {
+        {"a silenced shot within 128", AI_EV_SILENCED_SHOT, 0, 128, SENTIENT_TEAM_AXIS, true},
+        {"a silenced shot past 128", AI_EV_SILENCED_SHOT, 0, 129, SENTIENT_TEAM_AXIS, false},
+        {"a footstep within 512", AI_EV_FOOTSTEP, 0, 512, SENTIENT_TEAM_AXIS, true},
+        {"a footstep past 512", AI_EV_FOOTSTEP, 0, 513, SENTIENT_TEAM_AXIS, false},
+        {"a mask of the axis", AI_EV_GUNSHOT, 1 << SENTIENT_TEAM_AXIS, 100, SENTIENT_TEAM_AXIS, true},
+        {"a mask without the axis", AI_EV_GUNSHOT, 1 << SENTIENT_TEAM_NEUTRAL, 100, SENTIENT_TEAM_AXIS, false},
+        {"a mask of the shooter's own team", AI_EV_GUNSHOT, 1 << SENTIENT_TEAM_ALLIES, 100, SENTIENT_TEAM_ALLIES,
+         true},
+        {"a bullet is a line, not a point", AI_EV_BULLET, 0, 10, SENTIENT_TEAM_AXIS, false},
+        {"a bad-place arc is no point", AI_EV_BADPLACE_ARC, 0, 10, SENTIENT_TEAM_AXIS, false},
+        {"an empty row", 12, 0, 10, SENTIENT_TEAM_AXIS, false},
+        {"past the table", AI_EV_TYPE_COUNT, 0, 10, SENTIENT_TEAM_AXIS, false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Actor *a = Soldier(0, c.team, Vec3{c.x, 0, 0});
+        KnowsOf(a, shooter) = ActorSentientInfo{};
+        Actor_BroadcastPointEvent(shooter->ent, c.kind, c.mask, at);
+        EXPECT_EQ(c.heard ? 1 : 0, Refreshes());
+        a->inUse = 0;
+    }
+}
+
+// A projectile's impact line tells of an attack within 256 across and the
+// body's reach in height; it is no passing bullet, so nothing is suppressed.
+TEST_F(AIEventTest, AProjectileImpactLineIsAnAttack)
+{
+    struct Case
+    {
+        Vec3 origin;
+        bool reached;
+    } cases[] = {
+        {{500, 256, 0}, true}, {{500, 257, 0}, false}, {{500, 0, 100}, false}, {{-10, 0, 0}, false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.origin.x << " " << c.origin.y << " " << c.origin.z);
+        memset(&g_aiEventSeamCalls, 0, sizeof(g_aiEventSeamCalls));
+        Actor *a = Soldier(0, SENTIENT_TEAM_AXIS, c.origin);
+        KnowsOf(a, shooter) = ActorSentientInfo{};
+        const float start[3] = {0, 0, 36};
+        const float end[3] = {1000, 0, 36};
+        Actor_BroadcastLineEvent(shooter->ent, AI_EV_PROJECTILE_IMPACT, 0, start, end);
+        EXPECT_EQ(c.reached ? kNow : 0, KnowsOf(a, shooter).lastAttackTime);
+        EXPECT_EQ(c.reached ? kNow : 0, KnowsOf(a, shooter).lastKnownTime);
+        EXPECT_FLOAT_EQ(0.0f, a->suppressionmeter) << "an impact suppresses nobody";
+    }
+    Actor *a = Soldier(0, SENTIENT_TEAM_AXIS, Vec3{500, 0, 0});
+    KnowsOf(a, shooter) = ActorSentientInfo{};
+    const float start[3] = {0, 0, 36};
+    const float end[3] = {1000, 0, 36};
+    Actor_BroadcastLineEvent(shooter->ent, AI_EV_FOOTSTEP, 0, start, end);
+    EXPECT_EQ(0, Refreshes()) << "a kind without a vertical tolerance reaches nobody along a line";
 }
 
 // A new enemy announced by an actor hands on its newer knowledge of that enemy.

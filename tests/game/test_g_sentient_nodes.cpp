@@ -367,9 +367,9 @@ TEST_F(SentientNodeTest, EyeHeadAndVelocityOfActorsAndPlayers)
     Sentient_GetVelocity(player, &out);
     EXPECT_FLOAT_EQ(-30.0f, out.y);
 }
-// An actor's enemy state starts over with each new enemy; one that tracks
-// its enemy's eye aims at the new enemy's eye; the AI hears once that an
-// enemy was held for a second.
+// An actor's enemy state starts over with each new enemy; one giving
+// covering fire takes the new enemy's eye as its sight position; the AI
+// hears once that an enemy was held for a second.
 TEST_F(SentientNodeTest, AnActorOwnerFollowsItsSentientsEnemy)
 {
     EntHandle_Init();
@@ -380,12 +380,23 @@ TEST_F(SentientNodeTest, AnActorOwnerFollowsItsSentientsEnemy)
     g_clients[PLAYER].ps.viewHeightCurrent = 60;
     GameEntity *crate = &g_entities[30];
     crate->inUse = 1;
-    const ActorSeamCalls &a = g_actorSeamCalls;
     G_ResetClientThinkStandins();
     const auto told = [] { return G_CountClientThinkStandinCalls("Actor_BroadcastPointEvent"); };
+    Actor *actor = self->ent->actor;
+    ASSERT_NE(nullptr, actor);
+    const auto holdEnemyState = [actor]
+    {
+        actor->closeToEnemy = 1;
+        actor->coverCandidateCount = 3;
+        actor->lastEnemySightPosValid = 1;
+    };
+    const auto startedOver = [actor]
+    { return !actor->closeToEnemy && actor->coverCandidateCount == 0 && !actor->lastEnemySightPosValid; };
 
+    holdEnemyState();
     Sentient_SetEnemy(self, player->ent, false);
-    EXPECT_EQ(1, a.enemyResets);
+    EXPECT_TRUE(startedOver());
+    holdEnemyState();
     level.time += 1000;
     Sentient_SetEnemy(self, player->ent, true);
     ASSERT_EQ(1, told()) << "held for a second";
@@ -393,13 +404,21 @@ TEST_F(SentientNodeTest, AnActorOwnerFollowsItsSentientsEnemy)
     EXPECT_EQ(ACTOR, event->entnum);
     EXPECT_EQ(4, event->arg);
     EXPECT_EQ(1 << SENTIENT_TEAM_AXIS, event->extra[0]) << "the sentient's own team";
-    EXPECT_EQ(1, a.enemyResets) << "the same enemy: nothing starts over";
+    EXPECT_FALSE(startedOver()) << "the same enemy: nothing starts over";
     Sentient_SetEnemy(self, crate, true);
     EXPECT_EQ(1, told()) << "already told";
-    EXPECT_EQ(2, a.enemyResets);
+    EXPECT_TRUE(startedOver());
 
+    actor->providecoveringfire = 1;
     Sentient_SetEnemy(self, player->ent, false);
+    Vec3 eye;
+    Sentient_GetEyePosition(player, &eye);
+    EXPECT_EQ(1, actor->lastEnemySightPosValid) << "covering fire aims at the new enemy's eye";
+    EXPECT_FLOAT_EQ(eye.z, actor->lastenemysightpos.z);
+    EXPECT_FLOAT_EQ(65.0f, actor->lastenemysightpos.z);
     Sentient_SetEnemy(self, crate, true);
+    EXPECT_TRUE(startedOver()) << "an enemy without a sentient has no eye to aim at";
+    actor->providecoveringfire = 0;
     EXPECT_EQ(2, told()) << "an enemy dropped before its second is told too";
     EntHandle_SetEnt(&self->enemy, nullptr);
 }
@@ -421,17 +440,18 @@ TEST_F(SentientNodeTest, ADissociatedSentientLeavesTheActorsThatFacedIt)
     playerEnt->client = &g_clients[PLAYER];
     playerEnt->sentient = player;
     player->ent = playerEnt;
-    const ActorSeamCalls &a = g_actorSeamCalls;
     Sentient_SetEnemy(self, playerEnt, false);
     g_actors[ACTOR].sentientInfo[player - g_sentients].lastKnownTime = 500;
 
     Sentient_Dissociate(player);
     EXPECT_EQ(0, g_actors[ACTOR].sentientInfo[player - g_sentients].lastKnownTime) << "forgotten";
     EXPECT_EQ(nullptr, EntHandle_GetEnt(&self->enemy)) << "its enemy went away";
-    const int resets = a.enemyResets;
     EntHandle_SetEnt(&self->enemy, playerEnt);
+    g_actors[ACTOR].coverCandidateCount = 2;
+    g_actors[ACTOR].lastEnemySightPosValid = 1;
     Sentient_Dissociate(self);
-    EXPECT_EQ(resets + 1, a.enemyResets);
+    EXPECT_EQ(0, g_actors[ACTOR].coverCandidateCount) << "the actor's enemy state starts over";
+    EXPECT_EQ(0, g_actors[ACTOR].lastEnemySightPosValid);
     EXPECT_EQ(nullptr, EntHandle_GetEnt(&self->enemy));
     self->inUse = player->inUse = 0;
     G_SetSentientPool(nullptr, 0);

@@ -159,8 +159,8 @@ TEST_F(EntityPositionTest, EyesOfPlayersAndActors)
 {
     Vec3 view;
     // Without "tag_eye" the eye stands 64 above the origin; the approximate
-    // one at 0.9 of the body's height.
-    EXPECT_EQ("(4, 5, 76)\n(4, 5, 66)\n(7, 8, 9)\n",
+    // one at 0.9 of that eye's height.
+    EXPECT_EQ("(4, 5, 76)\n(4, 5, 69.6)\n(7, 8, 9)\n",
               Level("p = getent(0); a = getent(1);\n"
                     "log(a geteye()); log(a geteyeapprox()); log(a getaivelocity());",
                     [&]
