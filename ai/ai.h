@@ -32,3 +32,4 @@ extern Actor g_actors[AI_MAX_ACTORS];
 #include "ai/ai_senses.h"
 #include "ai/ai_threat.h"
 #include "ai/ai_events.h"
+#include "ai/ai_spawner.h"
