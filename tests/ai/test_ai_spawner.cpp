@@ -404,6 +404,13 @@ TEST_F(SpawnerLevelTest, EachRefusalPrintsItsMessageUnderDeveloperAndForcingPass
          "couldn't spawn from endless because spawnpoint would telefrag\n", true},
         {"a player who sees it", "single", [] { Player({-300, -500, 0}); },
          "couldn't spawn from single because player can see spawnpoint\n", true},
+        {"a full pool", "single",
+         []
+         {
+             while (ActorsInUse() < AI_MAX_ACTORS)
+                 ASSERT_NE(nullptr, SpawnActor(Named("endless"), 0, true, false));
+         },
+         "couldn't spawn from single because there are no free actors\n", false},
     };
     for (int developer = 1; developer >= 0; --developer)
     {
@@ -415,7 +422,9 @@ TEST_F(SpawnerLevelTest, EachRefusalPrintsItsMessageUnderDeveloperAndForcingPass
             c.arrange();
             GameEntity *spawner = Named(c.spawner);
             testconsole::g_console.clear();
+            const int count = spawner->count;
             EXPECT_EQ(nullptr, SpawnActor(spawner, 0, false, false));
+            EXPECT_EQ(count, spawner->count) << "a refusal uses up nothing";
             if (developer)
                 EXPECT_NE(std::string::npos, testconsole::g_console.find(c.message)) << testconsole::g_console;
             else
