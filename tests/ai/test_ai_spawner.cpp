@@ -211,6 +211,7 @@ protected:
 TEST_F(SpawnerLevelTest, TheLevelStartSetsUpSpawnersDropsThemAndReportsTheOneInSolidOnce)
 {
     const std::string report = "Spawner at (350 0 50) is in solid\n";
+    EXPECT_EQ(0, Dvar_GetInt("developer")) << "the report prints without developer";
     const size_t at = startConsole.find(report);
     ASSERT_NE(std::string::npos, at) << startConsole;
     EXPECT_EQ(std::string::npos, startConsole.find(report, at + 1)) << "once";
@@ -238,6 +239,32 @@ TEST_F(SpawnerLevelTest, TheLevelStartSetsUpSpawnersDropsThemAndReportsTheOneInS
         EXPECT_EQ(ENTITY_KIND_SPAWNER, s->kindFlags);
         EXPECT_EQ(c.count, s->count);
         EXPECT_NEAR(0.0f, s->currentOrigin.z, 0.25f) << "dropped onto the floor";
+    }
+}
+
+// An entity that may leave the paths (flag 0x100) does not count as solid for
+// the check, and keeps its contents.
+TEST_F(SpawnerLevelTest, TheInSolidCheckLooksPastEntitiesThatDisconnectPaths)
+{
+    for (int flags : {0, (int)FL_DISCONNECTED_PATHS})
+    {
+        SCOPED_TRACE(flags);
+        GameEntity *block = G_Spawn();
+        const Vec3 at = {-300, 0, 0};
+        G_SetOrigin(block, &at.x);
+        block->mins = Vec3{-20, -20, 0};
+        block->maxs = Vec3{20, 20, 60};
+        block->contents = 0x1;
+        block->flags = flags;
+        SV_LinkEntity(block);
+        GameEntity *single = Named("single");
+        single->currentOrigin = Vec3{-300, 0, 10};
+        testconsole::g_console.clear();
+        Actor_CheckSpawnersInSolid();
+        EXPECT_EQ(flags == 0, testconsole::g_console.find("Spawner at (-300 0 10) is in solid\n") != std::string::npos)
+            << testconsole::g_console;
+        EXPECT_EQ(0x1, block->contents);
+        G_FreeEntity(block);
     }
 }
 
