@@ -80,14 +80,12 @@ bool MaySpawn(const GameEntity *spawner, bool force)
         return true;
     if (G_SpotWouldTelefrag(spawner))
     {
-        Com_DevPrintf(CON_CHANNEL_AI, "^3couldn't spawn from %s because spawnpoint would telefrag\n",
-                      NameOf(spawner));
+        Com_DevPrintf(CON_CHANNEL_AI, "^3couldn't spawn from %s because spawnpoint would telefrag\n", NameOf(spawner));
         return false;
     }
     if (!G_LevelIsLoading() && PlayerSeesSpawnPoint(spawner))
     {
-        Com_DevPrintf(CON_CHANNEL_AI, "^3couldn't spawn from %s because player can see spawnpoint\n",
-                      NameOf(spawner));
+        Com_DevPrintf(CON_CHANNEL_AI, "^3couldn't spawn from %s because player can see spawnpoint\n", NameOf(spawner));
         return false;
     }
     return true;
@@ -165,8 +163,7 @@ GameEntity *SpawnActor(GameEntity *spawner, ScrStringId targetname, bool force, 
     ent->spawnflags &= ~ACTOR_SPAWNFLAG_SPAWNER;
     if (!Actor_Spawn(ent))
     {
-        Com_DevPrintf(CON_CHANNEL_AI, "^3couldn't spawn from %s because there are no free actors\n",
-                      NameOf(spawner));
+        Com_DevPrintf(CON_CHANNEL_AI, "^3couldn't spawn from %s because there are no free actors\n", NameOf(spawner));
         return nullptr;
     }
     Actor *actor = ent->actor;

@@ -15,8 +15,10 @@ struct SpawnVars;
 int G_EntityCount();        // one past the highest entity slot handed out
 int G_RunningEntityNum();   // -1 outside the entity pass
 bool G_LevelIsLoading();    // the map's entities or a saved game are being loaded
-bool G_EntityArrayReady();  // the entity and client arrays of the level are set up
-int G_GetAILimit();         // the most actors that spawning allows; 0 no limit
+
+// What spawners read of the level.
+bool G_EntityArrayReady();   // the entity and client arrays of the level are set up
+int G_GetAILimit();          // the most actors that spawning allows; 0 no limit
 // The parsed block of the map entity being spawned.
 const SpawnVars *G_LevelSpawnVars();
 

@@ -69,7 +69,8 @@ const char kLevelScript[] =
     "driver()\n{\n\tfor (;;)\n\t{\n\t\tlevel waittill(\"step\", name);\n"
     "\t\tif (name == \"twice\")\n\t\t{\n\t\t\ts = getent(\"endless\", \"targetname\");\n"
     "\t\t\tresult(s forcespawn());\n\t\t\tresult(s forcespawn());\n\t\t}\n"
-    "\t\telse if (name == \"named\")\n\t\t\tresult(getent(\"endless\", \"targetname\") forcespawn(1, \"reinforcement\"));\n"
+    "\t\telse if (name == \"named\")\n\t\t\tresult(getent(\"endless\", \"targetname\") forcespawn(1, "
+    "\"reinforcement\"));\n"
     "\t\telse if (name == \"shared\")\n\t\t\tresult(getent(\"single\", \"targetname\") dospawn());\n"
     "\t\telse if (name == \"none\")\n\t\t\tresult(getent(\"none\", \"targetname\") dospawn());\n"
     "\t}\n}\n";
@@ -429,7 +430,10 @@ TEST_F(SpawnerLevelTest, EachRefusalPrintsItsMessageUnderDeveloperAndForcingPass
          "couldn't spawn from single because spawnpoint would telefrag\n", true},
         {"a living actor on it", "endless", [] { SpawnActor(Named("endless"), 0, true, false); },
          "couldn't spawn from endless because spawnpoint would telefrag\n", true},
-        {"a player who sees it", "single", [] { Player({-300, -500, 0}); },
+        {"a player who sees it", "single",
+         [] {
+             Player({-300, -500, 0});
+         },
          "couldn't spawn from single because player can see spawnpoint\n", true},
         {"a full pool", "single",
          []
