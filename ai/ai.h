@@ -34,3 +34,4 @@ extern Actor g_actors[AI_MAX_ACTORS];
 #include "ai/ai_events.h"
 #include "ai/ai_suppression.h"
 #include "ai/ai_team_move.h"
+#include "ai/ai_spawner.h"

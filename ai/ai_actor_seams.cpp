@@ -56,13 +56,6 @@ bool Actor_BecomeCorpse(GameEntity *)
 // Stand-in until actors use turrets: there is nothing to leave.
 void Actor_StopUsingTurret(Actor *) {}
 
-// Stand-in until spawners land: the entity waits as a spawner and spawns nothing.
-int Actor_SetupSpawner(GameEntity *ent)
-{
-    ent->s.eType = ET_ACTOR_SPAWNER;
-    return 1;
-}
-
 // Stand-in until debug text lands: the generic entity information.
 void Actor_EntInfo(GameEntity *ent, const float *origin)
 {

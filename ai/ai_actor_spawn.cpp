@@ -265,7 +265,7 @@ Actor *Actor_Alloc()
     return nullptr;
 }
 
-void Actor_DropToFloor(GameEntity *ent)
+bool Actor_DropToFloor(GameEntity *ent)
 {
     const Vec3 start = {ent->currentOrigin.x, ent->currentOrigin.y, ent->currentOrigin.z + 1.0f};
     const Vec3 end = {ent->currentOrigin.x, ent->currentOrigin.y, ent->currentOrigin.z - 128.0f};
@@ -276,10 +276,11 @@ void Actor_DropToFloor(GameEntity *ent)
     if (trace.startsolid)
     {
         ent->currentOrigin = start;
-        return;
+        return true;
     }
     for (int i = 0; i < 3; ++i)
         ent->currentOrigin[i] = start[i] + trace.fraction * (end[i] - start[i]);
+    return false;
 }
 
 void Actor_EvictForForcedSpawn()

@@ -32,7 +32,7 @@ enum
 int Actor_Spawn(GameEntity *ent);   // 1 spawned, 0 the entity was freed
 Actor *Actor_Alloc();                // the first free slot, cleared and defaulted; null when full
 void Actor_InitDefaults(Actor *actor);
-void Actor_DropToFloor(GameEntity *ent);
+bool Actor_DropToFloor(GameEntity *ent);   // true: the box starts in solid and the entity stays 1 above
 void Actor_EvictForForcedSpawn();
 void Actor_ClearAll();
 void Actor_FinishSpawningAll();

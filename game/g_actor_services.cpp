@@ -17,3 +17,18 @@ bool G_LevelIsLoading()
 {
     return level.loadType != 0;
 }
+
+bool G_EntityArrayReady()
+{
+    return level.gentities != nullptr;
+}
+
+int G_GetAILimit()
+{
+    return level.aiLimit;
+}
+
+const SpawnVars *G_LevelSpawnVars()
+{
+    return &level.spawnVars;
+}

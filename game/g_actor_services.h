@@ -10,10 +10,25 @@ struct Actor;
 struct GameEntity;
 struct PlayerState;
 struct Sentient;
+struct SpawnVars;
 
 int G_EntityCount();        // one past the highest entity slot handed out
 int G_RunningEntityNum();   // -1 outside the entity pass
 bool G_LevelIsLoading();    // the map's entities or a saved game are being loaded
+
+// What spawners read of the level.
+bool G_EntityArrayReady();   // the entity and client arrays of the level are set up
+int G_GetAILimit();          // the most actors that spawning allows; 0 no limit
+// The parsed block of the map entity being spawned.
+const SpawnVars *G_LevelSpawnVars();
+
+// Whether a living player or actor stands in the box of a body at the
+// entity's origin (15 either way horizontally, 0 to 70 up).
+bool G_SpotWouldTelefrag(const GameEntity *ent);
+// A copy of an entity: every field of the entity field table (strings with a
+// new reference), and the script variables onto the copy's script object.
+void G_CopyEntityFields(GameEntity *dst, const GameEntity *src);
+void G_CopyEntityScriptVariables(GameEntity *dst, const GameEntity *src);
 
 void G_Damage(GameEntity *targ, GameEntity *inflictor, GameEntity *attacker, const float *dir, const float *point,
               int damage, int dflags, int meansOfDeath, int weapon, int hitLoc, int partIndex, ScrStringId partName);

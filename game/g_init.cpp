@@ -4,6 +4,7 @@
 // level held.
 #include <string.h>
 
+#include "ai/ai.h"
 #include "ai/ai_path.h"
 #include "animation/animation.h"
 #include "core/core.h"
@@ -200,6 +201,7 @@ void G_InitGame(int randomSeed, bool restart, const char *saveName, bool keepScr
         Path_InitBaseNodes();
     }
     G_SpawnEntitiesFromString();
+    Actor_CheckSpawnersInSolid();
     G_CheckPlayerStart();
     if (!restart && !G_UsingFastFiles())
         Path_InitBaseNodes();

@@ -163,7 +163,7 @@ struct GameEntity
     uint8_t takedamage;
     uint8_t active;
     uint8_t handler;
-    uint8_t spareFlagBytes[2];
+    uint16_t kindFlags;   // 0x1 a spawner that stands clear of solid
     ScrStringId classname;
     ScrStringId script_linkname;
     ScrStringId script_noteworthy;

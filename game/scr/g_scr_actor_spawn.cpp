@@ -4,6 +4,7 @@
 #include <math.h>
 #include <string.h>
 
+#include "ai/ai.h"
 #include "core/core.h"
 #include "game/weapon/g_bullet.h"
 #include "game/g_local.h"

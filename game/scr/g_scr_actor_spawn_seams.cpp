@@ -1,4 +1,4 @@
-// Stand-in until the AI and the weapons code exist: the spawner, solvers and launchers record and answer.
+// Stand-in until the AI and the weapons code exist: the throw solvers and launchers record and answer.
 #include "game/scr/g_scr_actor_spawn_seams.h"
 
 #include <string.h>
@@ -10,20 +10,8 @@ ActorSpawnSeamCalls g_actorSpawnSeamCalls;
 void G_ResetActorSpawnSeamCalls()
 {
     memset(&g_actorSpawnSeamCalls, 0, sizeof(g_actorSpawnSeamCalls));
-    g_actorSpawnSeamCalls.lastSpawner = -1;
     g_actorSpawnSeamCalls.grenadeThrower = -1;
     g_actorSpawnSeamCalls.projectileOwner = -1;
-}
-
-GameEntity *SpawnActor(GameEntity *spawner, unsigned targetname, bool skipChecks, bool shareKnowledge)
-{
-    ActorSpawnSeamCalls &c = g_actorSpawnSeamCalls;
-    ++c.spawnCount;
-    c.lastSpawner = spawner->s.number;
-    c.lastTargetname = targetname;
-    c.lastSkipChecks = skipChecks;
-    c.lastShareKnowledge = shareKnowledge;
-    return c.spawnResult;
 }
 
 int Actor_GetGrenadeWeapon(const Actor *)

@@ -1,6 +1,6 @@
-// What actor spawning, magic grenades and magic bullets ask of the AI and of
-// the weapons code: the actor spawner, an actor's grenade throw solvers and
-// the grenade and rocket launchers.
+// What magic grenades and magic bullets ask of the AI and of the weapons
+// code: an actor's grenade throw solvers and the grenade and rocket
+// launchers.
 #pragma once
 
 #include "core/core.h"
@@ -8,10 +8,6 @@
 struct Actor;
 struct GameEntity;
 struct WeaponDef;
-
-// The actor spawner: the new actor's entity, null when the spawner's count,
-// the AI limit or (unless skipChecks) a telefrag or a player's sight refused.
-GameEntity *SpawnActor(GameEntity *spawner, unsigned targetname, bool skipChecks, bool shareKnowledge);
 
 // An actor's grenade weapon, 0 for none.
 int Actor_GetGrenadeWeapon(const Actor *actor);
@@ -42,13 +38,6 @@ enum
 };
 struct ActorSpawnSeamCalls
 {
-    // SpawnActor
-    int spawnCount;
-    int lastSpawner;   // entity number, -1 none
-    unsigned lastTargetname;
-    bool lastSkipChecks;
-    bool lastShareKnowledge;
-    GameEntity *spawnResult;   // what SpawnActor gives
     // the throw solvers
     int grenadeWeapon;                              // what Actor_GetGrenadeWeapon gives
     Vec3 startPoint;                                // what Actor_Grenade_StartPoint writes

@@ -72,8 +72,6 @@ int G_DestructibleIndex(const char *name);
 
 void G_ParseField(const char *key, const char *value, GameEntity *ent, int noModel);
 void G_ParseSpawnFields(GameEntity *ent, int noModel);
-void G_CopyEntityFields(GameEntity *dst, const GameEntity *src);
-void G_CopyEntityScriptVariables(GameEntity *dst, const GameEntity *src);
 void G_SpawnScriptStructs();
 void G_CreateSpawnerBaseline(GameEntity *spawner);
 

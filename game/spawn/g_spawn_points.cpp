@@ -74,6 +74,11 @@ void G_DropSpawnPointToFloor(GameEntity *ent)
 
 int G_SpawnPointOccupied(GameEntity *ent)
 {
+    return G_SpotWouldTelefrag(ent) ? 1 : 0;
+}
+
+bool G_SpotWouldTelefrag(const GameEntity *ent)
+{
     const Vec3 mins = Vec3Add(ent->currentOrigin, kPlayerMins);
     const Vec3 maxs = Vec3Add(ent->currentOrigin, kPlayerMaxs);
     int list[MAX_GENTITIES];
@@ -83,9 +88,9 @@ int G_SpawnPointOccupied(GameEntity *ent)
     {
         const GameEntity *other = &g_entities[list[i]];
         if (other->client && other->client->ps.pm_type < PM_DEAD_TYPES)
-            return 1;
+            return true;
         if (other->actor && other->health > 0)
-            return 1;
+            return true;
     }
-    return 0;
+    return false;
 }

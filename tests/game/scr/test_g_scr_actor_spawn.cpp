@@ -1,6 +1,6 @@
-// Actor spawning, magic grenades, bullet spread and tracers and magic bullets
-// through level scripts, against the recording stand-ins of the actor
-// spawner, the throw solvers and the launchers.
+// The spawner-only check of actor spawning, magic grenades, bullet spread and
+// tracers and magic bullets through level scripts, against the recording
+// stand-ins of the throw solvers and the launchers.
 #include "tests/game/scr/g_scr_sound_fx_test_support.h"
 
 #include <math.h>
@@ -42,16 +42,6 @@ protected:
         def.weaponType = type;
         def.weaponClass = weaponClass;
     }
-    // A spawner in slot 7 named "reinforcement", an actor in slot 9.
-    static void Spawner()
-    {
-        GameEntity &spawner = Thing(7);
-        spawner.s.eType = ET_ACTOR_SPAWNER;
-        spawner.classname = scr_const.script_model;
-        spawner.kind.spawner.spawnerNum = 42;
-        Thing(20);
-        g_actorSpawnSeamCalls.spawnResult = &g_entities[20];
-    }
     static void Soldier()
     {
         Thing(9).actor = &g_actors[0];
@@ -59,51 +49,6 @@ protected:
     }
     static ActorSpawnSeamCalls &Calls() { return g_actorSpawnSeamCalls; }
 };
-
-TEST_F(ActorSpawnTest, DoSpawnSpawnsOncePerLevelTime)
-{
-    levelTime = 500;
-    EXPECT_EQ("1 0", Script("s = getent(7); a = s dospawn(); b = s dospawn(); log(a == getent(20), isdefined(b));",
-                            [] { Spawner(); }));
-    EXPECT_EQ(1, Calls().spawnCount) << "the second call of the frame does not reach the spawner";
-    EXPECT_EQ(500, g_entities[7].kind.spawner.lastSpawnTime);
-    EXPECT_EQ(42, SV_SvEntityForGentity(&g_entities[20])->scriptSpawnerNum);
-    EXPECT_EQ(1, GScr_FrameSpawnCount);
-    EXPECT_TRUE(Calls().lastShareKnowledge);
-    EXPECT_FALSE(Calls().lastSkipChecks);
-
-    EXPECT_EQ("1", Script("a = getent(7) dospawn(); nextframe(); b = getent(7) dospawn(); log(isdefined(b));",
-                          [] { Spawner(); }));
-    EXPECT_EQ(3, Calls().spawnCount) << "a later level time spawns again";
-
-    levelTime = 0;
-    EXPECT_EQ("1", Script("log(isdefined(getent(7) dospawn()));", [] { Spawner(); }))
-        << "a spawner that never spawned is not held back at level time 0";
-}
-
-TEST_F(ActorSpawnTest, ForceSpawnSkipsTheChecksAndArgumentsPass)
-{
-    EXPECT_EQ("", Script("getent(7) forcespawn(1, \"squad\");", [] { Spawner(); }));
-    EXPECT_TRUE(Calls().lastSkipChecks);
-    EXPECT_FALSE(Calls().lastShareKnowledge);
-    EXPECT_STREQ("squad", Scr_StringFromId(Calls().lastTargetname, SCRIPTINSTANCE_SERVER));
-
-    EXPECT_EQ("0", Script("log(isdefined(getent(7) dospawn()));",
-                          []
-                          {
-                              Spawner();
-                              g_actorSpawnSeamCalls.spawnResult = nullptr;
-                          }));
-    EXPECT_EQ(0, g_entities[7].kind.spawner.spawned) << "a refused spawn leaves the spawner free";
-
-    EXPECT_EQ("", Script("getent(7) dospawn();",
-                         []
-                         {
-                             Spawner();
-                             g_entities[7].classname = scr_const.script_origin;
-                         }));
-    EXPECT_EQ(0, GScr_FrameSpawnCount) << "script origins do not count against the spawn budget";
-}
 
 TEST_F(ActorSpawnTest, DoSpawnOnAnotherEntityNamesIt)
 {
@@ -117,7 +62,6 @@ TEST_F(ActorSpawnTest, DoSpawnOnAnotherEntityNamesIt)
     EXPECT_NE(std::string::npos, scrvm::g_log.find("attempted to call dospawn on entity with name '<unnamed>' of type "
                                                    "'trigger_damage' at (12 -3 700)"))
         << scrvm::g_log;
-    EXPECT_EQ(0, Calls().spawnCount);
 }
 
 TEST_F(ActorSpawnTest, MagicGrenadeTriesTheSolversInTurnAndBelongsToNobody)
