@@ -534,7 +534,7 @@ perceive()
 	// It waits north of the doorway; the next soldier comes out at the spawn
 	// point once it has left it.
 	first.goalradius = 16;
-	first setgoalpos((60, 340, 0));
+	first setgoalpos((0, 400, 0));
 	while (distance2d(first.origin, spawner.origin) < 40)
 		wait 0.05;
 	second = spawner dospawn();
@@ -555,9 +555,10 @@ perceive()
 }
 
 // Once the door is up and its paths lead through the doorway again, the
-// soldier from the south walks to a goal behind the wall; when it nears the
-// doorway the soldier waiting north of it sets off to a goal south of it,
-// so that the two meet in the doorway.
+// soldier from the south walks up to the doorway, out of sight of the
+// player behind the wall; once his gunshot has been heard, it goes on
+// through the doorway while the soldier waiting north of it comes south
+// along the same line, so that the two meet in the doorway.
 cross_at_the_door(south, north)
 {
 	door = getent("door", "targetname");
@@ -566,10 +567,26 @@ cross_at_the_door(south, north)
 	if (!isdefined(south) || !isdefined(north))
 		return;
 	south endon("death");
-	south thread cross_doorway((110, 375, 0));
-	while (distance2d(south.origin, (0, 300, 0)) > 150)
+	north endon("death");
+	south walk_to((0, 230, 0));
+	while (!isdefined(level.pg_gunshot_heard))
 		wait 0.05;
-	north thread cross_doorway((40, 140, 0));
+	south thread cross_doorway((60, 400, 0));
+	north thread cross_doorway((0, 160, 0));
+}
+
+// The soldier walks to a point and returns once it stands there: a "goal"
+// notify left over from its last goal does not count.
+walk_to(goal)
+{
+	self.goalradius = 16;
+	self setgoalpos(goal);
+	for (;;)
+	{
+		self waittill("goal");
+		if (distance2d(self.origin, goal) <= self.goalradius)
+			return;
+	}
 }
 
 // An axis soldier joins the axis group and its notifies are told.
@@ -626,7 +643,7 @@ report_gunshots()
 		if (isdefined(self.enemy))
 			enemy = self.enemy.classname;
 		println("proving_ground: soldier " + number + " heard a gunshot at " + position + " from " + who + ", enemy " + enemy + ", lastenemysightpos " + seen);
-		level notify("pg_gunshot_heard");
+		level.pg_gunshot_heard = true;
 	}
 }
 
@@ -646,11 +663,9 @@ cross_doorway(goal)
 {
 	self endon("death");
 	number = self getentitynumber();
-	self.goalradius = 16;
-	self setgoalpos(goal);
 	println("proving_ground: soldier " + number + " crosses to " + goal + " from " + self.origin);
 	self thread report_doorway(number);
-	self waittill("goal");
+	self walk_to(goal);
 	println("proving_ground: soldier " + number + " crossed, goal at " + self.origin + ", distance " + distance2d(self.origin, goal));
 }
 
