@@ -2225,17 +2225,24 @@ TEST(VarnholdExe, TheReadmesPerceptionRunSeesHearsSpawnsAndCrossesTheDoorway)
     }
     EXPECT_TRUE(heardBehindTheWall) << log;
 
-    // Two soldiers from a spawner of count 2, then a refusal.
-    const size_t first = log.find("proving_ground: pg_spawner spawned soldier ");
-    ASSERT_NE(first, std::string::npos) << log;
-    EXPECT_NE(log.find(" team axis, count 1\n", first), std::string::npos) << log;
-    const size_t second = log.find("proving_ground: pg_spawner spawned soldier ", first + 1);
-    ASSERT_NE(second, std::string::npos) << log;
-    EXPECT_NE(log.find(" team axis, count 0\n", second), std::string::npos) << log;
-    EXPECT_EQ(log.find("proving_ground: pg_spawner spawned soldier ", second + 1), std::string::npos) << log;
-    const size_t refused = log.find("proving_ground: dospawn 3 undefined, count 0\n");
-    EXPECT_NE(refused, std::string::npos) << log;
-    EXPECT_NE(log.find("SpawnActor( pg_spawner ) failed due to 0 count."), std::string::npos) << log;
+    // Two soldiers from a spawner of count 2, each with its "spawned" notify,
+    // then a refusal.
+    const std::string spawned = "proving_ground: pg_spawner spawned soldier ";
+    int spawns = 0;
+    for (size_t p = log.find(spawned); p != std::string::npos; p = log.find(spawned, p + 1))
+    {
+        ++spawns;
+        EXPECT_EQ(log.compare(log.find(' ', p + spawned.size()), 11, " team axis\n"), 0) << log;
+    }
+    EXPECT_EQ(spawns, 2) << log;
+    size_t at = 0;
+    for (const char *step :
+         {"proving_ground: dospawn 1 soldier ", ", count 1\n", "proving_ground: dospawn 2 soldier ", ", count 0\n",
+          "SpawnActor( pg_spawner ) failed due to 0 count.", "proving_ground: dospawn 3 undefined, count 0\n"})
+    {
+        at = log.find(step, at);
+        ASSERT_NE(at, std::string::npos) << "no \"" << step << "\" after what came before:\n" << log;
+    }
 
     // The crossing: one soldier through the doorway each way, each then at
     // its goal.

@@ -530,6 +530,7 @@ perceive()
 		println("proving_ground: dospawn 1 undefined");
 		return;
 	}
+	println("proving_ground: dospawn 1 soldier " + first getentitynumber() + ", count " + spawner.count);
 	first perceiving();
 	// It waits north of the doorway; the next soldier comes out at the spawn
 	// point once it has left it.
@@ -543,6 +544,7 @@ perceive()
 		println("proving_ground: dospawn 2 undefined");
 		return;
 	}
+	println("proving_ground: dospawn 2 soldier " + second getentitynumber() + ", count " + spawner.count);
 	second perceiving();
 	// One spawn a spawner per level time.
 	wait 0.05;
@@ -653,7 +655,7 @@ report_spawned()
 	for (;;)
 	{
 		self waittill("spawned", soldier);
-		println("proving_ground: pg_spawner spawned soldier " + soldier getentitynumber() + " team " + soldier.team + ", count " + self.count);
+		println("proving_ground: pg_spawner spawned soldier " + soldier getentitynumber() + " team " + soldier.team);
 	}
 }
 
