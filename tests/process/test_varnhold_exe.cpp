@@ -2261,9 +2261,9 @@ TEST(VarnholdExe, TheReadmesPerceptionRunSeesHearsSpawnsAndCrossesTheDoorway)
     for (int number : {north, south})
     {
         const std::string goal = "proving_ground: soldier " + std::to_string(number) + " crossed, goal at ";
-        const size_t at = log.find(goal);
-        ASSERT_NE(at, std::string::npos) << goal << "\n" << log;
-        const size_t d = log.find(", distance ", at);
+        const size_t reached = log.find(goal);
+        ASSERT_NE(reached, std::string::npos) << goal << "\n" << log;
+        const size_t d = log.find(", distance ", reached);
         ASSERT_NE(d, std::string::npos) << log;
         EXPECT_LE(atof(log.c_str() + d + strlen(", distance ")), 16.0) << goal;
     }
