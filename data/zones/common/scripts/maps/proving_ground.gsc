@@ -520,8 +520,12 @@ perceive()
 	if (!isdefined(spawner) || soldiers.size < 2)
 		return;
 	spawner thread report_spawned();
-	// The spawner stands behind the shut door, out of the player's sight.
-	start = player.origin;
+	// The spawner stands behind the shut door, out of the player's sight. He
+	// is placed at the map's player start (0 -200) once he is in; the
+	// soldiers come when he walks off it.
+	start = (0, -200, 0);
+	while (distance2d(player.origin, start) > 16)
+		wait 0.05;
 	while (distance2d(player.origin, start) < 16)
 		wait 0.05;
 	first = spawner dospawn();
