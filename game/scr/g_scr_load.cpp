@@ -54,8 +54,16 @@ const CodeScript kCodeScripts[] = {
     {"codescripts/struct", "createstruct", &GameScriptHandles::createStruct},
 };
 
+// The threat-bias builtins live in a table of their own, tried first; none
+// of them is developer-only.
 ScrBuiltinFunc GScr_LookupFunction(const char **name, int *developer)
 {
+    if (BuiltinFunction threat = Scr_GetThreatBiasFunction(name))
+    {
+        if (developer)
+            *developer = 0;
+        return threat;
+    }
     return Scr_GetFunction(name, developer);
 }
 

@@ -2179,3 +2179,92 @@ TEST(VarnholdExe, TheReadmesWalkingRunSendsOneSoldierToCoverAndTheOtherIntoAWall
     ASSERT_NE(d, std::string::npos) << log;
     EXPECT_LE(atof(log.c_str() + d + strlen(", distance ")), 15.0) << log;
 }
+
+// The README's perception run: the soldier at "cover_east" takes the player
+// for its enemy and sees him walk into its view; behind the door wall the
+// player's gunshot is heard while the soldier's last sight of him stays where
+// the wall hid him; the spawner behind the wall makes its two soldiers and
+// refuses a third; the soldier from the cover node and the first spawned
+// one pass each other in the doorway and reach their goals.
+TEST(VarnholdExe, TheReadmesPerceptionRunSeesHearsSpawnsAndCrossesTheDoorway)
+{
+    std::string dir = MakeRunFolder("perceive");
+    RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
+                                   "+set scr_proving_ground_ai 1 "
+                                   "+set sv_localCommandFile commands/proving_ground_ai.cmds "
+                                   "+set leave \"wait 600;quit\" +devmap proving_ground +set fixedtime 50 +vstr leave");
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+    std::string log = ReadFile(dir + "\\main\\console.log");
+    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    EXPECT_EQ(log.find("script runtime error"), std::string::npos) << log;
+    EXPECT_NE(log.find("proving_ground: threat bias pg_player to pg_axis 1000, pg_allies to pg_axis -2147483648"),
+              std::string::npos)
+        << log;
+
+    // He walks into the view of the soldier at the cover node before he
+    // reaches the door.
+    const size_t enemy = log.find(" enemy player ");
+    ASSERT_NE(enemy, std::string::npos) << log;
+    const size_t visible = log.find(" enemy_visible at ", enemy);
+    ASSERT_NE(visible, std::string::npos) << log;
+    EXPECT_LT(visible, log.find("proving_ground: door_switch used by player")) << log;
+
+    // A gunshot from behind the wall: heard where it was fired, while the
+    // soldier's last sight of him lies elsewhere.
+    bool heardBehindTheWall = false;
+    const std::string heard = " heard a gunshot at ";
+    for (size_t p = log.find(heard); p != std::string::npos && !heardBehindTheWall; p = log.find(heard, p + 1))
+    {
+        float shot[3], seen[3];
+        if (sscanf(log.c_str() + p + heard.size(),
+                   "(%f, %f, %f) from player, enemy player, lastenemysightpos (%f, %f, %f)", &shot[0], &shot[1],
+                   &shot[2], &seen[0], &seen[1], &seen[2]) != 6)
+            continue;
+        heardBehindTheWall = shot[1] > 304 && hypotf(shot[0] - seen[0], shot[1] - seen[1]) > 50;
+    }
+    EXPECT_TRUE(heardBehindTheWall) << log;
+
+    // Two soldiers from a spawner of count 2, each with its "spawned" notify,
+    // then a refusal.
+    const std::string spawned = "proving_ground: pg_spawner spawned soldier ";
+    int spawns = 0;
+    for (size_t p = log.find(spawned); p != std::string::npos; p = log.find(spawned, p + 1))
+    {
+        ++spawns;
+        EXPECT_EQ(log.compare(log.find(' ', p + spawned.size()), 11, " team axis\n"), 0) << log;
+    }
+    EXPECT_EQ(spawns, 2) << log;
+    size_t at = 0;
+    for (const char *step :
+         {"proving_ground: dospawn 1 soldier ", ", count 1\n", "proving_ground: dospawn 2 soldier ", ", count 0\n",
+          "SpawnActor( pg_spawner ) failed due to 0 count.", "proving_ground: dospawn 3 undefined, count 0\n"})
+    {
+        at = log.find(step, at);
+        ASSERT_NE(at, std::string::npos) << "no \"" << step << "\" after what came before:\n" << log;
+    }
+
+    // The crossing: one soldier through the doorway each way, each then at
+    // its goal.
+    int north = -1, south = -1;
+    const std::string doorway = " in the doorway going ";
+    for (size_t p = log.find(doorway); p != std::string::npos; p = log.find(doorway, p + 1))
+    {
+        const size_t line = log.rfind("proving_ground: soldier ", p);
+        ASSERT_NE(line, std::string::npos) << log;
+        const int number = atoi(log.c_str() + line + strlen("proving_ground: soldier "));
+        (log.compare(p + doorway.size(), 5, "north") == 0 ? north : south) = number;
+    }
+    ASSERT_NE(north, -1) << log;
+    ASSERT_NE(south, -1) << log;
+    EXPECT_NE(north, south) << log;
+    for (int number : {north, south})
+    {
+        const std::string goal = "proving_ground: soldier " + std::to_string(number) + " crossed, goal at ";
+        const size_t reached = log.find(goal);
+        ASSERT_NE(reached, std::string::npos) << goal << "\n" << log;
+        const size_t d = log.find(", distance ", reached);
+        ASSERT_NE(d, std::string::npos) << log;
+        EXPECT_LE(atof(log.c_str() + d + strlen(", distance ")), 16.0) << goal;
+    }
+}

@@ -503,7 +503,7 @@ TEST_F(MapPathZone, ALevelWithoutNodesHasAnEmptyGraph)
     EXPECT_EQ(data.nodeTree, nullptr);
 }
 
-// The test level: about 20 nodes on its floor, a cover stand with its names,
+// The test level: about 20 nodes on its floor (a few behind the door wall), a cover stand with its names,
 // a friendly chain of four, and a graph in which every node has links.
 TEST(MapPathLevel, ProvingGroundCarriesItsGraph)
 {
@@ -521,9 +521,9 @@ TEST(MapPathLevel, ProvingGroundCarriesItsGraph)
         const mapw::PathNodeRecord &node = g.nodes[i];
         EXPECT_FALSE(node.links.empty()) << i;
         EXPECT_EQ(node.overlap[0], -1) << i;
-        // Inside the room, south of the door wall, within a drop of the floor.
+        // Inside the room, within a drop of the floor.
         EXPECT_LT(fabsf(node.origin[0]), 512 - 16) << i;
-        EXPECT_LT(node.origin[1], 296 - 16) << i;
+        EXPECT_LT(node.origin[1], 512 - 16) << i;
         EXPECT_GT(node.origin[1], -300 + 16) << i;
         EXPECT_GE(node.origin[2], 0) << i;
         EXPECT_LT(node.origin[2], 255) << i;

@@ -105,6 +105,21 @@ TEST_F(LevelScriptLoadTest, EveryHandleBindsTheLabelOfItsFileInOrder)
     EXPECT_EQ(0, GScr_GetCurveNotifyHandle());
 }
 
+// The threat-bias builtins have a table of their own, which the level's
+// scripts compile against before the game's function table.
+TEST_F(LevelScriptLoadTest, ALevelScriptCallsTheThreatBiasBuiltins)
+{
+    gloadtest::Files files = gloadtest::MinimalLevel();
+    files["maps/testmap.gsc"] = "main()\n{\n\tcreatethreatbiasgroup(\"a\");\n\tcreatethreatbiasgroup(\"b\");\n"
+                                "\tsetthreatbias(\"a\", \"b\", 250);\n"
+                                "\tsetdvar(\"ran\", \"bias \" + getthreatbias(\"a\", \"b\"));\n}\n";
+    Write(files);
+    Actor_ClearThreatBiasGroups();
+    ASSERT_EQ("", Load().error) << testconsole::g_console;
+    EXPECT_EQ("bias 250", Run(g_scr_data.levelMain));
+    Actor_ClearThreatBiasGroups();
+}
+
 TEST_F(LevelScriptLoadTest, CurveNotifyComesFromTheGlobalCallbacksWhenLoaded)
 {
     gloadtest::Files files = gloadtest::MinimalLevel();

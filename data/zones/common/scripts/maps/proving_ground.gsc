@@ -20,6 +20,7 @@ main()
 	level thread fire_range();
 	level thread debug_line();
 	level thread soldiers();
+	level thread perceive();
 	level thread paths();
 	wait 0.05;
 	println("proving_ground: door");
@@ -119,8 +120,9 @@ open_crate()
 }
 
 // The door's switch: a player's use of the trigger_use beside the doorway
-// raises the door out of it, and once it is up a crate is thrown down behind
-// it. The log tells each step.
+// raises the door out of it, and once it is up the soldiers' paths lead
+// through the doorway and a crate is thrown down behind it. The log tells
+// each step.
 door_switch()
 {
 	trigger = getent("door_switch", "targetname");
@@ -134,6 +136,9 @@ door_switch()
 	println("proving_ground: door_switch used by " + who.classname);
 	door movez(108, 2, 0.5, 0.5);
 	door waittill("movedone");
+	// The doorway's path links, cut while the door was shut, lead through it
+	// again.
+	door connectpaths();
 	println("proving_ground: door open at " + door.origin);
 	level thread drop_crate();
 }
@@ -472,4 +477,212 @@ unreachable_goal()
 	println("proving_ground: soldier " + number + " setgoalpos (520, 64, 0)");
 	self waittill("bad_path");
 	println("proving_ground: soldier " + number + " bad_path at " + self.origin);
+}
+
+// What the soldiers perceive, only when "scr_proving_ground_ai" is 1;
+// otherwise the allied rifleman goes at once, as the axis ones do. The
+// threat-bias groups set who goes for whom: the axis riflemen for the
+// player first, the two sides' riflemen leave each other alone. The log
+// tells each axis soldier's "enemy" and "enemy_visible" notify and each
+// gunshot it hears with where it last saw its enemy. Once the player walks
+// off the spawn point, the spawner behind the door wall makes its two
+// soldiers (a third request is refused); once the door is open, the first
+// of them and the soldier at "cover_east" cross each other in the doorway.
+perceive()
+{
+	ally = getent("ally", "targetname");
+	if (getdvarint("scr_proving_ground_ai") != 1)
+	{
+		if (isdefined(ally))
+			ally delete();
+		return;
+	}
+	createthreatbiasgroup("pg_axis");
+	createthreatbiasgroup("pg_allies");
+	createthreatbiasgroup("pg_player");
+	setthreatbias("pg_player", "pg_axis", 1000);
+	// The smallest integer: the threatened group ignores the other.
+	ignore = -2147483647 - 1;
+	setthreatbias("pg_allies", "pg_axis", ignore);
+	setthreatbias("pg_axis", "pg_allies", ignore);
+	println("proving_ground: threat bias pg_player to pg_axis " + getthreatbias("pg_player", "pg_axis") + ", pg_allies to pg_axis " + getthreatbias("pg_allies", "pg_axis"));
+	if (isdefined(ally))
+	{
+		ally setthreatbiasgroup("pg_allies");
+		println("proving_ground: ally " + ally getentitynumber() + " team " + ally.team + " group " + ally getthreatbiasgroup());
+	}
+	soldiers = getentarray("soldier", "targetname");
+	for (i = 0; i < soldiers.size; i++)
+		soldiers[i] perceiving();
+	spawner = getent("pg_spawner", "targetname");
+	level waittill("connected", player);
+	player setthreatbiasgroup("pg_player");
+	if (!isdefined(spawner) || soldiers.size < 2)
+		return;
+	spawner thread report_spawned();
+	// The spawner stands behind the shut door, out of the player's sight. He
+	// is placed at the map's player start (0 -200) once he is in; the
+	// soldiers come when he walks off it.
+	start = (0, -200, 0);
+	while (distance2d(player.origin, start) > 16)
+		wait 0.05;
+	while (distance2d(player.origin, start) < 16)
+		wait 0.05;
+	first = spawner dospawn();
+	if (!isdefined(first))
+	{
+		println("proving_ground: dospawn 1 undefined");
+		return;
+	}
+	println("proving_ground: dospawn 1 soldier " + first getentitynumber() + ", count " + spawner.count);
+	first perceiving();
+	// It waits north of the doorway; the next soldier comes out at the spawn
+	// point once it has left it.
+	first.goalradius = 16;
+	first setgoalpos((0, 400, 0));
+	while (distance2d(first.origin, spawner.origin) < 40)
+		wait 0.05;
+	second = spawner dospawn();
+	if (!isdefined(second))
+	{
+		println("proving_ground: dospawn 2 undefined");
+		return;
+	}
+	println("proving_ground: dospawn 2 soldier " + second getentitynumber() + ", count " + spawner.count);
+	second perceiving();
+	// One spawn a spawner per level time.
+	wait 0.05;
+	third = spawner dospawn();
+	if (isdefined(third))
+		println("proving_ground: dospawn 3 entity " + third getentitynumber());
+	else
+		println("proving_ground: dospawn 3 undefined, count " + spawner.count);
+	level thread cross_at_the_door(soldiers[1], first);
+}
+
+// Once the door is up and its paths lead through the doorway again, the
+// soldier from the south walks up to the doorway, out of sight of the
+// player behind the wall; once his gunshot has been heard, it goes on
+// through the doorway while the soldier waiting north of it comes south
+// along the same line, so that the two meet in the doorway.
+cross_at_the_door(south, north)
+{
+	door = getent("door", "targetname");
+	door waittill("movedone");
+	wait 0.05;
+	if (!isdefined(south) || !isdefined(north))
+		return;
+	south endon("death");
+	north endon("death");
+	south walk_to((0, 230, 0));
+	while (!isdefined(level.pg_gunshot_heard))
+		wait 0.05;
+	south thread cross_doorway((60, 400, 0));
+	north thread cross_doorway((0, 160, 0));
+}
+
+// The soldier walks to a point and returns once it stands there: a "goal"
+// notify left over from its last goal does not count.
+walk_to(goal)
+{
+	self.goalradius = 16;
+	self setgoalpos(goal);
+	for (;;)
+	{
+		self waittill("goal");
+		if (distance2d(self.origin, goal) <= self.goalradius)
+			return;
+	}
+}
+
+// An axis soldier joins the axis group and its notifies are told.
+perceiving()
+{
+	self setthreatbiasgroup("pg_axis");
+	self thread report_enemy();
+	self thread report_enemy_visible();
+	self thread report_gunshots();
+}
+
+report_enemy()
+{
+	self endon("death");
+	number = self getentitynumber();
+	for (;;)
+	{
+		self waittill("enemy");
+		if (isdefined(self.enemy))
+			println("proving_ground: soldier " + number + " enemy " + self.enemy.classname + " " + self.enemy getentitynumber());
+		else
+			println("proving_ground: soldier " + number + " enemy none");
+	}
+}
+
+report_enemy_visible()
+{
+	self endon("death");
+	number = self getentitynumber();
+	for (;;)
+	{
+		self waittill("enemy_visible");
+		println("proving_ground: soldier " + number + " enemy_visible at " + self.enemy.origin + ", lastenemysightpos " + self.lastenemysightpos);
+	}
+}
+
+// A gunshot the soldier hears: where it was fired and where the soldier last
+// saw its enemy (undefined before any sighting).
+report_gunshots()
+{
+	self endon("death");
+	number = self getentitynumber();
+	self addaieventlistener("gunshot");
+	for (;;)
+	{
+		self waittill("gunshot", position, shooter);
+		who = "nobody";
+		if (isdefined(shooter))
+			who = shooter.classname;
+		seen = "undefined";
+		if (isdefined(self.lastenemysightpos))
+			seen = "" + self.lastenemysightpos;
+		enemy = "none";
+		if (isdefined(self.enemy))
+			enemy = self.enemy.classname;
+		println("proving_ground: soldier " + number + " heard a gunshot at " + position + " from " + who + ", enemy " + enemy + ", lastenemysightpos " + seen);
+		level.pg_gunshot_heard = true;
+	}
+}
+
+// Each soldier the spawner makes, as its "spawned" notify tells it.
+report_spawned()
+{
+	for (;;)
+	{
+		self waittill("spawned", soldier);
+		println("proving_ground: pg_spawner spawned soldier " + soldier getentitynumber() + " team " + soldier.team);
+	}
+}
+
+// The soldier walks to a goal on the other side of the door wall: the log
+// tells where it passes the doorway and where it stands at the goal.
+cross_doorway(goal)
+{
+	self endon("death");
+	number = self getentitynumber();
+	println("proving_ground: soldier " + number + " crosses to " + goal + " from " + self.origin);
+	self thread report_doorway(number);
+	self walk_to(goal);
+	println("proving_ground: soldier " + number + " crossed, goal at " + self.origin + ", distance " + distance2d(self.origin, goal));
+}
+
+report_doorway(number)
+{
+	self endon("death");
+	north = self.origin[1] > 300;
+	while ((self.origin[1] > 300) == north)
+		wait 0.05;
+	direction = "north";
+	if (north)
+		direction = "south";
+	println("proving_ground: soldier " + number + " in the doorway going " + direction + " at " + self.origin);
 }
