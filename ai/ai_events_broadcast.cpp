@@ -316,11 +316,14 @@ void Actor_BroadcastLineEvent(GameEntity *originator, int eventKind, int teamMas
     // Actor_NextActor would, without a call and a new scan for each actor.
     // The team comes first: the in-use flag lies far into the record, and a
     // freed slot has no sentient.
+    // A copy whose address never leaves: the listeners' call below takes the
+    // shape's, and would otherwise make every actor's test reload it.
+    const LineShape reach = shape;
     for (Actor &actor : g_actors)
     {
         if (!actor.ent || !InTeamMask(actor, mask) || !actor.inUse)
             continue;
-        if (LineReaches(shape, actor.ent->currentOrigin))
+        if (LineReaches(reach, actor.ent->currentOrigin))
             ReceiveLineEvent(&actor, originator, eventKind, start, end);
     }
     shape.heightOffset = 0.0f;
