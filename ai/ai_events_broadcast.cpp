@@ -200,25 +200,29 @@ struct LineShape
     Vec3 dir;             // end - start, once for every actor tested
     float lengthSq;
 };
+// Inlined into the actors' walk, where the shape's values stay in registers
+// from one actor to the next. The tests are combined into one branch, and
+// the closest point is chosen rather than branched to: the bullets fall
+// either side of each test, and a mispredicted branch per test cost more
+// than the arithmetic it skipped. The values and comparisons are the same.
+inline __attribute__((always_inline)) bool LineReaches(const LineShape &s, const Vec3 &origin)
+{
+    const Vec3 &dir = s.dir;
+    const float t = Vec3Dot(Vec3Sub(origin, s.start), dir);
+    const bool inside = t < s.lengthSq;
+    const float f = inside ? t / s.lengthSq : 0.0f;
+    const float cx = inside ? s.start.x + dir.x * f : s.end.x;
+    const float cy = inside ? s.start.y + dir.y * f : s.end.y;
+    const float cz = inside ? s.start.z + dir.z * f : s.end.z;
+    const float dx = origin.x - cx;
+    const float dy = origin.y - cy;
+    // The library's fabsf goes through the x87 stack and memory.
+    const float dz = __builtin_fabsf(origin.z - cz + s.heightOffset);
+    return !(t < 0.0f) & !(dx * dx + dy * dy > s.radiusSq) & (dz < s.tolerance);
+}
 bool InLineReach(const Vec3 &origin, const void *shape)
 {
-    const LineShape *s = (const LineShape *)shape;
-    const Vec3 &dir = s->dir;
-    const float t = Vec3Dot(Vec3Sub(origin, s->start), dir);
-    if (t < 0.0f)
-        return false;
-    const float lengthSq = s->lengthSq;
-    Vec3 closest = s->end;
-    if (t < lengthSq)
-    {
-        const float f = t / lengthSq;
-        closest = Vec3{s->start.x + dir.x * f, s->start.y + dir.y * f, s->start.z + dir.z * f};
-    }
-    const float dx = origin.x - closest.x;
-    const float dy = origin.y - closest.y;
-    if (dx * dx + dy * dy > s->radiusSq)
-        return false;
-    return fabsf(origin.z - closest.z + s->heightOffset) < s->tolerance;
+    return LineReaches(*(const LineShape *)shape, origin);
 }
 
 struct ArcShape
@@ -312,11 +316,14 @@ void Actor_BroadcastLineEvent(GameEntity *originator, int eventKind, int teamMas
     // Actor_NextActor would, without a call and a new scan for each actor.
     // The team comes first: the in-use flag lies far into the record, and a
     // freed slot has no sentient.
+    // A copy whose address never leaves: the listeners' call below takes the
+    // shape's, and would otherwise make every actor's test reload it.
+    const LineShape reach = shape;
     for (Actor &actor : g_actors)
     {
         if (!actor.ent || !InTeamMask(actor, mask) || !actor.inUse)
             continue;
-        if (InLineReach(actor.ent->currentOrigin, &shape))
+        if (LineReaches(reach, actor.ent->currentOrigin))
             ReceiveLineEvent(&actor, originator, eventKind, start, end);
     }
     shape.heightOffset = 0.0f;
