@@ -122,6 +122,9 @@ protected:
         GameFrameTest::TearDown();
         Com_FreeBsp();
         memset(&cm_clipMap, 0, sizeof(cm_clipMap));
+        // The game's dvar pointers outlive the level; a later suite that
+        // shuts the dvars down would leave them pointing at freed records.
+        memset(&gdvar, 0, sizeof(gdvar));
     }
 
     static GameEntity *Named(const char *name)
