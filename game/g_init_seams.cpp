@@ -102,6 +102,14 @@ void G_FreeLevelObjectsAtShutdown()
 void BG_SetServerFrameTime(int, int) {}
 
 
+void G_UpdateFlameStream(GameEntity *) {}
+
+void G_UpdateWeaponHeat(GameEntity *) {}
+
+bool G_IsGasWeaponOf(GameEntity *)
+{
+    return false;
+}
 
 void FX_RunServerEffects(int) {}
 

@@ -214,6 +214,5 @@ struct BgDvarHandles
     const Dvar *perk_overheatReduction;
     const Dvar *perk_vehicleReloadReduction;
     const Dvar *perk_altMeleeLerpTime;
-    const Dvar *perk_altMeleeDamage;
 };
 extern BgDvarHandles bgdvar;

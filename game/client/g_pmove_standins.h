@@ -1,0 +1,24 @@
+// Stand-in until the weapon firing exists: the calls the server's movement callbacks make of them, recorded.
+#pragma once
+
+#include <stdint.h>
+
+struct GameEntity;
+struct PlayerState;
+
+// Fires the player's weapon from the player state (the anti-lag time).
+void G_CalcClientWeaponFire(GameEntity *player);
+// The weapon the player really uses (vehicle seat or turret, the offhand
+// while weapFlags has 0x2, else the held weapon).
+int G_GetPlayerActiveWeapon(const PlayerState *ps, int localClientNum);
+
+// What the stand-ins were asked, and what they answer.
+struct GamePmoveStandins
+{
+    int fireCalcs;
+    int lastFirePlayer;   // entity number
+    int activeWeaponCalls;
+    int activeWeaponAnswer;   // -1: the held or offhand weapon
+};
+extern GamePmoveStandins g_pmoveStandins;
+void G_ResetPmoveStandins();
