@@ -23,6 +23,7 @@
 #include "ai/ai.h"
 #include "ai/ai_actor_local.h"
 #include "ai/ai_phys_local.h"
+#include "bench/bench_ai_world.h"
 #include "bench/bench_game_level.h"
 #include "collision/collision.h"
 #include "core/com_dobj.h"
@@ -165,14 +166,7 @@ inline bool StartWalkLevel()
         fprintf(stderr, "the walking level did not load: %s\n", Com_GetErrorMessage());
         return false;
     }
-    benchgame::LoadWorldMap("walk", w.map);
-    G_RegisterDvars();
-    EntHandle_Init();
-    Sentient_InitPool();
-    level.actors = g_actors;
-    Actor_ClearAll();
-    level.num_entities = MAX_GAME_CLIENTS;
-    Com_InitDObjs();
+    benchgame::StartActorWorld("walk", w.map);
     BuildGraph(w);
     for (int i = 0; i < kActors; ++i)
     {

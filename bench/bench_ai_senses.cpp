@@ -29,6 +29,7 @@
 
 #include "ai/ai.h"
 #include "ai/ai_actor_local.h"
+#include "bench/bench_ai_world.h"
 #include "bench/bench_game_level.h"
 #include "bench/bench_stats.h"
 #include "collision/collision.h"
@@ -95,14 +96,7 @@ bool StartSensesLevel()
         fprintf(stderr, "the senses level did not load: %s\n", Com_GetErrorMessage());
         return false;
     }
-    benchgame::LoadWorldMap("senses", w.map);
-    G_RegisterDvars();
-    EntHandle_Init();
-    Sentient_InitPool();
-    level.actors = g_actors;
-    Actor_ClearAll();
-    level.num_entities = MAX_GAME_CLIENTS;
-    Com_InitDObjs();
+    benchgame::StartActorWorld("senses", w.map);
     level.time = 1000;
     path_test::Begin();
     for (int y = -3; y <= 3; ++y)

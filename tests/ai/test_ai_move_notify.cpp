@@ -12,22 +12,7 @@
 
 namespace
 {
-const char kLevel[] = R"(
-f()
-{
-    e = getent(9);
-    e thread watch();
-}
-watch()
-{
-    self endon("stopwatching");
-    for (;;)
-    {
-        self waittill("groundEntChanged");
-        log("ground", gettime());
-    }
-}
-)";
+const std::string kLevel = gscrtest::WatchNotifyLevel("groundEntChanged", "ground");
 
 class ActorGroundNotifyTest : public gscrtest::GScrTest
 {
@@ -39,7 +24,7 @@ protected:
     void SetUp() override
     {
         GScrTest::SetUp();
-        ASSERT_TRUE(LoadLevelWithEntities(kLevel));
+        ASSERT_TRUE(LoadLevelWithEntities(kLevel.c_str()));
         level.time = 1000;
         actor = &g_actors[0];
         GameEntity &ent = g_entities[ENT];

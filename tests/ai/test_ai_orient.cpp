@@ -16,22 +16,7 @@
 
 namespace
 {
-const char kLevel[] = R"(
-f()
-{
-    e = getent(9);
-    e thread watch();
-}
-watch()
-{
-    self endon("stopwatching");
-    for (;;)
-    {
-        self waittill("orientdone");
-        log("orientdone", gettime());
-    }
-}
-)";
+const std::string kLevel = gscrtest::WatchNotifyLevel("orientdone", "orientdone");
 
 class ActorOrientTest : public gscrtest::GScrTest
 {
@@ -43,7 +28,7 @@ protected:
     void SetUp() override
     {
         GScrTest::SetUp();
-        ASSERT_TRUE(LoadLevelWithEntities(kLevel));
+        ASSERT_TRUE(LoadLevelWithEntities(kLevel.c_str()));
         level.time = 1000;
         actor = &g_actors[0];
         actor->scriptOrient = ActorOrient{};

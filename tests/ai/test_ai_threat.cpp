@@ -18,22 +18,7 @@
 
 namespace
 {
-const char kLevel[] = R"(
-f()
-{
-    e = getent(9);
-    e thread watch();
-}
-watch()
-{
-    self endon("stopwatching");
-    for (;;)
-    {
-        self waittill("enemy");
-        log("enemy", gettime());
-    }
-}
-)";
+const std::string kLevel = gscrtest::WatchNotifyLevel("enemy", "enemy");
 
 const Dvar *IntDvar(const char *name, int value)
 {
@@ -56,7 +41,7 @@ protected:
     void SetUp() override
     {
         GScrTest::SetUp();
-        ASSERT_TRUE(LoadLevelWithEntities(kLevel));
+        ASSERT_TRUE(LoadLevelWithEntities(kLevel.c_str()));
         EntHandle_Init();
         path_test::Begin();
         path_test::Finish();

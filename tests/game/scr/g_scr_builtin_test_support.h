@@ -18,6 +18,14 @@
 
 namespace gscrtest
 {
+// A level whose f() has entity 9 log each notify of the given name, with
+// the label and the level time, until it is told "stopwatching".
+inline std::string WatchNotifyLevel(const char *note, const char *label)
+{
+    return std::string("\nf()\n{\n    e = getent(9);\n    e thread watch();\n}\nwatch()\n{\n"
+                       "    self endon(\"stopwatching\");\n    for (;;)\n    {\n        self waittill(\"") +
+           note + "\");\n        log(\"" + label + "\", gettime());\n    }\n}\n";
+}
 inline void Bi_Chr()
 {
     const char text[2] = {(char)Scr_GetInt(scrvm::g_inst, 0), 0};
