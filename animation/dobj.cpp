@@ -40,12 +40,31 @@ int DObj_ModelBones(const XModel *model)
     return model ? model->numBones : 0;
 }
 
+namespace
+{
+// The start of the server string table the empty duplicates string was made
+// in. A process that starts the engine again (the test programs do) starts
+// the table afresh: the old id then names nothing of ours and must be
+// neither used nor released.
+uint32_t dobj_emptyDuplicatesTableStart;
+
+void DObj_ForgetStaleEmptyDuplicates()
+{
+    const ScrStringTable *table = Scr_GetStringTable(0);
+    if (dobj_emptyDuplicates && table && table->starts != dobj_emptyDuplicatesTableStart)
+        dobj_emptyDuplicates = 0;
+}
+} // namespace
+
 ScrStringId DObj_EmptyDuplicates()
 {
+    DObj_ForgetStaleEmptyDuplicates();
     if (!dobj_emptyDuplicates)
     {
         static const char zeros[DOBJ_EMPTY_DUPLICATES_SIZE] = {};
         dobj_emptyDuplicates = Scr_InternStringOfLength(0, zeros, 0, DOBJ_EMPTY_DUPLICATES_SIZE);
+        const ScrStringTable *table = Scr_GetStringTable(0);
+        dobj_emptyDuplicatesTableStart = table ? table->starts : 0;
     }
     return dobj_emptyDuplicates;
 }
@@ -368,6 +387,7 @@ void DObjFree(DObj *obj)
 
 void DObjShutdown()
 {
+    DObj_ForgetStaleEmptyDuplicates();
     if (dobj_emptyDuplicates)
         Scr_ReleaseString(dobj_emptyDuplicates, 0);
     dobj_emptyDuplicates = 0;

@@ -493,6 +493,7 @@ void Scr_InitStrings(int inst)
     }
     table->relocationMarker = 0;
     table->open = true;
+    ++table->starts;
     Scr_UnlockStrings();
 }
 

@@ -176,6 +176,7 @@ struct ScrStringTable
     ScrStringHashEntry entries[SCR_STRING_HASH_SIZE];
     uint32_t relocationMarker;   // set when a chain member moves into its head entry
     bool open;
+    uint32_t starts;   // how often the table was started afresh in this process
 };
 
 struct Vec3;

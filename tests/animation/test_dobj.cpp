@@ -258,3 +258,28 @@ TEST_F(DObjTest, ThreadsPoseOneObjectUnderItsLock)
     EXPECT_EQ(calculations.load(), frames);     // once per frame, by whoever came first
     EXPECT_EQ(obj.lock, 0);
 }
+
+// A process that starts the engine again starts the server string table
+// afresh: the display objects' shared empty-duplicates string of the old
+// table is forgotten, not released into the new one (where its id names
+// nothing, or someone else's string) nor handed to new objects.
+TEST_F(DObjTest, ATableStartedAfreshForgetsTheOldEmptyDuplicatesString)
+{
+    Scr_InitStrings(0);
+    XModel *model = store.Chain("restart_chain", 3, "bone");
+    XModel *other = store.Chain("restart_other", 2, "other");
+    Create({{model, 0, 0}, {other, 0, 0}});
+    const ScrStringId before = obj.duplicateParts;
+    DObjFree(&obj);
+    memset(&obj, 0, sizeof(obj));
+    Scr_InitStrings(0);
+    const ScrStringId taken = Scr_InternStringOfLength(0, "x", 0, 1);   // the new table's first string
+    Create({{model, 0, 0}, {other, 0, 0}});
+    ASSERT_NE(0, before) << "two models without duplicates share the empty string";
+    EXPECT_NE(0u, Scr_GetStringRefCount(obj.duplicateParts, 0)) << "a live string of the new table";
+    DObjFree(&obj);
+    memset(&obj, 0, sizeof(obj));
+    DObjShutdown();   // releases only what the new table gave
+    EXPECT_EQ(1u, Scr_GetStringRefCount(taken, 0)) << "another string's reference is left alone";
+    Scr_ReleaseString(taken, 0);
+}
