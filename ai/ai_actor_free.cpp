@@ -39,17 +39,11 @@ const RecordRefField kActorRefFields[] = {
 #undef ACTOR_REF
 #pragma GCC diagnostic pop
 
-bool TeamInMask(const Actor &actor, int teamMask)
-{
-    const int team = actor.sentient ? actor.sentient->team : SENTIENT_TEAM_FREE;
-    return team >= 0 && team < 32 && (teamMask & (1 << team));
-}
-
 Actor *FirstFrom(int slot, int teamMask)
 {
     for (int i = slot; i < AI_MAX_ACTORS; ++i)
     {
-        if (g_actors[i].inUse && TeamInMask(g_actors[i], teamMask))
+        if (g_actors[i].inUse && Actor_TeamInMask(g_actors[i], teamMask))
             return &g_actors[i];
     }
     return nullptr;

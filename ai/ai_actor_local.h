@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ai/ai.h"
+#include "game/g_sentient.h"
 
 struct XAnimTree;
 
@@ -101,4 +102,12 @@ void Actor_ClearAnimStrict(Actor *actor, XAnimTree *tree, unsigned anim);
 // Lifecycle.
 Actor *Actor_FromEntity(const GameEntity *ent);   // null when the entity has no actor
 int Actor_GetEnemyTeam(int team);
+// Whether the actor's team is in the mask: its sentient's team bit, the team
+// free without a sentient (the test of Actor_FirstActor and Actor_NextActor;
+// inline, as the event broadcasts walk the slots with it).
+inline bool Actor_TeamInMask(const Actor &actor, int teamMask)
+{
+    const int team = actor.sentient ? actor.sentient->team : SENTIENT_TEAM_FREE;
+    return team >= 0 && team < 32 && (teamMask & (1 << team));
+}
 int Actor_SlotNumber(const Actor *actor);

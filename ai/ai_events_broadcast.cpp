@@ -5,6 +5,7 @@
 #include <math.h>
 
 #include "ai/ai.h"
+#include "ai/ai_actor_local.h"
 #include "ai/ai_state_seams.h"
 #include "game/g_entity_pool.h"
 #include "game/g_fields.h"
@@ -49,14 +50,6 @@ void ReactToGrenade(Actor *actor, GameEntity *grenade)
     ++g_aiEventSeamCalls.grenadePings;
     g_aiEventSeamCalls.lastPinged = actor;
     g_aiEventSeamCalls.lastGrenade = grenade;
-}
-
-// As Actor_FirstActor and Actor_NextActor choose: a sentient's team bit in
-// the mask, the team free without a sentient.
-bool InTeamMask(const Actor &actor, int teamMask)
-{
-    const int team = actor.sentient ? actor.sentient->team : SENTIENT_TEAM_FREE;
-    return team >= 0 && team < 32 && (teamMask & (1 << team));
 }
 
 // The mask a point or line event reaches; 0 stands for the originator's enemy team.
@@ -321,7 +314,7 @@ void Actor_BroadcastLineEvent(GameEntity *originator, int eventKind, int teamMas
     const LineShape reach = shape;
     for (Actor &actor : g_actors)
     {
-        if (!actor.ent || !InTeamMask(actor, mask) || !actor.inUse)
+        if (!actor.ent || !Actor_TeamInMask(actor, mask) || !actor.inUse)
             continue;
         if (LineReaches(reach, actor.ent->currentOrigin))
             ReceiveLineEvent(&actor, originator, eventKind, start, end);

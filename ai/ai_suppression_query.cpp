@@ -4,6 +4,7 @@
 #include "ai/ai_suppression.h"
 
 #include "ai/ai.h"
+#include "ai/ai_actor_local.h"
 #include "game/g_sentient.h"
 #include "game/game.h"
 
@@ -11,9 +12,6 @@ namespace
 {
 const float kAtCoverRadius = 32.0f;   // 2-D; the height allowance is the usual 80
 
-// The bit index of each team's enemy team in a team mask; teams with no
-// enemy map to bit 0.
-const int kEnemyTeamBit[] = {0, SENTIENT_TEAM_ALLIES, SENTIENT_TEAM_AXIS, 0, 0};
 
 bool InUse(const ActorSuppressor &record) { return record.time != 0; }
 
@@ -84,7 +82,8 @@ bool Actor_IsEnemyTeam(const Actor *actor, const Sentient *sentient)
     const int team = actor->sentient->team;
     if (team < SENTIENT_TEAM_FREE || team > SENTIENT_TEAM_DEAD || sentient->team < 0 || sentient->team >= 32)
         return false;
-    return ((1 << kEnemyTeamBit[team]) & (1 << sentient->team)) != 0;
+    // Teams without an enemy have the team free's bit, as in a team mask.
+    return sentient->team == Actor_GetEnemyTeam(team);
 }
 
 bool Actor_IsAtCover(Actor *actor)
