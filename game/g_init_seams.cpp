@@ -102,14 +102,6 @@ void G_FreeLevelObjectsAtShutdown()
 void BG_SetServerFrameTime(int, int) {}
 
 
-void G_UpdateFlameStream(GameEntity *) {}
-
-void G_UpdateWeaponHeat(GameEntity *) {}
-
-bool G_IsGasWeaponOf(GameEntity *)
-{
-    return false;
-}
 
 void FX_RunServerEffects(int) {}
 

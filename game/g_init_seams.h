@@ -77,9 +77,6 @@ void G_FreeLevelScriptStateAtShutdown(bool freeScripts);
 
 // The frame.
 void BG_SetServerFrameTime(int time, int frameTime);
-void G_UpdateFlameStream(GameEntity *ent);
-void G_UpdateWeaponHeat(GameEntity *ent);
-bool G_IsGasWeaponOf(GameEntity *ent);   // the entity's weapon is of type or class "gas"
 void FX_RunServerEffects(int time);
 void G_AdvanceAnimBlendWeights(float seconds);
 bool G_AdvanceEntityAnimTree(GameEntity *ent);   // false when the tree reports nothing

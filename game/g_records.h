@@ -232,7 +232,7 @@ extern GameEntity g_entities[1024];
 
 enum
 {
-    GCLIENT_TAIL_SIZE = 16,
+    GCLIENT_TAIL_SIZE = 12,
     // GameClient::sessionState
     SESSION_PLAYING = 0,
     SESSION_DEAD = 1,
@@ -329,6 +329,7 @@ struct GameClient
     Vec2 losLastPosition;              // the player's line of sight as last seen: horizontal position,
     Vec2 losLastDirection;             // horizontal view direction
     int losLastTime;                   // and the level time the friendly actors last cleared it
+    int lastFlameBadPlaceTime;         // level time a flame weapon last laid a bad place
     uint8_t tail[GCLIENT_TAIL_SIZE];   // the rest of the client's state
 };
 static_assert(sizeof(GameClient) == 9032, "GameClient layout");
@@ -338,5 +339,5 @@ static_assert(offsetof(GameClient, sessionState) == 8364 && offsetof(GameClient,
                   offsetof(GameClient, clientState) == 8608 && offsetof(GameClient, psOffsetTime) == 8756 &&
                   offsetof(GameClient, followClient) == 8760 && offsetof(GameClient, leanHitbox) == 8848 &&
                   offsetof(GameClient, useHoldEnt) == 8852 && offsetof(GameClient, lookAtEnt) == 8904 &&
-                  offsetof(GameClient, useHoldTime) == 8992 && offsetof(GameClient, tail) == 9016,
+                  offsetof(GameClient, useHoldTime) == 8992 && offsetof(GameClient, lastFlameBadPlaceTime) == 9016 && offsetof(GameClient, tail) == 9020,
               "GameClient field offsets");

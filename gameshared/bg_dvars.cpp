@@ -194,6 +194,7 @@ const BgDvarDef s_perkDvars[] = {
     {"perk_overheatReduction", DVAR_TYPE_FLOAT, 0x80, {0.7f}, 0, FLT_MAX, nullptr, nullptr, "Multiplier for turret overheat rates (water cooler perk).", &bgdvar.perk_overheatReduction},
     {"perk_vehicleReloadReduction", DVAR_TYPE_FLOAT, 0x80, {0.7f}, 0, FLT_MAX, nullptr, nullptr, "Multiplier for vehicle reload reduction (ordinance perk).", &bgdvar.perk_vehicleReloadReduction},
     {"perk_altMeleeLerpTime", DVAR_TYPE_FLOAT, 0x4000, {40}, 10, 100, nullptr, nullptr, "the amount of time to take when lerping to a stab with alt melee", &bgdvar.perk_altMeleeLerpTime},
+    {"perk_altMeleeDamage", DVAR_TYPE_INT, 0x4000, {200}, 0, 10000, nullptr, nullptr, "the amount of damage that the alt melee perk does", &bgdvar.perk_altMeleeDamage},
 };
 // clang-format on
 }   // namespace

@@ -214,5 +214,6 @@ struct BgDvarHandles
     const Dvar *perk_overheatReduction;
     const Dvar *perk_vehicleReloadReduction;
     const Dvar *perk_altMeleeLerpTime;
+    const Dvar *perk_altMeleeDamage;
 };
 extern BgDvarHandles bgdvar;

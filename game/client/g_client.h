@@ -116,6 +116,7 @@ void G_TouchTriggers(GameEntity *ent);
 void G_ClientImpacts(GameEntity *ent, int count, const int *entityNumbers);
 
 #include "game/client/g_client_think_standins.h"
+#include "game/weapon/g_weapon_fire.h"
 
 // ---------------------------------------------------------------------------
 // g_spawn_points.cpp: player spawn points (SP_info_player_* are in g_spawn.h).

@@ -1,11 +1,10 @@
-// Stand-in: turrets, vehicles, weapon fire, AI and physics objects, recorded until built.
+// Stand-in: turrets, anti-lag, AI and physics objects, recorded until built.
 #include "game/g_local.h"
 
 #include <string.h>
 
 #include "ai/ai.h"
 #include "core/core.h"
-#include "game/weapon/g_bullet.h"
 #include "game/weapon/g_weapons.h"
 
 ClientThinkStandins g_clientThinkStandins;
@@ -79,59 +78,10 @@ int G_CountClientThinkStandinCalls(const char *name)
     return count;
 }
 
-void G_FireWeapon(GameEntity *player, int fireTime)
-{
-    Record("G_FireWeapon", player, fireTime);
-    if (!player->client)
-        return;
-    const PlayerState &ps = player->client->ps;
-    const int weapon = BG_GetPlayerWeaponIndex(&ps);
-    const WeaponDef *weapDef = BG_GetWeaponDef(weapon);
-    Com_DevPrintf(CON_CHANNEL_PLAYERWEAP, "player %d fires %s at %d, clip %d\n", player->s.number,
-                  G_GetWeaponName(weapon), fireTime, BG_GetClipAmmo(&ps, weapDef));
-    if (weapon <= 0 || weapDef->weaponType != WEAPTYPE_BULLET)
-        return;
-    // The weapons code will aim from the weapon's tag; until then from the eye, the spread the aim spread's share
-    // of the stance's, drawn toward the sight's as the weapon comes up.
-    BulletWeaponParams wp;
-    wp.weapDef = weapDef;
-    G_GetPlayerViewOrigin(&ps, &wp.muzzleTrace.x);
-    AngleVectors(Vec3{ps.viewangles[0], ps.viewangles[1], ps.viewangles[2]}, &wp.forward, &wp.right, &wp.up);
-    float minSpread, maxSpread;
-    BG_GetSpreadForWeapon(&ps, weapDef, &minSpread, &maxSpread);
-    const float hipSpread = minSpread + (maxSpread - minSpread) * (ps.aimSpreadScale / 255.0f);
-    const float spread = hipSpread + (weapDef->adsSpread - hipSpread) * ps.fWeaponPosFrac;
-    Bullet_Fire(player, spread, &wp, player, fireTime);
-}
-void G_MeleeAttack(GameEntity *player, int fireTime)
-{
-    Record("G_MeleeAttack", player, fireTime);
-}
-void G_FinishDeployingWeapon(GameEntity *player)
-{
-    Record("G_FinishDeployingWeapon", player);
-}
 void G_PlayerTurretThink(GameEntity *player, GameEntity *turret)
 {
     Record("G_PlayerTurretThink", player, turret ? turret->s.number : -1);
 }
-void G_UseOffhandWeapon(GameEntity *player)
-{
-    Record("G_UseOffhandWeapon", player);
-}
-
-void G_ThrowHeldGrenade(GameEntity *player, const float *origin, const float *velocity, int weapon, int model,
-                        int fuseTime)
-{
-    ClientThinkStandinCall *call = Record("G_ThrowHeldGrenade", player, weapon);
-    if (!call)
-        return;
-    Copy3(call->point, origin);
-    Copy3(call->vec, velocity);
-    call->extra[0] = model;
-    call->extra[1] = fuseTime;
-}
-
 // Stand-in: the weapons code's anti-lag; the calls are recorded, no client moves.
 void G_AntiLagRewindClientPositions(int gameTime)
 {

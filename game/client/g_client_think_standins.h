@@ -1,4 +1,4 @@
-// Stand-in: what the client think asks of turrets, vehicles, weapons, AI and physics.
+// Stand-in: what the client think asks of turrets, anti-lag, AI and physics.
 #pragma once
 
 #include <stdint.h>
@@ -41,14 +41,8 @@ int G_CountClientThinkStandinCalls(const char *name);
 // AI events raised are recorded too, from the reset on: "Actor_BroadcastPointEvent" with the point,
 // "Actor_BroadcastLineEvent" with start in point and end in vec; the mask in extra[0].
 
-// Weapons, turrets and grenades.
-void G_FireWeapon(GameEntity *player, int fireTime);
-void G_MeleeAttack(GameEntity *player, int fireTime);
-void G_FinishDeployingWeapon(GameEntity *player);
+// Turrets.
 void G_PlayerTurretThink(GameEntity *player, GameEntity *turret);
-void G_UseOffhandWeapon(GameEntity *player);
-void G_ThrowHeldGrenade(GameEntity *player, const float *origin, const float *velocity, int weapon, int model,
-                        int fuseTime);
 // The death of a player.
 void G_PlayerDie(GameEntity *self, GameEntity *inflictor, GameEntity *attacker, int damage, int meansOfDeath,
                  int weapon, const float *dir, int hitLoc);

@@ -23,4 +23,4 @@ void G_PlayerLinkToCallback(GameEntity *player, GameEntity *other, unsigned tag)
 // 1 when the entity has no client: a player may stand on it.
 int G_EntityIsNotPlayerCallback(int localClientNum, int entityNum);
 
-#include "game/client/g_pmove_standins.h"
+#include "game/weapon/g_weapon_fire.h"

@@ -10,6 +10,7 @@
 #include "game/g_init_seams.h"
 #include "game/item/g_items.h"
 #include "game/g_local.h"
+#include "game/weapon/g_weapon_fire.h"
 #include "gameshared/gameshared.h"
 #include "server/server.h"
 
@@ -54,6 +55,7 @@ void G_RegisterWeaponAssets(int weapon)
     WeaponDef *def = bg_weaponTable.defs[weapon];
     if (!def)
         return;
+    G_CheckFlameWeapon(def);
     if (def->useHintString && def->useHintString[0])
         def->useHintStringIndex = RegisterHintString(def->useHintString);
     if (def->dropHintString && def->dropHintString[0])

@@ -2,6 +2,7 @@
 // streams of gas weapons and the heat of a player's weapons.
 #include "game/g_frame.h"
 #include "game/g_init_seams.h"
+#include "game/weapon/g_weapon_fire.h"
 
 void G_EntityWeaponStep(GameEntity *ent)
 {

@@ -432,6 +432,7 @@ const GameDvarRow kSharedDvars[] = {
     {"perk_overheatReduction", "float", "0.7", "0", "max", 0x80, "Multiplier for turret overheat rates (water cooler perk)."},
     {"perk_vehicleReloadReduction", "float", "0.7", "0", "max", 0x80, "Multiplier for vehicle reload reduction (ordinance perk)."},
     {"perk_altMeleeLerpTime", "float", "40", "10", "100", 0x4000, "the amount of time to take when lerping to a stab with alt melee"},
+    {"perk_altMeleeDamage", "int", "200", "0", "10000", 0x4000, "the amount of damage that the alt melee perk does"},
 };
 // clang-format on
 
@@ -602,7 +603,7 @@ TEST_F(GameDvarTest, TheSharedDvarsAreRegisteredAsTheirTablesGiveThem)
             previous = Dvar_FindVar(row.name);
         }
     }
-    EXPECT_EQ(165u, names.size());
+    EXPECT_EQ(166u, names.size());
     EXPECT_LT(Dvar_FindVar("vehicle_push_during_mantle"), Dvar_FindVar("vehanim_enable"));
     EXPECT_LT(Dvar_FindVar("vehanim_debug"), Dvar_FindVar("perk_weapSpreadMultiplier"));
     EXPECT_LT(previous, Dvar_FindVar("quilletCheat"));

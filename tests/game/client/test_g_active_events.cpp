@@ -88,22 +88,36 @@ TEST_F(ClientEventsTest, EventsAcrossTheWrapOfTheSequenceAreHandedOn)
     EXPECT_EQ(g_frameSeamCalls.damageCount, 0) << "nothing new";
 }
 
-TEST_F(ClientEventsTest, WeaponEventsGoToTheWeaponCodeAtTheAntilagTime)
+TEST_F(ClientEventsTest, WeaponEventsFireTheWeaponAndThrowTheOffhand)
 {
-    player->client->antilagTime = level.time - 80;
-    Hand(0, {{EV_FIRE_WEAPON, 0}, {EV_FIRE_WEAPON_LASTSHOT, 0}, {EV_FIRE_MELEE, 0}, {EV_WEAPON_FINISH_DEPLOYING, 0}});
-    EXPECT_EQ(G_CountClientThinkStandinCalls("G_FireWeapon"), 2);
-    ASSERT_NE(G_FindClientThinkStandinCall("G_MeleeAttack"), nullptr);
-    EXPECT_EQ(G_FindClientThinkStandinCall("G_MeleeAttack")->arg, level.time - 80);
-    EXPECT_EQ(G_FindClientThinkStandinCall("G_FireWeapon")->arg, level.time - 80);
-    EXPECT_EQ(G_CountClientThinkStandinCalls("G_FinishDeployingWeapon"), 1);
+    static WeaponTable saved;
+    saved = bg_weaponTable;
+    weapontest::ResetTestWeaponTable();
+    // A gas weapon without a flame table fires nothing into the world (no traces here), yet it fires.
+    WeaponDef &gas = weapontest::testWeaponDefs[5];
+    gas.weaponType = WEAPTYPE_GAS;
+    WeaponDef &frag = weapontest::testWeaponDefs[6];
+    frag.weaponType = WEAPTYPE_GRENADE;
+    frag.projectileSpeed = 600;
+    frag.fuseTime = 3000;
+    PlayerState &ps = player->client->ps;
+    ps.weapon = 5;
+    ps.offHandIndex = 6;
+    Hand(0, {{EV_FIRE_WEAPON, 0}, {EV_FIRE_WEAPON_LASTSHOT, 0}, {EV_WEAPON_FINISH_DEPLOYING, 0}});
+    EXPECT_EQ(Notified("notify 0 weapon_fired"), 2);
+    EXPECT_TRUE(G_HasUsedWeapon(0, 5));
 
-    Dvar_SetBool(gdvar.g_antilag, false);
-    G_ResetClientThinkStandins();
     Hand(4, {{EV_FIRE_QUADBARREL_2, 0}, {EV_USE_OFFHAND, 0}});
-    ASSERT_NE(G_FindClientThinkStandinCall("G_FireWeapon"), nullptr);
-    EXPECT_EQ(G_FindClientThinkStandinCall("G_FireWeapon")->arg, level.time);
-    EXPECT_EQ(G_CountClientThinkStandinCalls("G_UseOffhandWeapon"), 1);
+    EXPECT_EQ(Notified("notify 0 weapon_fired"), 3);
+    GameEntity *grenade = nullptr;
+    for (int i = MAX_GAME_CLIENTS; i < level.num_entities; ++i)
+        if (g_entities[i].inUse && g_entities[i].s.eType == ET_MISSILE && g_entities[i].s.weapon == 6)
+            grenade = &g_entities[i];
+    ASSERT_NE(grenade, nullptr) << "the offhand grenade is thrown";
+    EXPECT_EQ(grenade->nextthink, level.time + 3000) << "a player's fuse";
+    EXPECT_FALSE(G_HasUsedWeapon(0, 6)) << "a grenade sets no use bit";
+    G_FreeEntity(grenade);
+    bg_weaponTable = saved;
 
     Hand(8, {{EV_RELOAD_START_NOTIFY, 0}, {EV_RELOAD_ADDAMMO, 0}, {EV_DETONATE, 0}, {EV_PREP_OFFHAND, 3}});
     EXPECT_EQ(Notified("notify 0 reload_start"), 1);
@@ -135,12 +149,15 @@ TEST_F(ClientEventsTest, AGrenadeSuicideKillsUnlessSwitchedOffThenTheGrenadeDrop
     player->client->ps.weapon = 4;
     player->client->ps.grenadeTimeLeft = 1500;
     Hand(2, {{EV_GRENADE_SUICIDE, 7}});
-    const ClientThinkStandinCall *thrown = G_FindClientThinkStandinCall("G_ThrowHeldGrenade");
+    GameEntity *thrown = nullptr;
+    for (int i = MAX_GAME_CLIENTS; i < level.num_entities; ++i)
+        if (g_entities[i].inUse && g_entities[i].s.eType == ET_MISSILE)
+            thrown = &g_entities[i];
     ASSERT_NE(thrown, nullptr);
-    EXPECT_EQ(thrown->arg, 4);
-    EXPECT_EQ(thrown->extra[1], 1500);
-    EXPECT_EQ(thrown->point[2], 340.0f);
-    for (float v : thrown->vec)
+    EXPECT_EQ(thrown->s.weapon, 4);
+    EXPECT_EQ(thrown->nextthink, level.time + 1500) << "the fuse left";
+    EXPECT_EQ(thrown->s.lerp.pos.trBase[2], 340.0f);
+    for (float v : thrown->s.lerp.pos.trDelta)
         EXPECT_TRUE(v >= -160.0f && v < 160.0f) << v;
     EXPECT_EQ(g_frameSeamCalls.lastDamage, 10000);
     EXPECT_EQ(g_frameSeamCalls.lastDamageMeansOfDeath, 15);

@@ -39,7 +39,6 @@ protected:
         g_entities[PLAYER].inUse = g_entities[OTHER_PLAYER].inUse = g_entities[CRATE].inUse = 1;
         saved = pmoveCallbacks[PMOVE_SIDE_SERVER];
         G_InstallPmoveCallbacks();
-        G_ResetPmoveStandins();
         VEH_ResetPmoveStandin();
     }
     void TearDown() override
@@ -113,31 +112,28 @@ TEST_F(PmoveCallbacksTest, AnglesOnlyOfAnEntityInUse)
     }
 }
 
-TEST_F(PmoveCallbacksTest, FireEventsFireTheWeaponOfTheEventsClient)
+// The fire calculation a fire event asks for fires nothing itself: the
+// shot is the client think's, from the event ring.
+TEST_F(PmoveCallbacksTest, FireEventsAnswerTheEventsClientAndFireNothing)
 {
     const struct
     {
         int entityNum, event;
-        bool client, fires;
+        bool client;
     } cases[] = {
-        {PLAYER, EV_FIRE_WEAPON, true, true},
-        {PLAYER, EV_FIRE_WEAPON_LASTSHOT, true, true},
-        {OTHER_PLAYER, EV_FIRE_WEAPON_MG42, true, true},
-        {PLAYER, EV_FIRE_WEAPON + 2, true, false},
-        {PLAYER, 0, true, false},
-        {CRATE, EV_FIRE_WEAPON, false, false},
-        {-1, EV_FIRE_WEAPON, false, false},
+        {PLAYER, EV_FIRE_WEAPON, true},        {PLAYER, EV_FIRE_WEAPON_LASTSHOT, true},
+        {OTHER_PLAYER, EV_FIRE_WEAPON_MG42, true}, {PLAYER, EV_FIRE_WEAPON + 2, true},
+        {PLAYER, 0, true},                     {CRATE, EV_FIRE_WEAPON, false},
+        {-1, EV_FIRE_WEAPON, false},
     };
     for (const auto &c : cases)
     {
-        G_ResetPmoveStandins();
+        memset(bg_weaponTable.firedWeapons, 0, sizeof(bg_weaponTable.firedWeapons));
         GameClient *client = Row().clientForEvent(c.entityNum, c.event);
         EXPECT_EQ(client, c.client ? g_entities[c.entityNum].client : nullptr) << c.entityNum << " " << c.event;
-        EXPECT_EQ(g_pmoveStandins.fireCalcs, c.fires ? 1 : 0) << c.entityNum << " " << c.event;
-        if (c.fires)
-        {
-            EXPECT_EQ(g_pmoveStandins.lastFirePlayer, c.entityNum);
-        }
+        for (const auto &words : bg_weaponTable.firedWeapons)
+            for (uint32_t word : words)
+                EXPECT_EQ(word, 0u) << c.entityNum << " " << c.event;
     }
 }
 

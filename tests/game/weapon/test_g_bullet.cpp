@@ -466,7 +466,7 @@ TEST_F(BulletTest, TheShootersLeanBoxIsOutOfTheWayForTheShotOnly)
 }
 
 // The player's weapon fire: a bullet weapon fires from the eye along the
-// view; the record of the call stays.
+// view, the clients rewound to the time of the shot.
 TEST_F(BulletTest, ThePlayersWeaponFireShootsBulletsFromTheEye)
 {
     Weapon(RIFLE).penetrateType = PENETRATE_TYPE_NONE;
@@ -475,7 +475,6 @@ TEST_F(BulletTest, ThePlayersWeaponFireShootsBulletsFromTheEye)
     ps.origin[1] = LANE_WALLS;
     ps.viewangles[0] = ps.viewangles[1] = ps.viewangles[2] = 0;
     G_FireWeapon(player, 4321);
-    EXPECT_EQ(1, G_CountClientThinkStandinCalls("G_FireWeapon"));
     EXPECT_EQ(4321, G_FindClientThinkStandinCall("G_AntiLagRewindClientPositions")->arg);
     const std::vector<GameEntity *> impacts = Events(EV_BULLET_HIT);
     ASSERT_EQ(1u, impacts.size());
@@ -488,8 +487,7 @@ TEST_F(BulletTest, ThePlayersWeaponFireShootsBulletsFromTheEye)
 
     Weapon(RIFLE).weaponType = WEAPTYPE_GRENADE;
     G_FireWeapon(player, 4400);
-    EXPECT_TRUE(Events(EV_BULLET_HIT).empty()) << "other weapons stay with the weapons code";
-    EXPECT_EQ(2, G_CountClientThinkStandinCalls("G_FireWeapon"));
+    EXPECT_TRUE(Events(EV_BULLET_HIT).empty()) << "a grenade weapon throws, it shoots no bullet";
 }
 }   // namespace
 
