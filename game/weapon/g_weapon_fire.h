@@ -109,8 +109,6 @@ GameEntity *G_ThrowHeldGrenade(GameEntity *player, const float *origin, const fl
                                int fuseTime);
 // The player's offhand weapon thrown.
 void G_UseOffhandWeapon(GameEntity *player);
-// count napalm blobs scattered back out of an exploding fire missile.
-void G_FireNapalmBlobs(GameEntity *missile, int count);
 // The entity takes damage, is not other, both are players and it lives.
 bool G_IsLivingOtherPlayer(const GameEntity *ent, const GameEntity *other);
 

@@ -10,6 +10,7 @@
 #include "core/com_math.h"
 #include "game/weapon/g_turret_standins.h"
 #include "game/weapon/g_weapon_fire.h"
+#include "game/weapon/g_missile_local.h"
 #include "script/script.h"
 #include "tests/support/test_errors.h"
 
@@ -502,6 +503,7 @@ TEST_F(WeaponFireTest, NapalmBlobsScatterBackOutOfTheFireMissile)
     {
         SCOPED_TRACE(owner ? "thrown by the player" : "nobody's");
         EntHandle_SetEnt(&bottle->ownerNum, owner);
+        EntHandle_SetEnt(&bottle->parent, owner);
         G_FireNapalmBlobs(bottle, 3);
         std::vector<GameEntity *> missiles = Missiles();
         ASSERT_EQ(4u, missiles.size()) << "three blobs and one light";
