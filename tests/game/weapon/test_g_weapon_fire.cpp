@@ -45,6 +45,7 @@ protected:
         frag.projectileSpeedUp = 100;
         frag.fuseTime = 3000;
         frag.aifuseTime = 2000;
+        frag.timedDetonation = 1;   // a player's grenade without it waits out the missile's 30 s think
         WeaponDef &knife = Weapon(KNIFE);
         knife.meleeDamage = 50;
         Weapon(BINOCULARS).internalName = "binoculars";
@@ -235,9 +236,13 @@ TEST_F(WeaponFireTest, ARocketOfNoSpreadFliesAlongForwardAndPushesThePlayerDownN
         AngleVectors(Vec3{c.pitch, c.yaw, 0}, &wp.forward, &wp.right, &wp.up);
         GameEntity *rocket = G_FireRocketLauncher(&wp, 0.0f, player, LAUNCHER, Vec3{0, 0, 0}, nullptr, Vec3{0, 0, 0});
         ASSERT_NE(nullptr, rocket);
-        Vec3 dir = Delta(rocket);
-        Vec3Normalize(dir);
-        ExpectVec(wp.forward, dir, 1e-6f, "along forward");
+        // The launch keeps the exact direction in the angles; the velocity is
+        // that direction at full speed, truncated to whole units.
+        Vec3 angles;
+        Vec3ToAngles(wp.forward, angles);
+        ExpectVec(angles, rocket->currentAngles, 1e-4f, "aimed along forward");
+        const Vec3 full = Vec3Scale(wp.forward, 1000);
+        ExpectVec(Vec3{truncf(full.x), truncf(full.y), truncf(full.z)}, Delta(rocket), 0, "flies along forward");
         ExpectVec(c.push, Vec3{ps.velocity[0], ps.velocity[1], ps.velocity[2]}, 1e-4f, "push");
         EXPECT_LE(ps.velocity[2], 0.0f);
         FreeMissiles();
@@ -261,8 +266,8 @@ TEST_F(WeaponFireTest, ARocketOfNoSpreadFliesAlongForwardAndPushesThePlayerDownN
         WeaponFireParms wp = Parms(LAUNCHER);
         GameEntity *rocket =
             G_FireRocketLauncher(&wp, 10.0f, shooter, LAUNCHER, Vec3{0, 0, 0}, nullptr, Vec3{0, 0, 0});
-        Vec3 dir = Delta(rocket);
-        Vec3Normalize(dir);
+        Vec3 dir;
+        AngleVectors(rocket->currentAngles, &dir, nullptr, nullptr);
         EXPECT_GE(dir.x, cosf(10.0f * COM_DEG2RAD) - 1e-6f) << i;
         offAxis = offAxis || dir.x < 0.9999f;
         FreeMissiles();
