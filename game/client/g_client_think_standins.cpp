@@ -132,17 +132,6 @@ void G_ThrowHeldGrenade(GameEntity *player, const float *origin, const float *ve
     call->extra[1] = fuseTime;
 }
 
-// Stand-in: the weapons code's anti-lag; the calls are recorded, no client moves.
-void G_AntiLagRewindClientPositions(int gameTime)
-{
-    Record("G_AntiLagRewindClientPositions", nullptr, gameTime);
-}
-
-void G_AntiLagRestoreClientPositions()
-{
-    Record("G_AntiLagRestoreClientPositions", nullptr);
-}
-
 // Stand-in: the renderer's water ripple, recorded.
 void R_WaterSimAddRipple(const float *point)
 {
