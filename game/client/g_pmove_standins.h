@@ -9,7 +9,7 @@ struct PlayerState;
 // Fires the player's weapon from the player state (the anti-lag time).
 void G_CalcClientWeaponFire(GameEntity *player);
 // The weapon the player really uses (vehicle seat or turret, the offhand
-// while weapFlags has 0x2, else the held weapon).
+// while weapFlags has 0x2, else the held weapon); the weapons code's.
 int G_GetPlayerActiveWeapon(const PlayerState *ps, int localClientNum);
 
 // What the stand-ins were asked, and what they answer.
@@ -17,8 +17,6 @@ struct GamePmoveStandins
 {
     int fireCalcs;
     int lastFirePlayer;   // entity number
-    int activeWeaponCalls;
-    int activeWeaponAnswer;   // -1: the held or offhand weapon
 };
 extern GamePmoveStandins g_pmoveStandins;
 void G_ResetPmoveStandins();
