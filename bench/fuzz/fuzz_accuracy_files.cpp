@@ -5,7 +5,8 @@
 // "accuracy/aivsai/damaged.accu" and "accuracy/aivsplayer/damaged.accu" and
 // loads a bullet weapon's two graphs from them afresh. A case that is refused
 // with a message other than the reader's, keeps a graph when refused, or
-// loads a graph that is not sound, ends the run; so does a crash or a hang.
+// loads a graph that is not sound, or that the zone writer's reader judges
+// otherwise than the game, ends the run; so does a crash or a hang.
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -56,7 +57,12 @@ int main(int argc, char **argv)
         }
         g_console.clear();
         const bool loaded = accuracydamage::Load();
-        const std::string problem = accuracydamage::Check(loaded, g_console);
+        std::string problem = accuracydamage::Check(loaded, g_console);
+        afw::Graph graph;
+        std::string why;
+        if (problem.empty() && afw::ReadAccuracyFile(damaged, &graph, &why) != loaded)
+            problem = loaded ? "the zone writer refuses a file the game takes: " + why
+                             : "the zone writer takes a file the game refuses";
         if (!problem.empty())
         {
             printf("seed %u case %ld: %s\n", seed, i, problem.c_str());

@@ -25,21 +25,32 @@ const char kHeader[] = "WEAPONACCUFILE";
 const size_t kHeaderLength = sizeof(kHeader) - 1;
 const size_t kBodyLimit = 8192;
 
-// The next token from `at`: white space and comments skipped; empty at the end.
+const size_t kTokenLimit = 1023;   // the game's tokens hold at most this many bytes
+
+bool IsDigit(int c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The next token from `at` as the game's tokenizer reads it: bytes up to the
+// space and comments skipped, then a quoted text, or a word of the bytes
+// above the space and below 0x80 (a byte from 0x80 on ends a word, and one
+// that starts a token is a token of its own); empty at the end.
 std::string NextToken(const std::string &text, size_t *at)
 {
     size_t i = *at;
+    auto byte = [&text](size_t n) { return n < text.size() ? (int)(unsigned char)text[n] : 0; };
     for (;;)
     {
-        while (i < text.size() && (unsigned char)text[i] <= ' ')
+        while (i < text.size() && byte(i) <= ' ')
             ++i;
-        if (text.compare(i, 2, "//") == 0)
+        if (byte(i) == '/' && byte(i + 1) == '/')
         {
             while (i < text.size() && text[i] != '\n')
                 ++i;
             continue;
         }
-        if (text.compare(i, 2, "/*") == 0)
+        if (byte(i) == '/' && byte(i + 1) == '*')
         {
             const size_t end = text.find("*/", i + 2);
             i = end == std::string::npos ? text.size() : end + 2;
@@ -47,11 +58,86 @@ std::string NextToken(const std::string &text, size_t *at)
         }
         break;
     }
-    const size_t start = i;
-    while (i < text.size() && (unsigned char)text[i] > ' ')
-        ++i;
+    std::string token;
+    auto add = [&token](int c) {
+        if (token.size() < kTokenLimit)
+            token += (char)c;
+    };
+    int c = byte(i);
+    if (c == '"')
+    {
+        for (++i; (c = byte(i)) != 0;)
+        {
+            ++i;
+            if (c == '\\' && (byte(i) == '"' || byte(i) == '\\'))
+                c = byte(i++);
+            else if (c == '"')
+                break;
+            add(c);
+        }
+    }
+    else if (c)
+    {
+        do
+        {
+            add(c);
+            c = byte(++i);
+        } while (c > ' ' && c < 128);
+    }
     *at = i;
-    return text.substr(start, i - start);
+    return token;
+}
+
+// A token's number as the game's C library reads it: leading blanks, a sign,
+// digits with one point and an exponent; anything else (words such as "inf")
+// ends the number, so a token without one reads as 0 on every machine.
+double Number(const std::string &token)
+{
+    size_t i = 0;
+    while (i < token.size() && (token[i] == ' ' || (token[i] >= '\t' && token[i] <= '\r')))
+        ++i;
+    size_t j = i;
+    if (j < token.size() && (token[j] == '+' || token[j] == '-'))
+        ++j;
+    while (j < token.size() && IsDigit((unsigned char)token[j]))
+        ++j;
+    if (j < token.size() && token[j] == '.')
+        for (++j; j < token.size() && IsDigit((unsigned char)token[j]);)
+            ++j;
+    if (j < token.size() && (token[j] == 'e' || token[j] == 'E'))
+    {
+        size_t k = j + 1;
+        if (k < token.size() && (token[k] == '+' || token[k] == '-'))
+            ++k;
+        if (k < token.size() && IsDigit((unsigned char)token[k]))
+        {
+            while (k < token.size() && IsDigit((unsigned char)token[k]))
+                ++k;
+            j = k;
+        }
+    }
+    const std::string number = token.substr(i, j - i);
+    return number.empty() ? 0.0 : strtod(number.c_str(), nullptr);
+}
+
+// The count as the game's integer reading takes it: blanks, a sign, digits.
+int Count(const std::string &token)
+{
+    size_t i = 0;
+    while (i < token.size() && (token[i] == ' ' || (token[i] >= '\t' && token[i] <= '\r')))
+        ++i;
+    const bool negative = i < token.size() && token[i] == '-';
+    if (i < token.size() && (token[i] == '+' || token[i] == '-'))
+        ++i;
+    long long value = 0;
+    for (; i < token.size() && IsDigit((unsigned char)token[i]); ++i)
+    {
+        value = value * 10 + (token[i] - '0');
+        if (value > 2147483648LL)
+            value = 2147483648LL;   // far outside any count; never wraps
+    }
+    value = negative ? -value : value;
+    return value > 2147483647LL ? 2147483647 : (int)value;
 }
 
 bool Refuse(std::string *error, const std::string &message)
@@ -75,7 +161,7 @@ bool ReadAccuracyFile(const std::string &text, Graph *graph, std::string *error)
     // The game reads the body as a terminated text: a zero byte ends it.
     const std::string body = text.substr(kHeaderLength, text.find('\0', kHeaderLength) - kHeaderLength);
     size_t at = 0;
-    const int declared = atoi(NextToken(body, &at).c_str());
+    const int declared = Count(NextToken(body, &at));
     graph->knots.clear();
     graph->count.reset();
     graph->extra.clear();
@@ -89,7 +175,7 @@ bool ReadAccuracyFile(const std::string &text, Graph *graph, std::string *error)
             break;
         if (graph->knots.size() == MAX_KNOTS)
             return Refuse(error, "more than 15 knots");
-        graph->knots.push_back({(float)atof(x.c_str()), (float)atof(y.c_str())});
+        graph->knots.push_back({(float)Number(x), (float)Number(y)});
     }
     if ((int)graph->knots.size() != declared)
         return Refuse(error, "the count says " + std::to_string(declared) + " knots, the file has " +

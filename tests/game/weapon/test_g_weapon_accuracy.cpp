@@ -241,6 +241,10 @@ TEST_F(AccuracyFileTest, SeededDamagedFilesAreRefusedOrLoadSoundly)
         const bool loaded = accuracydamage::Load();
         refused += loaded ? 0 : 1;
         ASSERT_EQ("", accuracydamage::Check(loaded, fstest::g_console)) << "case " << i;
+        // The zone writer's reader takes the files the game takes.
+        afw::Graph graph;
+        std::string why;
+        EXPECT_EQ(loaded, afw::ReadAccuracyFile(damaged, &graph, &why)) << "case " << i << ": " << why << testing::PrintToString(damaged.substr(0, 300)) << fstest::g_console;
         Hunk_ResetLowToMark(mark);
     }
     EXPECT_GT(refused, 0);
