@@ -32,7 +32,7 @@ bool InTable(int weapon)
 
 bool HasModel(const WeaponDef *def, int model)
 {
-    if (model >= MAX_WEAPON_MODELS)
+    if (model < 0 || model >= MAX_WEAPON_MODELS)
         return false;
     if (def->gunModel[model])
         return true;

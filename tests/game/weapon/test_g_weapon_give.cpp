@@ -90,7 +90,7 @@ TEST_F(WeaponGiveTest, OwnedTurretAndModelLessWeaponsAreRefusedAndNothingChanges
         int weaponClass;
     } cases[] = {
         {RIFLE, 0, true, -1},  {TURRET, 0, false, -1}, {RIFLE, 0, false, WEAPCLASS_NON_PLAYER},
-        {RIFLE, 1, false, -1}, {RIFLE, 16, false, -1},  {RIFLE, 255, false, -1},
+        {RIFLE, 1, false, -1}, {RIFLE, 16, false, -1},  {RIFLE, 255, false, -1}, {RIFLE, -1, false, -1},
         {0, 0, false, -1},     {TEST_WEAPONS, 0, false, -1},
     };
     for (const auto &c : cases)
