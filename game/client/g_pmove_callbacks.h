@@ -24,3 +24,4 @@ void G_PlayerLinkToCallback(GameEntity *player, GameEntity *other, unsigned tag)
 int G_EntityIsNotPlayerCallback(int localClientNum, int entityNum);
 
 #include "game/client/g_pmove_standins.h"
+#include "game/weapon/g_weapons.h"

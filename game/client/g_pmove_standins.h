@@ -8,9 +8,6 @@ struct PlayerState;
 
 // Fires the player's weapon from the player state (the anti-lag time).
 void G_CalcClientWeaponFire(GameEntity *player);
-// The weapon the player really uses (vehicle seat or turret, the offhand
-// while weapFlags has 0x2, else the held weapon); the weapons code's.
-int G_GetPlayerActiveWeapon(const PlayerState *ps, int localClientNum);
 
 // What the stand-ins were asked, and what they answer.
 struct GamePmoveStandins

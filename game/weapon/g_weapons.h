@@ -23,6 +23,9 @@ int G_GivePlayerWeapon(PlayerState *ps, int weapon, int model);
 void G_SendOffhandWeaponCommand(int weapon, int clientNum);
 // The weapon of the player's vehicle seat, 0 for none.
 int G_GetVehicleSeatWeapon(const PlayerState *ps);
+// The weapon player movement treats as current: the vehicle seat's or the
+// turret's, else the offhand while weapFlags has 0x2, else the held weapon.
+int G_GetPlayerActiveWeapon(const PlayerState *ps, int localClientNum);
 
 // The start ammunition the player lacks for the weapon: its start ammunition
 // less what he holds of that ammunition, counting the clips of his other

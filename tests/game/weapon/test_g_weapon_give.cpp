@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "game/client/g_pmove_standins.h"
 #include "game/g_local.h"
 #include "game/weapon/g_weapons.h"
 #include "gameshared/gameshared.h"
