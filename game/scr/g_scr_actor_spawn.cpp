@@ -12,6 +12,7 @@
 #include "game/item/g_items.h"
 #include "game/scr/g_scr_actor_spawn_seams.h"
 #include "game/weapon/g_missile.h"
+#include "game/weapon/g_weapon_fire.h"
 #include "game/scr/g_scr_core.h"
 #include "game/scr/g_scr_handlers.h"
 #include "game/scr/g_scr_tables.h"
@@ -255,10 +256,19 @@ void GScr_MagicBullet()
     }
     else if (def->weaponType == WEAPTYPE_PROJECTILE)
     {
+        // The shooter's launchers, from the source along the direction without spread.
+        WeaponFireParms wp = {};
+        wp.weapDef = def;
+        wp.muzzleTrace = source;
+        wp.forward = dir;
+        wp.gunForward = dir;
+        Vec3 angles;
+        Vec3ToAngles(dir, angles);
+        AngleVectors(angles, nullptr, &wp.right, &wp.up);
         if (def->weaponClass == WEAPCLASS_GRENADE)
-            G_FireGrenadeLauncher(source, dir, weapon, owner, 0);
+            G_FireGrenadeLauncher(&wp, owner, weapon, 0);
         else if (def->weaponClass == WEAPCLASS_ROCKETLAUNCHER)
-            G_FireRocketLauncher(source, dir, nullptr, owner, weapon);
+            G_FireRocketLauncher(&wp, 0.0f, owner, weapon, Vec3{0, 0, 0}, nullptr, Vec3{0, 0, 0});
         else
             GScr_Error("MagicBullet(): Unhandled projectile weapClass.\n");
     }

@@ -69,13 +69,6 @@ GameEntity *G_FireRocket(GameEntity *owner, int weapon, const Vec3 &start, Vec3 
 GameEntity *G_FireGravityRocket(GameEntity *owner, int weapon, const Vec3 &start, Vec3 &dir, const Vec3 &velocity,
                                 GameEntity *target, const Vec3 *targetOffset);
 
-// The launchers of the "MagicBullet" built-in: a launcher grenade (not thrown,
-// no fuse of its own, never destabilised) or a rocket straight along dir. A
-// player owner's motion along the shot is added to a launcher grenade; a
-// rocket pushes a player owner back by 64 units/s and down, never up.
-GameEntity *G_FireGrenadeLauncher(const Vec3 &start, const Vec3 &dir, int weapon, GameEntity *owner, int weaponModel);
-GameEntity *G_FireRocketLauncher(const Vec3 &start, const Vec3 &dir, GameEntity *target, GameEntity *owner, int weapon);
-
 // One frame of a missile (entity type 4).
 void G_RunMissile(GameEntity *ent);
 // Think of rows 14 and 16 (fuse or lifetime over); also the "detonate" method.
@@ -91,8 +84,12 @@ void G_MissileTrace(TraceResult *results, const Vec3 &start, const Vec3 &end, in
 // untouched.
 int G_PredictMissile(GameEntity *ent, int durationMs, Vec3 *landing, int *stopTime);
 
-// A dying player's cooking grenade leaves his hand with its fuse running.
-void G_DropHeldGrenade(GameEntity *player, int weapon);
+// A player's held grenade leaves his hand with its fuse running (a dying
+// player's, one dropped under water, one whose suicide is switched off): a
+// random velocity of up to 160 units/s on each axis from 40 units above his
+// origin. *throwPoint (when given) takes that point even when the weapon is
+// not loaded and no grenade leaves.
+GameEntity *G_DropHeldGrenade(GameEntity *player, int weapon, Vec3 *throwPoint = nullptr);
 
 // The missile dvars, one table: the tuning ones, then the three debug ones.
 struct MissileDvars

@@ -7,6 +7,7 @@
 #include "ai/ai_events.h"
 #include "game/g_fields.h"
 #include "game/weapon/g_combat.h"
+#include "game/weapon/g_weapon_fire.h"
 #include "server/server.h"
 
 namespace
@@ -44,11 +45,6 @@ void Bounce(GameEntity *ent, const TraceResult &trace)
         G_AddEvent(ent, EV_CHANGE_TO_DUD, DirToByte(trace.normal));
         ent->eventFlags |= EVENTFLAG_FREE_AFTER_EVENT;
     }
-}
-
-bool IsLivingOtherPlayer(const GameEntity *ent, const GameEntity *other)
-{
-    return ent->takedamage && ent != other && ent->client && other && other->client && ent->health > 0;
 }
 
 void DirectHitKill(GameEntity *ent, GameEntity *owner, GameEntity *hit, const Vec3 &dir, const Vec3 &end,
@@ -153,7 +149,7 @@ void G_MissileImpact(GameEntity *ent, const TraceResult &trace, const Vec3 &dir,
     {
         if (directDamage && !(fire && inWater))
         {
-            if (IsLivingOtherPlayer(hit, owner))
+            if (G_IsLivingOtherPlayer(hit, owner))
                 noMarks = true;
             float v[3];
             BG_EvaluateTrajectoryDelta(&ent->s.lerp.pos, level.time, v);

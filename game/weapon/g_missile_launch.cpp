@@ -361,55 +361,21 @@ GameEntity *G_FireGravityRocket(GameEntity *owner, int weapon, const Vec3 &start
     return SpawnRocket(RocketKind::Gravity, owner, weapon, start, dir, velocity, target, targetOffset);
 }
 
-void G_DropHeldGrenade(GameEntity *player, int weapon)
+GameEntity *G_DropHeldGrenade(GameEntity *player, int weapon, Vec3 *throwPoint)
 {
-    if (!player->client || weapon <= 0 || weapon >= MAX_WEAPONS || !bg_weaponTable.defs[weapon])
-        return;
+    if (!player->client)
+        return nullptr;
     PlayerState &ps = player->client->ps;
     Vec3 velocity;
     float *v = &velocity.x;
     for (int i = 0; i < 3; ++i)
         v[i] = ((float)G_RandomDraw() * (1.0f / 16384.0f) - 1.0f) * 160.0f;
     const Vec3 start = {player->currentOrigin.x, player->currentOrigin.y, player->currentOrigin.z + 40.0f};
+    if (throwPoint)
+        *throwPoint = start;
+    // A weapon not loaded has no grenade to let go of.
+    if (weapon <= 0 || weapon >= MAX_WEAPONS || !bg_weaponTable.defs[weapon])
+        return nullptr;
     const int fuse = ps.grenadeTimeLeft;
-    G_FireGrenade(player, start, velocity, weapon, ps.weaponmodels[weapon], true, fuse);
-}
-
-// The launchers of the "MagicBullet" built-in: a launcher grenade or a rocket
-// along dir, from start.
-GameEntity *G_FireGrenadeLauncher(const Vec3 &start, const Vec3 &dir, int weapon, GameEntity *owner, int weaponModel)
-{
-    const WeaponDef *weapDef = BG_GetWeaponDef(weapon);
-    Vec3 velocity = {dir.x * (float)weapDef->projectileSpeed, dir.y * (float)weapDef->projectileSpeed,
-                     dir.z * (float)weapDef->projectileSpeed + (float)weapDef->projectileSpeedUp};
-    GameEntity *grenade = G_FireGrenade(owner, start, velocity, weapon, weaponModel, false, 0);
-    grenade->flags |= MISSILE_FL_NO_DESTABILIZE;
-    if (owner->client)
-    {
-        Vec3 d = velocity;
-        Vec3Normalize(d);
-        const float *pv = owner->client->ps.velocity;
-        const float along = pv[0] * d.x + pv[1] * d.y + pv[2] * d.z;
-        grenade->s.lerp.pos.trDelta[0] += d.x * along;
-        grenade->s.lerp.pos.trDelta[1] += d.y * along;
-        grenade->s.lerp.pos.trDelta[2] += d.z * along;
-    }
-    return grenade;
-}
-
-GameEntity *G_FireRocketLauncher(const Vec3 &start, const Vec3 &dir, GameEntity *target, GameEntity *owner, int weapon)
-{
-    Vec3 forward = dir;
-    Vec3 direction = dir;
-    GameEntity *rocket = G_FireRocket(owner, weapon, start, direction, {0, 0, 0}, target, nullptr);
-    if (owner->client)
-    {
-        // Recoil pushes a player back and down, never up.
-        Vec3Normalize(forward);
-        float *pv = owner->client->ps.velocity;
-        pv[0] -= forward.x * 64.0f;
-        pv[1] -= forward.y * 64.0f;
-        pv[2] += fminf(0.0f, -forward.z) * 64.0f;
-    }
-    return rocket;
+    return G_FireGrenade(player, start, velocity, weapon, ps.weaponmodels[weapon], true, fuse);
 }

@@ -118,15 +118,6 @@ GameEntity *G_FireVehicleRocketLauncher(const WeaponFireParms *wp, float spread,
     return G_FireGravityRocket(shooter, weapon, wp->muzzleTrace, dir, addVelocity, target, &targetOffset);
 }
 
-GameEntity *G_ThrowHeldGrenade(GameEntity *player, const float *origin, const float *velocity, int weapon, int model,
-                               int fuseTime)
-{
-    if (weapon <= 0 || weapon >= MAX_WEAPONS)
-        return nullptr;
-    return G_FireGrenade(player, Vec3{origin[0], origin[1], origin[2]}, Vec3{velocity[0], velocity[1], velocity[2]},
-                         weapon, model, true, fuseTime);
-}
-
 void G_UseOffhandWeapon(GameEntity *player)
 {
     if (!player->client)

@@ -1,6 +1,7 @@
 // The flame streams, vehicle barrels and turret heat that weapon fire hands
 // its shots to, in their least form until those parts exist.
 #include "game/weapon/g_weapon_fire_seams.h"
+#include "game/weapon/g_weapons.h"
 
 #include <string.h>
 

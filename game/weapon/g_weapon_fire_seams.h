@@ -25,10 +25,9 @@ struct FlameStreamCalls
 extern FlameStreamCalls g_flameStreamCalls;
 
 // Vehicles: the world matrix of the vehicle's barrel bone (false: it has
-// none); the weapon of the player's seat (0 none); the seat's heat copied
-// into the player's.
+// none); the seat's heat copied into the player's (the seat's weapon is
+// G_GetVehicleSeatWeapon of the weapons header).
 bool G_GetVehicleBarrelMatrix(GameEntity *vehicle, Matrix43 *out);
-int G_GetVehicleSeatWeapon(const PlayerState *ps);
 void G_CopyVehicleSeatHeat(GameEntity *player, int weapon);
 // Turrets: heat a player's turret by the amount (deploying is G_FinishDeployingWeapon).
 void G_HeatPlayerTurret(GameEntity *turret, float amount);

@@ -15,6 +15,7 @@
 #include "collision/collision.h"
 #include "game/weapon/g_combat.h"
 #include "game/weapon/g_missile.h"
+#include "game/weapon/g_weapon_fire.h"
 #include "tests/support/test_console.h"
 #include "tests/support/weapon_table.h"
 #include "tools/mapwriter/mapwriter.h"
@@ -22,6 +23,20 @@
 namespace gmissiletest
 {
 namespace mw = mapwriter;
+
+// The fire parameters of a shot from start along the unit direction without
+// spread, as the magic-bullet built-in builds them.
+inline WeaponFireParms ShotAlong(const Vec3 &start, const Vec3 &dir)
+{
+    WeaponFireParms wp = {};
+    wp.muzzleTrace = start;
+    wp.forward = dir;
+    wp.gunForward = dir;
+    Vec3 angles;
+    Vec3ToAngles(dir, angles);
+    AngleVectors(angles, nullptr, &wp.right, &wp.up);
+    return wp;
+}
 
 enum
 {

@@ -146,7 +146,8 @@ TEST_F(MissileTest, ARocketHittingBeforeItsActivationDistanceIsADudThatHurtsNobo
 TEST_F(MissileTest, ALauncherGrenadeHittingEarlyTurnsDudAtRestAndNeverArms)
 {
     Weapon(LAUNCHER_GRENADE).projectileSpeed = 400;
-    GameEntity *grenade = G_FireGrenadeLauncher({420, LANE_WALL, 30}, {1, 0, 0}, LAUNCHER_GRENADE, Thrower(), 0);
+    const WeaponFireParms wp = ShotAlong({420, LANE_WALL, 30}, {1, 0, 0});
+    GameEntity *grenade = G_FireGrenadeLauncher(&wp, Thrower(), LAUNCHER_GRENADE, 0);
     EXPECT_EQ(level.time + 30000, grenade->nextthink);
     Fly(grenade, 300, true);
     ASSERT_TRUE(grenade->inUse);

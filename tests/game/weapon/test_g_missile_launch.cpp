@@ -244,7 +244,8 @@ TEST_F(MissileTest, AMagicBulletRocketPushesAPlayerBackAndDownNeverUp)
     {
         float *v = player->client->ps.velocity;
         v[0] = v[1] = v[2] = 0;
-        G_FireRocketLauncher({0, 0, 50}, c.dir, nullptr, player, ROCKET);
+        const WeaponFireParms wp = ShotAlong({0, 0, 50}, c.dir);
+        G_FireRocketLauncher(&wp, 0.0f, player, ROCKET, {0, 0, 0}, nullptr, {0, 0, 0});
         EXPECT_FLOAT_EQ(c.push.x, v[0]);
         EXPECT_FLOAT_EQ(c.push.z, v[2]) << c.dir.z;
     }

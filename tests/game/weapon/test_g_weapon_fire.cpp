@@ -10,6 +10,7 @@
 #include "core/com_math.h"
 #include "game/weapon/g_turret_standins.h"
 #include "game/weapon/g_weapon_fire.h"
+#include "game/weapon/g_weapons.h"
 #include "game/weapon/g_missile_local.h"
 #include "script/script.h"
 #include "tests/support/test_errors.h"
