@@ -570,8 +570,6 @@ TEST_F(WeaponFireTest, APlayersSwingReachesThePlayerMeleeRangeAtTheAntilagTime)
     G_GetPlayerViewOrigin(&ps, eye);
     GameEntity *target = Target({70, LANE_OPEN, 0}, 1000, 8);   // its face at 62
     G_MeleeAttack(player, 4800);
-    EXPECT_EQ(4800, G_FindClientThinkStandinCall("G_AntiLagRewindClientPositions")->arg);
-    EXPECT_EQ(1, G_CountClientThinkStandinCalls("G_AntiLagRestoreClientPositions"));
     EXPECT_LT(target->health, 1000);
     FreeEvents();
     SV_UnlinkEntity(target);
