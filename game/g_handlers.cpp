@@ -4,6 +4,7 @@
 #include "game/weapon/g_combat.h"
 #include "game/g_frame.h"
 #include "game/item/g_items.h"
+#include "game/weapon/g_missile.h"
 #include "game/mover/g_mover_local.h"
 #include "game/trigger/g_trigger.h"
 
@@ -49,10 +50,10 @@ const EntityHandlerDef entityHandlers[ENTITY_HANDLER_COUNT] = {
     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, G_EntInfoGeneric, nullptr, 0, 0},
     {nullptr, ScriptMover_Reached, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
     {nullptr, ScriptMover_Reached, nullptr, nullptr, nullptr, nullptr, nullptr, G_EntInfoGeneric, nullptr, 0, 0},
-    {nullptr, nullptr, nullptr, Item_Touch, nullptr, nullptr, nullptr, G_EntInfoGeneric, nullptr, MOD_GRENADE,
+    {G_ExplodeMissile, nullptr, nullptr, Item_Touch, nullptr, nullptr, nullptr, G_EntInfoGeneric, nullptr, MOD_GRENADE,
      MOD_GRENADE_SPLASH},
     {G_SmokeGrenadeThink, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
-    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, G_EntInfoGeneric, nullptr, MOD_PROJECTILE,
+    {G_ExplodeMissile, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, G_EntInfoGeneric, nullptr, MOD_PROJECTILE,
      MOD_PROJECTILE_SPLASH},
     {G_DropSpawnPointToFloor, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
     {nullptr, nullptr, nullptr, G_PlayerTouch, nullptr, nullptr, G_PlayerDie, nullptr, G_PlayerController, 0, 0},

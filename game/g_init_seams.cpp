@@ -139,13 +139,6 @@ void G_RunDebugDisplays()
 
 void G_DumpEntityAnims(int) {}
 
-void G_RunMissile(GameEntity *ent)
-{
-    if (g_frameSeamCalls.missileCount < SEAM_ORDER_KEEP)
-        g_frameSeamCalls.missileOrder[g_frameSeamCalls.missileCount] = ent->s.number;
-    ++g_frameSeamCalls.missileCount;
-}
-
 void G_UpdateTimedEffects(GameEntity *) {}
 
 

@@ -19,7 +19,7 @@ struct LevelScriptSeamCalls
 };
 extern LevelScriptSeamCalls g_levelScriptSeamCalls;
 
-// What the damage and missile stand-ins were given, for the tests.
+// What the damage stand-in was given, for the tests.
 enum
 {
     SEAM_ORDER_KEEP = 64,
@@ -31,8 +31,6 @@ struct FrameSeamCalls
     int lastDamage;
     int lastDamageFlags;
     int lastDamageMeansOfDeath;
-    int missileCount;
-    int missileOrder[SEAM_ORDER_KEEP];   // entity numbers, the first SEAM_ORDER_KEEP runs
 };
 extern FrameSeamCalls g_frameSeamCalls;
 
@@ -85,7 +83,6 @@ void G_ExpireAnimCommands();
 void G_FreeCorpsesForSkinning();
 void G_RunDebugDisplays();   // AI paths, expired bad places and vehicle paths
 void G_DumpEntityAnims(int entnum);
-void G_RunMissile(GameEntity *ent);
 void G_RunScriptMoverEntity(GameEntity *ent);
 void G_UpdateTimedEffects(GameEntity *ent);
 void G_DrawLocationalDamage(GameEntity *ent);

@@ -181,7 +181,8 @@ struct GameEntity
     int dmg;
     int nextTimedRadiusDamageTime;
     int count;
-    uint8_t spareGameArea[116];   // unused; keeps the links below where saved games have them
+    EntHandle parent;             // a missile's attacker, told of its impact
+    uint8_t spareGameArea[112];   // unused; keeps the links below where saved games have them
     GameEntity *chainEnt;
     GameEntity *activator;
     GameEntityKindState kind;

@@ -7,6 +7,7 @@
 #include "game/g_frame.h"
 #include "game/g_init_seams.h"
 #include "game/item/g_items.h"
+#include "game/weapon/g_missile.h"
 #include "server/server.h"
 #include "sound/sound.h"
 

@@ -299,7 +299,7 @@ int G_DObjGetWorldTagPos(GameEntity *ent, ScrStringId tagName, Vec3 *out);
 #include "game/g_hudelem.h"
 #include "game/scr/g_scr_tables.h"
 #include "game/g_debug_draw.h"
-#include "game/weapon/g_weapon_models.h"
+#include "game/weapon/g_antilag.h"
 #include "game/weapon/g_turret_spawn.h"
 #include "game/spawn/g_simple_spawns.h"
 #include "game/spawn/g_spawn_var_list.h"
@@ -309,7 +309,4 @@ int G_DObjGetWorldTagPos(GameEntity *ent, ScrStringId tagName, Vec3 *out);
 #include "game/client/g_client_connect_standins.h"
 #include "game/g_actor_services.h"
 
-// Loads the two AI accuracy graphs that the weapon names
-// (aiVsAiAccuracyGraph, aiVsPlayerAccuracyGraph); false on failure.
-struct WeaponDef;
-bool G_LoadWeaponAccuracyGraphs(WeaponDef *weapDef);
+#include "game/weapon/g_weapon_accuracy.h"

@@ -11,6 +11,7 @@
 #include "game/g_init_seams.h"
 #include "game/scr/g_scr_core.h"
 #include "game/g_use.h"
+#include "game/weapon/g_missile.h"
 #include "gameshared/gameshared.h"
 #include "server/server.h"
 
@@ -45,8 +46,6 @@ enum
     AI_EVENT_FOOTSTEP_QUIET = 3,
 };
 
-constexpr float GRENADE_DROP_HEIGHT = 40.0f;
-constexpr float GRENADE_DROP_SPEED = 160.0f;
 constexpr float ANGLE_WORD_TO_DEGREES = 360.0f / 65536.0f;
 
 void Notify(GameEntity *ent, const char *name, GameEntity *param = nullptr, const char *text = nullptr)
@@ -171,19 +170,14 @@ bool IsFootstep(int event)
            (event >= EV_LANDING_DEFAULT && event <= EV_LANDING_TALLGRASS);
 }
 
-// A grenade the player lets go of: a random velocity from the game's
-// generator, thrown from above the player's origin.
+// A grenade the player lets go of, with the point it leaves from.
 void DropGrenade(GameEntity *ent, int weapon, float *throwPoint)
 {
-    float velocity[3];
-    for (float &component : velocity)
-        component = ((float)G_RandomDraw() * (1.0f / 16384.0f) - 1.0f) * GRENADE_DROP_SPEED;
-    throwPoint[0] = ent->currentOrigin.x;
-    throwPoint[1] = ent->currentOrigin.y;
-    throwPoint[2] = ent->currentOrigin.z + GRENADE_DROP_HEIGHT;
-    const PlayerState &ps = ent->client->ps;
-    const int model = weapon >= 0 && weapon < MAX_WEAPONS ? ps.weaponmodels[weapon] : 0;
-    G_ThrowHeldGrenade(ent, throwPoint, velocity, weapon, model, ps.grenadeTimeLeft);
+    Vec3 point;
+    G_DropHeldGrenade(ent, weapon, &point);
+    throwPoint[0] = point.x;
+    throwPoint[1] = point.y;
+    throwPoint[2] = point.z;
 }
 
 void GrenadeSuicide(GameEntity *ent, int eventParm)

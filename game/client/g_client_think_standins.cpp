@@ -82,16 +82,6 @@ void G_PlayerTurretThink(GameEntity *player, GameEntity *turret)
 {
     Record("G_PlayerTurretThink", player, turret ? turret->s.number : -1);
 }
-// Stand-in: the weapons code's anti-lag; the calls are recorded, no client moves.
-void G_AntiLagRewindClientPositions(int gameTime)
-{
-    Record("G_AntiLagRewindClientPositions", nullptr, gameTime);
-}
-
-void G_AntiLagRestoreClientPositions()
-{
-    Record("G_AntiLagRestoreClientPositions", nullptr);
-}
 
 // Stand-in: the renderer's water ripple, recorded.
 void R_WaterSimAddRipple(const float *point)

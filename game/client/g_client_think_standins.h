@@ -46,9 +46,6 @@ void G_PlayerTurretThink(GameEntity *player, GameEntity *turret);
 // The death of a player.
 void G_PlayerDie(GameEntity *self, GameEntity *inflictor, GameEntity *attacker, int damage, int meansOfDeath,
                  int weapon, const float *dir, int hitLoc);
-// Anti-lag of the weapons code: the rewind records the time, neither moves anyone.
-void G_AntiLagRewindClientPositions(int gameTime);
-void G_AntiLagRestoreClientPositions();
 // The renderer's water simulation: a ripple at the point of a bullet hit.
 void R_WaterSimAddRipple(const float *point);
 // Physics objects: false when the entity has none, else its velocity.

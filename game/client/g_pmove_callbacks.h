@@ -24,3 +24,4 @@ void G_PlayerLinkToCallback(GameEntity *player, GameEntity *other, unsigned tag)
 int G_EntityIsNotPlayerCallback(int localClientNum, int entityNum);
 
 #include "game/weapon/g_weapon_fire.h"
+#include "game/weapon/g_weapons.h"

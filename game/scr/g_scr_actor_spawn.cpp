@@ -11,6 +11,8 @@
 #include "game/g_entity_pool.h"
 #include "game/item/g_items.h"
 #include "game/scr/g_scr_actor_spawn_seams.h"
+#include "game/weapon/g_missile.h"
+#include "game/weapon/g_weapon_fire.h"
 #include "game/scr/g_scr_core.h"
 #include "game/scr/g_scr_handlers.h"
 #include "game/scr/g_scr_tables.h"
@@ -65,7 +67,7 @@ void DisownGrenade(GameEntity *grenade)
     if (!grenade)
         return;
     EntHandle_SetEnt(&grenade->ownerNum, nullptr);
-    EntHandle_SetEnt(&grenade->creator, nullptr);
+    EntHandle_SetEnt(&grenade->parent, nullptr);
 }
 
 void Spawn(scr_entref_t entref, bool skipChecks)
@@ -148,7 +150,7 @@ void ScrCmd_MagicGrenade(scr_entref_t entref)
                                                 "blocked)...need a good failsafe or remove this print?\n");
         return;
     }
-    DisownGrenade(G_FireGrenade(ent, start, velocity, ActorGrenadeWeapon(ent), nullptr, 1, fuse));
+    DisownGrenade(G_FireGrenade(ent, start, velocity, ActorGrenadeWeapon(ent), 0, true, fuse));
 }
 
 void ScrCmd_MagicGrenadeManual(scr_entref_t entref)
@@ -164,7 +166,7 @@ void ScrCmd_MagicGrenadeManual(scr_entref_t entref)
     const Vec3 origin = GetVector(0);
     const Vec3 velocity = GetVector(1);
     const int fuse = FuseMs(2);
-    G_FireGrenade(ent, origin, velocity, ActorGrenadeWeapon(ent), nullptr, 1, fuse);
+    G_FireGrenade(ent, origin, velocity, ActorGrenadeWeapon(ent), 0, true, fuse);
 }
 
 void ScrCmd_MagicGrenadeType(scr_entref_t entref)
@@ -181,7 +183,7 @@ void ScrCmd_MagicGrenadeType(scr_entref_t entref)
         GScr_Error("MagicGrenadeManual invalid weapon type specified.\n");
     const Vec3 origin = GetVector(1);
     const Vec3 velocity = GetVector(2);
-    G_FireGrenade(ent, origin, velocity, weapon, nullptr, 1, FuseMs(3));
+    G_FireGrenade(ent, origin, velocity, weapon, 0, true, FuseMs(3));
 }
 
 void GScr_BulletSpread()
@@ -254,10 +256,19 @@ void GScr_MagicBullet()
     }
     else if (def->weaponType == WEAPTYPE_PROJECTILE)
     {
+        // The shooter's launchers, from the source along the direction without spread.
+        WeaponFireParms wp = {};
+        wp.weapDef = def;
+        wp.muzzleTrace = source;
+        wp.forward = dir;
+        wp.gunForward = dir;
+        Vec3 angles;
+        Vec3ToAngles(dir, angles);
+        AngleVectors(angles, nullptr, &wp.right, &wp.up);
         if (def->weaponClass == WEAPCLASS_GRENADE)
-            G_FireGrenadeLauncher(source, dir, weapon, owner, 1);
+            G_FireGrenadeLauncher(&wp, owner, weapon, 0);
         else if (def->weaponClass == WEAPCLASS_ROCKETLAUNCHER)
-            G_FireRocketLauncher(source, dir, nullptr, owner, weapon);
+            G_FireRocketLauncher(&wp, 0.0f, owner, weapon, Vec3{0, 0, 0}, nullptr, Vec3{0, 0, 0});
         else
             GScr_Error("MagicBullet(): Unhandled projectile weapClass.\n");
     }

@@ -1,4 +1,4 @@
-// Stand-in until the AI and the weapons code exist: the throw solvers and launchers record and answer.
+// Stand-in until the AI exists: the throw solvers record and answer.
 #include "game/scr/g_scr_actor_spawn_seams.h"
 
 #include <string.h>
@@ -10,8 +10,6 @@ ActorSpawnSeamCalls g_actorSpawnSeamCalls;
 void G_ResetActorSpawnSeamCalls()
 {
     memset(&g_actorSpawnSeamCalls, 0, sizeof(g_actorSpawnSeamCalls));
-    g_actorSpawnSeamCalls.grenadeThrower = -1;
-    g_actorSpawnSeamCalls.projectileOwner = -1;
 }
 
 int Actor_GetGrenadeWeapon(const Actor *)
@@ -56,44 +54,4 @@ bool Actor_Grenade_CheckThrow(Actor *, const Vec3 &, const Vec3 &, int)
 {
     ++g_actorSpawnSeamCalls.checkThrowCount;
     return g_actorSpawnSeamCalls.throwClear;
-}
-
-GameEntity *G_FireGrenade(GameEntity *thrower, const Vec3 &start, const Vec3 &velocity, int weapon, GameEntity *,
-                          int flag, int fuseMs)
-{
-    ActorSpawnSeamCalls &c = g_actorSpawnSeamCalls;
-    ++c.grenadeCount;
-    c.grenadeThrower = thrower ? thrower->s.number : -1;
-    c.grenadeStart = start;
-    c.grenadeVelocity = velocity;
-    c.grenadeWeaponFired = weapon;
-    c.grenadeFlag = flag;
-    c.grenadeFuseMs = fuseMs;
-    return c.grenadeResult;
-}
-
-namespace
-{
-void RecordProjectile(const Vec3 &start, const Vec3 &dir, GameEntity *owner, int weapon)
-{
-    ActorSpawnSeamCalls &c = g_actorSpawnSeamCalls;
-    c.projectileOwner = owner ? owner->s.number : -1;
-    c.projectileWeapon = weapon;
-    c.projectileStart = start;
-    c.projectileDir = dir;
-}
-}   // namespace
-
-GameEntity *G_FireGrenadeLauncher(const Vec3 &start, const Vec3 &dir, int weapon, GameEntity *owner, int)
-{
-    ++g_actorSpawnSeamCalls.launcherCount;
-    RecordProjectile(start, dir, owner, weapon);
-    return nullptr;
-}
-
-GameEntity *G_FireRocketLauncher(const Vec3 &start, const Vec3 &dir, GameEntity *, GameEntity *owner, int weapon)
-{
-    ++g_actorSpawnSeamCalls.rocketCount;
-    RecordProjectile(start, dir, owner, weapon);
-    return nullptr;
 }

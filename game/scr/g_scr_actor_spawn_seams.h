@@ -21,11 +21,6 @@ bool Actor_Grenade_HintVelocity(Actor *actor, const Vec3 &start, const Vec3 &tar
 // Whether the flight of a throw is clear.
 bool Actor_Grenade_CheckThrow(Actor *actor, const Vec3 &start, const Vec3 &velocity, int weapon);
 
-// The weapons code's launchers.
-GameEntity *G_FireGrenade(GameEntity *thrower, const Vec3 &start, const Vec3 &velocity, int weapon, GameEntity *target,
-                          int flag, int fuseMs);
-GameEntity *G_FireGrenadeLauncher(const Vec3 &start, const Vec3 &dir, int weapon, GameEntity *owner, int flag);
-GameEntity *G_FireRocketLauncher(const Vec3 &start, const Vec3 &dir, GameEntity *target, GameEntity *owner, int weapon);
 
 // What the stand-ins were asked and answer, for tests.
 enum
@@ -46,21 +41,6 @@ struct ActorSpawnSeamCalls
     int solverCalls[ACTOR_GRENADE_SOLVER_COUNT];
     bool throwClear;   // what Actor_Grenade_CheckThrow answers
     int checkThrowCount;
-    // the launchers
-    int grenadeCount;
-    int grenadeThrower;   // entity number, -1 none
-    Vec3 grenadeStart;
-    Vec3 grenadeVelocity;
-    int grenadeWeaponFired;
-    int grenadeFlag;
-    int grenadeFuseMs;
-    GameEntity *grenadeResult;   // what G_FireGrenade gives
-    int launcherCount;
-    int rocketCount;
-    int projectileOwner;   // entity number of the last launcher's owner, -1 none
-    int projectileWeapon;
-    Vec3 projectileStart;
-    Vec3 projectileDir;
 };
 extern ActorSpawnSeamCalls g_actorSpawnSeamCalls;
 void G_ResetActorSpawnSeamCalls();

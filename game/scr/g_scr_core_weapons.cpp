@@ -1,5 +1,6 @@
 // The weapon queries of scripts (model names by weapon name) and the turret
 // weapon precache.
+#include "animation/animation.h"
 #include "core/core.h"
 #include "game/g_local.h"
 #include "game/scr/g_scr_handlers.h"
@@ -10,13 +11,22 @@ const int kInst = SCRIPTINSTANCE_SERVER;
 
 // While the level starts, a weapon is registered on first use; afterwards
 // only the registered weapons are known.
-const WeaponModelNames *WeaponByName(const char *name, const char *builtin)
+const WeaponDef *WeaponByName(const char *name, const char *builtin)
 {
-    const int weapon = level.initializing ? G_GetWeaponIndexForName(name) : G_FindWeaponIndexForName(name);
-    const WeaponModelNames *def = G_GetWeaponModelNames(weapon);
-    if (!def && name[0] && I_stricmp(name, "none"))
-        Com_Printf(CON_CHANNEL_PARSERSCRIPT, "unknown weapon '%s' in %s\n", name, builtin);
-    return def;
+    const int weapon = level.initializing ? BG_GetWeaponIndexForName(name, G_RegisterWeaponAssets)
+                                          : BG_FindWeaponIndexForName(name);
+    if (!weapon)
+    {
+        if (name[0] && I_stricmp(name, "none"))
+            Com_Printf(CON_CHANNEL_PARSERSCRIPT, "unknown weapon '%s' in %s\n", name, builtin);
+        return nullptr;
+    }
+    return BG_GetWeaponDef(weapon);
+}
+
+const char *ModelName(const XModel *model)
+{
+    return model ? model->name : nullptr;
 }
 
 void PushName(const char *name)
@@ -31,22 +41,22 @@ void GScr_GetWeaponModel()
     const char *name = Scr_GetString(kInst, 0);
     int slot = count > 1 ? Scr_GetInt(kInst, 1) : 0;
     const bool view = count > 2 && Scr_GetInt(kInst, 2) != 0;
-    const WeaponModelNames *def = WeaponByName(name, "getWeaponModel");
+    const WeaponDef *def = WeaponByName(name, "getWeaponModel");
     if (!def)
     {
         PushName(nullptr);
         return;
     }
     // A slot that does not exist or has no world model is the first one.
-    if (slot < 0 || slot >= WEAPON_MODEL_VARIANTS || !def->worldModel[slot])
+    if (slot < 0 || slot >= MAX_WEAPON_MODELS || !def->worldModel[slot])
         slot = 0;
-    PushName(view ? def->gunModel[slot] : def->worldModel[slot]);
+    PushName(ModelName(view ? def->gunModel[slot] : def->worldModel[slot]));
 }
 
 void GScr_GetWeaponClipModel()
 {
-    const WeaponModelNames *def = WeaponByName(Scr_GetString(kInst, 0), "getWeaponClipModel");
-    PushName(def ? def->worldClipModel : nullptr);
+    const WeaponDef *def = WeaponByName(Scr_GetString(kInst, 0), "getWeaponClipModel");
+    PushName(def ? ModelName(def->worldClipModel) : nullptr);
 }
 
 void GScr_PrecacheTurret()
@@ -56,5 +66,5 @@ void GScr_PrecacheTurret()
         Scr_Error(kInst, "precacheTurret must be called before any wait statements in the level script\n", false);
         return;
     }
-    G_GetWeaponIndexForName(Scr_GetString(kInst, 0));
+    BG_GetWeaponIndexForName(Scr_GetString(kInst, 0), G_RegisterWeaponAssets);
 }

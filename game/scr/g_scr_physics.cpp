@@ -16,7 +16,7 @@
 #include "game/item/g_items.h"
 #include "game/g_local.h"
 #include "game/scr/g_scr_core.h"
-#include "game/weapon/g_missile_seams.h"
+#include "game/weapon/g_missile.h"
 #include "game/g_phys_object.h"
 #include "game/scr/g_scr_handlers.h"
 #include "game/scr/g_scr_tables.h"

@@ -7,6 +7,7 @@
 
 #include "core/core.h"
 #include "game/client/g_client_think_standins.h"
+#include "game/weapon/g_antilag.h"
 #include "game/weapon/g_combat.h"
 #include "game/g_dvars.h"
 #include "game/g_local.h"
@@ -158,7 +159,8 @@ void Bullet_Fire(GameEntity *attacker, float spreadDegrees, const BulletWeaponPa
                  int gameTime)
 {
     const WeaponDef *weapDef = wp->weapDef;
-    G_AntiLagRewindClientPositions(gameTime);
+    AntilagRecord antilag = {};
+    G_AntiLagRewindClientPositions(gameTime, &antilag);
 
     int pellets = 1;
     float range = (float)BULLET_SPREAD_RANGE;
@@ -205,5 +207,5 @@ void Bullet_Fire(GameEntity *attacker, float spreadDegrees, const BulletWeaponPa
 
     if (leanHitbox)
         leanHitbox->contents = leanContents;
-    G_AntiLagRestoreClientPositions();
+    G_AntiLagRestoreClientPositions(&antilag);
 }

@@ -14,6 +14,7 @@
 #include "core/core.h"
 #include "game/client/g_client_think_standins.h"
 #include "game/weapon/g_combat_standins.h"
+#include "game/weapon/g_missile.h"
 #include "game/g_configstrings.h"
 #include "game/g_debug_draw.h"
 #include "game/g_dvars.h"

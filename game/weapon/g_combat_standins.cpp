@@ -7,13 +7,12 @@
 #include "core/core.h"
 #include "game/scr/g_scr_core.h"
 
-CombatStandinState g_combatStandins = {-1, 0, 0, 0, 0, -1};
+CombatStandinState g_combatStandins = {-1, 0, 0, 0, 0};
 
 void G_ResetCombatStandins()
 {
     memset(&g_combatStandins, 0, sizeof(g_combatStandins));
     g_combatStandins.destructibleLeft = -1;
-    g_combatStandins.droppedGrenadeWeapon = -1;
 }
 
 bool G_VehicleTakesDamage(GameEntity *, GameEntity *, GameEntity *, const float *, const float *, int, int, int, int,
@@ -56,7 +55,3 @@ int G_PickPlayerDeathAnim(GameEntity *)
     return G_CRandom() % g_combatStandins.deathAnimEntries;
 }
 
-void G_DropHeldGrenade(GameEntity *, int weapon)
-{
-    g_combatStandins.droppedGrenadeWeapon = weapon;
-}

@@ -17,7 +17,6 @@ int G_IgnorePlayerRadiusDamage();   // the level's value set by script
 // The death animation's result for the player, or -1 when the death event
 // has no entries.
 int G_PickPlayerDeathAnim(GameEntity *player);
-void G_DropHeldGrenade(GameEntity *player, int weapon);
 
 // What the stand-ins were asked, for the tests.
 struct CombatStandinState
@@ -27,7 +26,6 @@ struct CombatStandinState
     int leaveVehicleCalls;   // G_PlayerLeaveVehicle
     int ignorePlayerRadiusDamage;
     int deathAnimEntries;       // entries of the death event
-    int droppedGrenadeWeapon;   // -1 none
 };
 extern CombatStandinState g_combatStandins;
 void G_ResetCombatStandins();

@@ -85,10 +85,6 @@ void G_RandomPointInUnitDisc(float *x, float *y);
 void G_CalcWeaponFireParms(GameEntity *ent, WeaponFireParms *wp);
 // The fire parameters of the player's active weapon at this moment.
 void G_CalcClientWeaponFire(GameEntity *player, WeaponFireParms *wp = nullptr);
-// The weapon player movement treats as current: a vehicle seat's or a
-// turret's weapon while mounted, else the offhand while weapFlags has 0x2,
-// else the held weapon.
-int G_GetPlayerActiveWeapon(const PlayerState *ps, int localClientNum = 0);
 
 // The weapon-use record: firing sets the client's bit of the weapon.
 void G_MarkWeaponUsed(int clientNum, const WeaponDef *weapDef);
@@ -104,13 +100,8 @@ GameEntity *G_FireRocketLauncher(const WeaponFireParms *wp, float spread, GameEn
                                  const Vec3 &addVelocity, GameEntity *target, const Vec3 &targetOffset);
 GameEntity *G_FireVehicleRocketLauncher(const WeaponFireParms *wp, float spread, GameEntity *shooter, int weapon,
                                         const Vec3 &addVelocity, GameEntity *target, const Vec3 &targetOffset);
-// A held grenade let go of at the point with the velocity and fuse left.
-GameEntity *G_ThrowHeldGrenade(GameEntity *player, const float *origin, const float *velocity, int weapon, int model,
-                               int fuseTime);
 // The player's offhand weapon thrown.
 void G_UseOffhandWeapon(GameEntity *player);
-// count napalm blobs scattered back out of an exploding fire missile.
-void G_FireNapalmBlobs(GameEntity *missile, int count);
 // The entity takes damage, is not other, both are players and it lives.
 bool G_IsLivingOtherPlayer(const GameEntity *ent, const GameEntity *other);
 

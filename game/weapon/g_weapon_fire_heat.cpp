@@ -5,6 +5,7 @@
 #include "core/core.h"
 #include "game/g_local.h"
 #include "game/weapon/g_weapon_fire_seams.h"
+#include "game/weapon/g_weapons.h"
 #include "gameshared/gameshared.h"
 
 namespace

@@ -10,6 +10,7 @@
 #include "game/g_local.h"
 #include "game/g_trace.h"
 #include "game/trigger/g_trigger.h"
+#include "game/weapon/g_antilag.h"
 #include "game/weapon/g_combat.h"
 #include "gameshared/gameshared.h"
 
@@ -155,9 +156,10 @@ GameEntity *G_MeleeHit(const WeaponFireParms *wp, GameEntity *attacker, float ra
 GameEntity *G_MeleeHitAtTime(int serverTime, const WeaponFireParms *wp, GameEntity *attacker, float range, float width,
                              float height)
 {
-    G_AntiLagRewindClientPositions(serverTime);
+    AntilagRecord antilag;
+    G_AntiLagRewindClientPositions(serverTime, &antilag);
     GameEntity *hit = G_MeleeHit(wp, attacker, range, width, height);
-    G_AntiLagRestoreClientPositions();
+    G_AntiLagRestoreClientPositions(&antilag);
     return hit;
 }
 

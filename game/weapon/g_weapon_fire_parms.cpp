@@ -9,6 +9,7 @@
 #include "game/g_local.h"
 #include "game/g_taglink.h"
 #include "game/weapon/g_weapon_fire_seams.h"
+#include "game/weapon/g_weapons.h"
 #include "gameshared/gameshared.h"
 #include "script/script.h"
 #include "server/server.h"
@@ -145,23 +146,8 @@ void G_CalcClientWeaponFire(GameEntity *player, WeaponFireParms *wp)
         return;
     WeaponFireParms local;
     WeaponFireParms *out = wp ? wp : &local;
-    out->weapDef = BG_GetWeaponDef(G_GetPlayerActiveWeapon(&player->client->ps));
+    out->weapDef = BG_GetWeaponDef(G_GetPlayerActiveWeapon(&player->client->ps, 0));
     G_CalcWeaponFireParms(player, out);
-}
-
-int G_GetPlayerActiveWeapon(const PlayerState *ps, int)
-{
-    int weapon = 0;
-    if (ps->eFlags & EF_USING_VEHICLE)
-        weapon = G_GetVehicleSeatWeapon(ps);
-    else if (ps->eFlags & EF_USING_TURRET)
-    {
-        if (ps->viewlocked && ps->viewlocked_entNum >= 0 && ps->viewlocked_entNum < MAX_GENTITIES)
-            weapon = g_entities[ps->viewlocked_entNum].s.weapon;
-    }
-    if (weapon)
-        return weapon;
-    return (ps->weapFlags & 0x2) ? ps->offHandIndex : ps->weapon;
 }
 
 void G_MarkWeaponUsed(int clientNum, const WeaponDef *weapDef)

@@ -7,13 +7,13 @@
 
 #include "core/core.h"
 #include "game/g_local.h"
+#include "game/weapon/g_missile.h"
 #include "game/weapon/g_weapon_fire_seams.h"
 #include "gameshared/gameshared.h"
 
 namespace
 {
 const float ROCKET_CONE_DISTANCE = 16.0f;
-const float NAPALM_SCATTER = 72.0f;   // the blobs start within a cube of this side
 
 GameEntity *Grenade(const WeaponFireParms *wp, GameEntity *thrower, int weapon, int weaponModel,
                     const Vec3 &velocity, bool thrown, int fuse)
@@ -49,23 +49,12 @@ Vec3 RocketDirection(const WeaponFireParms *wp, float spread)
     return dir;
 }
 
-int NapalmWeapon(const char *name)
-{
-    if (G_LevelRegistrationAllowed())
-        return BG_GetWeaponIndexForName(name, G_RegisterWeaponAssets);
-    return BG_FindWeaponIndexForName(name);
-}
-
 float DvarFloat(const char *name, float fallback)
 {
     const Dvar *dvar = Dvar_FindVar(name);
     return dvar ? dvar->current.value : fallback;
 }
 
-float UnitDraw()
-{
-    return (float)G_RandomDraw() / 32768.0f;
-}
 }   // namespace
 
 GameEntity *G_ThrowGrenade(const WeaponFireParms *wp, GameEntity *thrower, int weapon, int weaponModel)
@@ -110,7 +99,7 @@ GameEntity *G_FireRocketLauncher(const WeaponFireParms *wp, float spread, GameEn
                                  const Vec3 &addVelocity, GameEntity *target, const Vec3 &targetOffset)
 {
     Vec3 dir = RocketDirection(wp, spread);
-    GameEntity *rocket = G_FireRocket(shooter, weapon, wp->muzzleTrace, &dir, addVelocity, target, &targetOffset);
+    GameEntity *rocket = G_FireRocket(shooter, weapon, wp->muzzleTrace, dir, addVelocity, target, &targetOffset);
     if (shooter->client)
     {
         // Pushed back and down by the launch, never lifted.
@@ -126,16 +115,7 @@ GameEntity *G_FireVehicleRocketLauncher(const WeaponFireParms *wp, float spread,
                                         const Vec3 &addVelocity, GameEntity *target, const Vec3 &targetOffset)
 {
     Vec3 dir = RocketDirection(wp, spread);
-    return G_FireGravityRocket(shooter, weapon, wp->muzzleTrace, &dir, addVelocity, target, &targetOffset);
-}
-
-GameEntity *G_ThrowHeldGrenade(GameEntity *player, const float *origin, const float *velocity, int weapon, int model,
-                               int fuseTime)
-{
-    if (weapon <= 0 || weapon >= MAX_WEAPONS)
-        return nullptr;
-    return G_FireGrenade(player, Vec3{origin[0], origin[1], origin[2]}, Vec3{velocity[0], velocity[1], velocity[2]},
-                         weapon, model, true, fuseTime);
+    return G_FireGravityRocket(shooter, weapon, wp->muzzleTrace, dir, addVelocity, target, &targetOffset);
 }
 
 void G_UseOffhandWeapon(GameEntity *player)
@@ -150,34 +130,6 @@ void G_UseOffhandWeapon(GameEntity *player)
     wp.weapDef = BG_GetWeaponDef(weapon);
     G_CalcWeaponFireParms(player, &wp);
     G_ThrowGrenade(&wp, player, weapon, ps.weaponmodels[weapon]);
-}
-
-void G_FireNapalmBlobs(GameEntity *missile, int count)
-{
-    const int blob = NapalmWeapon("napalmblob");
-    const int light = NapalmWeapon("napalmbloblight");
-    const WeaponDef *blobDef = BG_GetWeaponDef(blob);
-    const float pitch = missile->currentAngles.x * COM_DEG2RAD;
-    const float yaw = missile->currentAngles.y * COM_DEG2RAD;
-    const Vec3 forward = {cosf(pitch) * cosf(yaw), cosf(pitch) * sinf(yaw), -sinf(pitch)};
-    const float s = (float)blobDef->projectileSpeed;
-    GameEntity *owner = EntHandle_GetEnt(&missile->ownerNum);
-    for (int i = 0; i < count; ++i)
-    {
-        Vec3 start = missile->currentOrigin;
-        start.x += UnitDraw() * NAPALM_SCATTER - NAPALM_SCATTER / 2;
-        start.y += UnitDraw() * NAPALM_SCATTER - NAPALM_SCATTER / 2;
-        start.z += UnitDraw() * NAPALM_SCATTER - NAPALM_SCATTER / 2;
-        const float v = s / 8 + (s / 4 - s / 8) * UnitDraw();
-        Vec3 velocity = Vec3Scale(forward, -v);
-        velocity.z += (float)blobDef->projectileSpeedUp;
-        GameEntity *thrower = owner ? owner : missile;
-        GameEntity *napalm = G_FireGrenade(thrower, start, velocity, blob, 0, false, 0);
-        if (napalm && !owner)
-            EntHandle_SetEnt(&napalm->ownerNum, nullptr);   // it belongs to nobody
-        if (i == 0)
-            G_FireGrenade(thrower, start, velocity, light, 0, false, 0);
-    }
 }
 
 bool G_IsLivingOtherPlayer(const GameEntity *ent, const GameEntity *other)

@@ -1,4 +1,4 @@
-// What weapon fire asks of missiles, the flame system, vehicles and turrets,
+// What weapon fire asks of the flame system, vehicles and turrets,
 // which are not built yet; each answer is the least the firing code needs.
 #pragma once
 
@@ -8,15 +8,6 @@ struct FlameStreamRequest;
 struct GameEntity;
 struct Matrix43;
 struct PlayerState;
-
-// Missiles: a grenade and a rocket in flight from start; the gravity rocket
-// of a vehicle. The direction is normalised in place.
-GameEntity *G_FireGrenade(GameEntity *owner, const Vec3 &start, const Vec3 &velocity, int weapon, int weaponModel,
-                          bool rotate, int fuseTime);
-GameEntity *G_FireRocket(GameEntity *owner, int weapon, const Vec3 &start, Vec3 *dir, const Vec3 &addVelocity,
-                         GameEntity *target, const Vec3 *targetOffset);
-GameEntity *G_FireGravityRocket(GameEntity *owner, int weapon, const Vec3 &start, Vec3 *dir, const Vec3 &velocity,
-                                GameEntity *target, const Vec3 *targetOffset);
 
 // The flame system's server stream of the shooter.
 void Flame_UpdateServerStream(int entnum, const FlameStreamRequest *request, int time);
@@ -34,10 +25,9 @@ struct FlameStreamCalls
 extern FlameStreamCalls g_flameStreamCalls;
 
 // Vehicles: the world matrix of the vehicle's barrel bone (false: it has
-// none); the weapon of the player's seat (0 none); the seat's heat copied
-// into the player's.
+// none); the seat's heat copied into the player's (the seat's weapon is
+// G_GetVehicleSeatWeapon of the weapons header).
 bool G_GetVehicleBarrelMatrix(GameEntity *vehicle, Matrix43 *out);
-int G_GetVehicleSeatWeapon(const PlayerState *ps);
 void G_CopyVehicleSeatHeat(GameEntity *player, int weapon);
 // Turrets: heat a player's turret by the amount (deploying is G_FinishDeployingWeapon).
 void G_HeatPlayerTurret(GameEntity *turret, float amount);

@@ -252,3 +252,63 @@ TEST_F(WeaponFileZoneTest, SeededDamagedFilesAreRefusedOrLoad)
     }
 }
 }   // namespace
+
+namespace
+{
+// The AI accuracy graphs a weapon names come from the rawfiles given before
+// it: the knots in use and as loaded, with their counts; a weapon type
+// without graphs needs none, and a graph missing or refused stops the line.
+TEST_F(WeaponFileZoneTest, AccuracyGraphsComeFromEarlierRawfiles)
+{
+    testfiles::WriteWholeFile(folder + "\\ai.accu", "WEAPONACCUFILE\n3\n0 1\n0.5 0.5\n1 0.25\n");
+    testfiles::WriteWholeFile(folder + "\\pl.accu", "WEAPONACCUFILE 2 0 0.5 1 0");
+    testfiles::WriteWholeFile(folder + "\\bad.accu", "WEAPONACCUFILE 2 0 0.5 0.99 0");
+    const std::string graphs = "rawfile accuracy/aivsai/g.accu ai.accu\nrawfile accuracy/aivsplayer/g.accu pl.accu\n"
+                               "rawfile accuracy/aivsai/bad.accu bad.accu\n";
+    Write("gun", "WEAPONFILE\naiVsAiAccuracyGraph g.accu\naiVsPlayerAccuracyGraph g.accu\n");
+    testzones::Zone zone;
+    std::string error;
+    ASSERT_TRUE(Read(zone, graphs + "weapon gun sp/gun\n", &error)) << error;
+    ffzone::LoadResult result = Load(zone);
+    ASSERT_TRUE(result.loaded) << result.error;
+    const void *h = Find(ASSET_TYPE_WEAPON, "gun")->header;
+    EXPECT_EQ(3, At<int32_t>(h, 2200));
+    EXPECT_EQ(2, At<int32_t>(h, 2204));
+    EXPECT_EQ(3, At<int32_t>(h, 2208));
+    EXPECT_EQ(2, At<int32_t>(h, 2212));
+    const float *vsAi = static_cast<const float *>(PtrAt(h, 2184));
+    const float *vsAiLoaded = static_cast<const float *>(PtrAt(h, 2192));
+    const float *vsPlayer = static_cast<const float *>(PtrAt(h, 2188));
+    ASSERT_NE(nullptr, vsAi);
+    ASSERT_NE(nullptr, vsAiLoaded);
+    ASSERT_NE(nullptr, vsPlayer);
+    const float wantAi[6] = {0, 1, 0.5f, 0.5f, 1, 0.25f};
+    EXPECT_EQ(0, memcmp(wantAi, vsAi, sizeof(wantAi)));
+    EXPECT_EQ(0, memcmp(wantAi, vsAiLoaded, sizeof(wantAi)));
+    EXPECT_EQ(0.5f, vsPlayer[1]);
+
+    const struct
+    {
+        const char *file;
+        const char *error;
+    } refused[] = {
+        {"WEAPONFILE\naiVsAiAccuracyGraph none.accu\n", "'accuracy/aivsai/none.accu' is no rawfile"},
+        {"WEAPONFILE\naiVsAiAccuracyGraph g.accu\naiVsPlayerAccuracyGraph bad.accu\n",
+         "'accuracy/aivsplayer/bad.accu' is no rawfile"},
+        {"WEAPONFILE\nweaponType projectile\nprojectileSpeed 600\naiVsAiAccuracyGraph bad.accu\n",
+         "accuracy graph 'accuracy/aivsai/bad.accu': the knots' x must rise from 0 to 1"},
+    };
+    for (const auto &c : refused)
+    {
+        SCOPED_TRACE(c.file);
+        Write("bad", c.file);
+        testzones::Zone badZone;
+        EXPECT_FALSE(Read(badZone, graphs + "weapon bad sp/bad\n", &error));
+        EXPECT_NE(std::string::npos, error.find(c.error)) << error;
+    }
+    // A grenade never opens its graphs.
+    Write("nade", "WEAPONFILE\nweaponType grenade\naiVsAiAccuracyGraph none.accu\n");
+    testzones::Zone nadeZone;
+    ASSERT_TRUE(Read(nadeZone, "weapon nade sp/nade\n", &error)) << error;
+}
+}   // namespace

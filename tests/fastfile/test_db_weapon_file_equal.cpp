@@ -16,6 +16,7 @@
 #include "gameshared/weapon/bg_weapons_local.h"
 #include "sound/sound.h"
 #include "tests/support/test_fs.h"
+#include "tools/defwriter/defwriter.h"
 
 using namespace gameplayzone;
 
@@ -54,6 +55,7 @@ class WeaponFileEqualTest : public GameplayZoneTest
 protected:
     std::string root;
     std::string base;
+    std::string graphLines;   // the zone source's rawfiles of the accuracy graphs
 
     void SetUp() override
     {
@@ -67,6 +69,15 @@ protected:
         fstest::SetDvar("g_connectpaths", "0");
         Com_InitHunkMemoryOfSize(16 << 20);
         SetAnimTypes(kAnimTypes);
+        // The shipped AI accuracy graphs, which the shipped weapons name.
+        for (const afw::ShippedGraph &g : afw::ShippedAccuracyGraphs())
+        {
+            const std::string text = afw::WriteAccuracyFile(g.graph);
+            fstest::WriteText(base + "\\main_shared\\accuracy\\" + g.folder + "\\" + g.name, text);
+            fstest::WriteText(root + "\\zonesrc\\accuracy\\" + g.folder + "\\" + g.name, text);
+            graphLines += std::string("rawfile accuracy/") + g.folder + "/" + g.name + " accuracy/" + g.folder + "/" +
+                          g.name + "\n";
+        }
     }
     void TearDown() override
     {
@@ -96,7 +107,8 @@ protected:
     {
         testzones::Zone zone;
         std::string error;
-        std::string source = "rawfile mp/playeranimtypes.txt playeranimtypes.txt\nweapon " + name + " " + name + "\n";
+        std::string source =
+            "rawfile mp/playeranimtypes.txt playeranimtypes.txt\n" + graphLines + "weapon " + name + " " + name + "\n";
         EXPECT_TRUE(ZW_ReadSourceText(zone, (root + "\\zonesrc\\test.zone").c_str(), source, nullptr, &error)) << error;
         std::vector<uint8_t> file;
         EXPECT_TRUE(ZW_WriteZone(zone, &file, &error)) << error;

@@ -97,8 +97,7 @@ protected:
 
     gloadtest::LevelScriptFiles levelFiles;
 
-    // An entity that the frame runs as a missile: the missile stand-in records
-    // the order the entity pass reached it in.
+    // An entity that the frame runs as a missile.
     GameEntity *SpawnMissile()
     {
         GameEntity *ent = G_Spawn();

@@ -3,32 +3,49 @@
 // and a level start in tool mode.
 #include "tests/game/g_frame_fixture.h"
 
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+#include "game/g_taglink.h"
+#include "tests/support/test_console.h"
+
 using namespace gframetest;
 
 namespace
 {
 TEST_F(GameFrameTest, ParentsRunFirstAndEachEntityOnceAFrame)
 {
+    // Missiles beyond the range entity states carry are removed the first
+    // time they run, each with its own position in the removal line.
     GameEntity *ents[6];
     for (GameEntity *&ent : ents)
+    {
         ent = SpawnMissile();
+        ent->currentOrigin = {200000.0f + (float)ent->s.number, 0, 0};
+    }
     ASSERT_EQ(4, ents[0]->s.number);
     // 4 hangs on 9 (a higher slot), 6 on 4: 9 runs before 4, 4 before 6.
-    TagLinkInfo links[2] = {};
-    links[0].parent = ents[5];
-    links[1].parent = ents[0];
-    ents[0]->tagInfo = &links[0];
-    ents[2]->tagInfo = &links[1];
+    ASSERT_TRUE(G_EntLinkTo(ents[0], ents[5], 0));
+    ASSERT_TRUE(G_EntLinkTo(ents[2], ents[0], 0));
 
+    testconsole::g_console.clear();
+    Sys_SetConsoleCapture(testconsole::CaptureConsole);
     RunFrame();
     RunFrame();
-    const int expected[] = {9, 4, 5, 6, 7, 8, 9, 4, 5, 6, 7, 8};
-    ASSERT_EQ(12, g_frameSeamCalls.missileCount);
-    for (int i = 0; i < 12; ++i)
-        EXPECT_EQ(expected[i], g_frameSeamCalls.missileOrder[i]) << "run " << i;
+    Sys_SetConsoleCapture(nullptr);
+    std::vector<int> order;
+    for (const std::string &line : testconsole::Lines(testconsole::g_console))
+    {
+        float x = 0;
+        if (sscanf(line.c_str(), "Removing missile at position  ( %f,", &x) == 1)
+            order.push_back((int)(x - 200000.0f + 0.5f));
+    }
+    EXPECT_EQ((std::vector<int>{9, 4, 5, 6, 7, 8}), order);
     EXPECT_EQ(-1, level.runningEntity);
     for (GameEntity *ent : ents)
-        ent->tagInfo = nullptr;
+        EXPECT_FALSE(ent->inUse);
 }
 
 TEST_F(GameFrameTest, ASecondTriggerNotifyArrivesInALaterPassAfterTheWokenThreads)

@@ -52,6 +52,9 @@ inline std::string GoodValue(const FieldDef &row, int index)
     case FIELD_TYPE_STRING:
         if (!strcmp(row.name, "flameTableFirstPerson") || !strcmp(row.name, "flameTableThirdPerson"))
             return kFlameName;
+        // The accuracy graphs are files of their own, with their own tests.
+        if (!strcmp(row.name, "aiVsAiAccuracyGraph") || !strcmp(row.name, "aiVsPlayerAccuracyGraph"))
+            return "";
         return std::string("s") + std::to_string(index);
     case FIELD_TYPE_INT:
         return std::to_string(1 + index % 50);   // inside every count's range

@@ -253,3 +253,54 @@ std::string WriteGraphFile(const Graph &graph);
 // the high end for higher indexes.
 Graph DefaultViewInputGraph(int index);
 }   // namespace gfw
+
+// AI accuracy graphs ("accuracy/aivsai/<name>" against actors,
+// "accuracy/aivsplayer/<name>" against players): the word "WEAPONACCUFILE",
+// a line break, the knot count, then one knot a line as its x (the distance
+// as a share of the weapon's range) and y (the chance to hit); x rises from
+// exactly 0 to exactly 1, at most 15 knots.
+namespace afw
+{
+enum
+{
+    MAX_KNOTS = 15,
+    FOLDER_COUNT = 2,
+};
+
+extern const char *const folderNames[FOLDER_COUNT];   // "aivsai", "aivsplayer"
+
+struct Knot
+{
+    float x, y;
+};
+
+struct Graph
+{
+    std::vector<Knot> knots;
+    std::optional<int> count;   // the count written; the number of knots when unset
+    std::string extra;          // written after the knots, as it is
+};
+
+// The file's text; numbers are written so that they read back exactly.
+std::string WriteAccuracyFile(const Graph &graph);
+
+// Reads a file's text back with the checks the game's reader makes: the
+// header word, a body below 8192 bytes, tokens split at white space with //
+// and /* */ comments skipped, the list ended by its end or a "}", a half knot
+// dropped, at most 15 knots, as many as the count says, x rising from exactly
+// 0 to exactly 1. False with `error` on the first that fails.
+bool ReadAccuracyFile(const std::string &text, Graph *graph, std::string *error);
+
+// The graphs the default game folder ships, by folder and file name:
+// "noweapon.accu" (named by the weapon "none"; no chance at any range) and
+// one per rifle, better against actors than against players.
+struct ShippedGraph
+{
+    const char *folder;
+    const char *name;
+    Graph graph;
+};
+std::vector<ShippedGraph> ShippedAccuracyGraphs();
+// The shipped graph of that folder and name; false when none is shipped.
+bool FindShippedAccuracyGraph(const std::string &folder, const std::string &name, Graph *graph);
+}   // namespace afw

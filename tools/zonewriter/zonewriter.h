@@ -1163,6 +1163,14 @@ struct ZwWeaponFile
 typedef std::function<bool(const std::string &name, std::string *text, std::string *error)> ZwFlameTableReader;
 bool ZW_ReadWeaponFile(const char *name, const std::string &fileText, const std::vector<std::string> &animTypes,
                        const ZwFlameTableReader &readFlameTable, ZwWeaponFile *out, std::string *error);
+// The AI accuracy graphs a weapon read by ZW_ReadWeaponFile names, as the
+// game's loader gives them: bullet, projectile and gas weapons only, each
+// named graph read through `read` (its path "accuracy/aivsai/<name>" or
+// "accuracy/aivsplayer/<name>") and checked as the game checks it; the knots
+// in use and as loaded are the same, with both counts. False with `error` on
+// a graph that is missing or refused.
+typedef std::function<bool(const std::string &path, std::string *text, std::string *error)> ZwAccuracyReader;
+bool ZW_ReadWeaponAccuracyGraphs(ZwWeaponFile *weapon, const ZwAccuracyReader &read, std::string *error);
 // The names of a player animation type list ("mp/playeranimtypes.txt":
 // white-space separated, // and /* */ comments skipped).
 std::vector<std::string> ZW_PlayerAnimTypeNames(const std::string &text);
@@ -1321,7 +1329,10 @@ void ZW_SetXModelDescriptionHook(ZwXModelDescriptionHook hook);
 //                                           flame tables from the weapon file's
 //                                           folder; player animation types from
 //                                           the rawfile "mp/playeranimtypes.txt"
-//                                           given earlier in the source)
+//                                           given earlier in the source; the
+//                                           AI accuracy graphs it names from
+//                                           the rawfiles "accuracy/..." given
+//                                           earlier, ZW_ReadWeaponAccuracyGraphs)
 // Names and paths may be quoted ("..." with \" \\ \n \t); data paths are
 // relative to the source file. Errors read "<file>:<line>: <message>".
 // `dependencies` receives every data file read (may be null).

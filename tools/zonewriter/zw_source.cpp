@@ -27,6 +27,7 @@ struct SourceContext
     bool hasStateMapFolder = false;
     std::string stateMapFolder;           // of the "statemaps" line, relative to the source
     std::map<std::string, ZwStateMap> stateMaps; // read so far, by path
+    std::map<std::string, std::string> accuracyGraphs;   // the rawfiles "accuracy/...", by name
 };
 
 bool Fail(SourceContext &c, const std::string &message)
@@ -292,6 +293,19 @@ bool WeaponFileLine(SourceContext &c, const std::vector<std::string> &words)
     std::string error;
     if (!ZW_ReadWeaponFile(words[1].c_str(), text, c.animTypes, readFlameTable, &weapon, &error))
         return Fail(c, error);
+    ZwAccuracyReader readGraph = [&c](const std::string &path, std::string *data, std::string *readError)
+    {
+        const auto found = c.accuracyGraphs.find(path);
+        if (found == c.accuracyGraphs.end())
+        {
+            *readError = "the accuracy graph '" + path + "' is no rawfile given before the weapon";
+            return false;
+        }
+        *data = found->second;
+        return true;
+    };
+    if (!ZW_ReadWeaponAccuracyGraphs(&weapon, readGraph, &error))
+        return Fail(c, error);
     ZW_AddWeaponDef(c.zone, weapon.def);
     return ZW_Error(c.zone).empty() || Fail(c, ZW_Error(c.zone));
 }
@@ -498,6 +512,9 @@ bool Line(SourceContext &c, const std::vector<std::string> &words)
         // Weapon lines after it read their player animation types from it.
         if (name == "mp/playeranimtypes.txt")
             c.animTypes = ZW_PlayerAnimTypeNames(data);
+        // ... and the AI accuracy graphs they name.
+        if (name.compare(0, 9, "accuracy/") == 0)
+            c.accuracyGraphs[name] = data;
         return true;
     case ZW_TYPE_STRINGTABLE:
     {

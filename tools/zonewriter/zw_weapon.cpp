@@ -583,3 +583,54 @@ bool ZW_ReadWeaponFile(const char *name, const std::string &fileText, const std:
         out->def.words.push_back(word);
     return true;
 }
+
+bool ZW_ReadWeaponAccuracyGraphs(ZwWeaponFile *weapon, const ZwAccuracyReader &read, std::string *error)
+{
+    const uint32_t typeAt = (uint32_t)dfw::FindField(dfw::FILE_WEAPON, "weaponType")->offset;
+    uint32_t type = 0;
+    for (const auto &word : weapon->def.words)
+    {
+        if (word.first == typeAt)
+            type = word.second;
+    }
+    // Bullet, projectile and gas weapons; the others never open their graphs.
+    if ((int)type != 0 && (int)type != kWeaponTypeProjectile && (int)type != 4)
+        return true;
+    const uint32_t nameAt[afw::FOLDER_COUNT] = {
+        (uint32_t)dfw::FindField(dfw::FILE_WEAPON, "aiVsAiAccuracyGraph")->offset,
+        (uint32_t)dfw::FindField(dfw::FILE_WEAPON, "aiVsPlayerAccuracyGraph")->offset,
+    };
+    const uint32_t loadedCountAt[afw::FOLDER_COUNT] = {2208, 2212};
+    for (int g = 0; g < afw::FOLDER_COUNT; ++g)
+    {
+        std::string name;
+        for (const auto &text : weapon->def.texts)
+        {
+            if (text.first == nameAt[g] && text.second)
+                name = text.second;
+        }
+        if (name.empty())
+            continue;
+        const std::string path = std::string("accuracy/") + afw::folderNames[g] + "/" + name;
+        std::string text, why;
+        if (!read(path, &text, error))
+            return false;
+        afw::Graph graph;
+        if (!afw::ReadAccuracyFile(text, &graph, &why))
+        {
+            *error = "accuracy graph '" + path + "': " + why;
+            return false;
+        }
+        std::vector<float> knots;
+        for (const afw::Knot &knot : graph.knots)
+        {
+            knots.push_back(knot.x);
+            knots.push_back(knot.y);
+        }
+        // graphs[] runs 2184 (in use, vs AI), 2192 (as loaded), 2188, 2196.
+        weapon->def.graphs[2 * g] = knots;
+        weapon->def.graphs[2 * g + 1] = knots;
+        weapon->def.words.push_back({loadedCountAt[g], (uint32_t)graph.knots.size()});
+    }
+    return true;
+}

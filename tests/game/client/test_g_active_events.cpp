@@ -100,6 +100,7 @@ TEST_F(ClientEventsTest, WeaponEventsFireTheWeaponAndThrowTheOffhand)
     frag.weaponType = WEAPTYPE_GRENADE;
     frag.projectileSpeed = 600;
     frag.fuseTime = 3000;
+    frag.timedDetonation = 1;   // a player's grenade without it waits out the missile's 30 s think
     PlayerState &ps = player->client->ps;
     ps.weapon = 5;
     ps.offHandIndex = 6;
@@ -148,6 +149,11 @@ TEST_F(ClientEventsTest, AGrenadeSuicideKillsUnlessSwitchedOffThenTheGrenadeDrop
     player->currentOrigin = {100, 200, 300};
     player->client->ps.weapon = 4;
     player->client->ps.grenadeTimeLeft = 1500;
+    static WeaponTable saved;
+    saved = bg_weaponTable;
+    weapontest::ResetTestWeaponTable();
+    weapontest::testWeaponDefs[4].weaponType = WEAPTYPE_GRENADE;
+    weapontest::testWeaponDefs[4].timedDetonation = 1;   // a cooked grenade keeps its fuse only with a timed one
     Hand(2, {{EV_GRENADE_SUICIDE, 7}});
     GameEntity *thrown = nullptr;
     for (int i = MAX_GAME_CLIENTS; i < level.num_entities; ++i)
@@ -159,6 +165,7 @@ TEST_F(ClientEventsTest, AGrenadeSuicideKillsUnlessSwitchedOffThenTheGrenadeDrop
     EXPECT_EQ(thrown->s.lerp.pos.trBase[2], 340.0f);
     for (float v : thrown->s.lerp.pos.trDelta)
         EXPECT_TRUE(v >= -160.0f && v < 160.0f) << v;
+    bg_weaponTable = saved;
     EXPECT_EQ(g_frameSeamCalls.lastDamage, 10000);
     EXPECT_EQ(g_frameSeamCalls.lastDamageMeansOfDeath, 15);
     EXPECT_EQ(g_combatTallies[player->s.number].deaths, deathsBefore + 1);

@@ -1,14 +1,16 @@
 // The spawner-only check of actor spawning, magic grenades, bullet spread and
 // tracers and magic bullets through level scripts, against the recording
-// stand-ins of the throw solvers and the launchers.
+// stand-ins of the throw solvers; the grenades and rockets are real.
 #include "tests/game/scr/g_scr_sound_fx_test_support.h"
 
 #include <math.h>
 
 #include <string>
+#include <vector>
 
 #include "ai/ai.h"
 #include "game/scr/g_scr_actor_spawn_seams.h"
+#include "game/weapon/g_missile.h"
 #include "gameshared/bg_bullet_pen.h"
 #include "tests/support/weapon_table.h"
 
@@ -48,6 +50,21 @@ protected:
         g_entities[9].classname = scr_const.script_model;
     }
     static ActorSpawnSeamCalls &Calls() { return g_actorSpawnSeamCalls; }
+    // The missiles in flight, in slot order.
+    static std::vector<GameEntity *> Missiles()
+    {
+        std::vector<GameEntity *> found;
+        for (int i = 0; i < MAX_GENTITIES; ++i)
+            if (g_entities[i].inUse && g_entities[i].s.eType == ET_MISSILE)
+                found.push_back(&g_entities[i]);
+        return found;
+    }
+    static void FreeMissiles()
+    {
+        for (GameEntity *missile : Missiles())
+            G_FreeEntity(missile);
+    }
+    static int FuseLeft(const GameEntity *grenade) { return grenade->nextthink - level.time; }
 };
 
 TEST_F(ActorSpawnTest, DoSpawnOnAnotherEntityNamesIt)
@@ -71,11 +88,8 @@ TEST_F(ActorSpawnTest, MagicGrenadeTriesTheSolversInTurnAndBelongsToNobody)
         return [clearFrom]
         {
             Soldier();
-            Thing(30);
-            EntHandle_SetEnt(&g_entities[30].ownerNum, &g_entities[9]);
             ActorSpawnSeamCalls &c = g_actorSpawnSeamCalls;
             c.grenadeWeapon = 6;
-            c.grenadeResult = &g_entities[30];
             c.startPoint = {1, 2, 60};
             c.throwClear = true;
             for (int s = 0; s < ACTOR_GRENADE_SOLVER_COUNT; ++s)
@@ -89,26 +103,31 @@ TEST_F(ActorSpawnTest, MagicGrenadeTriesTheSolversInTurnAndBelongsToNobody)
     {
         SCOPED_TRACE(first);
         G_ResetActorSpawnSeamCalls();
+        FreeMissiles();
         EXPECT_EQ("", Script("getent(9) magicgrenade((0, 0, 0), (300, 0, 0));", build(first)));
-        ASSERT_EQ(1, Calls().grenadeCount);
-        EXPECT_EQ((float)first, Calls().grenadeVelocity.x) << "the first solver that finds a throw";
-        EXPECT_EQ(60, Calls().grenadeStart.z) << "from the actor's start point";
-        EXPECT_EQ(5000, Calls().grenadeFuseMs);
-        EXPECT_EQ(1, Calls().grenadeFlag);
-        EXPECT_EQ(6, Calls().grenadeWeaponFired);
-        EXPECT_EQ(9, Calls().grenadeThrower);
+        const std::vector<GameEntity *> thrown = Missiles();
+        ASSERT_EQ(1u, thrown.size());
+        const GameEntity *grenade = thrown[0];
+        EXPECT_EQ((float)first, grenade->s.lerp.pos.trDelta[0]) << "the first solver that finds a throw";
+        EXPECT_EQ(60, grenade->s.lerp.pos.trBase[2]) << "from the actor's start point";
+        EXPECT_EQ(5000, FuseLeft(grenade));
+        EXPECT_EQ(6, grenade->s.weapon);
         EXPECT_EQ(0, Calls().solverCalls[ACTOR_GRENADE_SOLVER_COUNT - 1] && first < 3 ? 1 : 0);
-        EXPECT_EQ(nullptr, EntHandle_GetEnt(&g_entities[30].ownerNum));
+        EXPECT_EQ(nullptr, EntHandle_GetEnt(&grenade->ownerNum));
+        EXPECT_EQ(nullptr, EntHandle_GetEnt(&grenade->parent));
     }
 
     G_ResetActorSpawnSeamCalls();
+    FreeMissiles();
     EXPECT_EQ("", Script("getent(9) magicgrenade((0, 0, 0), (300, 0, 0), 2.5);", build(0)));
-    EXPECT_EQ(2500, Calls().grenadeFuseMs);
+    ASSERT_EQ(1u, Missiles().size());
+    EXPECT_EQ(2500, FuseLeft(Missiles()[0]));
 
     G_ResetActorSpawnSeamCalls();
+    FreeMissiles();
     testconsole::g_console.clear();
     EXPECT_EQ("", Script("getent(9) magicgrenade((0, 0, 0), (300, 0, 0));", build(ACTOR_GRENADE_SOLVER_COUNT)));
-    EXPECT_EQ(0, Calls().grenadeCount) << "no throw found: nothing thrown";
+    EXPECT_EQ(0u, Missiles().size()) << "no throw found: nothing thrown";
     for (int s = 0; s < ACTOR_GRENADE_SOLVER_COUNT; ++s)
         EXPECT_EQ(1, Calls().solverCalls[s]) << s;
 
@@ -120,7 +139,7 @@ TEST_F(ActorSpawnTest, MagicGrenadeTriesTheSolversInTurnAndBelongsToNobody)
                              blocked();
                              g_actorSpawnSeamCalls.throwClear = false;
                          }));
-    EXPECT_EQ(0, Calls().grenadeCount) << "a throw whose flight is blocked is refused";
+    EXPECT_EQ(0u, Missiles().size()) << "a throw whose flight is blocked is refused";
     EXPECT_EQ(4, Calls().checkThrowCount);
 }
 
@@ -154,6 +173,7 @@ TEST_F(ActorSpawnTest, MagicGrenadeErrors)
     {
         SCOPED_TRACE(c.call);
         G_ResetActorSpawnSeamCalls();
+        FreeMissiles();
         const std::string log = Script(std::string("getent(9) ") + c.call,
                                        [&]
                                        {
@@ -165,7 +185,7 @@ TEST_F(ActorSpawnTest, MagicGrenadeErrors)
                                            g_actorSpawnSeamCalls.throwClear = true;
                                        });
         EXPECT_EQ(0u, log.find(c.error)) << log;
-        EXPECT_EQ(0, Calls().grenadeCount);
+        EXPECT_EQ(0u, Missiles().size());
     }
 
     G_ResetActorSpawnSeamCalls();
@@ -175,14 +195,18 @@ TEST_F(ActorSpawnTest, MagicGrenadeErrors)
                              Soldier();
                              g_actorSpawnSeamCalls.grenadeWeapon = 6;
                          }));
-    EXPECT_EQ(250, Calls().grenadeFuseMs);
-    EXPECT_EQ(5, Calls().grenadeStart.z);
+    ASSERT_EQ(1u, Missiles().size());
+    EXPECT_EQ(250, FuseLeft(Missiles()[0]));
+    EXPECT_EQ(5, Missiles()[0]->s.lerp.pos.trBase[2]);
 
     G_ResetActorSpawnSeamCalls();
+    FreeMissiles();
     EXPECT_EQ("", Script("getent(12) magicgrenadetype(\"FRAG\", (0, 0, 5), (1, 0, 0));", [] { Thing(12); }));
-    EXPECT_EQ(6, Calls().grenadeWeaponFired);
-    EXPECT_EQ(12, Calls().grenadeThrower) << "any entity may throw a typed grenade";
-    EXPECT_EQ(5000, Calls().grenadeFuseMs);
+    ASSERT_EQ(1u, Missiles().size());
+    const GameEntity *typed = Missiles()[0];
+    EXPECT_EQ(6, typed->s.weapon);
+    EXPECT_EQ(&g_entities[12], EntHandle_GetEnt(&typed->ownerNum)) << "any entity may throw a typed grenade";
+    EXPECT_EQ(5000, FuseLeft(typed));
 }
 
 TEST_F(ActorSpawnTest, BulletSpreadLandsAtTheRangeAroundTheLine)
@@ -225,20 +249,25 @@ TEST_F(ActorSpawnTest, BulletTracerCarriesItsEndPoint)
 
 TEST_F(ActorSpawnTest, MagicBulletLaunchesProjectilesAndShowsTheMuzzle)
 {
+    FreeMissiles();
     EXPECT_EQ("", Script("magicbullet(\"bazooka\", (0, 0, 10), (0, 100, 10));"));
-    EXPECT_EQ(1, Calls().rocketCount);
-    EXPECT_EQ(ENTITYNUM_WORLD, Calls().projectileOwner) << "owned by the world without an owner";
-    EXPECT_EQ(7, Calls().projectileWeapon);
-    EXPECT_EQ(1, Calls().projectileDir.y);
+    ASSERT_EQ(1u, Missiles().size());
+    const GameEntity *rocket = Missiles()[0];
+    EXPECT_EQ(16, rocket->handler);
+    EXPECT_EQ(&g_entities[ENTITYNUM_WORLD], EntHandle_GetEnt(&rocket->ownerNum))
+        << "owned by the world without an owner";
+    EXPECT_EQ(7, rocket->s.weapon);
+    EXPECT_EQ(90, rocket->currentAngles.y) << "along the line";
     GameEntity *event = Carrier(EV_FIRE_WEAPON);
     ASSERT_NE(nullptr, event);
     EXPECT_EQ(7, event->s.eventParm);
     EXPECT_EQ(90, event->s.lerp.apos.trBase[1]);
 
-    G_ResetActorSpawnSeamCalls();
+    FreeMissiles();
     EXPECT_EQ("", Script("magicbullet(\"rifle_grenade\", (0, 0, 10), (0, 100, 10), getent(12));", [] { Thing(12); }));
-    EXPECT_EQ(1, Calls().launcherCount);
-    EXPECT_EQ(12, Calls().projectileOwner);
+    ASSERT_EQ(1u, Missiles().size());
+    EXPECT_EQ(14, Missiles()[0]->handler) << "a launcher grenade";
+    EXPECT_EQ(&g_entities[12], EntHandle_GetEnt(&Missiles()[0]->ownerNum));
 
     struct Case
     {
@@ -255,11 +284,11 @@ TEST_F(ActorSpawnTest, MagicBulletLaunchesProjectilesAndShowsTheMuzzle)
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.args);
-        G_ResetActorSpawnSeamCalls();
+        FreeMissiles();
         const std::string log = Script(std::string("magicbullet(") + c.args + ");");
         EXPECT_EQ(0u, log.find(c.error)) << log;
         EXPECT_EQ(nullptr, Carrier(EV_FIRE_WEAPON));
-        EXPECT_EQ(0, Calls().rocketCount + Calls().launcherCount);
+        EXPECT_EQ(0u, Missiles().size());
     }
 }
 }   // namespace

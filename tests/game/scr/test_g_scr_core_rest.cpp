@@ -64,7 +64,8 @@ protected:
         level.initializing = 0;
         actortest::ClearActors();
         Key_ClearBindingsForTest();
-        G_SetLoadableWeapons(nullptr, 0);
+        savedWeapons = bg_weaponTable;
+        bg_weaponTable = WeaponTable{};
         g_vehicleSpawnCalls = VehicleSpawnCalls{};
         G_ClearSpawnStandinCalls();
         testconsole::g_console.clear();
@@ -72,10 +73,12 @@ protected:
     }
     void TearDown() override
     {
+        bg_weaponTable = savedWeapons;
         actortest::ClearActors();
         Sys_SetConsoleCapture(nullptr);
         GScrTest::TearDown();
     }
+    WeaponTable savedWeapons;
 
     // As RunBody, with the helper nums(a), the game's constant strings and empty
     // config strings;
@@ -204,14 +207,36 @@ TEST_F(GScrRestTest, SpawnerTeamArrays)
     RunCases(cases);
 }
 
-const WeaponModelNames kWeapons[] = {
-    {"mp40", {"w_mp40", nullptr, "w_mp40_b"}, {"v_mp40", nullptr, "v_mp40_b"}, "clip_mp40"},
-    {"knife", {}, {}, nullptr},
-};
+// Two weapons in the table as their files give them: model slots 0 and 2 of
+// the first, no model at all for the second.
+XModel g_weaponModels[5];
+WeaponDef g_weaponDefs[2];
+
+void RegisterTestWeapons()
+{
+    const char *const names[5] = {"w_mp40", "w_mp40_b", "v_mp40", "v_mp40_b", "clip_mp40"};
+    for (int i = 0; i < 5; ++i)
+    {
+        g_weaponModels[i] = XModel{};
+        g_weaponModels[i].name = names[i];
+    }
+    g_weaponDefs[0] = WeaponDef{};
+    g_weaponDefs[0].internalName = "mp40";
+    g_weaponDefs[0].worldModel[0] = &g_weaponModels[0];
+    g_weaponDefs[0].worldModel[2] = &g_weaponModels[1];
+    g_weaponDefs[0].gunModel[0] = &g_weaponModels[2];
+    g_weaponDefs[0].gunModel[2] = &g_weaponModels[3];
+    g_weaponDefs[0].worldClipModel = &g_weaponModels[4];
+    g_weaponDefs[1] = WeaponDef{};
+    g_weaponDefs[1].internalName = "knife";
+    bg_weaponTable.defs[1] = &g_weaponDefs[0];
+    bg_weaponTable.defs[2] = &g_weaponDefs[1];
+    bg_weaponTable.count = 2;
+}
 
 TEST_F(GScrRestTest, WeaponModelsBySlot)
 {
-    G_SetLoadableWeapons(kWeapons, 2);
+    RegisterTestWeapons();
     level.initializing = 1;
     const CaseRow cases[] = {
         {"log(getweaponmodel(\"mp40\"), getweaponmodel(\"MP40\", 2), getweaponmodel(\"mp40\", 2, 1));",
@@ -230,7 +255,6 @@ TEST_F(GScrRestTest, WeaponModelsBySlot)
 
 TEST_F(GScrRestTest, UnknownWeaponsGiveEmptyNamesAndAMessageUnlessNone)
 {
-    G_SetLoadableWeapons(kWeapons, 2);
     const struct
     {
         const char *body;
@@ -254,18 +278,16 @@ TEST_F(GScrRestTest, UnknownWeaponsGiveEmptyNamesAndAMessageUnlessNone)
     }
 }
 
-TEST_F(GScrRestTest, WeaponsRegisterOnlyWhileTheLevelStarts)
+TEST_F(GScrRestTest, TurretsArePrecachedOnlyWhileTheLevelStarts)
 {
-    G_SetLoadableWeapons(kWeapons, 2);
+    RegisterTestWeapons();
     level.initializing = 1;
-    EXPECT_EQ("w_mp40\n", Run2("log(getweaponmodel(\"mp40\"));"));
-    EXPECT_EQ("", Run2("precacheturret(\"knife\"); precacheturret(\"bogus\");"));
-    EXPECT_EQ(2, G_GetRegisteredWeaponCount());
+    EXPECT_EQ("", Run2("precacheturret(\"KNIFE\");"));
+    EXPECT_EQ(2, bg_weaponTable.count) << "a weapon already registered is not loaded again";
     level.initializing = 0;
     EXPECT_EQ("w_mp40\n", Run2("log(getweaponmodel(\"mp40\"));"));
     EXPECT_EQ("ERR precacheTurret must be called before any wait statements in the level script\n",
               Run2("precacheturret(\"mp40\");"));
-    EXPECT_EQ(2, G_FindWeaponIndexForName("KNIFE"));
 }
 
 TEST_F(GScrRestTest, KeyBindings)

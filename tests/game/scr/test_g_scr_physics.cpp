@@ -12,7 +12,7 @@
 #include "game/weapon/g_combat_standins.h"
 #include "game/g_dvars.h"
 #include "game/g_init_seams.h"
-#include "game/weapon/g_missile_seams.h"
+#include "game/weapon/g_missile.h"
 #include "gameshared/weapon/bg_weapons.h"
 #include "physics/physics.h"
 #include "server/sv_scr_game_commands.h"
@@ -37,7 +37,6 @@ protected:
         CM_ResetMapConstraintRefs();
         G_RegisterDvars();
         G_ResetCombatStandins();
-        G_ResetMissileSeamCalls();
         memset(&level, 0, sizeof(level));
     }
     void TearDown() override
@@ -383,7 +382,7 @@ TEST_F(ScrPhysicsTest, OnlyGrenadesAndMinesDetonate)
         const char *weapon;   // of missile 12
         const char *call;
         const char *result;
-        int owner;   // -1: not set off
+        int owner;   // -1: not set off; else the owner it goes off with
     };
     const Case cases[] = {
         {"rocket", "getent(12) detonate();", "ERR entity is not a grenade", -1},
@@ -399,7 +398,6 @@ TEST_F(ScrPhysicsTest, OnlyGrenadesAndMinesDetonate)
     const int mine = AddWeapon(2, "mine", WEAPTYPE_MINE);
     for (const Case &c : cases)
     {
-        G_ResetMissileSeamCalls();
         const std::string result = Script(c.call, [&] {
             BuildTargets();
             Player(1, "P");
@@ -410,12 +408,8 @@ TEST_F(ScrPhysicsTest, OnlyGrenadesAndMinesDetonate)
             EntHandle_SetEnt(&missile.ownerNum, &g_entities[3]);
         });
         EXPECT_EQ(c.result, result) << c.weapon << " " << c.call;
-        EXPECT_EQ(c.owner < 0 ? 0 : 1, g_missileSeamCalls.explodeCount) << c.call;
-        if (c.owner >= 0)
-        {
-            EXPECT_EQ(12, g_missileSeamCalls.lastExploded);
-            EXPECT_EQ(c.owner, g_missileSeamCalls.lastOwner) << c.call;
-        }
+        // A grenade set off is gone at once; one refused still flies.
+        EXPECT_EQ(c.owner < 0, g_entities[12].inUse && g_entities[12].s.eType == ET_MISSILE) << c.call;
     }
 }
 

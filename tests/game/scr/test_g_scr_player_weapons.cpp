@@ -14,7 +14,6 @@
 #include "game/item/g_items.h"
 #include "game/scr/g_scr_handlers.h"
 #include "game/scr/g_scr_tables.h"
-#include "game/weapon/g_weapon_give_standins.h"
 #include "game/weapon/g_weapons.h"
 #include "gameshared/weapon/bg_weapons.h"
 #include "tests/game/scr/g_scr_builtin_test_support.h"
@@ -117,7 +116,6 @@ protected:
         fileSystem.Start(fsRoot);
         bg_weaponTable = WeaponTable{};   // empty, as a fresh process has it
         BG_ClearWeaponDefs();
-        memset(&g_weaponGiveStandinCalls, 0, sizeof(g_weaponGiveStandinCalls));
         level.initializing = 0;
         player = &Player(0, "Ann");
         ps = &player->client->ps;
@@ -345,7 +343,6 @@ TEST_F(PlayerWeaponsTest, GiveWeaponModelVariants)
         EXPECT_EQ("", Script(c.body));
         EXPECT_TRUE(Owns(weapon));
         EXPECT_EQ(c.variant, ps->weaponmodels[weapon]);
-        EXPECT_EQ(c.variant, g_weaponGiveStandinCalls.lastModelVariant);
     }
 }
 

@@ -27,9 +27,6 @@ TEST_F(BulletTest, AShotWithoutSpreadGoesExactlyAlongForwardTo8192)
     // Nothing within 8192 units: the AI hears the shot and the line runs to the bullet's end.
     const ClientThinkStandinCall *line = G_FindClientThinkStandinCall("Actor_BroadcastLineEvent");
     EXPECT_EQ(nullptr, line) << "nothing hit, nothing to report";
-    EXPECT_EQ(1, G_CountClientThinkStandinCalls("G_AntiLagRewindClientPositions"));
-    EXPECT_EQ(5000, G_FindClientThinkStandinCall("G_AntiLagRewindClientPositions")->arg);
-    EXPECT_EQ(1, G_CountClientThinkStandinCalls("G_AntiLagRestoreClientPositions"));
 
     // A target at 8000 on the line is met at its face, dead centre.
     GameEntity *target = Target({8016, LANE_OPEN, 0});
@@ -475,7 +472,6 @@ TEST_F(BulletTest, ThePlayersWeaponFireShootsBulletsFromTheEye)
     ps.origin[1] = LANE_WALLS;
     ps.viewangles[0] = ps.viewangles[1] = ps.viewangles[2] = 0;
     G_FireWeapon(player, 4321);
-    EXPECT_EQ(4321, G_FindClientThinkStandinCall("G_AntiLagRewindClientPositions")->arg);
     const std::vector<GameEntity *> impacts = Events(EV_BULLET_HIT);
     ASSERT_EQ(1u, impacts.size());
     EXPECT_EQ(199.0f, impacts[0]->currentOrigin.x);

@@ -7,6 +7,7 @@
 #include "game/g_sentient.h"
 #include "game/weapon/g_combat.h"
 #include "game/weapon/g_combat_standins.h"
+#include "tests/support/weapon_table.h"
 #include "game/scr/g_scr_core.h"
 #include "game/scr/g_scr_handlers.h"
 #include "gameshared/pmove/bg_pmove.h"
@@ -163,19 +164,45 @@ TEST_F(PlayerDeathTest, TheDeathAnimationIsDrawnFromTheCLibrarysGenerator)
     EXPECT_EQ("40 MOD_EXPLOSIVE none head " + std::to_string(expected), std::string(Dvar_GetString("killed")));
 }
 
-TEST_F(PlayerDeathTest, AHeldGrenadeIsDropped)
+// The grenade that left the dying player's hand: its weapon, fuse and start.
+GameEntity *DroppedGrenade(int weapon)
 {
+    for (int i = 0; i < level.num_entities; ++i)
+    {
+        GameEntity *ent = &g_entities[i];
+        if (ent->inUse && ent->s.eType == ET_MISSILE && ent->s.weapon == weapon)
+            return ent;
+    }
+    return nullptr;
+}
+
+TEST_F(PlayerDeathTest, AHeldGrenadeIsDroppedWithItsFuseRunning)
+{
+    const WeaponTable saved = bg_weaponTable;
+    weapontest::ResetTestWeaponTable();
+    for (int weapon : {4, 6})
+    {
+        weapontest::testWeaponDefs[weapon].weaponType = WEAPTYPE_GRENADE;
+        weapontest::testWeaponDefs[weapon].timedDetonation = 1;
+    }
     PlayerState &ps = client->ps;
     ps.grenadeTimeLeft = 800;
     ps.weapon = 4;
     ps.offHandIndex = 6;
     ps.weapFlags = 0x2;
+    player->currentOrigin = {10, 20, 30};
     Die(other, other);
-    EXPECT_EQ(6, g_combatStandins.droppedGrenadeWeapon);
+    GameEntity *offhand = DroppedGrenade(6);
+    ASSERT_NE(nullptr, offhand) << "the offhand in use is the one held";
+    EXPECT_EQ(nullptr, DroppedGrenade(4));
+    EXPECT_EQ(level.time + 800, offhand->nextthink) << "the cooked fuse keeps running";
+    EXPECT_FLOAT_EQ(70.0f, offhand->s.lerp.pos.trBase[2]) << "from 40 above the origin";
     ps.pm_type = PM_NORMAL;
     ps.weapFlags = 0;
+    ps.grenadeTimeLeft = 800;
     Die(other, other);
-    EXPECT_EQ(4, g_combatStandins.droppedGrenadeWeapon);
+    EXPECT_NE(nullptr, DroppedGrenade(4));
+    bg_weaponTable = saved;
 }
 
 TEST_F(PlayerDeathTest, SuicideKillsEvenAGod)

@@ -2,6 +2,7 @@
 //   defwrite <readable source> <out file>   a weapon file or a flame table
 //   defwrite --bullet-pen <out file>        the default bullet penetration table
 //   defwrite --view-input-graph <0-3> <out file>   a default aim-assist input graph
+//   defwrite --accuracy <aivsai|aivsplayer> <name> <out file>   a shipped AI accuracy graph
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -14,9 +15,10 @@
 namespace
 {
 const char kUsage[] = "usage: defwrite <source> <out file> | defwrite --bullet-pen <out file> |\n"
-                      "       defwrite --view-input-graph <0-3> <out file>\n"
+                      "       defwrite --view-input-graph <0-3> <out file> |\n"
+                      "       defwrite --accuracy <aivsai|aivsplayer> <name> <out file>\n"
                       "  writes a weapon file or a flame table from its readable source, the default bullet\n"
-                      "  penetration table, or a default aim-assist input graph\n";
+                      "  penetration table, a default aim-assist input graph or a shipped AI accuracy graph\n";
 }   // namespace
 
 int main(int argc, char **argv)
@@ -24,6 +26,22 @@ int main(int argc, char **argv)
     if (toolfiles::AsksForHelp(argc, argv))
     {
         fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc >= 2 && strcmp(argv[1], "--accuracy") == 0)
+    {
+        afw::Graph accuracy;
+        if (argc != 5 || !afw::FindShippedAccuracyGraph(argv[2], argv[3], &accuracy))
+        {
+            fputs(kUsage, stderr);
+            return 2;
+        }
+        std::string writeError;
+        if (!toolfiles::WriteWhole(argv[4], afw::WriteAccuracyFile(accuracy), &writeError))
+        {
+            fprintf(stderr, "defwrite: %s\n", writeError.c_str());
+            return 1;
+        }
         return 0;
     }
     bool graph = argc == 4 && strcmp(argv[1], "--view-input-graph") == 0;
