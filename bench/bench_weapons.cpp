@@ -253,10 +253,15 @@ bool StartWeaponFiles()
     started = -1;
     if (!pmovelevel::StartLevel())
         return false;
-    fuzzfs::StartFileSystem("bench_weapons", {"weapons\\sp", "mp"});
+    fuzzfs::StartFileSystem("bench_weapons", {"weapons\\sp", "mp", "accuracy\\aivsai", "accuracy\\aivsplayer"});
     std::vector<std::string> files = {"mp/playeranimtypes.txt"};
     for (const char *name : kWeaponNames)
         files.push_back(std::string("weapons/sp/") + name);
+    // The rifles name accuracy graphs of their own, and a weapon whose graph
+    // is missing does not load.
+    for (const char *graph : {"boltrifle", "burstrifle"})
+        for (const char *folder : {"aivsai", "aivsplayer"})
+            files.push_back(std::string("accuracy/") + folder + "/" + graph + ".accu");
     for (const std::string &file : files)
     {
         std::ifstream in(std::string(VRN_GAME_DIR) + "/main_shared/" + file, std::ios::binary);
