@@ -277,6 +277,53 @@ TEST_F(ActorGrenadeMethodsTest, ThrowGrenadeReleasesTheCheckedThrow)
     EXPECT_EQ(1, actor->throwValid) << "the dead throw nothing";
 }
 
+TEST_F(ActorGrenadeMethodsTest, AGrenadeThrownBackAtAPlayerHasItsFuseMovedByASecond)
+{
+    // The throw back leaves from (0, -200, 40) at 400 units/s across: the
+    // player is reached after his distance / 400 s, the fuse has 2 s left;
+    // r = 2 - that time. 0 < r < 1 adds a second, -0.7 < r < 0 takes one.
+    struct Case
+    {
+        float playerX;
+        int fuseChange;   // ms
+    } cases[] = {
+        {400, 0},        // r = 1
+        {600, 1000},     // r = 0.5
+        {1000, -1000},   // r = -0.5
+        {1200, 0},       // r = -1
+        {200, 0},        // r = 1.5
+    };
+    GameEntity &player = g_entities[1];
+    player.inUse = 1;
+    player.client = &g_clients[1];
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.playerX);
+        player.currentOrigin = {c.playerX, -200, 0};
+        GameEntity *grenade = G_Spawn();
+        grenade->s.eType = ET_MISSILE;
+        EntHandle_SetEnt(&grenade->ownerNum, &player);
+        grenade->nextthink = level.time + 2000;
+        EntHandle_SetEnt(&actor->grenade, grenade);
+        actor->stateStack[0] = AI_STATE_GRENADE;
+        actor->throwValid = 1;
+        actor->throwFromHand = 0;
+        actor->throwStart = {0, -200, 40};
+        actor->throwVelocity = {400, 0, 300};
+        actor->grenadeammo = 1;
+        EXPECT_EQ("", Run("s throwgrenade();"));
+        EXPECT_EQ(level.time + 2000 + c.fuseChange, grenade->nextthink);
+        EXPECT_EQ(400.0f, grenade->s.lerp.pos.trDelta[0]) << "the grenade itself flies again";
+        EXPECT_EQ(40.0f, grenade->s.lerp.pos.trBase[2]);
+        EXPECT_EQ(TR_GRAVITY, grenade->s.lerp.pos.trType);
+        EXPECT_EQ(1, actor->grenadeammo) << "no grenade of its own used";
+        EXPECT_EQ(0, actor->throwValid);
+        EXPECT_EQ(1u, Missiles().size()) << "no new grenade";
+        EntHandle_SetEnt(&actor->grenade, nullptr);
+        G_FreeEntity(grenade);
+    }
+}
+
 TEST_F(ActorGrenadeMethodsTest, TheLaunchCheckUsesTheEntitysWeaponAndSpeed)
 {
     SetEnemy();
