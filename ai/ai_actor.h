@@ -375,16 +375,21 @@ struct Actor
     float suppressionmeter;
 
     // 23: grenades
-    uint8_t reservedGrenade[20];
+    int throwValid;      // the throw record holds a usable throw
+    int throwFromHand;   // the release recomputes the throw from "tag_inhand"
+    uint8_t reservedGrenade[12];
     float grenadeawareness;
     int grenadethrowback;
     EntHandle grenade;
     int grenadeweapon;
-    ScrStringId grenadeWeaponName;
+    ScrStringId throwMethod;   // the solver name of the pending throw
     uint16_t pad23;
     int grenadeammo;
     int badPlaceFlee;   // AI_FLEE_*: what the bad-place events asked of the actor
-    uint8_t reservedGrenade2[40];
+    Vec3 throwStart;    // the pending throw: where it leaves,
+    Vec3 throwTarget;   // what it aims at before scatter and correction,
+    Vec3 throwVelocity; // and its launch velocity
+    uint8_t reservedGrenade2[4];
 
     // 24
     int dropweapon;
@@ -477,7 +482,7 @@ static_assert(offsetof(Actor, lastEnemySightNode) == 8276, "Actor layout");
 static_assert(offsetof(Actor, suppressors[0].sentient) == 8284, "Actor layout");
 static_assert(offsetof(Actor, suppressors[3].sentient) == 8356, "Actor layout");
 static_assert(offsetof(Actor, grenade) == 8424, "Actor layout");
-static_assert(offsetof(Actor, grenadeWeaponName) == 8432, "Actor layout");
+static_assert(offsetof(Actor, throwMethod) == 8432, "Actor layout");
 static_assert(offsetof(Actor, turret) == 8500, "Actor layout");
 static_assert(offsetof(Actor, inUse) == 8512, "Actor layout");
 static_assert(offsetof(Actor, scriptstate) == 8540, "Actor layout");

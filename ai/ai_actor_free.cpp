@@ -28,7 +28,7 @@ const RecordRefField kActorRefFields[] = {
     ACTOR_REF(fixedNodeSafeVolume, REF_ENTHANDLE),
     ACTOR_REF(favoriteenemy, REF_SENTIENTHANDLE),
     ACTOR_REF(grenade, REF_ENTHANDLE),
-    ACTOR_REF(grenadeWeaponName, REF_SCRIPT_STRING),
+    ACTOR_REF(throwMethod, REF_SCRIPT_STRING),
     ACTOR_REF(scriptstate, REF_SCRIPT_STRING),
     ACTOR_REF(lastscriptstate, REF_SCRIPT_STRING),
     ACTOR_REF(statechangereason, REF_SCRIPT_STRING),

@@ -111,6 +111,7 @@ void G_InitGame(int randomSeed, bool restart, const char *saveName, bool keepScr
     Dvar_SetIntByName("g_reloading", 0);
     G_OpenGameLog();
     Path_InitLevel(restart);
+    Actor_ClearGrenadeHints();
     // With fast files the graph comes whole from the level's zone, before
     // the map's node entities are spawned over it.
     if (!restart && G_UsingFastFiles())

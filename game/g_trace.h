@@ -31,3 +31,7 @@ void G_LocationalTraceAllowChildren(TraceResult *results, const Vec3 &start, con
 // 1 when nothing blocks the line (world and brush models, static models,
 // then the entities along it), 0 on the first blocker.
 int G_SightTrace(const Vec3 &start, const Vec3 &end, int passEntityNum, int passEntityNum2, int contentMask);
+// The missiles' point trace (also the actors' grenade aim): passes the pass
+// entity and its owner; a start in solid gives fraction 0 and the normal from
+// end toward start.
+void G_MissileTrace(TraceResult *results, const Vec3 &start, const Vec3 &end, int passEntityNum, int contentMask);

@@ -10,7 +10,6 @@
 #include "game/g_local.h"
 #include "game/g_entity_pool.h"
 #include "game/item/g_items.h"
-#include "game/scr/g_scr_actor_spawn_seams.h"
 #include "game/weapon/g_missile.h"
 #include "game/weapon/g_weapon_fire.h"
 #include "game/scr/g_scr_core.h"
@@ -100,7 +99,7 @@ void Spawn(scr_entref_t entref, bool skipChecks)
 // The grenade weapon of the actor, or the script error naming it.
 int ActorGrenadeWeapon(const GameEntity *ent)
 {
-    const int weapon = Actor_GetGrenadeWeapon(ent->actor);
+    const int weapon = ent->actor->grenadeweapon;
     if (!weapon)
         GScr_Error("Actor [%s] doesn't have a grenade weapon set.", Text(ent->classname));
     return weapon;
@@ -132,25 +131,23 @@ void ScrCmd_MagicGrenade(scr_entref_t entref)
     const Vec3 origin = GetVector(0);
     const Vec3 target = GetVector(1);
     const int fuse = FuseMs(2);
-    const int weapon = Actor_GetGrenadeWeapon(ent->actor);
-    Vec3 start;
-    Actor_Grenade_StartPoint(ent->actor, origin, target, weapon, &start);
+    // The grenade leaves from the origin; a clear throw aims short of the
+    // target by the roll its weapon's bounce gives. Every solver works under
+    // the fall that the grenade then flies with.
+    Actor *actor = ent->actor;
+    const Vec3 aim = Actor_GetGrenadeBounceAim(actor->grenadeweapon, target, origin);
     Vec3 velocity;
-    const bool found = (Actor_Grenade_DistanceVelocity(start, target, &velocity) &&
-                        Actor_Grenade_CheckThrow(ent->actor, start, velocity, weapon)) ||
-                       (Actor_Grenade_BallisticVelocity(start, target, false, &velocity) &&
-                        Actor_Grenade_CheckThrow(ent->actor, start, velocity, weapon)) ||
-                       (Actor_Grenade_BallisticVelocity(start, target, true, &velocity) &&
-                        Actor_Grenade_CheckThrow(ent->actor, start, velocity, weapon)) ||
-                       (Actor_Grenade_HintVelocity(ent->actor, start, target, &velocity) &&
-                        Actor_Grenade_CheckThrow(ent->actor, start, velocity, weapon));
+    const bool found = Actor_SolveGrenadeThrowMinEnergy(actor, origin, aim, &velocity) ||
+                       Actor_SolveGrenadeThrowFixedSpeed(actor, origin, aim, false, &velocity) ||
+                       Actor_SolveGrenadeThrowFixedSpeed(actor, origin, aim, true, &velocity) ||
+                       Actor_SolveGrenadeThrowThroughHint(actor, origin, aim, &velocity);
     if (!found)
     {
         Com_DevPrintf(CON_CHANNEL_PARSERSCRIPT, "MagicGrenade: None of the methods worked (probably distance or "
                                                 "blocked)...need a good failsafe or remove this print?\n");
         return;
     }
-    DisownGrenade(G_FireGrenade(ent, start, velocity, ActorGrenadeWeapon(ent), 0, true, fuse));
+    DisownGrenade(G_FireGrenade(ent, origin, velocity, ActorGrenadeWeapon(ent), 0, true, fuse));
 }
 
 void ScrCmd_MagicGrenadeManual(scr_entref_t entref)

@@ -75,9 +75,7 @@ void G_RunMissile(GameEntity *ent);
 void G_ExplodeMissile(GameEntity *ent);
 // Think of row 15.
 void G_TimedEffectThink(GameEntity *ent);
-// A point trace that passes the pass entity and its owner; a start in solid
-// gives fraction 0 and the normal from end toward start.
-void G_MissileTrace(TraceResult *results, const Vec3 &start, const Vec3 &end, int passEntityNum, int contentMask);
+// G_MissileTrace (the missiles' point trace) is in game/g_trace.h.
 // Where the missile's flight of the next duration ms ends, on a copy of it:
 // the result is the missile's next think for bouncing missiles; without a
 // landing (start in solid after the first step, or the sky) 0 and *landing

@@ -176,8 +176,10 @@ bool VelocityMoves(const GameEntity *ent)
 int G_MissilePassEntity(GameEntity *ent)
 {
     GameEntity *owner = EntHandle_GetEnt(&ent->ownerNum);
+    // A missile that belongs to nobody (a magic grenade) still passes its
+    // own box: its contents are in its clip mask.
     if (!owner)
-        return ENTITYNUM_NONE;
+        return ent->s.number;
     // A player riding a vehicle or turret does not hit it with his own missile.
     if (owner->tagInfo && owner->tagInfo->parent && owner->client && (owner->client->ps.eFlags & 0x4000))
         return owner->tagInfo->parent->s.number;

@@ -1,6 +1,7 @@
-// The spawner-only check of actor spawning, magic grenades, bullet spread and
-// tracers and magic bullets through level scripts, against the recording
-// stand-ins of the throw solvers; the grenades and rockets are real.
+// The spawner-only check of actor spawning, the magic grenades' argument
+// checks, bullet spread and tracers and magic bullets through level scripts;
+// the grenades and rockets are real. Solved magic grenades are thrown in
+// test_g_scr_actor_grenade.cpp, over a floor.
 #include "tests/game/scr/g_scr_sound_fx_test_support.h"
 
 #include <math.h>
@@ -9,7 +10,6 @@
 #include <vector>
 
 #include "ai/ai.h"
-#include "game/scr/g_scr_actor_spawn_seams.h"
 #include "game/weapon/g_missile.h"
 #include "gameshared/bg_bullet_pen.h"
 #include "tests/support/weapon_table.h"
@@ -22,7 +22,6 @@ protected:
     void SetUp() override
     {
         SoundFxScriptTest::SetUp();
-        G_ResetActorSpawnSeamCalls();
         weapontest::ResetTestWeaponTable();
         Weapon(5, "kar98", WEAPTYPE_BULLET, WEAPCLASS_RIFLE);
         Weapon(6, "frag", WEAPTYPE_GRENADE, WEAPCLASS_GRENADE);
@@ -34,7 +33,7 @@ protected:
     }
     void TearDown() override
     {
-        G_ResetActorSpawnSeamCalls();
+        g_actors[0].grenadeweapon = 0;
         SoundFxScriptTest::TearDown();
     }
     static void Weapon(int index, const char *name, int type, int weaponClass)
@@ -49,7 +48,6 @@ protected:
         Thing(9).actor = &g_actors[0];
         g_entities[9].classname = scr_const.script_model;
     }
-    static ActorSpawnSeamCalls &Calls() { return g_actorSpawnSeamCalls; }
     // The missiles in flight, in slot order.
     static std::vector<GameEntity *> Missiles()
     {
@@ -81,68 +79,6 @@ TEST_F(ActorSpawnTest, DoSpawnOnAnotherEntityNamesIt)
         << scrvm::g_log;
 }
 
-TEST_F(ActorSpawnTest, MagicGrenadeTriesTheSolversInTurnAndBelongsToNobody)
-{
-    auto build = [](int clearFrom)
-    {
-        return [clearFrom]
-        {
-            Soldier();
-            ActorSpawnSeamCalls &c = g_actorSpawnSeamCalls;
-            c.grenadeWeapon = 6;
-            c.startPoint = {1, 2, 60};
-            c.throwClear = true;
-            for (int s = 0; s < ACTOR_GRENADE_SOLVER_COUNT; ++s)
-            {
-                c.solverFinds[s] = s >= clearFrom;
-                c.solverVelocity[s] = {(float)s, 0, 100};
-            }
-        };
-    };
-    for (int first = 0; first < ACTOR_GRENADE_SOLVER_COUNT; ++first)
-    {
-        SCOPED_TRACE(first);
-        G_ResetActorSpawnSeamCalls();
-        FreeMissiles();
-        EXPECT_EQ("", Script("getent(9) magicgrenade((0, 0, 0), (300, 0, 0));", build(first)));
-        const std::vector<GameEntity *> thrown = Missiles();
-        ASSERT_EQ(1u, thrown.size());
-        const GameEntity *grenade = thrown[0];
-        EXPECT_EQ((float)first, grenade->s.lerp.pos.trDelta[0]) << "the first solver that finds a throw";
-        EXPECT_EQ(60, grenade->s.lerp.pos.trBase[2]) << "from the actor's start point";
-        EXPECT_EQ(5000, FuseLeft(grenade));
-        EXPECT_EQ(6, grenade->s.weapon);
-        EXPECT_EQ(0, Calls().solverCalls[ACTOR_GRENADE_SOLVER_COUNT - 1] && first < 3 ? 1 : 0);
-        EXPECT_EQ(nullptr, EntHandle_GetEnt(&grenade->ownerNum));
-        EXPECT_EQ(nullptr, EntHandle_GetEnt(&grenade->parent));
-    }
-
-    G_ResetActorSpawnSeamCalls();
-    FreeMissiles();
-    EXPECT_EQ("", Script("getent(9) magicgrenade((0, 0, 0), (300, 0, 0), 2.5);", build(0)));
-    ASSERT_EQ(1u, Missiles().size());
-    EXPECT_EQ(2500, FuseLeft(Missiles()[0]));
-
-    G_ResetActorSpawnSeamCalls();
-    FreeMissiles();
-    testconsole::g_console.clear();
-    EXPECT_EQ("", Script("getent(9) magicgrenade((0, 0, 0), (300, 0, 0));", build(ACTOR_GRENADE_SOLVER_COUNT)));
-    EXPECT_EQ(0u, Missiles().size()) << "no throw found: nothing thrown";
-    for (int s = 0; s < ACTOR_GRENADE_SOLVER_COUNT; ++s)
-        EXPECT_EQ(1, Calls().solverCalls[s]) << s;
-
-    G_ResetActorSpawnSeamCalls();
-    auto blocked = build(0);
-    EXPECT_EQ("", Script("getent(9) magicgrenade((0, 0, 0), (300, 0, 0));",
-                         [&]
-                         {
-                             blocked();
-                             g_actorSpawnSeamCalls.throwClear = false;
-                         }));
-    EXPECT_EQ(0u, Missiles().size()) << "a throw whose flight is blocked is refused";
-    EXPECT_EQ(4, Calls().checkThrowCount);
-}
-
 TEST_F(ActorSpawnTest, MagicGrenadeErrors)
 {
     struct Case
@@ -155,7 +91,6 @@ TEST_F(ActorSpawnTest, MagicGrenadeErrors)
         {"magicgrenade((0, 0, 0), (1, 0, 0));", "ERR MagicGrenade only supports actors.", false, 6},
         {"magicgrenade((0, 0, 0));", "ERR <actor> MagicGrenade <origin> <target position> [time to blow (seconds)].",
          true, 6},
-        {"magicgrenade((0, 0, 0), (1, 0, 0));", "ERR Actor [script_model] doesn't have a grenade weapon set.", true, 0},
         {"magicgrenademanual((0, 0, 0), (1, 0, 0));", "ERR MagicGrenadeManual only supports actors.", false, 6},
         {"magicgrenademanual((0, 0, 0), (1, 0, 0), 1, 2);",
          "ERR <actor> MagicGrenadeManual <origin> <velocity> [time To Blow (seconds)].", true, 6},
@@ -172,7 +107,6 @@ TEST_F(ActorSpawnTest, MagicGrenadeErrors)
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.call);
-        G_ResetActorSpawnSeamCalls();
         FreeMissiles();
         const std::string log = Script(std::string("getent(9) ") + c.call,
                                        [&]
@@ -180,26 +114,22 @@ TEST_F(ActorSpawnTest, MagicGrenadeErrors)
                                            Soldier();
                                            if (!c.actor)
                                                g_entities[9].actor = nullptr;
-                                           g_actorSpawnSeamCalls.grenadeWeapon = c.grenadeWeapon;
-                                           g_actorSpawnSeamCalls.solverFinds[0] = true;
-                                           g_actorSpawnSeamCalls.throwClear = true;
+                                           g_actors[0].grenadeweapon = c.grenadeWeapon;
                                        });
         EXPECT_EQ(0u, log.find(c.error)) << log;
         EXPECT_EQ(0u, Missiles().size());
     }
 
-    G_ResetActorSpawnSeamCalls();
     EXPECT_EQ("", Script("getent(9) magicgrenademanual((0, 0, 5), (1, 0, 0), 0.25);",
                          []
                          {
                              Soldier();
-                             g_actorSpawnSeamCalls.grenadeWeapon = 6;
+                             g_actors[0].grenadeweapon = 6;
                          }));
     ASSERT_EQ(1u, Missiles().size());
     EXPECT_EQ(250, FuseLeft(Missiles()[0]));
     EXPECT_EQ(5, Missiles()[0]->s.lerp.pos.trBase[2]);
 
-    G_ResetActorSpawnSeamCalls();
     FreeMissiles();
     EXPECT_EQ("", Script("getent(12) magicgrenadetype(\"FRAG\", (0, 0, 5), (1, 0, 0));", [] { Thing(12); }));
     ASSERT_EQ(1u, Missiles().size());
