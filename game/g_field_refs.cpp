@@ -56,8 +56,7 @@ const RecordRefField g_entityRefFields[] = {
     ENT_REF(script_noteworthy, REF_SCRIPT_STRING),
     ENT_REF(target, REF_SCRIPT_STRING),
     ENT_REF(targetname, REF_SCRIPT_STRING),
-    ENT_REF(creator, REF_ENTHANDLE),
-    ENT_REF(parent, REF_ENTHANDLE),
+    ENT_REF(creator, REF_ENTHANDLE),   // also a missile's parent
     ENT_REF(chainEnt, REF_ENTITY),
     ENT_REF(activator, REF_ENTITY),
     ENT_REF(missileTarget, REF_ENTHANDLE),

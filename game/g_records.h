@@ -174,15 +174,21 @@ struct GameEntity
     int flags;
     int clipmask;
     int processedFrame;
-    EntHandle creator;
+    // The entity that made this one: a missile's parent (the attacker of its
+    // explosion, told of its impact), the player behind a mantle blocker.
+    // Saved games keep it as the handle it is.
+    union
+    {
+        EntHandle creator;
+        EntHandle parent;
+    };
     int nextthink;
     int health;
     int maxhealth;
     int dmg;
     int nextTimedRadiusDamageTime;
     int count;
-    EntHandle parent;             // a missile's attacker, told of its impact
-    uint8_t spareGameArea[112];   // unused; keeps the links below where saved games have them
+    uint8_t spareGameArea[116];   // unused; keeps the links below where saved games have them
     GameEntity *chainEnt;
     GameEntity *activator;
     GameEntityKindState kind;
@@ -221,6 +227,7 @@ static_assert(offsetof(GameEntity, ownerNum) == 376 && offsetof(GameEntity, clie
                   offsetof(GameEntity, classname) == 416 && offsetof(GameEntity, script_linkname) == 418 &&
                   offsetof(GameEntity, script_noteworthy) == 420 && offsetof(GameEntity, target) == 422 &&
                   offsetof(GameEntity, targetname) == 424 && offsetof(GameEntity, creator) == 448 &&
+                  offsetof(GameEntity, parent) == 448 &&
                   offsetof(GameEntity, chainEnt) == 592 && offsetof(GameEntity, activator) == 596 &&
                   offsetof(GameEntity, missileTarget) == 696 && offsetof(GameEntity, lookAtName) == 700 &&
                   offsetof(GameEntity, lookAtText) == 702 && offsetof(GameEntity, soundNotify) == 704 &&

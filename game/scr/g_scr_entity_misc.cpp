@@ -16,7 +16,9 @@
 #include "game/scr/g_scr_entity_misc_seams.h"
 #include "game/scr/g_scr_handlers.h"
 #include "game/scr/g_scr_tables.h"
+#include "game/weapon/g_missile.h"
 #include "game/weapon/g_turret_standins.h"
+#include "game/weapon/g_weapon_fire.h"
 #include "game/item/g_items.h"
 #include "gameshared/gameshared.h"
 #include "renderer/renderer.h"
@@ -590,7 +592,7 @@ bool CollectWeaponName(void *context, int key, unsigned type, uint32_t value)
 
 bool UsedSetIsEmpty(const uint32_t *used)
 {
-    for (int i = 0; i < USED_WEAPON_WORDS; ++i)
+    for (int i = 0; i < WEAPON_USE_WORDS; ++i)
         if (used[i])
             return false;
     return true;
@@ -625,12 +627,12 @@ void ScrCmd_HasUsedWeapon(scr_entref_t entref)
         Scr_AddInt(kInst, UsedSetIsEmpty(used));
         return;
     }
-    uint32_t collected[USED_WEAPON_WORDS] = {};
+    uint32_t collected[WEAPON_USE_WORDS] = {};
     int lastUsed = -1;
     for (int i = 0; i < names.count; ++i)
     {
         const int weapon = names.weapons[i];
-        if (weapon <= 0 || weapon >= USED_WEAPON_WORDS * 32)
+        if (weapon <= 0 || weapon >= WEAPON_USE_WORDS * 32)
             continue;
         const uint32_t bit = 1u << (weapon & 31);
         if (used[weapon >> 5] & bit)
@@ -647,7 +649,7 @@ void ScrCmd_HasUsedWeapon(scr_entref_t entref)
     if (exclusive)
     {
         bool only = true;
-        for (int i = 0; i < USED_WEAPON_WORDS; ++i)
+        for (int i = 0; i < WEAPON_USE_WORDS; ++i)
             if (used[i] && used[i] != collected[i])
                 only = false;
         Scr_AddInt(kInst, only);

@@ -1,33 +1,13 @@
-// Stand-in until the weapons code and the AI exist: plain records that tests set and read.
+// Stand-in until vehicles land: what VEH_HasPhysicsState answers is a plain value that tests set.
 #include "game/scr/g_scr_entity_misc_seams.h"
 
 #include <string.h>
 
-EntityMiscSeamState g_entityMiscSeams = {{{0}}, {0, 0, 0}, 0, false};
+EntityMiscSeamState g_entityMiscSeams = {false};
 
 void G_ResetEntityMiscSeams()
 {
     memset(&g_entityMiscSeams, 0, sizeof(g_entityMiscSeams));
-}
-
-namespace
-{
-bool ValidClient(int clientNum)
-{
-    return clientNum >= 0 && clientNum < 4;
-}
-}   // namespace
-
-const uint32_t *G_GetUsedWeaponSet(int clientNum)
-{
-    static const uint32_t kNone[USED_WEAPON_WORDS] = {};
-    return ValidClient(clientNum) ? g_entityMiscSeams.usedWeapons[clientNum] : kNone;
-}
-
-void G_SetMissileTargetOffset(GameEntity *, const Vec3 &offset)
-{
-    g_entityMiscSeams.missileOffset = offset;
-    ++g_entityMiscSeams.missileOffsetWrites;
 }
 
 bool VEH_HasPhysicsState(const Vehicle *)

@@ -69,6 +69,9 @@ GameEntity *G_FireRocket(GameEntity *owner, int weapon, const Vec3 &start, Vec3 
 GameEntity *G_FireGravityRocket(GameEntity *owner, int weapon, const Vec3 &start, Vec3 &dir, const Vec3 &velocity,
                                 GameEntity *target, const Vec3 *targetOffset);
 
+// The offset a guided missile adds to its target's origin ("missile_settarget").
+void G_SetMissileTargetOffset(GameEntity *missile, const Vec3 &offset);
+
 // One frame of a missile (entity type 4).
 void G_RunMissile(GameEntity *ent);
 // Think of rows 14 and 16 (fuse or lifetime over); also the "detonate" method.

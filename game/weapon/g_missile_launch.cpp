@@ -312,6 +312,11 @@ const MissileState *G_MissileState(const GameEntity *ent)
     return reinterpret_cast<const MissileState *>(ent->kind.bytes);
 }
 
+void G_SetMissileTargetOffset(GameEntity *missile, const Vec3 &offset)
+{
+    G_MissileState(missile)->targetOffset = offset;
+}
+
 int G_MissileThrowerTeam(GameEntity *thrower)
 {
     if (thrower->client)

@@ -89,6 +89,9 @@ void G_CalcClientWeaponFire(GameEntity *player, WeaponFireParms *wp = nullptr);
 // The weapon-use record: firing sets the client's bit of the weapon.
 void G_MarkWeaponUsed(int clientNum, const WeaponDef *weapDef);
 bool G_HasUsedWeapon(int clientNum, int weapon);
+// The client's WEAPON_USE_WORDS words of used-weapon bits; an empty set for a
+// number that names no client.
+const uint32_t *G_GetUsedWeaponSet(int clientNum);
 
 // One shot of the player's current weapon at the server time of the shot.
 void G_FireWeapon(GameEntity *player, int fireTime);

@@ -158,6 +158,16 @@ void G_MarkWeaponUsed(int clientNum, const WeaponDef *weapDef)
     bg_weaponTable.firedWeapons[clientNum][weapon >> 5] |= 1u << (weapon & 31);
 }
 
+const uint32_t *G_GetUsedWeaponSet(int clientNum)
+{
+    static_assert(sizeof(bg_weaponTable.firedWeapons) == WEAPON_USE_CLIENTS * WEAPON_USE_WORDS * sizeof(uint32_t),
+                  "one word per 32 weapons for each client");
+    static const uint32_t kNone[WEAPON_USE_WORDS] = {};
+    if (clientNum < 0 || clientNum >= WEAPON_USE_CLIENTS)
+        return kNone;
+    return bg_weaponTable.firedWeapons[clientNum];
+}
+
 bool G_HasUsedWeapon(int clientNum, int weapon)
 {
     if (clientNum < 0 || clientNum >= WEAPON_USE_CLIENTS || weapon < 0 || weapon >= MAX_WEAPONS)

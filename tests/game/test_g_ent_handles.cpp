@@ -192,7 +192,7 @@ TEST_F(EntHandleTest, EntityTableNamesEveryReferenceField)
         pointers += row->kind == REF_ENTITY;
     }
     EXPECT_EQ(5 + 31 + 3, strings);
-    EXPECT_EQ(4, handles);
+    EXPECT_EQ(3, handles) << "the owner, the creator (a missile's parent) and the missile's target";
     EXPECT_EQ(1 + 31, models);
     EXPECT_EQ(3, pointers);
     // Every string field of the entity is let go when it is freed.

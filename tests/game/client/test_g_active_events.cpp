@@ -3,6 +3,10 @@
 #include "tests/support/weapon_table.h"
 #include "tests/game/client/g_client_think_fixture.h"
 
+#include <string.h>
+
+#include <vector>
+
 #include "game/weapon/g_combat.h"
 #include "game/g_sentient.h"
 #include "tests/support/actor_test_support.h"
@@ -174,33 +178,93 @@ TEST_F(ClientEventsTest, AGrenadeSuicideKillsUnlessSwitchedOffThenTheGrenadeDrop
 
 TEST_F(ClientEventsTest, FootstepsAreHeardByTheEnemyTeamWalkingQuietly)
 {
-    Sentient sentient = {};
-    sentient.team = 2;   // allies
+    // The player's sentient is the pool's first; actors of both sides stand
+    // 200 and 400 units off him, within a footstep's 512 and a quiet one's 256.
+    Sentient &sentient = g_sentients[0];
+    memset(&sentient, 0, sizeof(sentient));
+    sentient.team = SENTIENT_TEAM_ALLIES;
+    sentient.inUse = 1;
+    sentient.ent = player;
     player->sentient = &sentient;
     player->currentOrigin = {5, 6, 7};
-    Hand(0, {{EV_FOOTSTEP_RUN, 0}, {EV_FOOTSTEP_WALK, 0}, {EV_FOOTSTEP_PRONE, 0}, {EV_LANDING_DEFAULT + 2, 0}});
-    ASSERT_EQ(G_CountClientThinkStandinCalls("Actor_BroadcastPointEvent"), 3);
-    const ClientThinkStandinCall *calls = g_clientThinkStandins.calls;
-    EXPECT_EQ(calls[0].arg, 2);
-    EXPECT_EQ(calls[1].arg, 3);
-    EXPECT_EQ(calls[2].arg, 2);
-    EXPECT_EQ(calls[0].extra[0], 1 << 1) << "heard by axis";
-    EXPECT_EQ(calls[0].point[2], 7.0f);
+    std::vector<Actor *> actors;
+    auto listener = [&](int team, float x)
+    {
+        const int n = (int)actors.size();
+        GameEntity *ent = G_Spawn();
+        ent->currentOrigin = {x, 6, 7};
+        Sentient *s = &g_sentients[10 + n];
+        memset(s, 0, sizeof(*s));
+        s->team = team;
+        s->inUse = 1;
+        ent->sentient = s;
+        actors.push_back(actortest::MakeActor(n, ent, s));
+        return actors.back();
+    };
+    Actor *nearAxis = listener(SENTIENT_TEAM_AXIS, 205);
+    Actor *farAxis = listener(SENTIENT_TEAM_AXIS, 405);
+    Actor *nearAllies = listener(SENTIENT_TEAM_ALLIES, 205);
+    auto forget = [&]
+    {
+        for (Actor *a : actors)
+            memset(&a->sentientInfo[0], 0, sizeof(a->sentientInfo[0]));
+    };
+    auto heard = [](const Actor *a) { return a->sentientInfo[0].lastKnownTime == level.time; };
 
-    G_ResetClientThinkStandins();
-    sentient.team = 1;
-    Hand(4, {{EV_JUMP, 0}});
-    ASSERT_EQ(g_clientThinkStandins.callCount, 1);
-    EXPECT_EQ(calls[0].extra[0], 1 << 2) << "heard by allies";
+    const struct
+    {
+        const char *what;
+        int event;
+        bool nearHeard, farHeard;
+    } cases[] = {
+        {"running", EV_FOOTSTEP_RUN, true, true},
+        {"walking quietly", EV_FOOTSTEP_WALK, true, false},
+        {"prone: no step", EV_FOOTSTEP_PRONE, false, false},
+        {"landing", EV_LANDING_DEFAULT + 2, true, true},
+        {"jumping", EV_JUMP, true, true},
+    };
+    int first = 0;
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        forget();
+        Hand(first, {{c.event, 0}});
+        first += 4;
+        EXPECT_EQ(c.nearHeard, heard(nearAxis));
+        EXPECT_EQ(c.farHeard, heard(farAxis));
+        EXPECT_FALSE(heard(nearAllies)) << "his own side does not listen";
+    }
+    forget();
+    Hand(first, {{EV_FOOTSTEP_RUN, 0}});
+    EXPECT_EQ(7.0f, nearAxis->sentientInfo[0].lastKnownPos.z) << "where he is";
+
+    // An axis player is heard by the allies.
+    forget();
+    sentient.team = SENTIENT_TEAM_AXIS;
+    Hand(first + 4, {{EV_FOOTSTEP_RUN, 0}});
+    EXPECT_TRUE(heard(nearAllies));
+    EXPECT_FALSE(heard(nearAxis));
 
     // Following someone or holding 0x800: silent.
-    G_ResetClientThinkStandins();
+    forget();
     player->client->cmd.buttons = 0x800;
-    Hand(5, {{EV_FOOTSTEP_SPRINT, 0}});
+    Hand(first + 8, {{EV_FOOTSTEP_SPRINT, 0}});
     player->client->cmd.buttons = 0;
     player->client->ps.otherFlags = 0x2;
-    Hand(6, {{EV_FOOTSTEP_SPRINT, 0}});
-    EXPECT_EQ(g_clientThinkStandins.callCount, 0);
+    Hand(first + 12, {{EV_FOOTSTEP_SPRINT, 0}});
+    player->client->ps.otherFlags = 0;
+    EXPECT_FALSE(heard(nearAllies));
+
+    for (Actor *a : actors)
+    {
+        GameEntity *ent = a->ent;
+        memset(ent->sentient, 0, sizeof(*ent->sentient));
+        actortest::ClearActor(a);
+        ent->actor = nullptr;
+        ent->sentient = nullptr;
+    }
+    memset(&sentient, 0, sizeof(sentient));
+    player->sentient = nullptr;
 }
 }   // namespace
 

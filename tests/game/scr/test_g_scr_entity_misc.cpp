@@ -4,6 +4,7 @@
 
 #include <float.h>
 #include <math.h>
+#include <string.h>
 
 #include <string>
 
@@ -12,7 +13,9 @@
 #include "game/client/g_client_connect_standins.h"
 #include "game/g_configstrings.h"
 #include "game/scr/g_scr_entity_misc_seams.h"
+#include "game/weapon/g_missile.h"
 #include "game/weapon/g_turret_standins.h"
+#include "game/weapon/g_weapon_fire.h"
 #include "gameshared/pmove/bg_pmove.h"
 #include "renderer/renderer.h"
 #include "server/sv_client.h"
@@ -448,12 +451,15 @@ TEST_F(EntityMiscTest, HasUsedWeaponReadsTheUsedSet)
     for (int i = 1; i <= 4; ++i)
         weapontest::testWeaponDefs[i].internalName = names[i];
     weapontest::testWeaponDefs[40].internalName = "panzer";
+    // The weapons player 0 has fired, as the firing code marks them; client 1's never count.
     auto used = [](std::initializer_list<int> weapons)
     {
         return [weapons]
         {
+            memset(bg_weaponTable.firedWeapons, 0, sizeof(bg_weaponTable.firedWeapons));
             for (int w : weapons)
-                g_entityMiscSeams.usedWeapons[0][w >> 5] |= 1u << (w & 31);
+                G_MarkWeaponUsed(0, &weapontest::testWeaponDefs[w]);
+            G_MarkWeaponUsed(1, &weapontest::testWeaponDefs[3]);
         };
     };
     // The names as the script array a, then the call.
@@ -492,7 +498,6 @@ TEST_F(EntityMiscTest, HasUsedWeaponReadsTheUsedSet)
     {
         const std::string body = call(c.names, c.exclusive);
         SCOPED_TRACE(body);
-        G_ResetEntityMiscSeams();
         EXPECT_EQ(c.result, OnPlayer(body, used(c.used)));
     }
     EXPECT_EQ(0u, OnPlayer("p hasusedweapon(\"kar98\", 0);").find("ERR Parameter (string) must be an array"));
@@ -641,10 +646,10 @@ TEST_F(EntityMiscTest, MissileTargetAndLeavingATurret)
                              Thing(8);
                          }));
     EXPECT_EQ(&g_entities[8], EntHandle_GetEnt(&g_entities[7].missileTarget));
-    EXPECT_EQ(40, g_entityMiscSeams.missileOffset.z);
+    EXPECT_EQ(40, G_MissileState(&g_entities[7])->targetOffset.z);
     EXPECT_EQ("", Script("getent(7) missile_settarget(undefined);", [] { Thing(7).classname = scr_const.rocket; }));
     EXPECT_EQ(nullptr, EntHandle_GetEnt(&g_entities[7].missileTarget));
-    EXPECT_EQ(0, g_entityMiscSeams.missileOffset.z);
+    EXPECT_EQ(0, G_MissileState(&g_entities[7])->targetOffset.z);
     EXPECT_EQ(0u,
               Script("getent(7) missile_settarget(undefined);", [] { Thing(7); }).find("ERR Entity 7 is not a rocket"));
     EXPECT_EQ(0u, Script("getent(7) missile_settarget();", [] { Thing(7).classname = scr_const.rocket; })

@@ -6,6 +6,8 @@
 
 #include "tests/game/client/g_client_think_fixture.h"
 
+#include <string.h>
+
 #include <string>
 #include <vector>
 
@@ -15,7 +17,9 @@
 #include "game/weapon/g_bullet.h"
 #include "game/client/g_client_think_standins.h"
 #include "game/weapon/g_combat.h"
+#include "game/g_sentient.h"
 #include "gameshared/bg_bullet_pen.h"
+#include "tests/support/actor_test_support.h"
 #include "tests/support/weapon_table.h"
 #include "tools/mapwriter/mapwriter.h"
 
@@ -94,14 +98,57 @@ protected:
         G_ResetClientThinkStandins();
         memset(&g_frameSeamCalls, 0, sizeof(g_frameSeamCalls));
     }
-    // The shooter's sentient for the shots that tell the AI.
+    // The shooter's sentient, the pool's first, for the shots that tell the AI.
     void GiveShooterSentient(int team = SENTIENT_TEAM_ALLIES)
     {
-        playerSentient.team = team;
-        player->sentient = &playerSentient;
+        Sentient &sentient = g_sentients[0];
+        memset(&sentient, 0, sizeof(sentient));
+        sentient.team = team;
+        sentient.inUse = 1;
+        sentient.ent = player;
+        player->sentient = &sentient;
+    }
+    // An actor of the team standing at the point, to hear what a shot tells
+    // the AI: actor slot n with sentient 10 + n, on an entity left unlinked so
+    // that bullets pass it.
+    Actor *Hearer(int n, int team, const Vec3 &at)
+    {
+        GameEntity *ent = G_Spawn();
+        ent->currentOrigin = at;
+        Sentient *sentient = &g_sentients[10 + n];
+        memset(sentient, 0, sizeof(*sentient));
+        sentient->team = team;
+        sentient->inUse = 1;
+        ent->sentient = sentient;
+        hearers.push_back(ent);
+        return actortest::MakeActor(n, ent, sentient);
+    }
+    // What the actor knows of the shooter (sentient 0) since the last Forget:
+    // a shot heard refreshes where it was; a bullet passing also counts as an
+    // attack.
+    bool HeardShot(const Actor *actor) const { return actor->sentientInfo[0].lastKnownTime == level.time; }
+    bool HeardBullet(const Actor *actor) const { return actor->sentientInfo[0].lastAttackTime == level.time; }
+    void Forget()
+    {
+        for (GameEntity *ent : hearers)
+        {
+            Actor *actor = ent->actor;
+            memset(&actor->sentientInfo[0], 0, sizeof(actor->sentientInfo[0]));
+            memset(actor->suppressors, 0, sizeof(actor->suppressors));
+            actor->suppressionmeter = 0;
+        }
     }
     void TearDown() override
     {
+        for (GameEntity *ent : hearers)
+        {
+            actortest::ClearActor(ent->actor);
+            memset(ent->sentient, 0, sizeof(*ent->sentient));
+            ent->actor = nullptr;
+            ent->sentient = nullptr;
+        }
+        if (player->sentient == &g_sentients[0])
+            memset(&g_sentients[0], 0, sizeof(g_sentients[0]));
         player->sentient = nullptr;
         bg_weaponTable = savedTable;
         SV_ClearWorld();
@@ -205,6 +252,6 @@ protected:
 
     std::vector<uint8_t> map;
     WeaponTable savedTable;
-    Sentient playerSentient = {};
+    std::vector<GameEntity *> hearers;
 };
 }   // namespace gbullettest

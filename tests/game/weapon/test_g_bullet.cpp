@@ -8,6 +8,7 @@
 
 #include <math.h>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -23,38 +24,46 @@ TEST_F(BulletTest, AShotWithoutSpreadGoesExactlyAlongForwardTo8192)
 {
     fstest::SetDvar("ai_friendlySuppression", "1");
     GiveShooterSentient();
+    // Actors of each team where the bullet ends at 8000, and two beside the
+    // muzzle, off the bullet's line.
+    Actor *ally = Hearer(0, SENTIENT_TEAM_ALLIES, {7990, LANE_OPEN + 20, 0});
+    Actor *axis = Hearer(1, SENTIENT_TEAM_AXIS, {7990, LANE_OPEN - 20, 0});
+    Actor *neutral = Hearer(2, SENTIENT_TEAM_NEUTRAL, {7990, LANE_OPEN + 40, 0});
+    Actor *axisBeside = Hearer(3, SENTIENT_TEAM_AXIS, {0, LANE_OPEN + 500, 0});
+    Actor *allyBeside = Hearer(4, SENTIENT_TEAM_ALLIES, {0, LANE_OPEN - 500, 0});
     Shoot(LANE_OPEN, PISTOL);
-    // Nothing within 8192 units: the AI hears the shot and the line runs to the bullet's end.
-    const ClientThinkStandinCall *line = G_FindClientThinkStandinCall("Actor_BroadcastLineEvent");
-    EXPECT_EQ(nullptr, line) << "nothing hit, nothing to report";
+    EXPECT_FALSE(HeardBullet(ally)) << "nothing hit within 8192 units, nothing to report";
 
     // A target at 8000 on the line is met at its face, dead centre.
     GameEntity *target = Target({8016, LANE_OPEN, 0});
-    GiveShooterSentient();
-    G_ResetClientThinkStandins();
+    Forget();
     Shoot(LANE_OPEN, PISTOL);
     EXPECT_EQ(1000 - 30, target->health);
-    line = G_FindClientThinkStandinCall("Actor_BroadcastLineEvent");
-    ASSERT_NE(nullptr, line);
-    EXPECT_NEAR(8000.0f, line->vec[0], 0.2f);
-    EXPECT_FLOAT_EQ(LANE_OPEN, line->vec[1]);
-    EXPECT_FLOAT_EQ(LANE_Z, line->vec[2]);
-    EXPECT_FLOAT_EQ(-200.0f, line->point[0]) << "the path starts 200 units behind the muzzle";
-    EXPECT_EQ(0xe, line->extra[0]) << "friendly suppression: every team";
-    const ClientThinkStandinCall *shot = G_FindClientThinkStandinCall("Actor_BroadcastPointEvent");
-    ASSERT_NE(nullptr, shot);
-    EXPECT_EQ(AI_EVENT_GUNSHOT, shot->arg);
-    EXPECT_EQ(1 << SENTIENT_TEAM_AXIS, shot->extra[0]) << "the enemy hears it";
+    EXPECT_TRUE(HeardBullet(ally));
+    EXPECT_TRUE(HeardBullet(axis));
+    EXPECT_TRUE(HeardBullet(neutral)) << "friendly suppression: every team";
+    // The ally keeps the line as a friendly block: its perpendicular is the
+    // line's run from 200 units behind the muzzle to the face, along the lane.
+    const ActorSuppressor &block = ally->suppressors[0];
+    EXPECT_EQ(1, block.friendly);
+    EXPECT_FLOAT_EQ(0.0f, block.normal[0]);
+    EXPECT_NEAR(8200.0f, fabsf(block.normal[1]), 0.2f);
+    EXPECT_FLOAT_EQ(LANE_OPEN, block.distance / block.normal[1]);
+    EXPECT_FLOAT_EQ(0.15f, axis->suppressionmeter) << "the enemy is suppressed";
+    EXPECT_TRUE(HeardShot(axisBeside)) << "the enemy hears the shot";
+    EXPECT_FALSE(HeardShot(allyBeside));
     EXPECT_EQ(1u << PISTOL, bg_weaponTable.firedWeapons[0][0] & (1u << PISTOL)) << "the weapon counts as fired";
     EXPECT_EQ(0, g_frameSeamCalls.lastDamageFlags);
     EXPECT_EQ(MOD_PISTOL_BULLET, g_frameSeamCalls.lastDamageMeansOfDeath);
 
-    // A silenced, armour-piercing weapon.
+    // A silenced, armour-piercing weapon: its shot carries 128 units, not 2048.
     Weapon(PISTOL).silenced = 1;
     Weapon(PISTOL).armorPiercing = 1;
-    G_ResetClientThinkStandins();
+    Actor *axisClose = Hearer(5, SENTIENT_TEAM_AXIS, {0, LANE_OPEN + 110, 0});
+    Forget();
     Shoot(LANE_OPEN, PISTOL);
-    EXPECT_EQ(AI_EVENT_SILENCED_SHOT, G_FindClientThinkStandinCall("Actor_BroadcastPointEvent")->arg);
+    EXPECT_TRUE(HeardShot(axisClose));
+    EXPECT_FALSE(HeardShot(axisBeside));
     EXPECT_EQ(BULLET_DAMAGE_ARMOR_PIERCING, g_frameSeamCalls.lastDamageFlags);
 }
 
@@ -70,43 +79,48 @@ TEST_F(BulletTest, PelletsFollowTheSeedOfGameTimeAndIndex)
     GiveShooterSentient();
     fstest::SetDvar("ai_friendlySuppression", "0");
 
-    std::vector<float> hitX;
+    // Where each pellet met the wall at x 900, by its impact, sorted.
     auto hits = [&](int gameTime)
     {
-        G_ResetClientThinkStandins();
+        FreeEvents();
         Shoot(LANE_SPREAD, SHOTGUN, 10.0f, gameTime);
         std::vector<std::pair<float, float>> points;
-        hitX.clear();
-        for (const ClientThinkStandinCall *c = G_FindClientThinkStandinCall("Actor_BroadcastLineEvent"); c;
-             c = G_FindClientThinkStandinCall("Actor_BroadcastLineEvent", (int)(c - g_clientThinkStandins.calls) + 1))
+        for (const GameEntity *impact : Events(EV_BULLET_HIT))
         {
-            points.push_back({c->vec[1] - LANE_SPREAD, c->vec[2] - LANE_Z});
-            hitX.push_back(c->vec[0]);
+            EXPECT_NEAR(900.0f, impact->currentOrigin.x, 1.0f);
+            points.push_back({impact->currentOrigin.y - LANE_SPREAD, impact->currentOrigin.z - LANE_Z});
         }
+        std::sort(points.begin(), points.end());
         return points;
     };
     const std::vector<std::pair<float, float>> first = hits(7000);
-    const std::vector<float> firstX = hitX;
     ASSERT_EQ(4u, first.size());
-    EXPECT_EQ((1 << SENTIENT_TEAM_ALLIES) | (1 << SENTIENT_TEAM_AXIS),
-              G_FindClientThinkStandinCall("Actor_BroadcastLineEvent")->extra[0])
-        << "a player's bullet is heard by both sides without friendly suppression";
     EXPECT_EQ(first, hits(7000)) << "the same time repeats the pattern";
     EXPECT_NE(first, hits(7001));
     const float spreadDistance = tanf(10.0f * COM_DEG2RAD) * 1000.0f;
     std::set<std::pair<float, float>> distinct(first.begin(), first.end());
     EXPECT_EQ(4u, distinct.size()) << "every pellet has its own seed";
-    for (size_t i = 0; i < first.size(); ++i)
+    for (int i = 0; i < 4; ++i)
     {
-        // The pellets reach 1000 units; each meets the wall at x 900 where its seed says.
+        // The pellets reach 1000 units; each meets the wall nine tenths of the way, where its seed says.
         uint32_t seed = 7000u + (uint32_t)i;
         float right, up;
         Bullet_RandomSpread(&seed, &right, &up);
-        const float share = firstX[i] / 1000.0f;
-        EXPECT_NEAR(900.0f, firstX[i], 0.2f);
-        EXPECT_NEAR(-right * spreadDistance * share, first[i].first, 0.05f) << i;   // right is -y
-        EXPECT_NEAR(up * spreadDistance * share, first[i].second, 0.05f) << i;
+        const std::pair<float, float> expected = {-right * spreadDistance * 0.9f, up * spreadDistance * 0.9f};
+        bool found = false;
+        for (const auto &p : first)
+            found |= fabsf(p.first - expected.first) <= 1.0f && fabsf(p.second - expected.second) <= 1.0f;
+        EXPECT_TRUE(found) << "pellet " << i << " at " << expected.first << ", " << expected.second;   // right is -y
     }
+
+    // Without friendly suppression a player's bullet is heard by both sides, not by the neutral.
+    Actor *ally = Hearer(0, SENTIENT_TEAM_ALLIES, {890, LANE_SPREAD + 20, 0});
+    Actor *axis = Hearer(1, SENTIENT_TEAM_AXIS, {890, LANE_SPREAD - 20, 0});
+    Actor *neutral = Hearer(2, SENTIENT_TEAM_NEUTRAL, {890, LANE_SPREAD, 0});
+    Shoot(LANE_SPREAD, SHOTGUN, 0.0f, 7000);
+    EXPECT_TRUE(HeardBullet(ally));
+    EXPECT_TRUE(HeardBullet(axis));
+    EXPECT_FALSE(HeardBullet(neutral));
 }
 
 TEST_F(BulletTest, APenetratingBulletCrossesAThinWallWithItsDamageLowered)
@@ -186,13 +200,17 @@ TEST_F(BulletTest, PenetrationCountLimitsTheSurfacesCrossed)
         Shoot(LANE_WALLS, RIFLE);
         EXPECT_EQ(1000 - c.damage, target->health);
     }
-    // With no penetration the bullet stops at the first wall like a simple one.
+    // With no penetration the bullet stops at the first wall like a simple
+    // one: its line runs from 200 behind the muzzle to the wall at 200, and
+    // nobody past the wall hears a bullet go on.
     fstest::SetDvar("penetrationCount", "0");
-    G_ResetClientThinkStandins();
     GiveShooterSentient();
+    Actor *nearWall = Hearer(0, SENTIENT_TEAM_ALLIES, {190, LANE_WALLS + 20, 0});
+    Actor *pastWall = Hearer(1, SENTIENT_TEAM_ALLIES, {390, LANE_WALLS + 20, 0});
     Shoot(LANE_WALLS, RIFLE);
-    EXPECT_EQ(1, G_CountClientThinkStandinCalls("Actor_BroadcastLineEvent"));
-    EXPECT_NEAR(200.0f, G_FindClientThinkStandinCall("Actor_BroadcastLineEvent")->vec[0], 0.2f);
+    EXPECT_TRUE(HeardBullet(nearWall));
+    EXPECT_NEAR(400.0f, fabsf(nearWall->suppressors[0].normal[1]), 0.2f);
+    EXPECT_FALSE(HeardBullet(pastWall));
 }
 
 TEST_F(BulletTest, ASimpleBulletStopsAfterTwelveSegments)

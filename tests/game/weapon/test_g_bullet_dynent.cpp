@@ -60,11 +60,11 @@ TEST_F(BulletPropTest, HitsWearAPropDownUntilItBreaks)
     ShootDown();
     EXPECT_FALSE(Active()) << "its health used up, the prop is gone";
     // The next bullet goes on to the floor under it.
-    G_ResetClientThinkStandins();
-    GiveShooterSentient();
+    FreeEvents();
     ShootDown();
-    const ClientThinkStandinCall *line = G_FindClientThinkStandinCall("Actor_BroadcastLineEvent");
-    ASSERT_NE(nullptr, line);
-    EXPECT_NEAR(-16.0f, line->vec[2], 0.2f);
+    const std::vector<GameEntity *> impacts = Events(EV_BULLET_HIT);
+    ASSERT_EQ(1u, impacts.size());
+    EXPECT_NEAR(-16.0f, impacts[0]->currentOrigin.z, 1.0f);
+    EXPECT_EQ(ENTITYNUM_NONE, impacts[0]->s.groundEntityNum) << "the world";
 }
 }   // namespace

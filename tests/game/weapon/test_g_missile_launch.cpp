@@ -4,7 +4,11 @@
 #include "tests/game/weapon/g_missile_fixture.h"
 
 #include <float.h>
+#include <string.h>
 
+#include <vector>
+
+#include "game/g_entity_pool.h"
 #include "game/g_frame.h"
 
 using namespace gmissiletest;
@@ -183,6 +187,49 @@ TEST_F(MissileTest, AFragGrenadeIsAPickupWithTheMissileRecord)
     EXPECT_EQ(1.5f, smoke->maxs.z);
     EXPECT_EQ(100, smoke->s.lerp.pos.trDelta[0]) << "the velocity is truncated";
     EXPECT_EQ(-3, smoke->s.lerp.pos.trDelta[2]);
+}
+
+// A saved game keeps an entity's handles, the rows of its reference table, as
+// entity number + 1 in the whole 4 bytes; the load reads them over the record
+// and sets each again, so that it joins its target's list. A rocket's parent
+// is the entity's creator handle, one of those three.
+TEST_F(MissileTest, ARocketsOwnerParentAndTargetComeBackFromTheirSavedWords)
+{
+    std::vector<int> handleRows;
+    for (const RecordRefField *row = g_entityRefFields; row->kind != REF_END; ++row)
+        if (row->kind == REF_ENTHANDLE)
+            handleRows.push_back(row->offset);
+    ASSERT_EQ((std::vector<int>{376, 448, 696}), handleRows) << "the handle rows of the saved entity table";
+
+    GameEntity *owner = Thrower();
+    GameEntity *target = Thrower({0, 0, 0});
+    Vec3 dir = {1, 0, 0};
+    GameEntity *rocket = G_FireRocket(owner, ROCKET, {0, 0, 50}, dir, {0, 0, 0}, target, nullptr);
+    auto handleAt = [rocket](int offset) { return reinterpret_cast<EntHandle *>(reinterpret_cast<uint8_t *>(rocket) + offset); };
+    const int freeBefore = EntHandle_FreeCount();
+    std::vector<int32_t> saved;
+    for (int offset : handleRows)
+    {
+        saved.push_back(handleAt(offset)->number);
+        EntHandle_SetEnt(handleAt(offset), nullptr);   // the level goes
+    }
+    EXPECT_EQ(freeBefore + 3, EntHandle_FreeCount()) << "the three handles let go";
+    for (size_t i = 0; i < handleRows.size(); ++i)
+    {
+        EntHandle *handle = handleAt(handleRows[i]);
+        memcpy(handle, &saved[i], sizeof(saved[i]));   // the saved word, read over the record
+        memset(handle, 0, sizeof(*handle));             // cleared, then set
+        EntHandle_SetEnt(handle, saved[i] ? &g_entities[saved[i] - 1] : nullptr);
+    }
+    EXPECT_EQ(freeBefore, EntHandle_FreeCount());
+    EXPECT_EQ(owner, EntHandle_GetEnt(&rocket->parent));
+    EXPECT_EQ(owner, EntHandle_GetEnt(&rocket->ownerNum));
+    EXPECT_EQ(target, EntHandle_GetEnt(&rocket->missileTarget));
+    // Linked again: freeing the thrower clears the rocket's parent and owner.
+    G_FreeEntity(owner);
+    EXPECT_EQ(nullptr, EntHandle_GetEnt(&rocket->parent));
+    EXPECT_EQ(nullptr, EntHandle_GetEnt(&rocket->ownerNum));
+    EXPECT_EQ(target, EntHandle_GetEnt(&rocket->missileTarget));
 }
 
 TEST_F(MissileTest, ARocketAcceleratesTwoHundredAFrameToItsSpeedAndIsBrakedBack)

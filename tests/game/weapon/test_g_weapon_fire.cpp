@@ -13,6 +13,9 @@
 #include "game/weapon/g_weapons.h"
 #include "game/weapon/g_missile_local.h"
 #include "script/script.h"
+#include "server/sv_client_local.h"
+#include "server/sv_commands_local.h"
+#include "server/sv_local.h"
 #include "tests/support/test_errors.h"
 
 using namespace gbullettest;
@@ -581,6 +584,69 @@ TEST_F(WeaponFireTest, APlayersSwingReachesThePlayerMeleeRangeAtTheAntilagTime)
     EXPECT_LT(target->health, 1000);
     fstest::SetDvar("player_meleeRange", "64");
     FreeEvents();
+}
+
+// The swing meets the other players where the server saw them at the swing's
+// time, and puts them back after: player 1 walks away along the lane, 20
+// units a frame, out of reach now but within it 400 ms ago.
+TEST_F(WeaponFireTest, AMeleeBlowMeetsTheOtherPlayersWhereTheyWereAtItsTime)
+{
+    if (!Dvar_FindVar("sv_fps"))
+        Dvar_RegisterInt("sv_fps", 20, 10, 1000, 0, "Server frames per second");
+    Dvar_SetIntByName("sv_fps", 20);
+    Dvar_SetBool(gdvar.g_antilag, true);
+    Stand(0, LANE_OPEN);
+    player->client->ps.weapon = KNIFE;
+    GameEntity *other = Begin(1);
+    const int savedServerTime = svs.time;
+    for (int n = 0; n < 2; ++n)
+    {
+        SV_ClientSlot(n)->state = SV_CS_ACTIVE;
+        SV_ClientSlot(n)->positions.count = 0;
+        g_clients[n].ps.otherFlags = 4;
+    }
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        svs.time = level.time - 450 + 50 * frame;
+        g_clients[1].ps.origin[0] = 40.0f + 20.0f * (float)frame;
+        g_clients[1].ps.origin[1] = LANE_OPEN;
+        g_clients[1].ps.origin[2] = 0;
+        SV_RecordClientPositions();
+    }
+    other->currentOrigin = {220.1f, LANE_OPEN, 0};   // its face at 205, the knife reaches 64
+    SV_LinkEntity(other);
+
+    struct Case
+    {
+        bool antilag;
+        int age;
+        bool hit;
+    } cases[] = {{true, 400, true}, {true, 0, false}, {false, 400, false}, {true, 401, false}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "antilag " << c.antilag << ", " << c.age << " ms old");
+        Dvar_SetBool(gdvar.g_antilag, c.antilag);
+        G_MeleeAttack(player, level.time - c.age);
+        const std::vector<GameEntity *> hits = Events(EV_MELEE_HIT);
+        EXPECT_EQ(c.hit ? 1u : 0u, hits.size());
+        if (!hits.empty())
+        {
+            EXPECT_EQ(other->s.number, hits[0]->s.otherEntityNum);
+            EXPECT_NEAR(45.0f, hits[0]->currentOrigin.x, 1.0f) << "struck at the face it had then";
+        }
+        EXPECT_EQ(220.1f, other->currentOrigin.x) << "put back where it is";
+        EXPECT_TRUE(other->linked);
+        FreeEvents();
+    }
+    Dvar_SetBool(gdvar.g_antilag, true);
+    for (int n = 0; n < 2; ++n)
+    {
+        SV_ClientSlot(n)->positions.count = 0;
+        SV_ClientSlot(n)->state = 0;
+    }
+    svs.time = savedServerTime;
+    SV_UnlinkEntity(other);
+    other->client = nullptr;
 }
 
 TEST_F(WeaponFireTest, HeatRisesWhileFiringAndCoolWhileFiringNeverOverheats)
