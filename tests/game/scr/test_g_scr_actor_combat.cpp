@@ -200,6 +200,42 @@ TEST_F(ActorCombatMethodsTest, DropWeaponNoneDropsNothingAndASpeedThrowsTheItem)
     EXPECT_EQ(before, level.num_entities);
     for (const GameEntity &ent : g_entities)
         EXPECT_NE(ET_ITEM, ent.s.eType);
+
+    if (!gdvar.g_dropForwardSpeed)
+        G_RegisterDvars();
+    WeaponDef &rifle = weapontest::testWeaponDefs[1];
+    rifle.internalName = "rifle";
+    rifle.inventoryType = WEAPINVENTORY_PRIMARY;
+    rifle.clipSize = 10;
+    rifle.maxAmmo = 60;
+    level.time = 20050;
+    EXPECT_EQ("", Run("s dropweapon(\"rifle\", \"right\", 100);"));
+    GameEntity *item = nullptr;
+    for (GameEntity &ent : g_entities)
+        if (ent.inUse && ent.s.eType == ET_ITEM)
+            item = &ent;
+    ASSERT_NE(nullptr, item);
+    const Vec3 centre = {0, 0, 36 + 2};
+    Vec3 away = Vec3Sub(item->currentOrigin, centre);
+    Vec3Normalize(away);
+    const Trajectory &pos = item->s.lerp.pos;
+    EXPECT_NEAR(100.0f * away.x, pos.trDelta[0], 1e-3f);
+    EXPECT_NEAR(100.0f * away.y, pos.trDelta[1], 1e-3f);
+    EXPECT_NEAR(100.0f * away.z, pos.trDelta[2], 1e-3f);
+    EXPECT_EQ(20050, pos.trTime);
+    G_FreeEntity(item);
+
+    EXPECT_EQ("", Run("s dropweapon(\"rifle\", \"left\", 0);"));
+    item = nullptr;
+    for (GameEntity &ent : g_entities)
+        if (ent.inUse && ent.s.eType == ET_ITEM)
+            item = &ent;
+    ASSERT_NE(nullptr, item);
+    EXPECT_EQ(0.0f, item->s.lerp.pos.trDelta[0]);
+    EXPECT_EQ(0.0f, item->s.lerp.pos.trDelta[1]);
+    EXPECT_EQ(0.0f, item->s.lerp.pos.trDelta[2]);
+    EXPECT_EQ(20050, item->s.lerp.pos.trTime);
+    G_FreeEntity(item);
 }
 
 TEST_F(ActorCombatMethodsTest, TurretsAreNotUsedUntilActorsMayUseThem)
