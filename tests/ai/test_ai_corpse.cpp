@@ -216,6 +216,29 @@ TEST_F(ActorCorpseTest, ABodyThatKeepsItsMotionOrLiesProneIsNotTiltedAndNoSlotMe
     EXPECT_EQ(ET_ACTOR, late->s.eType);
 }
 
+// A body hanging from another entity is placed where the link puts it, with
+// both trajectories standing there.
+TEST_F(ActorCorpseTest, ABodyLinkedToAnotherEntityFollowsIt)
+{
+    GameEntity *parent = G_Spawn();
+    parent->currentOrigin = {100, 0, 0};
+    GameEntity *body = Body(0, {130, 0, 0});
+    body->s.lerp.pos.trDelta[0] = 5.0f;
+    ASSERT_EQ(1, G_EntLinkToWithOffset(body, parent, 0, Vec3{30, 0, 0}, Vec3{0, 0, 0}));
+    parent->currentOrigin = {400, 50, 0};
+    ActorCorpse_Think(body);
+    EXPECT_NEAR(430.0f, body->currentOrigin.x, 1e-3f);
+    EXPECT_NEAR(50.0f, body->currentOrigin.y, 1e-3f);
+    for (const Trajectory *t : {&body->s.lerp.pos, &body->s.lerp.apos})
+    {
+        EXPECT_EQ(TR_INTERPOLATE, t->trType);
+        EXPECT_EQ(0.0f, t->trDelta[0]);
+    }
+    EXPECT_NEAR(430.0f, body->s.lerp.pos.trBase[0], 1e-3f);
+    EXPECT_EQ(level.time + 50, body->nextthink);
+    G_EntUnlink(body);
+}
+
 // An entity that the list does not hold has no corpse tree, whatever slot 0
 // keeps.
 TEST_F(ActorCorpseTest, AnEntityNotInTheListHasNoCorpseTree)
