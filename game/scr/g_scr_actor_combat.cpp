@@ -171,9 +171,10 @@ void ActorCmd_ClearEnemy(scr_entref_t entref)
         if (slot >= 0)
             actor->sentientInfo[slot].lastKnownTime = 0;
         actor->likelyEnemyNode = nullptr;
-        if (EntHandle_GetEnt(&self->entityTarget) == enemy)
-            EntHandle_SetEnt(&self->entityTarget, nullptr);
     }
+    // An entity target made the enemy (it has no sentient) goes with it.
+    if (enemy && EntHandle_GetEnt(&self->entityTarget) == enemy)
+        EntHandle_SetEnt(&self->entityTarget, nullptr);
     Sentient_SetEnemy(self, nullptr, true);
 }
 

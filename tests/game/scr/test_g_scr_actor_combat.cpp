@@ -280,10 +280,18 @@ TEST_F(ActorCombatMethodsTest, ClearEnemyForgetsTheEnemyAndTheTargetThatWasIt)
         EXPECT_EQ(nullptr, soldier->likelyEnemyNode);
         EXPECT_EQ(c.targetIsEnemy ? nullptr : &g_entities[CRATE], TargetOf(Self()));
     }
-    // Without an enemy nothing else changes.
+    // An entity target made the enemy goes with it; the knowledge of others stays.
+    Forget();
     soldier->likelyEnemyNode = node;
+    EXPECT_EQ("", Run("s setentitytarget(c); s clearenemy();"));
+    EXPECT_EQ(nullptr, EnemyOf(Self()));
+    EXPECT_EQ(nullptr, TargetOf(Self()));
+    EXPECT_EQ(node, soldier->likelyEnemyNode);
+    // Without an enemy nothing else changes.
+    EntHandle_SetEnt(&Self().entityTarget, &g_entities[CRATE]);
     EXPECT_EQ("", Run("s clearenemy();"));
     EXPECT_EQ(node, soldier->likelyEnemyNode);
+    EXPECT_EQ(&g_entities[CRATE], TargetOf(Self()));
 }
 
 TEST_F(ActorCombatMethodsTest, EntityTargetsAreWeighedAndAFullWeightMakesTheEnemy)
