@@ -46,7 +46,7 @@ float RampHeight(float degrees, float x)
     return (x - kRampStart) * tanf(degrees * 0.017453292519943295f);
 }
 
-class BodyTiltTest : public cmtest::WorldTest
+class CorpseTiltTest : public cmtest::WorldTest
 {
 protected:
     enum
@@ -103,7 +103,7 @@ struct TiltCase
     float offsetTolerance;
 };
 
-TEST_F(BodyTiltTest, TheGroundUnderTheBodyGivesItsPitchRollAndHeight)
+TEST_F(CorpseTiltTest, TheGroundUnderTheBodyGivesItsPitchRollAndHeight)
 {
     const float up45 = RampHeight(45, 500);
     const float up20 = RampHeight(20, 500);
@@ -150,7 +150,7 @@ TEST_F(BodyTiltTest, TheGroundUnderTheBodyGivesItsPitchRollAndHeight)
 }
 
 // A corpse lies as its slot's pose says; a pose without the tilt flag is left alone.
-TEST_F(BodyTiltTest, ACorpsesPoseFollowsTheGroundOnlyWithItsTiltFlag)
+TEST_F(CorpseTiltTest, ACorpsesPoseFollowsTheGroundOnlyWithItsTiltFlag)
 {
     LoadWorld([](mw::WorldLayout &l) { AddRamp(l, 45); });
     GameEntity &ent = Body({500, 0, RampHeight(45, 500)}, 180);
@@ -168,7 +168,7 @@ TEST_F(BodyTiltTest, ACorpsesPoseFollowsTheGroundOnlyWithItsTiltFlag)
 }
 
 // A dog moves at most 6 degrees and 0.6 units an update toward the ground's tilt.
-TEST_F(BodyTiltTest, ADogEasesTowardTheSlope)
+TEST_F(CorpseTiltTest, ADogEasesTowardTheSlope)
 {
     LoadWorld([](mw::WorldLayout &l) { AddRamp(l, 45); });
     GameEntity &ent = Body({500, 0, RampHeight(45, 500)}, 180);
