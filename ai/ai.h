@@ -36,3 +36,4 @@ extern Actor g_actors[AI_MAX_ACTORS];
 #include "ai/ai_team_move.h"
 #include "ai/ai_spawner.h"
 #include "ai/ai_grenade.h"
+#include "ai/ai_corpse.h"

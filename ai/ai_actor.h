@@ -399,7 +399,9 @@ struct Actor
 
     // 25: turret
     GameEntity *turret;
-    int reservedTurret;
+    uint16_t turretAnim;     // "setturretanim": an animation of the actor's tree
+    uint8_t turretAnimSet;
+    uint8_t pad25;
 
     // 26
     uint8_t useable;

@@ -47,12 +47,6 @@ bool Sentient_CheckNodeCache(Sentient *sentient, bool originChanged)
     return originChanged;
 }
 
-// Stand-in until corpses land: every body is declined and freed.
-bool Actor_BecomeCorpse(GameEntity *)
-{
-    return false;
-}
-
 // Stand-in until actors use turrets: there is nothing to leave.
 void Actor_StopUsingTurret(Actor *) {}
 
@@ -61,9 +55,6 @@ void Actor_EntInfo(GameEntity *ent, const float *origin)
 {
     G_EntInfoGeneric(ent, origin);
 }
-
-// Stand-in until corpses land: no corpse is ever made, so none thinks.
-void ActorCorpse_Think(GameEntity *) {}
 
 // Stand-in until missiles land: no grenade has been thrown back.
 GameEntity *G_GetOriginalOwner(const GameEntity *)

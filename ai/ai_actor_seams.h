@@ -1,6 +1,6 @@
 // What the actor lifecycle calls of the behaviour that is not built yet:
 // paths, eyes and sight, orientation, aim, threat,
-// look-at, node caches, goals, corpses and spawners. Each does the
+// look-at, node caches, goals and spawners. Each does the
 // least the lifecycle needs; the counts let tests see the think's order.
 #pragma once
 
@@ -28,6 +28,4 @@ bool Actor_HasPath(const Actor *actor);
 void Actor_InitPathBookkeeping(Actor *actor);
 void Actor_InitAim(Actor *actor);
 bool Sentient_CheckNodeCache(Sentient *sentient, bool originChanged);
-bool Actor_BecomeCorpse(GameEntity *ent);   // false: the entity is freed instead
-void Actor_StopUsingTurret(Actor *actor);
 GameEntity *G_GetOriginalOwner(const GameEntity *inflictor);   // who threw a thrown-back grenade first

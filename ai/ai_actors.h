@@ -50,6 +50,8 @@ void Actor_Pain(GameEntity *self, GameEntity *attacker, int damage, const float 
 void Actor_Die(GameEntity *self, GameEntity *inflictor, GameEntity *attacker, int damage, int meansOfDeath, int weapon,
                const float *dir, int hitLoc);
 void Actor_EntInfo(GameEntity *ent, const float *origin);
+// The actor leaves the turret it uses.
+void Actor_StopUsingTurret(Actor *actor);
 void ActorCorpse_Think(GameEntity *ent);
 // What G_Damage takes off a lethal hit so that the actor lives at 1 health
 // while a scripted or negotiation state runs.

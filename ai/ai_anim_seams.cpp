@@ -1,4 +1,4 @@
-// Stand-ins until cover and corpses land: they record their calls and give the answers tests set.
+// Stand-ins until cover lands: they record their calls and give the answers tests set.
 #include "ai/ai_anim_seams.h"
 
 #include <string.h>
@@ -22,16 +22,4 @@ bool Actor_CheckCoverNodeSafety(Actor *, PathNode *, AnimScript **entry)
 void Actor_GiveUpNode(Actor *)
 {
     ++g_actorAnimSeams.giveUpCalls;
-}
-
-XAnimTree *ActorCorpse_GetAnimTree(const GameEntity *corpse)
-{
-    const int n = corpse->s.number;
-    return n >= 0 && n < 1024 ? g_actorAnimSeams.corpseTree[n] : nullptr;
-}
-
-bool ActorCorpse_IsHuman(const GameEntity *corpse)
-{
-    const int n = corpse->s.number;
-    return n >= 0 && n < 1024 && !g_actorAnimSeams.corpseNonHuman[n];
 }

@@ -14,18 +14,12 @@ bool Actor_CheckCoverNodeSafety(Actor *actor, PathNode *node, AnimScript **entry
 // The actor lets go of its claimed node.
 void Actor_GiveUpNode(Actor *actor);
 
-// Corpses: the tree a corpse keeps and whether it was a human's.
-XAnimTree *ActorCorpse_GetAnimTree(const GameEntity *corpse);
-bool ActorCorpse_IsHuman(const GameEntity *corpse);
-
 // The stand-ins' answers and what they were asked, for tests.
 struct ActorAnimSeams
 {
     bool coverNodeServes;
     AnimScript *coverScript;
     int giveUpCalls;
-    XAnimTree *corpseTree[1024];   // by entity number
-    bool corpseNonHuman[1024];
 };
 extern ActorAnimSeams g_actorAnimSeams;
 void Actor_ResetAnimSeams();

@@ -1,4 +1,4 @@
-// Stand-in: bad-place and corpse calls are recorded until the AI keeps bad places and corpses.
+// Stand-in: bad-place calls are recorded until the AI keeps bad places.
 #include "ai/ai.h"
 
 #include "core/core.h"
@@ -6,7 +6,6 @@
 
 BadPlaceCall g_badPlaceCalls[16];
 int g_badPlaceCallCount;
-int g_corpseClearCount;
 
 namespace
 {
@@ -53,11 +52,6 @@ void BadPlace_Remove(uint16_t name)
     Record(call);
 }
 
-void Actor_ClearAllCorpses()
-{
-    ++g_corpseClearCount;
-}
-
 void Actor_SetDrawCompassFriendlies(int value)
 {
     s_drawCompassFriendlies = value;
@@ -71,6 +65,5 @@ int Actor_GetDrawCompassFriendlies()
 void BadPlace_ClearStandins()
 {
     g_badPlaceCallCount = 0;
-    g_corpseClearCount = 0;
     s_drawCompassFriendlies = 0;
 }

@@ -1,6 +1,6 @@
 // Bad places: areas that the AI keeps soldiers of the masked teams away from,
 // named by a script string (0 for an unnamed one) and kept for a time; and
-// the corpse clean-up and friendly-compass switch that level scripts use.
+// the friendly-compass switch that level scripts use.
 #pragma once
 
 #include <stdint.h>
@@ -22,7 +22,6 @@ struct BadPlaceArc
 void BadPlace_AddArc(const BadPlaceArc *arc, int teamMask, uint16_t name, int durationMs);
 void BadPlace_AddBrush(GameEntity *brush, int teamMask, uint16_t name, int durationMs);
 void BadPlace_Remove(uint16_t name);
-void Actor_ClearAllCorpses();
 // The level's draw-compass-friendlies value, read by the compass code.
 void Actor_SetDrawCompassFriendlies(int value);
 int Actor_GetDrawCompassFriendlies();
@@ -39,5 +38,4 @@ struct BadPlaceCall
 };
 extern BadPlaceCall g_badPlaceCalls[16];
 extern int g_badPlaceCallCount;
-extern int g_corpseClearCount;
 void BadPlace_ClearStandins();

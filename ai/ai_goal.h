@@ -8,6 +8,7 @@
 
 struct Actor;
 struct ActorGoal;
+struct GameEntity;
 struct PathNode;
 struct Sentient;
 
@@ -27,6 +28,10 @@ bool Actor_PointNear(const Vec3 &a, const Vec3 &b);     // 80 high, 30 across
 bool Actor_AtNode(const Vec3 &point, const PathNode *node);   // 80 high, 15 across
 bool Actor_AtPoint(const Vec3 &a, const Vec3 &b);       // 80 high, 2 across
 bool Actor_WithinRadius(const Vec3 &a, const Vec3 &b, float radius);   // 80 high
+// The first sentient of another team, alive and not exempt from the check,
+// known within the last 10 s at a point inside the volume or, without one,
+// within the radius of the goal position; null when none (or with neither).
+Sentient *Actor_FindEnemyNearFixedNode(Actor *actor, const GameEntity *volume, const Vec3 &goalPos, float radius);
 
 // Per-frame drivers.
 void Actor_UpdatePathToGoal(Actor *actor);

@@ -39,15 +39,13 @@ bool InsideSafeVolume(const Vec3 &point, const GameEntity *volume)
     return SV_EntityContact(&point.x, &point.x, volume) != 0;
 }
 
-// The first known enemy-side sentient inside the node's safe area; null when none.
-Sentient *ThreatInSafeArea(Actor *actor)
+}   // namespace
+
+Sentient *Actor_FindEnemyNearFixedNode(Actor *actor, const GameEntity *volume, const Vec3 &goalPos, float radius)
 {
-    const GameEntity *volume = EntHandle_GetEnt(&actor->fixedNodeSafeVolume);
-    const float radius = actor->fixednodesaferadius;
     if (!volume && radius <= 0.0f)
         return nullptr;
     const int now = G_LevelTime();
-    const Vec3 &goalPos = actor->codeGoal.pos;
     const int team = Goal_Team(actor);
     for (Sentient *other = Sentient_FirstSentient(SENTIENT_ALL_TEAMS); other;
          other = Sentient_NextSentient(other, SENTIENT_ALL_TEAMS))
@@ -68,6 +66,15 @@ Sentient *ThreatInSafeArea(Actor *actor)
             return other;
     }
     return nullptr;
+}
+
+namespace
+{
+// The first known enemy-side sentient inside the node's safe area; null when none.
+Sentient *ThreatInSafeArea(Actor *actor)
+{
+    return Actor_FindEnemyNearFixedNode(actor, EntHandle_GetEnt(&actor->fixedNodeSafeVolume), actor->codeGoal.pos,
+                                        actor->fixednodesaferadius);
 }
 
 // Whether the actor may go on toward its fixed node; the script hears what stops it.

@@ -88,6 +88,11 @@ void G_ApplyTimedRadiusDamage(GameEntity *ent);
 bool G_LoadTimedRadiusDamage(MemoryFile *file);
 void G_ArchiveTimedRadiusDamage(MemoryFile *file);
 
+// Once a frame: the actors' corpse limit follows "ai_corpseCount" (the
+// level's corpseCount keeps the value in force), unless skinning memory
+// runs short, which frees bodies first.
+void G_FreeCorpsesForSkinning();
+
 // Level exit.
 void G_CheckLevelExit();
 void G_BeginLevelExitFade();

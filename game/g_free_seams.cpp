@@ -7,6 +7,7 @@
 
 #include <string.h>
 
+#include "ai/ai.h"
 #include "ai/ai_events.h"
 #include "ai/ai_path.h"
 #include "game/g_anim_cmds.h"
@@ -98,6 +99,7 @@ void G_EntDropScriptedTargetReferences(GameEntity *ent)
 void G_EntReleaseCorpseSlot(GameEntity *ent)
 {
     Record("release corpse slot", ent);
+    ActorCorpse_ReleaseSlot(ent);
 }
 
 void G_EntFreeTurret(GameEntity *ent)

@@ -42,6 +42,7 @@ void G_AllocLevelAnimTrees()
 {
     ++g_levelScriptSeamCalls.allocAnimTrees;
     Actor_AllocAnimTrees();
+    Actor_AllocCorpseAnimTrees();
 }
 
 bool G_SavedScriptChecksumsMatch(SaveGame *)
@@ -53,6 +54,7 @@ void G_ResetLevelPools()
 {
     level.actors = g_actors;
     Actor_ClearAll();
+    Actor_InitCorpses();
 }
 
 
@@ -129,8 +131,6 @@ bool G_AdvanceEntityAnimTree(GameEntity *ent)
 
 void Path_UpdateBadPlaces() {}
 
-void G_FreeCorpsesForSkinning() {}
-
 // The vehicle paths' views are still to come; the path graph's run here.
 void G_RunDebugDisplays()
 {
@@ -143,8 +143,6 @@ void G_UpdateTimedEffects(GameEntity *) {}
 
 
 void G_DrawLocationalDamage(GameEntity *) {}
-
-void Actor_CorpseSettle(GameEntity *) {}
 
 int G_FindShellShockIndex(const char *)
 {

@@ -80,13 +80,11 @@ void G_AdvanceAnimBlendWeights(float seconds);
 bool G_AdvanceEntityAnimTree(GameEntity *ent);   // false when the tree reports nothing
 void Path_UpdateBadPlaces();
 void G_ExpireAnimCommands();
-void G_FreeCorpsesForSkinning();
 void G_RunDebugDisplays();   // AI paths, expired bad places and vehicle paths
 void G_DumpEntityAnims(int entnum);
 void G_RunScriptMoverEntity(GameEntity *ent);
 void G_UpdateTimedEffects(GameEntity *ent);
 void G_DrawLocationalDamage(GameEntity *ent);
-void Actor_CorpseSettle(GameEntity *ent);
 void G_Damage(GameEntity *targ, GameEntity *inflictor, GameEntity *attacker, const float *dir, const float *point,
               int damage, int dflags, int meansOfDeath, int weapon, int hitLoc, int partIndex, ScrStringId partName);
 int G_FindShellShockIndex(const char *name);   // 0 when not registered

@@ -3,6 +3,7 @@
 // per-type steps.
 #include <string.h>
 
+#include "ai/ai.h"
 #include "core/core.h"
 #include "game/g_frame.h"
 #include "game/g_init_seams.h"
@@ -143,7 +144,7 @@ void G_RunItem(GameEntity *ent)
         return;
     }
     if (ent->s.eType == ET_ACTOR_CORPSE)
-        Actor_CorpseSettle(ent);
+        Actor_UpdateBodyTilt(ent);
     else
         Item_OrientToGround(tr.normal, ent);
     pos.trType = TR_STATIONARY;

@@ -255,11 +255,13 @@ TEST_F(ActorLifecycleTest, PainRecordsTheDamageAndLethalHitsInAScriptedSceneWait
     EXPECT_EQ(AIS_DEATH, actor->queuedStack[0]) << "the death state is set";
     EXPECT_EQ(0, actor->physics.physicsActive);
 
-    // The death state ends the actor once its script is over: no corpse yet, so the body goes.
+    // The death state ends the actor once its script is over: the body stays as a corpse.
     g_actorThinkHooks = ActorThinkHooks{};
     Actor_Think(ent);
-    EXPECT_FALSE(ent->inUse);
+    EXPECT_TRUE(ent->inUse);
+    EXPECT_EQ(ET_ACTOR_CORPSE, ent->s.eType);
     EXPECT_EQ(0, actor->inUse);
+    EXPECT_EQ(nullptr, ent->actor);
 }
 
 // A dying actor no longer holds down the enemies it was firing at.

@@ -248,8 +248,11 @@ TEST_F(DObjEntityTest, AnimationTreesComeFromTheOwnerOfEachType)
         g_actors[5].type = c.nonHuman ? 1 : 0;
         ent.actor = c.eType == ET_ACTOR ? &g_actors[5] : nullptr;
         Actor_SetSlotAnimTree(5, &actor);
-        g_actorAnimSeams.corpseTree[PARENT] = &corpse;
-        g_actorAnimSeams.corpseNonHuman[PARENT] = c.nonHuman;
+        ActorCorpseInfo *slot = Actor_GetCorpseInfo(3);
+        slot->entnum = PARENT;
+        slot->tree = &corpse;
+        ent.s.lerp.u.actor.index.corpseNum = 3;
+        ent.s.lerp.u.actor.species = c.nonHuman ? 1 : 0;
         EXPECT_EQ(G_GetEntAnimTree(&ent), c.entTree) << c.eType << " " << c.nonHuman;
         EXPECT_EQ(G_GetAnimTreeByType(PARENT, c.eType), c.byType) << c.eType << " " << c.nonHuman;
     }
@@ -268,6 +271,8 @@ TEST_F(DObjEntityTest, AnimationTreesComeFromTheOwnerOfEachType)
     Ent(PARENT).actor = nullptr;
     Actor_SetSlotAnimTree(5, nullptr);
     g_actors[5].type = 0;
+    Actor_GetCorpseInfo(3)->entnum = -1;
+    Actor_GetCorpseInfo(3)->tree = nullptr;
 }
 
 TEST_F(DObjEntityTest, TheSeatPointLies500AlongTheSeatTag)

@@ -183,9 +183,23 @@ TEST_F(WorldBuiltinsTest, NorthYawCorpsesAndCompass)
     EXPECT_EQ("180", Configstring(1414));
     EXPECT_NEAR(-1.0f, level.compassNorth[0], 1e-6f);
 
+    // Every body in the list goes, and a second call finds none.
+    Actor_InitCorpses();
+    Actor_SetCorpseLimit(3);
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        GameEntity &body = Ent(40 + slot);
+        body.s.eType = ET_ACTOR_CORPSE;
+        body.s.lerp.u.actor.index.corpseNum = slot;
+        Actor_GetCorpseInfo(slot)->entnum = body.s.number;
+    }
+    ASSERT_EQ(2, Actor_GetCorpseCount());
     EXPECT_EQ("", Script("clearallcorpses(); clearallcorpses(); drawcompassfriendlies(3);"));
-    EXPECT_EQ(2, g_corpseClearCount);
+    EXPECT_EQ(0, Actor_GetCorpseCount());
+    EXPECT_FALSE(g_entities[40].inUse);
+    EXPECT_FALSE(g_entities[41].inUse);
     EXPECT_EQ(3, Actor_GetDrawCompassFriendlies());
+    Actor_SetCorpseLimit(0);
 }
 
 TEST_F(WorldBuiltinsTest, SnapshotMarksWaitForActiveClientsOrASecond)
