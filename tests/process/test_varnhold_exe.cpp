@@ -1324,7 +1324,9 @@ TEST(VarnholdExe, TheReadmesArmsRunThrowsAGrenadeFiresARocketAndSwingsAtTheCrate
     // nothing of it.
     const size_t rocket = log.find("player 0 fires rocketlauncher at ", blast);
     ASSERT_NE(rocket, std::string::npos) << log;
-    EXPECT_EQ(log.compare(log.find('\n', rocket) - 7, 8, "clip 0\n"), 0) << log.substr(rocket, 80);
+    int firedAt = 0, clip = -1;
+    ASSERT_EQ(2, sscanf(log.c_str() + rocket, "player 0 fires rocketlauncher at %d, clip %d", &firedAt, &clip));
+    EXPECT_EQ(0, clip) << "its one rocket";
     const std::string impact = "proving_ground: projectile_impact rocketlauncher at ";
     const size_t hit = log.find(impact, rocket);
     ASSERT_NE(hit, std::string::npos) << log;
