@@ -608,8 +608,15 @@ float G_EntityDistanceSquared(const GameEntity *ent, const float *point)
                         point[2] - ent->currentOrigin.z};
         return Vec3LengthSq(d);
     }
-    const float *mins = &ent->absmin.x;
-    const float *maxs = &ent->absmax.x;
+    // An unturned brush model is its own box at its origin: its absolute
+    // bounds are a sphere's box about the origin, and would put the brush of
+    // a trigger far out in the level at no distance from anything near the
+    // origin. A turned one keeps the bounds that hold it however it turns.
+    const bool turned = ent->currentAngles.x != 0.0f || ent->currentAngles.y != 0.0f || ent->currentAngles.z != 0.0f;
+    const Vec3 boxMins = turned ? ent->absmin : Vec3Add(ent->currentOrigin, ent->mins);
+    const Vec3 boxMaxs = turned ? ent->absmax : Vec3Add(ent->currentOrigin, ent->maxs);
+    const float *mins = &boxMins.x;
+    const float *maxs = &boxMaxs.x;
     float total = 0.0f;
     for (int i = 0; i < 3; ++i)
     {

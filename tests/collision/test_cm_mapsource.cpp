@@ -188,7 +188,7 @@ TEST_F(MapSourceTest, GameFolderTestLevelLoads)
     Raised raised = LoadClipMap(std::vector<uint8_t>(data.begin(), data.end()), "proving_ground");
     CM_SetDynEntLoader(DynEnt_LoadEntities);
     ASSERT_EQ(raised.code, -1) << raised.message;
-    EXPECT_EQ(cm_clipMap.numBrushes, 47);    // 41 of the world (a hedge among them), the door, five triggers
+    EXPECT_EQ(cm_clipMap.numBrushes, 48);    // 42 of the world (with a hedge and a glass pane), the door, five triggers
     ASSERT_EQ(cm_clipMap.numSubModels, 7);   // the world, the door and five triggers
     EXPECT_FLOAT_EQ(cm_clipMap.cmodels[1].maxs[2], 113);
     EXPECT_EQ(cm_clipMap.triCount, 32);
@@ -228,6 +228,13 @@ TEST_F(MapSourceTest, GameFolderTestLevelLoads)
     EXPECT_EQ(surface, 21);
     EXPECT_NEAR(hitY(far, eye, 0, 1, &surface), -100, 0.2f);   // its far face
     EXPECT_NEAR(hitY(eye, far, 5, -1, &surface), -100, 0.2f);
+    // The glass pane in the south-east corner (surface type 9), solid from
+    // either side to missiles and bullets (mask 1).
+    const Vec3 southOfPane = {448, -480, 48}, northOfPane = {448, -360, 48};
+    EXPECT_NEAR(hitY(northOfPane, southOfPane, 0, 1, &surface), -418, 0.2f);
+    EXPECT_EQ(surface, 9);
+    EXPECT_NEAR(hitY(southOfPane, northOfPane, 0, 1, &surface), -420, 0.2f);
+    EXPECT_EQ(surface, 9);
 
     ASSERT_EQ(RaiseOf([] { Com_LoadComMapFromBsp("proving_ground"); }).code, -1);
     const ComWorldRecord &world = *CM_GetWorldRecord();

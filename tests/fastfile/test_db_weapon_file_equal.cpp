@@ -257,7 +257,8 @@ TEST_F(WeaponFileEqualTest, FileAndZoneGiveEqualRecords)
 TEST_F(WeaponFileEqualTest, ShippedWeaponsGiveEqualRecords)
 {
     SetAnimTypes(testfiles::ReadWholeFile(std::string(VRN_GAME_DIR) + "/main_shared/mp/playeranimtypes.txt"));
-    for (const char *name : {"boltrifle", "burstrifle", "shotgun", "fraggrenade", "flamer"})
+    for (const char *name : {"boltrifle", "burstrifle", "shotgun", "fraggrenade", "flamer", "rocketlauncher",
+                             "grenadelauncher", "smoke_grenade", "flash_grenade"})
     {
         SCOPED_TRACE(name);
         const std::string text =
@@ -270,6 +271,82 @@ TEST_F(WeaponFileEqualTest, ShippedWeaponsGiveEqualRecords)
         WriteBoth("flamer_table", fire);
         const WeaponDef *file = BG_LoadWeaponDef(name);
         ExpectEqual(file, ZoneRecord(name), text.substr(10), fire.substr(14));
+    }
+}
+
+// The shipped grenades and launchers carry what their missiles read: the
+// kind of weapon and of explosion, the launch speed, the blast, and the
+// fuse (thrown grenades go off on it, in the air or at rest) or the
+// distance a launched one flies before it arms (sooner it is a dud).
+TEST_F(WeaponFileEqualTest, ShippedGrenadesAndLaunchersCarryTheirMissileFields)
+{
+    SetAnimTypes(testfiles::ReadWholeFile(std::string(VRN_GAME_DIR) + "/main_shared/mp/playeranimtypes.txt"));
+    enum
+    {
+        EXPLODE_GRENADE = 0,
+        EXPLODE_ROCKET = 1,
+        EXPLODE_FLASHBANG = 2,
+        EXPLODE_SMOKE = 5,
+    };
+    const struct
+    {
+        const char *name;
+        int type, weaponClass, offhand, explosion;
+        int speed, speedUp, radius, radiusMin, inner, outer;
+        int fuse, timed, activateDist, impactExplode;
+    } cases[] = {
+        {"fraggrenade", WEAPTYPE_GRENADE, WEAPCLASS_GRENADE, OFFHAND_CLASS_FRAG_GRENADE, EXPLODE_GRENADE, 900, 180, 256,
+         0, 300, 25, 3500, 1, 0, 0},
+        {"smoke_grenade", WEAPTYPE_GRENADE, WEAPCLASS_GRENADE, OFFHAND_CLASS_SMOKE_GRENADE, EXPLODE_SMOKE, 800, 160, 0, 0,
+         0, 0, 2000, 1, 0, 0},
+        {"flash_grenade", WEAPTYPE_GRENADE, WEAPCLASS_GRENADE, OFFHAND_CLASS_FLASH_GRENADE, EXPLODE_FLASHBANG, 900, 180,
+         600, 100, 0, 0, 1500, 1, 0, 0},
+        {"rocketlauncher", WEAPTYPE_PROJECTILE, WEAPCLASS_ROCKETLAUNCHER, OFFHAND_CLASS_NONE, EXPLODE_ROCKET, 1000, 0,
+         200, 0, 300, 40, 0, 0, 64, 1},
+        {"grenadelauncher", WEAPTYPE_PROJECTILE, WEAPCLASS_GRENADE, OFFHAND_CLASS_NONE, EXPLODE_GRENADE, 1200, 120, 220,
+         0, 250, 30, 0, 0, 150, 1},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string text =
+            testfiles::ReadWholeFile(std::string(VRN_GAME_DIR) + "/main_shared/weapons/sp/" + c.name);
+        ASSERT_GT(text.size(), 10u);
+        WriteBoth(c.name, text);
+        const WeaponDef *def = BG_LoadWeaponDef(c.name);
+        ASSERT_NE(nullptr, def);
+        EXPECT_STREQ(c.name, def->internalName);
+        EXPECT_EQ(c.type, def->weaponType);
+        EXPECT_EQ(c.weaponClass, def->weaponClass);
+        EXPECT_EQ(c.offhand, def->offhandClass);
+        EXPECT_EQ(c.offhand ? WEAPINVENTORY_OFFHAND : WEAPINVENTORY_PRIMARY, def->inventoryType);
+        EXPECT_EQ(c.explosion, def->projExplosionType);
+        EXPECT_EQ(c.speed, def->projectileSpeed);
+        EXPECT_EQ(c.speedUp, def->projectileSpeedUp);
+        EXPECT_EQ(c.radius, def->explosionRadius);
+        EXPECT_EQ(c.radiusMin, def->explosionRadiusMin);
+        EXPECT_EQ(c.inner, def->explosionInnerDamage);
+        EXPECT_EQ(c.outer, def->explosionOuterDamage);
+        EXPECT_EQ(c.fuse, def->fuseTime);
+        EXPECT_EQ(c.fuse, def->aifuseTime);
+        EXPECT_EQ(c.timed, def->timedDetonation);
+        EXPECT_EQ(c.activateDist, def->projectileActivateDist);
+        EXPECT_EQ(c.impactExplode, def->projImpactExplode);
+        // A blast that hurts reaches all round.
+        EXPECT_EQ(c.inner ? 180.0f : 0.0f, def->damageConeAngle);
+        // Thrown grenades tumble; every grenade (thrown or, as a dud,
+        // launched) bounces off the default surface, keeping more of its
+        // speed at a glancing hit than head-on.
+        EXPECT_EQ(c.type == WEAPTYPE_GRENADE ? 1 : 0, def->rotate);
+        if (c.type == WEAPTYPE_GRENADE || c.weaponClass == WEAPCLASS_GRENADE)
+        {
+            EXPECT_GT(def->parallelBounce[0], def->perpendicularBounce[0]);
+            EXPECT_GT(def->perpendicularBounce[0], 0.0f);
+        }
+        // No graphs named: a rocket launcher and a grenade launcher load
+        // without, and grenades never open theirs.
+        EXPECT_EQ(0, def->accuracyGraphKnotCount[0]);
+        EXPECT_EQ(0, def->accuracyGraphKnotCount[1]);
     }
 }
 }   // namespace

@@ -603,7 +603,7 @@ protected:
         else
             com_errorEntered = 0;
         CM_SetDynEntLoader(DynEnt_LoadEntities);
-        ASSERT_EQ(47, cm_clipMap.numBrushes);   // 41 of the world (the hedge among them), the door, five triggers
+        ASSERT_EQ(48, cm_clipMap.numBrushes);   // 42 of the world (a hedge and a glass pane), the door, five triggers
     }
 
     void TearDown() override

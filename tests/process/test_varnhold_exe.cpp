@@ -1245,6 +1245,113 @@ TEST(VarnholdExe, TheLoopbackPlayerWalksTheCombatLaneAndFiresAtTheThinWall)
     }
 }
 
+// The README's arms run: with "scr_proving_ground_arms" 1 the level hands
+// the player frag grenades and a rocket launcher beside the rifle. He throws
+// a frag at the room's west wall north of the thin wall: it bounces off the
+// wall, rolls to a stop and goes off on its fuse, its blast reaching the
+// trigger_damage behind the thin wall; he fires a rocket into the floor,
+// which hurts nothing far from it, and swings the rifle's butt at the lid
+// crate.
+TEST(VarnholdExe, TheReadmesArmsRunThrowsAGrenadeFiresARocketAndSwingsAtTheCrate)
+{
+    std::string dir = MakeRunFolder("arms");
+    RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
+                                   "+set scr_proving_ground_arms 1 "
+                                   "+set sv_localCommandFile commands/proving_ground_arms.cmds "
+                                   "+set leave \"wait 600;quit\" +devmap proving_ground +set fixedtime 50 +vstr leave");
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+    std::string log = ReadFile(dir + "\\main\\console.log");
+    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    EXPECT_EQ(log.find("sv_localCommandFile:"), std::string::npos) << "the file is good: " << log;
+    EXPECT_EQ(log.find("script runtime error"), std::string::npos) << log;
+    EXPECT_EQ(log.find("proving_ground: no "), std::string::npos) << log;
+    // The level time of the game frame a line of the log was printed in.
+    auto timeOf = [&log](size_t at) {
+        const std::string frame = "game frame at level time ";
+        const size_t line = log.rfind(frame, at);
+        return line == std::string::npos ? -1 : atoi(log.c_str() + line + frame.size());
+    };
+    auto point = [&log](size_t at, const std::string &before, float *xyz) {
+        return sscanf(log.c_str() + at + before.size(), "(%f, %f, %f)", &xyz[0], &xyz[1], &xyz[2]) == 3;
+    };
+    const size_t armed = log.find("proving_ground: arms, fraggrenade 1 + 1, rocketlauncher 1 + 3\n");
+    ASSERT_NE(armed, std::string::npos) << log;
+
+    // The frag grenade: thrown, bounced off the west wall (x -512) first, then
+    // on the floor, and gone off on its fuse (3.5 s from the pin, which he
+    // pulled before the throw).
+    const std::string fired = "proving_ground: grenade_fire fraggrenade from ";
+    const size_t thrown = log.find(fired, armed);
+    ASSERT_NE(thrown, std::string::npos) << log;
+    const std::string exploded = "proving_ground: fraggrenade explode at ";
+    const size_t blast = log.find(exploded, thrown);
+    ASSERT_NE(blast, std::string::npos) << log;
+    const std::string bounced = "proving_ground: fraggrenade bounce at ";
+    std::vector<std::array<float, 3>> bounces;
+    for (size_t p = log.find(bounced, thrown); p != std::string::npos && p < blast; p = log.find(bounced, p + 1))
+    {
+        std::array<float, 3> at;
+        ASSERT_TRUE(point(p, bounced, at.data())) << log.substr(p, 80);
+        bounces.push_back(at);
+    }
+    ASSERT_FALSE(bounces.empty()) << log;
+    EXPECT_NEAR(bounces.front()[0], -512, 1.0f) << "off the west wall first: " << log;
+    EXPECT_GT(bounces.front()[2], 2.0f) << "above the floor: " << log;
+    const int fuse = timeOf(blast) - timeOf(thrown);
+    EXPECT_GT(fuse, 2000) << log;
+    EXPECT_LE(fuse, 3500) << log;
+    float where[3];
+    ASSERT_TRUE(point(blast, exploded, where)) << log.substr(blast, 80);
+    EXPECT_NEAR(where[2], 1, 1.0f) << "at rest on the floor: " << log.substr(blast, 80);
+    EXPECT_GT(where[1], -84) << "north of the trigger_damage: " << log.substr(blast, 80);
+    // Its blast reaches the trigger_damage in the same frame (the damage
+    // falls off with the distance from the trigger's brush); the grenade's
+    // flight crossed no trigger that takes grenade touches.
+    const std::string splash = "proving_ground: lane_target damage ";
+    const size_t hurt = log.find(splash, thrown);
+    ASSERT_NE(hurt, std::string::npos) << log;
+    EXPECT_EQ(timeOf(hurt), timeOf(blast)) << log;
+    int amount = 0;
+    char means[32] = "";
+    ASSERT_EQ(2, sscanf(log.c_str() + hurt + splash.size(), "%d %31s from player", &amount, means))
+        << log.substr(hurt, 80);
+    EXPECT_STREQ(means, "MOD_GRENADE_SPLASH");
+    EXPECT_GT(amount, 25) << "more than its outer damage, nearer than its radius";
+    EXPECT_LT(amount, 300) << "less than its inner damage, not at its brush";
+
+    // The rocket, once the launcher is up: one shot, its impact on the floor
+    // with the launcher's radius; the trigger_damage, far out of reach, takes
+    // nothing of it.
+    const size_t rocket = log.find("player 0 fires rocketlauncher at ", blast);
+    ASSERT_NE(rocket, std::string::npos) << log;
+    int firedAt = 0, clip = -1;
+    ASSERT_EQ(2, sscanf(log.c_str() + rocket, "player 0 fires rocketlauncher at %d, clip %d", &firedAt, &clip));
+    EXPECT_EQ(0, clip) << "its one rocket";
+    const std::string impact = "proving_ground: projectile_impact rocketlauncher at ";
+    const size_t hit = log.find(impact, rocket);
+    ASSERT_NE(hit, std::string::npos) << log;
+    float landed[3];
+    ASSERT_TRUE(point(hit, impact, landed)) << log.substr(hit, 80);
+    EXPECT_NEAR(landed[2], 0, 0.5f) << "on the floor: " << log.substr(hit, 100);
+    EXPECT_EQ(log.compare(log.find('\n', hit) - 12, 13, ", radius 200\n"), 0) << log.substr(hit, 100);
+    EXPECT_EQ(log.find(splash, std::max(hurt, blast) + 1), std::string::npos) << log;
+
+    // The melee blow at the lid crate: the rifle's melee damage and 0 to 4
+    // more, taken off the crate's 1000.
+    const std::string crate = "proving_ground: lid crate damage ";
+    const size_t struck = log.find(crate, hit);
+    ASSERT_NE(struck, std::string::npos) << log;
+    int health = 0;
+    ASSERT_EQ(3, sscanf(log.c_str() + struck + crate.size(), "%d %31s from player, health %d", &amount, means,
+                        &health))
+        << log.substr(struck, 80);
+    EXPECT_STREQ(means, "MOD_MELEE");
+    EXPECT_GE(amount, 120);
+    EXPECT_LE(amount, 124);
+    EXPECT_EQ(health, 1000 - amount);
+    EXPECT_EQ(log.find(crate, struck + 1), std::string::npos) << "one blow: " << log;
+}
+
 // The README's door run: the player walks north from the spawn point up to
 // the shut door, which stops him; the switch beside it offers its hint, he
 // holds the use button there and the level script raises the door; he walks

@@ -279,8 +279,9 @@ TEST(DefWriterText, NumbersReadAsTheLoaderStoresThem)
 // name under main_shared/weapons/sp of the game folder.
 TEST(DefWriterContent, GameFolderHoldsTheBuiltWeaponFiles)
 {
-    const char *names[] = {"boltrifle", "burstrifle",   "shotgun",      "fraggrenade",
-                           "flamer",    "flamer_table", "defaultweapon"};
+    const char *names[] = {"boltrifle",       "burstrifle",    "shotgun",       "fraggrenade",    "flamer",
+                           "flamer_table",    "defaultweapon", "rocketlauncher", "grenadelauncher", "smoke_grenade",
+                           "flash_grenade"};
     for (const char *name : names)
     {
         SCOPED_TRACE(name);

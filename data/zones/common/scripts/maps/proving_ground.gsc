@@ -8,6 +8,13 @@ main()
 	maps\_load::main();
 	println("proving_ground: main");
 	precacheitem("boltrifle");
+	// The arms run's weapons, only for it: the other runs keep their weapon
+	// table as it was.
+	if (getdvarint("scr_proving_ground_arms") == 1)
+	{
+		precacheitem("fraggrenade");
+		precacheitem("rocketlauncher");
+	}
 	level thread arm_player();
 	level thread watch_trigger("lane_walkthrough", false);
 	level thread watch_trigger("lane_once", true);
@@ -18,6 +25,7 @@ main()
 	level thread door_switch();
 	level thread tour();
 	level thread fire_range();
+	level thread arms();
 	level thread debug_line();
 	level thread soldiers();
 	level thread perceive();
@@ -280,6 +288,100 @@ watch_magic_bullet()
 {
 	self waittill("damage", amount, attacker, direction, point, mod);
 	println("proving_ground: lid crate damage " + amount + " " + mod + " from " + attacker.classname);
+}
+
+// The arms run, only when the dvar "scr_proving_ground_arms" is 1 (on the
+// command line: +set scr_proving_ground_arms 1): once the player is in he
+// gets frag grenades for his offhand and a rocket launcher beside the rifle,
+// and the lid crate can be hurt. The log tells each grenade he throws, where
+// it bounces and where it explodes; once it has, he is handed the rocket
+// launcher, and once its rocket has hit, the rifle again. The crate's hits
+// follow.
+arms()
+{
+	if (getdvarint("scr_proving_ground_arms") != 1)
+		return;
+	crate = getent("lid_crate", "targetname");
+	if (!isdefined(crate))
+	{
+		println("proving_ground: no lid crate");
+		return;
+	}
+	level waittill("connected", player);
+	wait 0.5;
+	player giveweapon("fraggrenade");
+	player giveweapon("rocketlauncher");
+	println("proving_ground: arms, fraggrenade " + player getweaponammoclip("fraggrenade") + " + " + player getweaponammostock("fraggrenade") + ", rocketlauncher " + player getweaponammoclip("rocketlauncher") + " + " + player getweaponammostock("rocketlauncher"));
+	crate.health = 1000;
+	crate setcandamage(true);
+	crate thread watch_crate();
+	player thread watch_grenades();
+	player thread watch_rockets();
+}
+
+// Each grenade the player throws: its "grenade_fire" notify, its bounces and
+// its explosion.
+watch_grenades()
+{
+	self endon("disconnect");
+	for (;;)
+	{
+		self waittill("grenade_fire", grenade, weapon);
+		println("proving_ground: grenade_fire " + weapon + " from " + grenade.origin);
+		grenade thread report_bounces(weapon);
+		grenade waittill("explode", position);
+		println("proving_ground: " + weapon + " explode at " + position);
+		self switchtoweapon("rocketlauncher");
+	}
+}
+
+// A grenade's flight, one frame at a time: where it flies freely each
+// frame's step differs from the last by the fall of one frame alone (800
+// units/s/s: 2 units down), so a larger change is a bounce, and the grenade
+// lies where it bounced last. Its first frames are left out: a thrown
+// grenade's flight starts a little after its launch. Ends with the grenade.
+report_bounces(weapon)
+{
+	self endon("death");
+	wait 0.1;
+	last = self.origin;
+	step = undefined;
+	for (;;)
+	{
+		wait 0.05;
+		next = self.origin - last;
+		if (isdefined(step) && distance(next, step + (0, 0, -2)) > 5)
+		{
+			println("proving_ground: " + weapon + " bounce at " + self.origin);
+			// The step after a bounce starts the new flight.
+			step = undefined;
+		}
+		else
+			step = next;
+		last = self.origin;
+	}
+}
+
+// The rocket's impact, told to the player who fired it.
+watch_rockets()
+{
+	self endon("disconnect");
+	for (;;)
+	{
+		self waittill("projectile_impact", weapon, position, radius);
+		println("proving_ground: projectile_impact " + weapon + " at " + position + ", radius " + radius);
+		self switchtoweapon("boltrifle");
+	}
+}
+
+watch_crate()
+{
+	self endon("death");
+	for (;;)
+	{
+		self waittill("damage", amount, attacker, direction, point, mod);
+		println("proving_ground: lid crate damage " + amount + " " + mod + " from " + attacker.classname + ", health " + self.health);
+	}
 }
 
 // A developer's debug line, only when the dvar "scr_proving_ground_debugline"
