@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ai/ai_actor_local.h"
+#include "ai/ai_aim.h"
 #include "ai/ai_state_seams.h"
 
 struct GameEntity;
@@ -26,7 +27,6 @@ void Actor_SeamLogStep(char step);
 
 bool Actor_HasPath(const Actor *actor);
 void Actor_InitPathBookkeeping(Actor *actor);
-void Actor_InitAim(Actor *actor);
 bool Sentient_CheckNodeCache(Sentient *sentient, bool originChanged);
 bool Actor_BecomeCorpse(GameEntity *ent);   // false: the entity is freed instead
 void Actor_StopUsingTurret(Actor *actor);
