@@ -3,6 +3,7 @@
 // accuracies of the actor and its target.
 #include "ai/ai.h"
 #include "ai/ai_actor_local.h"
+#include "ai/ai_phys_local.h"
 #include "game/game.h"
 #include "game/g_sentient.h"
 
@@ -33,13 +34,17 @@ float Distance(const Vec3 &a, const Vec3 &b)
     return sqrtf(Vec3DistanceSq(a, b));
 }
 
-// The eye fixed for the sight tests of one measurement of a player.
+// The eye fixed for the sight tests of one measurement of a player, and the
+// world geometry gathered once for them.
 struct FixedSightEye
 {
     const Actor *actor;
     Vec3 eye;
+    const TraceGeometryEntry *list;
+    int count;
 };
-FixedSightEye s_fixedEye = {nullptr, {0.0f, 0.0f, 0.0f}};
+FixedSightEye s_fixedEye = {nullptr, {0.0f, 0.0f, 0.0f}, nullptr, 0};
+const int kSightGeometrySlots = 200;   // the actor's visitor holds this many
 }   // namespace
 
 float Actor_AccuracyGraphValue(const WeaponDef *weapDef, int graph, float x)
@@ -71,7 +76,11 @@ float Actor_GetAccuracyAtDistance(const Sentient *sentient, float distance)
     const GameEntity *ent = sentient->ent;
     if (ent && ent->actor)
     {
-        const WeaponDef *weapDef = BG_GetWeaponDef(Actor_GetWeaponIndex(ent->actor));
+        // An unarmed actor has no fire to fear; scoring it must not end the level.
+        const int weapon = Actor_GetWeaponIndex(ent->actor);
+        if (weapon <= 0)
+            return 0.0f;
+        const WeaponDef *weapDef = BG_GetWeaponDef(weapon);
         const float x = distance * kGraphScale;
         return Actor_AccuracyGraphValue(weapDef, AI_ACCURACY_GRAPH_VS_AI, x < 1.0f ? x : 1.0f);
     }
@@ -153,8 +162,16 @@ float Actor_GetPlayerSightFraction(Actor *actor, Sentient *player)
     const Vec3 bottom = player->ent->currentOrigin;
     const Vec3 height = Vec3Sub(top, bottom);
     const bool fixEye = !Actor_IsUsingTurret(actor);
+    colgeom_visitor_inlined_t<kSightGeometrySlots> &visitor = actor->physics.geomVisitor;
     if (fixEye)
-        s_fixedEye = {actor, Actor_GetCurrentEyePosition(actor)};
+    {
+        const Vec3 eye = Actor_GetCurrentEyePosition(actor);
+        const Vec3 middle = Vec3Mad(bottom, 0.5f, height);
+        Actor_GatherSightCollision(eye, middle, Vec3Length(height) * 0.5f + 1.0f, &visitor);
+        // A full visitor may have left geometry out: the traces then take the whole world.
+        const bool complete = visitor.count < kSightGeometrySlots;
+        s_fixedEye = {actor, eye, complete ? visitor.entries : nullptr, complete ? visitor.count : 0};
+    }
     const struct
     {
         float along;
@@ -168,7 +185,10 @@ float Actor_GetPlayerSightFraction(Actor *actor, Sentient *player)
             sum += p.worth;
     }
     if (fixEye)
-        s_fixedEye.actor = nullptr;
+    {
+        s_fixedEye = {nullptr, {0.0f, 0.0f, 0.0f}, nullptr, 0};
+        CM_EmptyInlineVisitor(&visitor, &visitor.count);
+    }
     const float fraction = (float)sum * 0.01f;
     return fraction < 0.1f ? 0.1f : fraction;
 }
@@ -178,6 +198,15 @@ bool Actor_GetPlayerSightEye(const Actor *actor, Vec3 *eye)
     if (!actor || s_fixedEye.actor != actor)
         return false;
     *eye = s_fixedEye.eye;
+    return true;
+}
+
+bool Actor_GetPlayerSightGeometry(const Actor *actor, const TraceGeometryEntry **list, int *count)
+{
+    if (!actor || s_fixedEye.actor != actor || !s_fixedEye.list)
+        return false;
+    *list = s_fixedEye.list;
+    *count = s_fixedEye.count;
     return true;
 }
 

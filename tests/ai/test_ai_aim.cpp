@@ -196,10 +196,6 @@ TEST_F(AimTest, AMissingGraphEndsTheLevel)
     raised = testerrors::RaiseOf([&] { Final(); });
     EXPECT_EQ(ERR_DROP, raised.code);
     EXPECT_EQ("No 'AI vs Player' accuracy graph for weapon 'rifle'", raised.message);
-
-    // The threat score reads the same graph of an actor's weapon.
-    raised = testerrors::RaiseOf([&] { Actor_GetAccuracyAtDistance(actor->sentient, 100.0f); });
-    EXPECT_EQ("No 'AI vs AI' accuracy graph for weapon 'rifle'", raised.message);
 }
 
 // The final accuracy against another AI: the graph at the distance (the
@@ -436,6 +432,13 @@ TEST_F(AimTest, ThreatAccuracyOfAPlayerBlendsNearAndFar)
     for (const auto &row : rows)
         EXPECT_NEAR(row.expected, Actor_GetAccuracyAtDistance(player->sentient, row.distance), 1e-5f)
             << row.distance;
-    EXPECT_NEAR(0.5f, Actor_GetAccuracyAtDistance(actor->sentient, 2000.0f), 1e-6f) << "an actor's graph";
+    // An actor holding no weapon is no threat of fire, and its score does not
+    // stop at the missing graph of "none".
+    weapontest::testWeaponDefs[0].accuracyGraphKnotCount[AI_ACCURACY_GRAPH_VS_AI] = 0;
+    testerrors::Raised raised;
+    float unarmed = -1.0f;
+    raised = testerrors::RaiseOf([&] { unarmed = Actor_GetAccuracyAtDistance(actor->sentient, 2000.0f); });
+    EXPECT_EQ(-1, raised.code) << raised.message;
+    EXPECT_EQ(0.0f, unarmed);
 }
 }   // namespace

@@ -9,6 +9,7 @@
 #include "ai/ai.h"
 #include "script/script.h"
 #include "tests/support/actor_test_support.h"
+#include "tests/support/test_errors.h"
 
 using namespace gbullettest;
 
@@ -115,5 +116,38 @@ TEST_F(ActorShotFireTest, AShotAtAPositionAndOneShotALevelTime)
     level.time += 50;
     Actor_Shoot(actor, 0.0f, &body);
     EXPECT_EQ(100000 - 60, target->health) << "a position is not judged: it is struck";
+}
+// A blow reaches 64 units towards the enemy's eye: the box within reach is
+// struck and returned, once a level time; a heading given turns the blow
+// away from it; out of reach nothing is struck.
+TEST_F(ActorShotFireTest, TheBlowStrikesTheEnemyWithinReach)
+{
+    Weapon(RIFLE).meleeDamage = 40;
+    const Vec3 closeBy = {40, LANE_OPEN + 200, 40};
+    G_SetOrigin(target, &closeBy.x);
+    SV_LinkEntity(target);
+    level.time += 50;
+    EXPECT_EQ(target, Actor_Melee(actor, nullptr));
+    EXPECT_LT(target->health, 100000);
+    EXPECT_EQ(nullptr, Actor_Melee(actor, nullptr)) << "one blow a level time";
+    level.time += 50;
+    const Vec3 aside = {0, 1, 0};
+    EXPECT_EQ(nullptr, Actor_Melee(actor, &aside)) << "turned to +y, past the box";
+    const Vec3 outOfReach = {120, LANE_OPEN + 200, 40};
+    G_SetOrigin(target, &outOfReach.x);
+    SV_LinkEntity(target);
+    level.time += 50;
+    EXPECT_EQ(nullptr, Actor_Melee(actor, nullptr)) << "beyond 64 units";
+}
+// The threat score reads the actor's weapon's graph, and a weapon without
+// it ends the level.
+TEST_F(ActorShotFireTest, TheThreatScoreReadsTheWeaponsGraph)
+{
+    EXPECT_FLOAT_EQ(1.0f, Actor_GetAccuracyAtDistance(&shooterSentient, 1000.0f));
+    Weapon(RIFLE).accuracyGraphKnotCount[0] = 0;
+    const testerrors::Raised raised =
+        testerrors::RaiseOf([&] { Actor_GetAccuracyAtDistance(&shooterSentient, 1000.0f); });
+    EXPECT_EQ(ERR_DROP, raised.code);
+    EXPECT_EQ("No 'AI vs AI' accuracy graph for weapon 'rifle'", raised.message);
 }
 }   // namespace
