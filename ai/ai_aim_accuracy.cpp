@@ -157,6 +157,8 @@ float Actor_UpdateFinalAccuracy(Actor *actor, const WeaponDef *weapDef, float ac
 
 float Actor_GetPlayerSightFraction(Actor *actor, Sentient *player)
 {
+    if (!player || !player->ent)
+        return 0.1f;
     Vec3 top;
     Sentient_GetEyePosition(player, &top);
     const Vec3 bottom = player->ent->currentOrigin;

@@ -146,7 +146,6 @@ const BgDvarDef s_debugDvars[] = {
     {"ai_coverScore_targetDir", DVAR_TYPE_FLOAT, 0x0, {4}, 0, FLT_MAX, nullptr, nullptr, nullptr, nullptr},
     {"ai_coverScore_visibility", DVAR_TYPE_FLOAT, 0x0, {8}, 0, FLT_MAX, nullptr, nullptr, nullptr, nullptr},
     {"ai_accuracyDistScale", DVAR_TYPE_FLOAT, 0x0, {1}, FLT_MIN, FLT_MAX, nullptr, nullptr, nullptr, nullptr},
-    {"ai_accu_player_lateral_speed", DVAR_TYPE_FLOAT, 0x0, {250}, 10, 10000, nullptr, nullptr, nullptr, nullptr},
     {"g_playerTrailTime", DVAR_TYPE_INT, 0x0, {500}, 0, INT_MAX, nullptr, nullptr, nullptr, nullptr},
     {"ai_disableSpawn", DVAR_TYPE_BOOL, 0x0, {0}, 0, 0, nullptr, nullptr, nullptr, nullptr},
     {"debug_ai_supplement", DVAR_TYPE_BOOL, 0x0, {0}, 0, 0, nullptr, nullptr, nullptr, nullptr},

@@ -162,7 +162,6 @@ const GameDvarRow kGameDvars[] = {
     {"ai_coverScore_targetDir", "float", "4", "0", "max", 0x0, nullptr},
     {"ai_coverScore_visibility", "float", "8", "0", "max", 0x0, nullptr},
     {"ai_accuracyDistScale", "float", "1", "min positive", "max", 0x0, nullptr},
-    {"ai_accu_player_lateral_speed", "float", "250", "10", "10000", 0x0, nullptr},
     {"g_playerTrailTime", "int", "500", "0", "max", 0x0, nullptr},
     {"ai_disableSpawn", "bool", "false", nullptr, nullptr, 0x0, nullptr},
     {"debug_ai_supplement", "bool", "false", nullptr, nullptr, 0x0, nullptr},
@@ -552,7 +551,7 @@ TEST_F(GameDvarTest, EveryGameDvarIsRegisteredAsItsTableGivesIt)
         ExpectRow(row);
         EXPECT_TRUE(names.insert(row.name).second) << row.name << " is listed twice";
     }
-    EXPECT_EQ(227u, names.size());
+    EXPECT_EQ(226u, names.size());
 }
 
 // The records of a table are taken one after the other as the dvars are
