@@ -31,6 +31,7 @@ extern Actor g_actors[AI_MAX_ACTORS];
 #include "ai/ai_badplace_standins.h"
 #include "ai/ai_senses.h"
 #include "ai/ai_threat.h"
+#include "ai/ai_aim.h"
 #include "ai/ai_events.h"
 #include "ai/ai_suppression.h"
 #include "ai/ai_team_move.h"

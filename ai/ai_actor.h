@@ -206,7 +206,10 @@ struct Actor
     float playerSightAccuracy;
     int accuracyKind;
     float finalaccuracy;
-    uint8_t reservedAim[2692];
+    int consecutiveMisses;   // shots judged misses since the last hit
+    int hits;                // shots judged hits
+    int lastShotTime;        // level time of the last shot, blank or blow
+    uint8_t reservedAim[2680];
     // Kept here for room: the move history and side offset (movement, whose
     // group has none left) and the look-at controller (orientation, likewise).
     ActorMoveHistory moveHistory;

@@ -35,9 +35,6 @@ void Actor_InitPathBookkeeping(Actor *actor)
     actor->noPathUntil = 0;
 }
 
-// Stand-in until aiming lands: nothing to set beyond the spawn defaults.
-void Actor_InitAim(Actor *) {}
-
 // Stand-in until the sentients' node cache lands: a move invalidates the nearest node.
 bool Sentient_CheckNodeCache(Sentient *sentient, bool originChanged)
 {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ai/ai_actor_local.h"
+#include "ai/ai_aim.h"
 #include "ai/ai_state_seams.h"
 
 struct GameEntity;
@@ -26,6 +27,5 @@ void Actor_SeamLogStep(char step);
 
 bool Actor_HasPath(const Actor *actor);
 void Actor_InitPathBookkeeping(Actor *actor);
-void Actor_InitAim(Actor *actor);
 bool Sentient_CheckNodeCache(Sentient *sentient, bool originChanged);
 GameEntity *G_GetOriginalOwner(const GameEntity *inflictor);   // who threw a thrown-back grenade first

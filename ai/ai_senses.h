@@ -49,8 +49,12 @@ void Actor_UpdateLastEnemySightPos(Actor *actor);
 // The per-frame sweep: at most one sight trace to the stalest enemy.
 void Actor_UpdateVisibility(Actor *actor);
 
-// What turrets and aiming decide of the eye; they answer no until those land.
+// What turrets and the measurement of a player's visible part decide of the eye.
 bool Actor_IsUsingTurret(const Actor *actor);
 bool Turret_GetFlashForPoint(Actor *actor, const Vec3 &point, Vec3 *flash);
 bool Turret_GetFlashForSentient(Actor *actor, const Sentient *sentient, Vec3 *flash);
 bool Actor_GetPlayerSightEye(const Actor *actor, Vec3 *eye);
+// The world geometry gathered for that measurement (false, and the whole
+// world, outside it or when the gathering overflowed).
+struct TraceGeometryEntry;
+bool Actor_GetPlayerSightGeometry(const Actor *actor, const TraceGeometryEntry **list, int *count);

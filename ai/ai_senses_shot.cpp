@@ -82,5 +82,3 @@ bool Actor_PointSeesBodyBox(const Vec3 &eye, const Vec3 &origin, int passEnt1, i
 bool Actor_IsUsingTurret(const Actor *) { return false; }
 bool Turret_GetFlashForPoint(Actor *, const Vec3 &, Vec3 *) { return false; }
 bool Turret_GetFlashForSentient(Actor *, const Sentient *, Vec3 *) { return false; }
-// Stand-in until aiming lands: no player-sight measurement fixes the eye.
-bool Actor_GetPlayerSightEye(const Actor *, Vec3 *) { return false; }

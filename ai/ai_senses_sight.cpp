@@ -20,10 +20,17 @@ float FoliageSeeThroughDist()
     return dvar ? dvar->current.value : 128.0f;
 }
 
-// One sight trace from a to b ignoring both entities; true when blocked.
-bool Blocked(int *hint, const Vec3 &a, const Vec3 &b, int self, int target, int mask)
+// The world geometry a measurement gathered for the actor's traces; none: the whole world.
+struct SightGeometry
 {
-    SV_SightTrace(hint, a, b, self, target, mask);
+    const TraceGeometryEntry *list;
+    int count;
+};
+
+// One sight trace from a to b ignoring both entities; true when blocked.
+bool Blocked(int *hint, const Vec3 &a, const Vec3 &b, int self, int target, int mask, const SightGeometry &geometry)
+{
+    SV_SightTrace(hint, a, b, self, target, mask, geometry.list, geometry.count);
     return *hint != 0;
 }
 
@@ -108,12 +115,14 @@ bool Actor_SightTrace(Actor *actor, const Vec3 &eye, const Vec3 &point, int targ
     int hint = hintSlot ? *hintSlot : 0;
     const int self = EntityNumber(actor);
     const float foliage = FoliageSeeThroughDist();
+    SightGeometry geometry = {nullptr, 0};
+    Actor_GetPlayerSightGeometry(actor, &geometry.list, &geometry.count);
     bool blocked;
     if (!actor->ignoreclosefoliage)
     {
         const Vec3 d = Vec3Sub(point, eye);
         const int mask = Dot(d, d) < foliage * foliage ? AI_SIGHT_MASK_FOLIAGE_CLEAR : AI_SIGHT_MASK_FOLIAGE_BLOCKS;
-        blocked = Blocked(&hint, point, eye, self, targetEntityNumber, mask);
+        blocked = Blocked(&hint, point, eye, self, targetEntityNumber, mask, geometry);
     }
     else
     {
@@ -122,8 +131,8 @@ bool Actor_SightTrace(Actor *actor, const Vec3 &eye, const Vec3 &point, int targ
         if (len > 0.0f)
             dir = Vec3Scale(dir, 1.0f / len);
         const Vec3 near = Vec3Add(eye, Vec3Scale(dir, foliage));
-        blocked = Blocked(&hint, point, near, self, targetEntityNumber, AI_SIGHT_MASK_FOLIAGE_BLOCKS) ||
-                  Blocked(&hint, near, eye, self, targetEntityNumber, AI_SIGHT_MASK_FOLIAGE_CLEAR);
+        blocked = Blocked(&hint, point, near, self, targetEntityNumber, AI_SIGHT_MASK_FOLIAGE_BLOCKS, geometry) ||
+                  Blocked(&hint, near, eye, self, targetEntityNumber, AI_SIGHT_MASK_FOLIAGE_CLEAR, geometry);
     }
     if (hintSlot)
         *hintSlot = (uint16_t)hint;

@@ -14,6 +14,3 @@ constexpr int kKnownWindowMsec = 10000;
 ActorSentientInfo &InfoOf(Actor *actor, const Sentient *sentient);
 int CoveringFireThreat(Actor *actor, Sentient *target);
 }   // namespace ai_threat
-
-// The accuracy a sentient's fire has at a distance.
-float Actor_GetAccuracyAtDistance(const Sentient *sentient, float distance);

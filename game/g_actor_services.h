@@ -39,3 +39,22 @@ int G_GetEntityWeapon(const GameEntity *ent);
 void G_TouchTriggers(GameEntity *ent);
 void G_GetPlayerViewOrigin(const PlayerState *ps, float *out);
 void Sentient_InvalidateNearestNode(Sentient *sentient);
+
+// One actor shot: the aim axes (forward is the chosen direction), the muzzle
+// and the direction its flash tag points.
+struct ActorFireShot
+{
+    Vec3 forward;
+    Vec3 right;
+    Vec3 up;
+    Vec3 muzzle;
+    Vec3 muzzleForward;
+};
+// The entity's weapon fired along the shot by its type with no spread:
+// bullets, a rocket at the target, or a flame step, each followed by
+// "EV_FIRE_WEAPON"; other types fire nothing. False when nothing fired.
+bool G_FireActorWeapon(GameEntity *ent, int weapon, const ActorFireShot *shot, GameEntity *target);
+// A blow along the shot: the game's zombie-mode dog strike at the level time
+// with the dvars' reach, otherwise range 64 with the clients rewound to the
+// level time. Returns the entity hit.
+GameEntity *G_ActorMeleeHit(GameEntity *ent, int weapon, const ActorFireShot *shot, bool dogStrike);
