@@ -75,10 +75,17 @@ bool HasPath(const Actor *actor)
     return actor->path.pointCount > 0;
 }
 
+// The direct move carries the body by its delta without the physics' rules,
+// which is how a trapped actor gets out of solid. From the open it never
+// carries the body into a brush: where the end would be in solid, this
+// frame's collision-checked move (left in the physics origin) stands.
 void DirectMove(Actor *actor)
 {
     ActorPhysics &phys = actor->physics;
-    phys.origin = Vec3Add(actor->ent->currentOrigin, phys.moveDelta);
+    const Vec3 start = actor->ent->currentOrigin;
+    const Vec3 end = Vec3Add(start, phys.moveDelta);
+    if (AIPhys_BodyFits(&phys, end) || !AIPhys_BodyFits(&phys, start))
+        phys.origin = end;
     phys.velocity.z = 0.0f;
     actor->path.dodgeEntity = ACTOR_NONE_ENTNUM;
     if (actor->path.lookaheadArea < 64.0f)

@@ -40,6 +40,9 @@ int AIPhys_Move(ActorPhysics *phys);
 // The same move with another step height (the path builder's walker climbs 50).
 int AIPhys_MoveWithStepHeight(ActorPhysics *phys, float stepHeight);
 
+// The actor's box at the origin is clear of everything its clip mask stops.
+bool AIPhys_BodyFits(ActorPhysics *phys, const Vec3 &origin);
+
 // The record at spawn: at rest on the world, active, the entity's bounds.
 void AIPhys_InitRecord(ActorPhysics *phys, int entityNum, const Vec3 &mins, const Vec3 &maxs);
 void Actor_InitPhysics(Actor *actor, GameEntity *ent);

@@ -415,6 +415,15 @@ void AIPhys_InitRecord(ActorPhysics *phys, int entityNum, const Vec3 &mins, cons
     CM_InitGeomVisitor(&phys->geomVisitor);
 }
 
+bool AIPhys_BodyFits(ActorPhysics *phys, const Vec3 &origin)
+{
+    Move m = {};
+    m.phys = phys;
+    TraceResult tr;
+    Trace(m, &tr, origin, origin, phys->clipMask);
+    return !tr.startsolid && !tr.allsolid;
+}
+
 int AIPhys_Move(ActorPhysics *phys)
 {
     return AIPhys_MoveWithStepHeight(phys, phys->prone ? (float)AIPHYS_PRONE_STEP_HEIGHT : (float)AIPHYS_STEP_HEIGHT);
