@@ -34,8 +34,7 @@ enum RoomBrush
 
 inline mw::Brush Box(float x0, float y0, float z0, float x1, float y1, float z1, int16_t material)
 {
-    float mins[3] = {x0, y0, z0}, maxs[3] = {x1, y1, z1};
-    return mw::BoxBrush(mins, maxs, material);
+    return mw::BoxBrush(x0, y0, z0, x1, y1, z1, material);
 }
 
 // A box whose top is cut by a slope falling towards -x: normal (-sqrt(1 - z^2), 0, z) through (x0, 0, z0).

@@ -138,6 +138,13 @@ struct WorldLayout
     int leafBrushes = 4;                 // a leaf stops splitting at this many brushes
 };
 Brush BoxBrush(const float mins[3], const float maxs[3], int16_t material);
+// The same box given by its two corners' coordinates.
+inline Brush BoxBrush(float x0, float y0, float z0, float x1, float y1, float z1, int16_t material)
+{
+    const float mins[3] = {x0, y0, z0};
+    const float maxs[3] = {x1, y1, z1};
+    return BoxBrush(mins, maxs, material);
+}
 // Adds a non-axial side on the plane normal . p = dist to the brush.
 void AddSide(WorldLayout &layout, Brush &brush, const float normal[3], float dist, uint32_t material);
 World BuildWorld(const WorldLayout &layout);

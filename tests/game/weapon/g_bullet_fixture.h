@@ -52,9 +52,7 @@ const int SHEET_COUNT = 12;
 
 inline mw::Brush Box(float x0, float y0, float z0, float x1, float y1, float z1, int16_t material)
 {
-    const float mins[3] = {x0, y0, z0};
-    const float maxs[3] = {x1, y1, z1};
-    return mw::BoxBrush(mins, maxs, material);
+    return mw::BoxBrush(x0, y0, z0, x1, y1, z1, material);
 }
 
 class BulletTest : public gthinktest::ClientThinkTest
