@@ -15,6 +15,7 @@
 #include "tests/ai/path_graph_fixture.h"
 #include "tests/collision/cm_trace_worlds.h"
 #include "tests/collision/cm_world_support.h"
+#include "tests/game/scr/g_scr_actor_method_fixture.h"
 #include "tests/game/scr/g_scr_builtin_test_support.h"
 #include "tests/support/actor_test_support.h"
 #include "tests/support/test_console.h"
@@ -32,43 +33,15 @@ enum
     VOLUME = 24,    // a box 100 across round (0, -200), 100 high
 };
 
-struct RoomWorld : cmtest::WorldTest
-{
-    void Begin()
-    {
-        SetUp();
-        Load(mapwriter::BuildWorld(cmtest::RoomLayout()));
-    }
-    void End() { TearDown(); }
-    void TestBody() override {}
-};
-
-ScrBuiltinFunc Methods(const char **name, int *developer)
-{
-    return reinterpret_cast<ScrBuiltinFunc>(Scr_GetMethod(name, developer));
-}
-
-class ActorCombatMethodsTest : public gscrtest::GScrTest
+class ActorCombatMethodsTest : public actormethodtest::ActorMethodTest
 {
 protected:
-    RoomWorld world;
     TurretInfo turretInfo = {};
 
     void SetUp() override
     {
-        world.Begin();
-        GScrTest::SetUp();
-        SV_SetGameEntityPools(g_entities, MAX_GENTITIES, (int)sizeof(GameEntity), nullptr, 0, nullptr, 0, nullptr, 0);
-        SV_ClearWorld();
-        CM_SetTraceThreadSlot(0);
-        EntHandle_Init();
-        EntHandle_ClearSentientLists();
+        StartRoom(20000);
         weapontest::ResetTestWeaponTable();
-        methodLookup = Methods;
-        beforeCompile = [] { Scr_CreateConstStrings(); };
-        level.time = 20000;
-        level.initializing = 0;
-        path_test::Begin();
         path_test::AddNode(NODE_PATHNODE, {0, -200, 0});
         path_test::Finish();
 
@@ -103,11 +76,8 @@ protected:
         }
         actortest::ClearActors();
         memset(g_sentients, 0, sizeof(g_sentients));
-        path_test::Begin();
         bg_weaponTable = WeaponTable{};
-        CM_SetTraceThreadSlot(-1);
-        GScrTest::TearDown();
-        world.End();
+        EndRoom();
     }
     Actor *MakeSoldier(int entnum, int slot, int team, const Vec3 &at)
     {

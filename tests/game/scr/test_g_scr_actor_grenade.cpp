@@ -19,6 +19,7 @@
 #include "tests/ai/path_graph_fixture.h"
 #include "tests/collision/cm_trace_worlds.h"
 #include "tests/collision/cm_world_support.h"
+#include "tests/game/scr/g_scr_actor_method_fixture.h"
 #include "tests/game/scr/g_scr_builtin_test_support.h"
 #include "tests/support/actor_test_support.h"
 #include "tests/support/test_console.h"
@@ -35,22 +36,6 @@ enum
     LAUNCHER = 8,
 };
 
-struct RoomWorld : cmtest::WorldTest
-{
-    void Begin()
-    {
-        SetUp();
-        Load(mapwriter::BuildWorld(cmtest::RoomLayout()));
-    }
-    void End() { TearDown(); }
-    void TestBody() override {}
-};
-
-ScrBuiltinFunc Methods(const char **name, int *developer)
-{
-    return reinterpret_cast<ScrBuiltinFunc>(Scr_GetMethod(name, developer));
-}
-
 const Dvar *Gravity()
 {
     const Dvar *dvar = Dvar_FindVar("g_gravity");
@@ -59,26 +44,14 @@ const Dvar *Gravity()
 
 // The soldier stands at (0, -200, 0) facing +x; the enemy 400 units away
 // along -x, where the floor is open.
-class ActorGrenadeMethodsTest : public gscrtest::GScrTest
+class ActorGrenadeMethodsTest : public actormethodtest::ActorMethodTest
 {
 protected:
-    RoomWorld world;
 
     void SetUp() override
     {
-        world.Begin();
-        GScrTest::SetUp();
-        SV_SetGameEntityPools(g_entities, MAX_GENTITIES, (int)sizeof(GameEntity), nullptr, 0, nullptr, 0, nullptr, 0);
-        SV_ClearWorld();
-        CM_SetTraceThreadSlot(0);
-        EntHandle_Init();
-        EntHandle_ClearSentientLists();
-        methodLookup = Methods;
-        beforeCompile = [] { Scr_CreateConstStrings(); };
-        level.time = 5000;
-        level.initializing = 0;
+        StartRoom(5000);
         level.num_entities = 64;
-        path_test::Begin();
         path_test::Finish();
         weapontest::ResetTestWeaponTable();
         WeaponDef &frag = weapontest::testWeaponDefs[FRAG];
@@ -127,10 +100,7 @@ protected:
         EndScripts();
         actortest::ClearActors();
         memset(g_sentients, 0, sizeof(g_sentients));
-        path_test::Begin();
-        CM_SetTraceThreadSlot(-1);
-        GScrTest::TearDown();
-        world.End();
+        EndRoom();
     }
 
     // Runs the body as f() with s the soldier and e the enemy; gives the log

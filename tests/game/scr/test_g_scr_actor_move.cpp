@@ -16,6 +16,7 @@
 #include "tests/ai/path_graph_fixture.h"
 #include "tests/collision/cm_trace_worlds.h"
 #include "tests/collision/cm_world_support.h"
+#include "tests/game/scr/g_scr_actor_method_fixture.h"
 #include "tests/game/scr/g_scr_builtin_test_support.h"
 #include "tests/support/actor_test_support.h"
 #include "tests/support/test_console.h"
@@ -39,17 +40,6 @@ enum
     VOLUME = 22,    // a cylinder of radius 50 round (0, -200), 100 high
 };
 
-struct RoomWorld : cmtest::WorldTest
-{
-    void Begin()
-    {
-        SetUp();
-        Load(mapwriter::BuildWorld(cmtest::RoomLayout()));
-    }
-    void End() { TearDown(); }
-    void TestBody() override {}
-};
-
 // node(i): path node i; isfloat(v): 1 for a float value.
 void Bi_Node()
 {
@@ -69,33 +59,15 @@ ScrBuiltinFunc Functions(const char **name, int *developer)
     return gscrtest::Lookup(name, developer);
 }
 
-ScrBuiltinFunc Methods(const char **name, int *developer)
-{
-    return reinterpret_cast<ScrBuiltinFunc>(Scr_GetMethod(name, developer));
-}
-
 // Nodes: 0 a path node at (0, -200, 0) linked with 1, a cover stand at
 // (100, -200, 0) facing 90 degrees; 2 a path node without links.
-class ActorMoveMethodsTest : public gscrtest::GScrTest
+class ActorMoveMethodsTest : public actormethodtest::ActorMethodTest
 {
 protected:
-    RoomWorld world;
 
     void SetUp() override
     {
-        world.Begin();
-        GScrTest::SetUp();
-        SV_SetGameEntityPools(g_entities, MAX_GENTITIES, (int)sizeof(GameEntity), nullptr, 0, nullptr, 0, nullptr, 0);
-        SV_ClearWorld();
-        CM_SetTraceThreadSlot(0);
-        EntHandle_Init();
-        EntHandle_ClearSentientLists();
-        methodLookup = Methods;
-        // The stance names are compared as the game's constants.
-        beforeCompile = [] { Scr_CreateConstStrings(); };
-        level.time = 5000;
-        level.initializing = 0;
-        path_test::Begin();
+        StartRoom(5000);
         path_test::AddNode(NODE_PATHNODE, {0, -200, 0});
         path_test::AddNode(NODE_COVER_STAND, {100, -200, 0}, PNF_ANGLE_VALID, 90.0f);
         path_test::AddNode(NODE_PATHNODE, {300, 300, 0});
@@ -133,10 +105,7 @@ protected:
         Sys_SetConsoleCapture(nullptr);
         EndScripts();
         actortest::ClearActors();
-        path_test::Begin();
-        CM_SetTraceThreadSlot(-1);
-        GScrTest::TearDown();
-        world.End();
+        EndRoom();
     }
 
     // Runs the body as f() with s the soldier, c the crate and v the volume;

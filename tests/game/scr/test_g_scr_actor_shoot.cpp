@@ -17,6 +17,7 @@
 #include "tests/ai/path_graph_fixture.h"
 #include "tests/collision/cm_trace_worlds.h"
 #include "tests/collision/cm_world_support.h"
+#include "tests/game/scr/g_scr_actor_method_fixture.h"
 #include "tests/game/scr/g_scr_builtin_test_support.h"
 #include "tests/support/actor_test_support.h"
 #include "tests/support/test_console.h"
@@ -37,41 +38,13 @@ enum
 
 float kFlat[2][2] = {{0.0f, 0.5f}, {1.0f, 0.5f}};
 
-struct RoomWorld : cmtest::WorldTest
-{
-    void Begin()
-    {
-        SetUp();
-        Load(mapwriter::BuildWorld(cmtest::RoomLayout()));
-    }
-    void End() { TearDown(); }
-    void TestBody() override {}
-};
-
-ScrBuiltinFunc Methods(const char **name, int *developer)
-{
-    return reinterpret_cast<ScrBuiltinFunc>(Scr_GetMethod(name, developer));
-}
-
-class ActorShootMethodsTest : public gscrtest::GScrTest
+class ActorShootMethodsTest : public actormethodtest::ActorMethodTest
 {
 protected:
-    RoomWorld world;
 
     void SetUp() override
     {
-        world.Begin();
-        GScrTest::SetUp();
-        SV_SetGameEntityPools(g_entities, MAX_GENTITIES, (int)sizeof(GameEntity), nullptr, 0, nullptr, 0, nullptr, 0);
-        SV_ClearWorld();
-        CM_SetTraceThreadSlot(0);
-        EntHandle_Init();
-        EntHandle_ClearSentientLists();
-        methodLookup = Methods;
-        beforeCompile = [] { Scr_CreateConstStrings(); };
-        level.time = 5000;
-        level.initializing = 0;
-        path_test::Begin();
+        StartRoom(5000);
         path_test::Finish();
 
         savedTable = bg_weaponTable;
@@ -118,10 +91,7 @@ protected:
         bg_weaponTable = savedTable;
         actortest::ClearActors();
         memset(g_sentients, 0, sizeof(g_sentients[0]) * 2);
-        path_test::Begin();
-        CM_SetTraceThreadSlot(-1);
-        GScrTest::TearDown();
-        world.End();
+        EndRoom();
     }
     static void Weapon(int index, const char *name, int type)
     {
