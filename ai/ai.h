@@ -35,3 +35,5 @@ extern Actor g_actors[AI_MAX_ACTORS];
 #include "ai/ai_suppression.h"
 #include "ai/ai_team_move.h"
 #include "ai/ai_spawner.h"
+#include "ai/ai_exposed.h"
+#include "ai/ai_cover.h"
