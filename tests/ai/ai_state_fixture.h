@@ -126,6 +126,7 @@ protected:
         actor->codeGoal.pos = ent.currentOrigin;
         actor->codeGoal.radius = 4;
         actor->codeGoal.height = 80;
+        actor->scriptGoal = actor->codeGoal;
         actor->walkdist = 256;
         actor->lastMayMoveTime = INT32_MIN;
         actor->exposedStartTime = INT32_MIN;

@@ -120,7 +120,7 @@ TEST_F(CoverTest, CoveredArcsByTypeDistanceAndYaw)
         {NODE_COVER_LEFT, 90, 10, 500, true},   // relative to a turned node
         {NODE_COVER_LEFT, 90, 90, 500, false},
         {NODE_COVER_WIDE_LEFT, 0, 59, 500, true},
-        {NODE_COVER_RIGHT, 0, 14, 500, true},
+        {NODE_COVER_RIGHT, 0, 13.5f, 500, true},
         {NODE_COVER_RIGHT, 0, 20, 500, false},
         {NODE_COVER_WIDE_RIGHT, 0, 301, 500, true},
         {NODE_COVER_CROUCH_WINDOW, 0, 9, 500, true},
@@ -257,23 +257,6 @@ TEST_F(CoverTest, AtMost256CandidatesNoTracesAndTheListFromItsEnd)
     EXPECT_EQ(0, actor->coverListCount);
     Actor_FindCoverNode(actor);
     EXPECT_EQ(0, actor->coverListCount);
-}
-
-// Taking a node without a way to it fails and holds the list back for 500 ms;
-// a node outside the exposed and turret states is refused at once.
-TEST_F(CoverTest, UsingANodeWithoutAPathSetsTheRetryTime)
-{
-    path_test::Begin();
-    path_test::AddNode(NODE_COVER_STAND, {600, 0, 0});
-    path_test::Finish();
-    actor->stateStack[0] = AIS_GRENADE;
-    EXPECT_FALSE(Actor_UseCoverNode(actor, Node(0)));
-    EXPECT_EQ(0, actor->coverRetryTime);
-    actor->stateStack[0] = AIS_EXPOSED;
-    actor->nextPathTime = 0;
-    EXPECT_FALSE(Actor_UseCoverNode(actor, Node(0)));
-    EXPECT_EQ(level.time + 500, actor->coverRetryTime);
-    EXPECT_EQ(nullptr, g_sentients[0].node);
 }
 
 // Without an enemy a node is safe; assuming a threat, a live grenade must

@@ -7,9 +7,11 @@
 
 namespace
 {
-using aistatetest::ActorStateTest;
+class CoverArrivalTest : public aistatetest::ActorStateTest
+{
+};
 
-TEST_F(ActorStateTest, CoverArrivalGlidesWhileItsScriptRunsThenStops)
+TEST_F(CoverArrivalTest, CoverArrivalGlidesWhileItsScriptRunsThenStops)
 {
     Actor_StartCoverArrival(actor, Vec3{1, 0, 0}, 90.0f);
     const float x0 = actor->ent->currentOrigin.x;
@@ -30,7 +32,7 @@ TEST_F(ActorStateTest, CoverArrivalGlidesWhileItsScriptRunsThenStops)
     EXPECT_EQ(&scripts.named[ANIMSCRIPT_STOP], actor->animScriptEntry);
 }
 
-TEST_F(ActorStateTest, ACoverArrivalSuspendedByPainDoesNotResume)
+TEST_F(CoverArrivalTest, ACoverArrivalSuspendedByPainDoesNotResume)
 {
     Actor_StartCoverArrival(actor, Vec3{0, 0, 0}, 0.0f);
     Think();

@@ -148,7 +148,9 @@ TEST_F(ExposedTest, StandingCombatAndNonCombat)
     EXPECT_EQ(AI_ORIENT_ENEMY, actor->codeOrient.mode);
 
     EntHandle_SetEnt(&g_sentients[0].enemy, nullptr);
-    actor->codeGoal.radius = 64;
+    g_sentients[1].inUse = 0;   // gone, so no new choice brings it back
+    actor->sentientInfo[1] = ActorSentientInfo{};
+    actor->codeGoal.radius = actor->scriptGoal.radius = 64;
     actor->pendingTurnYaw = 45.0f;
     level.time += 50;
     Think();

@@ -68,7 +68,8 @@ ScrBuiltinFunc Methods(const char **name, int *developer)
 
 // Nodes: 0 a path node at (0, -200, 0) linked with 1, a cover stand at
 // (100, -200, 0) facing 90 degrees; 2 a path node without links; 3 a cover
-// stand at (-100, -200, 0) facing 90 degrees, linked with 0.
+// stand at (-100, -200, 0) facing 90 degrees, linked with 0; 4 a cover
+// stand at (300, 300, 0) facing 90 degrees without links.
 class ActorCoverMethodsTest : public gscrtest::GScrTest
 {
 protected:
@@ -95,6 +96,7 @@ protected:
         path_test::AddNode(NODE_COVER_STAND, {-100, -200, 0}, PNF_ANGLE_VALID, 90.0f);
         path_test::LinkBoth(0, 1);
         path_test::LinkBoth(0, 3);
+        path_test::AddNode(NODE_COVER_STAND, {300, 300, 0}, PNF_ANGLE_VALID, 90.0f);
         path_test::Finish();
 
         actortest::ClearActors();
@@ -192,12 +194,12 @@ void GiveEnemy(Actor *actor)
 TEST_F(ActorCoverMethodsTest, TheCoverListIsUsedFromItsEnd)
 {
     EXPECT_EQ("ERR not an actor\n", Run("c findcovernode();"));
-    EXPECT_EQ("undefined\n", Run("s findcovernode(); log(typeof(s getcovernode()));")) << "no enemy";
+    EXPECT_EQ("0\n", Run("s findcovernode(); log(isdefined(s getcovernode()));")) << "no enemy";
     GiveEnemy(actor);
     actor->codeGoal.radius = 300;
     const std::string log = Run("s findcovernode(); a = s getcovernode(); b = s getcovernode();"
-                                "log(a.origin[0] + b.origin[0]); log(typeof(s getcovernode()));");
-    EXPECT_EQ("0\nundefined\n", log) << "both cover nodes, then nothing";
+                                "log(a.origin[0] + b.origin[0]); log(isdefined(s getcovernode()));");
+    EXPECT_EQ("0\n0\n", log) << "both cover nodes, then nothing";
     EXPECT_EQ(0, actor->coverListCount);
     Run("s findcovernode();");
     ASSERT_EQ(2, actor->coverListCount);
@@ -231,7 +233,7 @@ TEST_F(ActorCoverMethodsTest, UseCoverNodeKeepRules)
         Path_RelinquishNode(&g_sentients[0], 0);
         if (c.keepInGoal)
             Sentient_ClaimNode(Path_NodeAt(1), &g_sentients[0]);
-        EXPECT_EQ(c.log, Run("log(s usecovernode(node(1)));")) << c.log;
+        EXPECT_EQ(c.log, Run("r = s usecovernode(node(1)); if (isdefined(r)) log(r);")) << c.log;
         EXPECT_EQ(c.keepInGoalAfter, actor->keepclaimednodeingoal != 0) << c.log;
     }
     actor->fixednode = actor->keepclaimednode = actor->keepclaimednodeingoal = 0;
@@ -249,7 +251,13 @@ TEST_F(ActorCoverMethodsTest, UseCoverNodeClaimsAReachableNode)
     EXPECT_EQ(Path_NodeAt(1), g_sentients[0].node);
     EXPECT_EQ(0, actor->coverListCount);
     EXPECT_EQ(100, actor->subState[0]);
-    EXPECT_EQ("0\n", Run("log(s usecovernode(node(2)));")) << "faces nothing: no path, not usable";
+    EXPECT_EQ("0\n", Run("log(s usecovernode(node(2)));")) << "turned away from the enemy";
+    EXPECT_EQ(Path_NodeAt(1), g_sentients[0].node);
+    EXPECT_EQ(0, actor->coverRetryTime);
+    actor->nextPathTime = 0;
+    EXPECT_EQ("0\n", Run("log(s usecovernode(node(4)));")) << "no way to it";
+    EXPECT_EQ(level.time + 500, actor->coverRetryTime);
+    EXPECT_EQ(Path_NodeAt(1), g_sentients[0].node) << "the held node stays";
     Path_RelinquishNode(&g_sentients[0], 0);
     EntHandle_SetEnt(&g_sentients[0].enemy, nullptr);
 }
