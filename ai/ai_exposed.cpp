@@ -49,6 +49,15 @@ bool NodeHoldsAgainstThreat(Actor *actor, PathNode *node)
     return !(Actor_CheckCoverNodeSafety(&entry, actor, node, true) && !entry);
 }
 
+// Turns to the held node's angle; the turn is reported ("orientdone") once,
+// when it starts or when the actor has just stopped there.
+void FaceNodeAngle(Actor *actor, bool justStopped)
+{
+    if (justStopped || actor->codeOrient.mode != AI_ORIENT_GOAL)
+        actor->orientDoneRequested = 1;
+    Actor_SetOrientMode(actor, AI_ORIENT_GOAL);
+}
+
 void CombatMove(Actor *actor)
 {
     Actor_SetOrientMode(actor, AI_ORIENT_ENEMY_OR_MOTION);
@@ -57,14 +66,19 @@ void CombatMove(Actor *actor)
 
 void StandAndFight(Actor *actor)
 {
+    const bool justStopped = actor->movemode != AI_MOVE_STOP;
     Actor_SetCombatScript(actor);
     Sentient *enemy = Actor_GetEnemySentient(actor);
-    if (Actor_IsInGoal(actor) && enemy)
+    const bool inGoal = Actor_IsInGoal(actor);
+    // The turn an actor makes on arriving in its goal is reported once done.
+    if (justStopped && inGoal)
+        actor->orientDoneRequested = 1;
+    if (inGoal && enemy)
     {
         Actor_Exposed_StopRule(actor);
         if (EnemyLongUnseen(actor, enemy) && NodeHoldsAgainstThreat(actor, HeldNode(actor)))
         {
-            Actor_SetOrientMode(actor, AI_ORIENT_GOAL);
+            FaceNodeAngle(actor, false);
             return;
         }
     }
@@ -118,7 +132,11 @@ void NonCombat(Actor *actor)
         Actor_MoveWithTeam(actor, true, true, run);
         if (!actor->ent)
             return;
-        Actor_SetOrientMode(actor, MoveOrientMode(actor));
+        const int mode = MoveOrientMode(actor);
+        if (mode == AI_ORIENT_GOAL && Actor_IsInGoal(actor))
+            FaceNodeAngle(actor, false);
+        else
+            Actor_SetOrientMode(actor, mode);
         return;
     }
     actor->subStateName = "noncombat_stop";
@@ -126,8 +144,11 @@ void NonCombat(Actor *actor)
     {
         if (HasAngle(HeldNode(actor)))
         {
+            // The turn to the node's angle is reported once, when the actor
+            // stops there or starts to face it.
+            const bool justStopped = actor->movemode != AI_MOVE_STOP;
             Actor_SetStandingScript(actor, Actor_GetStopScript(actor));
-            Actor_SetOrientMode(actor, AI_ORIENT_GOAL);
+            FaceNodeAngle(actor, justStopped);
             return;
         }
         Actor_Exposed_StopRule(actor);

@@ -256,7 +256,12 @@ TEST_F(ActorLifecycleTest, PainRecordsTheDamageAndLethalHitsInAScriptedSceneWait
     EXPECT_EQ(0, actor->physics.physicsActive);
 
     // The death state ends the actor once its script is over: no corpse yet, so the body goes.
+    // Its first think sets the death script; the next finds it over.
     g_actorThinkHooks = ActorThinkHooks{};
+    Actor_Think(ent);
+    ASSERT_TRUE(ent->inUse);
+    EXPECT_EQ(AIS_DEATH, Actor_GetCurrentState(actor));
+    level.time += 50;
     Actor_Think(ent);
     EXPECT_FALSE(ent->inUse);
     EXPECT_EQ(0, actor->inUse);
