@@ -189,3 +189,30 @@ TEST_F(ExposedTest, ReacquireNeedsAnEnemyAndTheExposedState)
     actor->stateStack[0] = AIS_EXPOSED;
 }
 }   // namespace
+
+namespace
+{
+// A walk in non-combat faces its motion; "ai_moveOrientMode" overrides that.
+TEST_F(ExposedTest, NonCombatMovesFaceTheirMotionUnlessTheDebugModeSaysOtherwise)
+{
+    path_test::Begin();
+    path_test::AddNode(NODE_PATHNODE, {100, 200, 8});
+    path_test::AddNode(NODE_PATHNODE, {400, 200, 8});
+    path_test::LinkBoth(0, 1);
+    path_test::Finish();
+    if (!Dvar_FindVar("ai_moveOrientMode"))
+        Dvar_RegisterInt("ai_moveOrientMode", 0, 0, 6, 0, "ai_moveOrientMode");
+    for (int forced : {0, (int)AI_ORIENT_ENEMY})
+    {
+        Dvar_SetIntByName("ai_moveOrientMode", forced);
+        actor->scriptGoal.pos = actor->codeGoal.pos = Vec3{400, 200, 8};
+        actor->nextPathTime = 0;
+        actor->subState[0] = 101;
+        level.time += 50;
+        Think();
+        ASSERT_GT(actor->path.pointCount, 0) << "a path to the goal";
+        EXPECT_STREQ("noncombat_move", actor->subStateName);
+        EXPECT_EQ(forced ? forced : (int)AI_ORIENT_MOTION, actor->codeOrient.mode) << forced;
+    }
+}
+}   // namespace
