@@ -38,3 +38,5 @@ extern Actor g_actors[AI_MAX_ACTORS];
 #include "ai/ai_spawner.h"
 #include "ai/ai_grenade.h"
 #include "ai/ai_corpse.h"
+#include "ai/ai_exposed.h"
+#include "ai/ai_cover.h"

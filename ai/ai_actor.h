@@ -337,15 +337,19 @@ struct Actor
     int pacifist;
     int pacifistwait;   // ms
 
-    // 18: cover candidates and engagement
-    uint8_t reservedCover[16];
+    // 18: cover candidates and engagement (coverCandidates is the reacquire list, best last)
+    int coverListCount;       // nodes left in coverList, used from its end
+    int coverRetryTime;       // no cover or reacquire node is handed out before this without a path
+    int16_t attackTrimIndex;  // the reacquire path's attack-trim walk; 0 when no reacquire path was asked
+    int16_t attackTrimStep;
+    int coverNodesScored;     // candidates the last cover search scored
     int coverCandidateCount;
     PathNode *coverCandidates[ACTOR_COVER_CANDIDATES];
     float engagemindist;
     float engageminfalloffdist;
     float engagemaxdist;
     float engagemaxfalloffdist;
-    int reservedEngage;
+    float pendingTurnYaw;   // a yaw to turn to once the actor stops; 0 none
     AnimScript *grenadeAnimScript;
 
     // 19

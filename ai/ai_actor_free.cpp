@@ -128,6 +128,7 @@ void Actor_ForgetSentient(Actor *actor, const Sentient *gone)
     if (Scr_IsActive() && actor->ent)
         Scr_NotifyEntity(kInst, actor->ent->s.number, 0, scr_const.enemy, 0);
     actor->coverCandidateCount = 0;
+    actor->coverListCount = 0;
     actor->lastEnemySightPosValid = 0;
     Actor_UpdateLastEnemySightPos(actor);
 }

@@ -87,6 +87,7 @@ void Actor_ResetEnemyState(Actor *actor)
             Actor_UpdateCodeGoal(actor);
     }
     actor->coverCandidateCount = 0;
+    actor->coverListCount = 0;
     Sentient *enemy = Actor_GetEnemySentient(actor);
     if (actor->providecoveringfire && enemy)
     {

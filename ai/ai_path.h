@@ -118,7 +118,7 @@ struct PathNode
     SentientHandle owner;
     int32_t freeTime;               // doubles as the invalid time of team 0
     int32_t invalidTime[3];         // teams 1..3
-    int32_t reserved;
+    int32_t playerLosTime;          // level time until which a player looks along the node
     uint16_t enabledLinkCount;
     int16_t overlapClaimCount;
     int16_t turretEntNumber;        // -1 none

@@ -86,6 +86,11 @@ Vec3 Actor_GetArrivalOffset(const Actor *actor)
     return s_arrivalOffset[SlotOf(actor)];
 }
 
+void Actor_SetArrivalOffset(Actor *actor, const Vec3 &offset)
+{
+    s_arrivalOffset[SlotOf(actor)] = offset;
+}
+
 bool Actor_QueueAnimCustom(Actor *actor)
 {
     return Actor_PushState(actor, AIS_ANIMCUSTOM) != 0;

@@ -53,3 +53,4 @@ void Actor_PredictOriginAndAngles(Actor *actor);
 int Actor_PredictAnim(Actor *actor, bool stopAtEnd);
 // The correction still to apply to the actor's origin during cover arrival.
 Vec3 Actor_GetArrivalOffset(const Actor *actor);
+void Actor_SetArrivalOffset(Actor *actor, const Vec3 &offset);   // what is still to apply

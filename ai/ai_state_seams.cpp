@@ -22,44 +22,7 @@ int StandInThink(Actor *actor)
 }
 }   // namespace
 
-// Stand-in until exposed combat and the dog's behaviour land: the state starts and the actor stands.
-bool Actor_Exposed_Start(Actor *, int) { return true; }
-// stand-in until exposed combat lands
-int Actor_Exposed_Think(Actor *actor)
-{
-    Actor_UpdateSight(actor);
-    Actor_UpdatePathToGoal(actor);
-    if (actor->path.pointCount > 0)
-    {
-        const float dx = actor->path.pathgoalpos.x - actor->ent->currentOrigin.x;
-        const float dy = actor->path.pathgoalpos.y - actor->ent->currentOrigin.y;
-        // Far from the goal it runs, near it walks; the team move decides
-        // whether it goes at all.
-        const bool run = dx * dx + dy * dy >= actor->walkdist * actor->walkdist;
-        Actor_MoveWithTeam(actor, true, true, run);
-        if (!actor->ent)
-            return ACTOR_THINK_DONE;
-        Actor_SetOrientMode(actor, AI_ORIENT_MOTION);
-    }
-    else
-    {
-        // Only a stop after a walk changes the script: what another state
-        // left playing stays.
-        AnimScript *stop = Actor_GetStopScript(actor);
-        if (actor->animScriptEntry == stop || actor->animScriptEntry == Actor_GetAnimScript(actor, ANIMSCRIPT_MOVE))
-            Actor_SetStandingScript(actor, stop);
-        const PathNode *node = Actor_GetClaimedNode(actor);
-        if (node && (node->spawnflags & PNF_ANGLE_VALID) && Actor_IsInGoal(actor))
-        {
-            // The turn to the node's angle is waited for once, when it starts.
-            if (actor->codeOrient.mode != AI_ORIENT_GOAL)
-                actor->orientDoneRequested = 1;
-            Actor_SetOrientMode(actor, AI_ORIENT_GOAL);
-        }
-    }
-    Actor_FinishThink(actor);
-    return ACTOR_THINK_DONE;
-}
+// Stand-in until the dog's behaviour lands: the state starts and the actor stands.
 bool Actor_Dog_Start(Actor *, int) { return true; }
 void Actor_Dog_Finish(Actor *, int) {}
 int Actor_Dog_Think(Actor *actor) { return StandInThink(actor); }
@@ -82,25 +45,6 @@ int Actor_Grenade_Think(Actor *actor) { return StandInThink(actor); }
 bool Actor_BadPlace_Flee_Start(Actor *, int) { return true; }
 int Actor_BadPlace_Flee_Think(Actor *actor) { return StandInThink(actor); }
 
-// Stand-in until cover arrival lands: the state starts and the actor stands.
-bool Actor_CoverArrival_Start(Actor *, int) { return true; }
-bool Actor_CoverArrival_Resume(Actor *, int) { return true; }
-int Actor_CoverArrival_Think(Actor *actor) { return StandInThink(actor); }
-
 // Stand-in until path negotiation lands: the state starts and the actor stands.
 bool Actor_Negotiation_Start(Actor *, int) { return true; }
 int Actor_Negotiation_Think(Actor *actor) { return StandInThink(actor); }
-
-// Stand-in until the death state lands: the death script plays, then the actor is finished.
-bool Actor_Death_Start(Actor *actor, int)
-{
-    ++g_actorStateSeamCalls.deathStarts;
-    Actor_SetDeathScript(actor);
-    return true;
-}
-int Actor_Death_Think(Actor *actor)
-{
-    actor->subStateName = "death";
-    return Actor_AnimScriptThreadAlive(actor) ? ACTOR_THINK_DONE : ACTOR_THINK_FINISHED;
-}
-

@@ -49,7 +49,6 @@ enum
 struct ActorStateSeamCalls
 {
     int pathClears;
-    int deathStarts;
 };
 extern ActorStateSeamCalls g_actorStateSeamCalls;
 void Actor_ClearStateSeamCalls();

@@ -104,9 +104,6 @@ int BlockedBy(Actor *actor, const MoveObstacle &blocker, int result)
 }
 }   // namespace
 
-// Stand-in until cover arrival lands: no arrival is started from the move.
-void Actor_CheckArrival(Actor *) {}
-
 bool Actor_InitMoveCheck(Actor *actor, bool useInterval, MoveCheck *check)
 {
     *check = MoveCheck{};

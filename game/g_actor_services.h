@@ -22,6 +22,11 @@ int G_GetAILimit();          // the most actors that spawning allows; 0 no limit
 // The parsed block of the map entity being spawned.
 const SpawnVars *G_LevelSpawnVars();
 
+// Whether an explosion at the point reaches a body at the target origin
+// (coneCos -1: no cone; heightOffset 0: the target's sentient eye).
+int G_CanRadiusDamage(GameEntity *inflictor, GameEntity *target, const float *targetOrigin, const float *point,
+                      float radius, float coneCos, const float *coneDir, float heightOffset, int useMidpoint,
+                      int contentsMask);
 // Whether a living player or actor stands in the box of a body at the
 // entity's origin (15 either way horizontally, 0 to 70 up).
 bool G_SpotWouldTelefrag(const GameEntity *ent);

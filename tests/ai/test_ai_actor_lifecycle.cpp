@@ -256,7 +256,12 @@ TEST_F(ActorLifecycleTest, PainRecordsTheDamageAndLethalHitsInAScriptedSceneWait
     EXPECT_EQ(0, actor->physics.physicsActive);
 
     // The death state ends the actor once its script is over: the body stays as a corpse.
+    // Its first think sets the death script; the next finds it over.
     g_actorThinkHooks = ActorThinkHooks{};
+    Actor_Think(ent);
+    ASSERT_TRUE(ent->inUse);
+    EXPECT_EQ(AIS_DEATH, Actor_GetCurrentState(actor));
+    level.time += 50;
     Actor_Think(ent);
     EXPECT_TRUE(ent->inUse);
     EXPECT_EQ(ET_ACTOR_CORPSE, ent->s.eType);

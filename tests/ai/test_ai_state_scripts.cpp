@@ -185,6 +185,18 @@ protected:
         return result;
     }
 
+    // Runs the current state's think until it pops, and applies the pop: the
+    // state below does not think, so what the popped state left stays to see.
+    int ThinkUntilPopped()
+    {
+        if (s_actor.transitionCount)
+            Actor_ApplyTransitions(&s_actor);
+        const int result = Actor_CallStateThink(&s_actor);
+        if (result == ACTOR_THINK_AGAIN && s_actor.transitionCount)
+            Actor_ApplyTransitions(&s_actor);
+        return result;
+    }
+
     static std::string Stack()
     {
         std::string text;
@@ -323,7 +335,7 @@ TEST_F(ActorScriptStateTest, AnimScriptedWithoutAnAnimationPops)
 {
     g_hold = true;
     ASSERT_EQ(1, Actor_PushState(&s_actor, AIS_ANIMSCRIPTED));
-    EXPECT_EQ(ACTOR_THINK_DONE, Think());
+    EXPECT_EQ(ACTOR_THINK_AGAIN, ThinkUntilPopped());
     EXPECT_EQ("1", Stack());
     EXPECT_EQ(&scripts.named[ANIMSCRIPT_SCRIPTED], s_actor.animScriptEntry);
     EXPECT_EQ(0, s_actor.pushable);
@@ -337,8 +349,8 @@ TEST_F(ActorScriptStateTest, AnimCustomNotifiesAndRunsTheActorsScript)
     ASSERT_EQ(1, Actor_PushState(&s_actor, AIS_ANIMCUSTOM));
     Actor_ApplyTransitions(&s_actor);
     EXPECT_EQ("begin_custom_anim 1000\n", Scripts());
-    // The script ended at once: its think pops and the bottom state runs.
-    EXPECT_EQ(ACTOR_THINK_DONE, Think());
+    // The script ended at once: its think pops.
+    EXPECT_EQ(ACTOR_THINK_AGAIN, ThinkUntilPopped());
     EXPECT_EQ("1", Stack());
     EXPECT_EQ(AI_ANIM_NOPHYSICS, s_actor.animMode) << "the forced mode in place of gravity";
     EXPECT_EQ(1, s_actor.scriptChanged);
@@ -359,7 +371,7 @@ TEST_F(ActorScriptStateTest, AnimScriptedLetsGoOfTheNodeUnlessToldToKeepIt)
         Path_ClaimNode(&sentient, node);
         ASSERT_EQ(node, sentient.node);
         ASSERT_EQ(1, Actor_PushState(&s_actor, AIS_ANIMSCRIPTED));
-        EXPECT_EQ(ACTOR_THINK_DONE, Think());
+        EXPECT_EQ(ACTOR_THINK_AGAIN, ThinkUntilPopped());
         EXPECT_EQ("1", Stack()) << "no scripted animation plays: the state pops";
         EXPECT_EQ(0, s_actor.pushable);
         EXPECT_EQ(1, s_actor.scriptChanged);
