@@ -16,156 +16,30 @@
 #include "tests/ai/path_graph_fixture.h"
 #include "tests/collision/cm_trace_worlds.h"
 #include "tests/collision/cm_world_support.h"
+#include "tests/game/scr/g_scr_actor_method_fixture.h"
 #include "tests/game/scr/g_scr_builtin_test_support.h"
 #include "tests/support/actor_test_support.h"
 #include "tests/support/test_console.h"
 
 namespace
 {
-const int kInst = SCRIPTINSTANCE_SERVER;
 enum
 {
-    SOLDIER = 20,   // the actor, in slot 0
-    CRATE = 21,     // no actor
-    VOLUME = 22,    // a cylinder of radius 50 round (0, -200), 100 high
     ENEMY = 23,
 };
 
-struct RoomWorld : cmtest::WorldTest
-{
-    void Begin()
-    {
-        SetUp();
-        Load(mapwriter::BuildWorld(cmtest::RoomLayout()));
-    }
-    void End() { TearDown(); }
-    void TestBody() override {}
-};
-
-// node(i): path node i; isfloat(v): 1 for a float value.
-void Bi_Node()
-{
-    Scr_AddPathnode(Path_NodeAt(Scr_GetInt(kInst, 0)));
-}
-void Bi_IsFloat()
-{
-    Scr_AddInt(kInst, Scr_GetType(kInst, 0) == SCR_TYPE_FLOAT);
-}
-
-ScrBuiltinFunc Functions(const char **name, int *developer)
-{
-    if (!strcmp(*name, "node"))
-        return Bi_Node;
-    if (!strcmp(*name, "isfloat"))
-        return Bi_IsFloat;
-    return gscrtest::Lookup(name, developer);
-}
-
-ScrBuiltinFunc Methods(const char **name, int *developer)
-{
-    return reinterpret_cast<ScrBuiltinFunc>(Scr_GetMethod(name, developer));
-}
-
-// Nodes: 0 a path node at (0, -200, 0) linked with 1, a cover stand at
-// (100, -200, 0) facing 90 degrees; 2 a path node without links; 3 a cover
-// stand at (-100, -200, 0) facing 90 degrees, linked with 0; 4 a cover
-// stand at (300, 300, 0) facing 90 degrees without links.
-class ActorCoverMethodsTest : public gscrtest::GScrTest
+// Nodes besides the room's: 3 a cover stand at (-100, -200, 0) facing 90
+// degrees, linked with 0; 4 a cover stand at (300, 300, 0) facing 90
+// degrees without links.
+class ActorCoverMethodsTest : public actormethodtest::SoldierRoomTest
 {
 protected:
-    RoomWorld world;
-
-    void SetUp() override
+    void AddMoreNodes() override
     {
-        world.Begin();
-        GScrTest::SetUp();
-        SV_SetGameEntityPools(g_entities, MAX_GENTITIES, (int)sizeof(GameEntity), nullptr, 0, nullptr, 0, nullptr, 0);
-        SV_ClearWorld();
-        CM_SetTraceThreadSlot(0);
-        EntHandle_Init();
-        EntHandle_ClearSentientLists();
-        methodLookup = Methods;
-        // The stance names are compared as the game's constants.
-        beforeCompile = [] { Scr_CreateConstStrings(); };
-        level.time = 5000;
-        level.initializing = 0;
-        path_test::Begin();
-        path_test::AddNode(NODE_PATHNODE, {0, -200, 0});
-        path_test::AddNode(NODE_COVER_STAND, {100, -200, 0}, PNF_ANGLE_VALID, 90.0f);
-        path_test::AddNode(NODE_PATHNODE, {300, 300, 0});
         path_test::AddNode(NODE_COVER_STAND, {-100, -200, 0}, PNF_ANGLE_VALID, 90.0f);
-        path_test::LinkBoth(0, 1);
         path_test::LinkBoth(0, 3);
         path_test::AddNode(NODE_COVER_STAND, {300, 300, 0}, PNF_ANGLE_VALID, 90.0f);
-        path_test::Finish();
-
-        actortest::ClearActors();
-        memset(&g_sentients[0], 0, sizeof(g_sentients[0]));
-        GameEntity &ent = g_entities[SOLDIER];
-        ent.inUse = 1;
-        ent.currentOrigin = {0, -200, 1};   // a unit over the floor, as spawning leaves it
-        ent.sentient = &g_sentients[0];
-        g_sentients[0].inUse = 1;
-        actor = actortest::MakeActor(0, &ent, &g_sentients[0]);
-        actor->physics.clipMask = ACTOR_CLIP_MASK;
-        actor->allowedStances = 7;
-        for (ActorGoal *goal : {&actor->codeGoal, &actor->scriptGoal})
-        {
-            goal->pos = ent.currentOrigin;
-            goal->radius = 4;
-            goal->height = 80;
-        }
-        g_entities[CRATE].inUse = 1;
-        GameEntity &volume = g_entities[VOLUME];
-        volume.inUse = 1;
-        volume.svFlags = 0x20;
-        volume.currentOrigin = {0, -200, 0};
-        volume.mins = {-50, -50, 0};
-        volume.maxs = {50, 50, 100};
-        testconsole::g_console.clear();
-        Sys_SetConsoleCapture(testconsole::CaptureConsole);
     }
-    void TearDown() override
-    {
-        Sys_SetConsoleCapture(nullptr);
-        EndScripts();
-        actortest::ClearActors();
-        path_test::Begin();
-        CM_SetTraceThreadSlot(-1);
-        GScrTest::TearDown();
-        world.End();
-    }
-
-    // Runs the body as f() with s the soldier, c the crate and v the volume;
-    // gives the log with each error cut to "ERR <message>".
-    std::string Run(const std::string &body, bool developerScript = false,
-                    const std::function<void()> &beforeRun = nullptr)
-    {
-        EndScripts();
-        scrvm::g_log.clear();
-        functionLookup = Functions;
-        if (!Load("f()\n{\ns = getent(20); c = getent(21); v = getent(22);\n" + body + "\n}\n", {"f"}, true,
-                  developerScript))
-            return "compile failed";
-        for (int c = 0; c < SCR_CLASS_COUNT; ++c)
-            Scr_AllocClassArrays(kInst, c);
-        G_RegisterScriptFields();
-        Path_AddScriptFields();
-        if (beforeRun)
-            beforeRun();
-        scrvm::VmTest::Run("f");
-        return scrvm::Summarize(scrvm::g_log);
-    }
-    void EndScripts()
-    {
-        if (!levelUp)
-            return;
-        ReleaseClassArrays();
-        EndLevel();
-    }
-    GameEntity &Soldier() { return g_entities[SOLDIER]; }
-
-    Actor *actor = nullptr;
 };
 
 
