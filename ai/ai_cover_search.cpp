@@ -100,6 +100,18 @@ float VisibilityPart(const PathNode *node, Sentient *enemy)
     return 1.0f;
 }
 
+// What every node's score reads of the actor and its enemy, read once for a
+// search rather than once a node: the weights (eight dvar lookups by name),
+// the enemy, the node nearest it and whether the node angle is judged toward
+// the enemy or the potential threat.
+struct CoverScoreFacts
+{
+    CoverWeights w;
+    GameEntity *enemy;
+    int enemyNode;           // -1: none, every node counts as visible
+    bool angleToEnemy;
+};
+
 float NodeAnglePart(Actor *actor, const PathNode *node, const GameEntity *enemy)
 {
     if (enemy && (!actor->potentialThreatSet || Actor_CanSeeEnemy(actor)))
@@ -206,20 +218,53 @@ bool Actor_NodeCoversPoint(const PathNode *node, const Vec3 &point)
     return Actor_NodeArcCoversYaw(node, YawOf(point.x - node->origin.x, point.y - node->origin.y));
 }
 
-float Actor_ScoreCoverNode(PathNode *node, Actor *actor)
+namespace
 {
-    const CoverWeights w = Weights();
-    GameEntity *enemy = Actor_GetEnemyEntity(actor);
-    Sentient *enemySentient = enemy ? enemy->sentient : nullptr;
-    float score = EngagementPart(actor, node, enemy) * w.engagement;
+CoverScoreFacts ReadScoreFacts(Actor *actor)
+{
+    CoverScoreFacts f;
+    f.w = Weights();
+    f.enemy = Actor_GetEnemyEntity(actor);
+    PathNode *enemyNode = f.enemy && f.enemy->sentient ? Sentient_NearestNode(f.enemy->sentient) : nullptr;
+    f.enemyNode = enemyNode ? Path_NodeIndex(enemyNode) : -1;
+    f.angleToEnemy = f.enemy && (!actor->potentialThreatSet || Actor_CanSeeEnemy(actor));
+    return f;
+}
+
+float AnglePartWith(const CoverScoreFacts &f, const Actor *actor, const PathNode *node)
+{
+    if (f.angleToEnemy)
+    {
+        const float yaw = YawOf(f.enemy->currentOrigin.x - node->origin.x, f.enemy->currentOrigin.y - node->origin.y);
+        return Actor_NodeArcCoversYaw(node, yaw) ? 1.0f : 0.0f;
+    }
+    if (actor->potentialThreatSet)
+    {
+        const float yaw = YawOf(actor->potentialThreatDir[0], actor->potentialThreatDir[1]);
+        return Actor_NodeArcCoversYaw(node, yaw) ? 1.0f : 0.0f;
+    }
+    return 0.0f;
+}
+
+float ScoreWith(const CoverScoreFacts &f, PathNode *node, Actor *actor)
+{
+    const CoverWeights &w = f.w;
+    float score = EngagementPart(actor, node, f.enemy) * w.engagement;
     score += Closeness(actor, node) * w.distance;
-    score += VisibilityPart(node, enemySentient) * w.visibility;
+    const bool visible = f.enemyNode < 0 || Path_NodesVisible(f.enemyNode, Path_NodeIndex(node));
+    score += (visible ? 1.0f : 0.0f) * w.visibility;
     score += (IsConcealment(node->type) ? 0.0f : 1.0f) * w.coverType;
-    score += NodeAnglePart(actor, node, enemy) * w.nodeAngle;
-    score += TargetDirPart(actor, node, enemy) * w.targetDir;
+    score += AnglePartWith(f, actor, node) * w.nodeAngle;
+    score += TargetDirPart(actor, node, f.enemy) * w.targetDir;
     score += PlayerLosPart(actor, node) * w.playerLos;
     score += ((node->spawnflags & PNF_PRIORITY) ? 1.0f : 0.0f) * w.priority;
     return score;
+}
+}   // namespace
+
+float Actor_ScoreCoverNode(PathNode *node, Actor *actor)
+{
+    return ScoreWith(ReadScoreFacts(actor), node, actor);
 }
 
 bool Actor_GetCoverScriptForNode(PathNode *node, Actor *actor, AnimScript **entry)
@@ -332,13 +377,13 @@ int Actor_FindCoverNodes(Actor *actor, PathNode **nodes, int maxCount)
     actor->coverNodesScored = count;
     if (count <= 0 || maxCount <= 0)
         return 0;
-    const float distanceWeight = DvarFloat("ai_coverScore_distance", 16.0f);
+    const CoverScoreFacts facts = ReadScoreFacts(actor);
     ScoredNode scored[AI_COVER_MAX_CANDIDATES];
     for (int i = 0; i < count; ++i)
     {
         PathNode *node = found[i].node;
-        const float distancePart = Closeness(actor, node) * distanceWeight;
-        scored[i] = {node, Actor_ScoreCoverNode(node, actor) - distancePart, distancePart};
+        const float distancePart = Closeness(actor, node) * facts.w.distance;
+        scored[i] = {node, ScoreWith(facts, node, actor) - distancePart, distancePart};
     }
     // Without its closeness the node the actor holds must win outright to keep
     // the bonus: an actor in cover does not stay for being near itself.
