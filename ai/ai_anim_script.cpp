@@ -193,7 +193,7 @@ AnimScript *Actor_GetStopScript(Actor *actor)
     if (!node || !Actor_ClaimedNodeHolds(actor))
         return stop;
     AnimScript *cover = nullptr;
-    if (Actor_CheckCoverNodeSafety(actor, node, &cover))
+    if (Actor_CheckCoverNodeSafety(&cover, actor, node, false))
     {
         if (cover)
             return cover;
@@ -253,7 +253,7 @@ void Actor_SetCombatScript(Actor *actor)
     if (actor->type == 0 && node && Actor_ClaimedNodeHolds(actor))
     {
         AnimScript *cover = nullptr;
-        if (Actor_CheckCoverNodeSafety(actor, node, &cover))
+        if (Actor_CheckCoverNodeSafety(&cover, actor, node, false))
         {
             if (cover)
             {

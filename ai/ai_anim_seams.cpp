@@ -1,4 +1,4 @@
-// Stand-ins until cover lands: they record their calls and give the answers tests set.
+// Stand-in until node give-up lands: it counts its calls for tests.
 #include "ai/ai_anim_seams.h"
 
 #include <string.h>
@@ -11,12 +11,6 @@ ActorAnimSeams g_actorAnimSeams;
 void Actor_ResetAnimSeams()
 {
     memset(&g_actorAnimSeams, 0, sizeof(g_actorAnimSeams));
-}
-
-bool Actor_CheckCoverNodeSafety(Actor *, PathNode *, AnimScript **entry)
-{
-    *entry = g_actorAnimSeams.coverScript;
-    return g_actorAnimSeams.coverNodeServes;
 }
 
 void Actor_GiveUpNode(Actor *)

@@ -123,6 +123,10 @@ void Goal_NotifyEntity(Actor *actor, ScrStringId name, GameEntity *arg)
 
 void Actor_ClearPath(Actor *actor)
 {
+    // Every request for a new path starts here: the attack-trim walk belongs
+    // to a reacquire path only, which marks itself again once it is found.
+    actor->attackTrimIndex = 0;
+    actor->attackTrimStep = 0;
     ActorPath &path = actor->path;
     if (path.pointCount <= 0)
         return;

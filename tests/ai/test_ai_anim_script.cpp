@@ -250,53 +250,85 @@ void HoldClaimedNode(Actor *actor, PathNode *node, bool holds)
     node->origin = Vec3{at.x + (holds ? 0.0f : 1000.0f), at.y, at.z};
 }
 
-// A held cover node gives its own script; a node that serves none and is
-// not fixed is given up.
+// An enemy seen just now standing on the node: the node cannot cover it, so
+// the node is not safe. Without one, nothing threatens the node.
+void SetSeenEnemyAtNode(Actor *actor, const PathNode *node, bool seen)
+{
+    Sentient &other = g_sentients[1];
+    GameEntity *enemy = &g_entities[40];
+    if (!seen)
+    {
+        EntHandle_SetEnt(&actor->sentient->enemy, nullptr);
+        return;
+    }
+    enemy->inUse = 1;
+    enemy->currentOrigin = node->origin;
+    other = Sentient{};
+    other.inUse = 1;
+    other.ent = enemy;
+    other.team = SENTIENT_TEAM_ALLIES;
+    enemy->sentient = &other;
+    EntHandle_SetEnt(&actor->sentient->enemy, enemy);
+    ActorSentientInfo &info = actor->sentientInfo[1];
+    info = ActorSentientInfo{};
+    info.lastKnownTime = level.time;
+    info.lastKnownPos = enemy->currentOrigin;
+    info.lastCheckTime = level.time;
+    info.visible = 1;
+}
+
+// A held cover node gives its own script; a node that serves one but is not
+// safe is given up unless it is fixed.
 TEST_F(AnimScriptTest, TheStopAndCombatScriptsOfAClaimedCoverNode)
 {
-    static Sentient sentient;
-    static int nodeStorage[64], otherNode[64];
-    PathNode *node = reinterpret_cast<PathNode *>(nodeStorage);
+    static PathNode node, otherNode;
     AnimScript *coverStand = Entry(ANIMSCRIPT_COVER_STAND);
     const struct
     {
         int type;
-        bool holds, serves, withScript, fixedAtGoal, fixedElsewhere;
+        bool holds;
+        int nodeType, nodeFlags;
+        bool enemyAtNode, fixedAtGoal, fixedElsewhere;
         int stopSlot;   // what the stop script is
         int giveUps;
     } cases[] = {
-        {0, false, true, true, false, false, ANIMSCRIPT_STOP, 0},          // the claimed-node rule fails
-        {0, true, false, true, false, false, ANIMSCRIPT_STOP, 0},          // no cover script for the node
-        {0, true, true, true, false, false, ANIMSCRIPT_COVER_STAND, 0},
-        {0, true, true, false, false, false, ANIMSCRIPT_STOP, 1},          // unsafe: given up
-        {0, true, true, false, true, false, ANIMSCRIPT_STOP, 0},           // fixed nodes are kept
-        {0, true, true, true, true, false, ANIMSCRIPT_COVER_STAND, 0},
-        {0, true, true, true, false, true, ANIMSCRIPT_STOP, 0},            // fixed at another node
-        {1, true, true, true, false, false, ANIMSCRIPT_STOP, 0},           // dogs have no cover
+        {0, false, NODE_COVER_STAND, 0, false, false, false, ANIMSCRIPT_STOP, 0},   // the claimed-node rule fails
+        {0, true, NODE_PATHNODE, 0, false, false, false, ANIMSCRIPT_STOP, 0},       // no cover script for the node
+        {0, true, NODE_PATHNODE, PNF_ANGLE_VALID, false, false, false, ANIMSCRIPT_STOP, 0},   // serves, safe, no script
+        {0, true, NODE_COVER_STAND, 0, false, false, false, ANIMSCRIPT_COVER_STAND, 0},
+        {0, true, NODE_COVER_STAND, 0, true, false, false, ANIMSCRIPT_STOP, 1},     // unsafe: given up
+        {0, true, NODE_COVER_STAND, 0, true, true, false, ANIMSCRIPT_STOP, 0},      // fixed nodes are kept
+        {0, true, NODE_COVER_STAND, 0, false, true, false, ANIMSCRIPT_COVER_STAND, 0},
+        {0, true, NODE_COVER_STAND, 0, false, false, true, ANIMSCRIPT_STOP, 0},     // fixed at another node
+        {1, true, NODE_COVER_STAND, 0, false, false, false, ANIMSCRIPT_STOP, 0},    // dogs have no cover
     };
     for (const auto &c : cases)
     {
         ResetActor();
         Actor_ResetAnimSeams();
+        memset(g_sentients, 0, sizeof(g_sentients));
         actor->type = c.type;
-        sentient = Sentient{};
-        sentient.node = node;
-        actor->sentient = &sentient;
+        Sentient &self = g_sentients[0];
+        self.inUse = 1;
+        self.ent = ent;
+        self.team = SENTIENT_TEAM_AXIS;
+        self.node = &node;
+        actor->sentient = &self;
+        node = PathNode{};
+        node.type = (uint16_t)c.nodeType;
+        node.spawnflags = (uint16_t)c.nodeFlags;
         actor->fixednode = c.fixedAtGoal || c.fixedElsewhere;
-        actor->scriptGoal.node = c.fixedElsewhere ? reinterpret_cast<PathNode *>(otherNode) : node;
-        HoldClaimedNode(actor, node, c.holds);
-        g_actorAnimSeams.coverNodeServes = c.serves;
-        g_actorAnimSeams.coverScript = c.withScript ? coverStand : nullptr;
+        actor->scriptGoal.node = c.fixedElsewhere ? &otherNode : &node;
+        HoldClaimedNode(actor, &node, c.holds);
+        SetSeenEnemyAtNode(actor, &node, c.enemyAtNode);
         EXPECT_EQ(Actor_GetStopScript(actor), Actor_GetAnimScript(actor, c.stopSlot))
-            << c.type << c.holds << c.serves << c.withScript << c.fixedAtGoal << c.fixedElsewhere;
+            << c.type << c.holds << c.nodeType << c.enemyAtNode << c.fixedAtGoal << c.fixedElsewhere;
         EXPECT_EQ(g_actorAnimSeams.giveUpCalls, c.giveUps);
         if (c.type != 0)
             continue;
         // The combat script takes the same cover script, standing under code control.
         Actor_ResetAnimSeams();
-        HoldClaimedNode(actor, node, c.holds);
-        g_actorAnimSeams.coverNodeServes = c.serves;
-        g_actorAnimSeams.coverScript = c.withScript ? coverStand : nullptr;
+        HoldClaimedNode(actor, &node, c.holds);
         actor->exposedStartTime = INT32_MIN;
         Actor_SetCombatScript(actor);
         const bool covered = c.stopSlot == ANIMSCRIPT_COVER_STAND;
@@ -305,21 +337,23 @@ TEST_F(AnimScriptTest, TheStopAndCombatScriptsOfAClaimedCoverNode)
         EXPECT_EQ(g_actorAnimSeams.giveUpCalls, c.giveUps);
         Actor_KillAnimScript(actor);
     }
+    EntHandle_SetEnt(&g_sentients[0].enemy, nullptr);
+    memset(g_sentients, 0, sizeof(g_sentients));
 }
 
 TEST_F(AnimScriptTest, AtAFixedNodeTheExposedWaitRunsTwoSecondsBeforeCoverAgain)
 {
     static Sentient sentient;
-    static int nodeStorage[64];
-    PathNode *node = reinterpret_cast<PathNode *>(nodeStorage);
+    static PathNode coverNode;
+    PathNode *node = &coverNode;
+    coverNode = PathNode{};
+    coverNode.type = NODE_COVER_STAND;
     sentient = Sentient{};
     sentient.node = node;
     actor->sentient = &sentient;
     actor->fixednode = 1;
     actor->scriptGoal.node = node;
     HoldClaimedNode(actor, node, true);
-    g_actorAnimSeams.coverNodeServes = true;
-    g_actorAnimSeams.coverScript = Entry(ANIMSCRIPT_COVER_STAND);
 
     // Leaving the cover script for combat starts the exposed wait.
     actor->exposedStartTime = level.time - 1999;

@@ -168,4 +168,28 @@ TEST_F(ActorCoverMethodsTest, ReacquirePathChecks)
     EXPECT_EQ(0, actor->path.pointCount);
     EXPECT_EQ("0\n", Run("log(s reacquirestep(32));"));
 }
+
+// A path another request makes in place of a reacquire path is not one the
+// reacquire methods may trim or move along.
+TEST_F(ActorCoverMethodsTest, AnotherPathRequestEndsTheReacquirePath)
+{
+    GiveEnemy(actor);
+    actor->codeGoal.radius = 300;
+    // As findreacquiredirectpath leaves its path: marked for the walk back from its goal.
+    actor->path.pointCount = 2;
+    actor->path.points[0].position = {300, 300, 0};
+    actor->path.points[1].position = Soldier().currentOrigin;
+    actor->attackTrimIndex = 3;
+    actor->attackTrimStep = -2;
+    EXPECT_EQ("1\n", Run("log(s usecovernode(node(1)));"));
+    ASSERT_GT(actor->path.pointCount, 0) << "the cover request made a path";
+    EXPECT_EQ("ERR TrimPathToAttack may only called after calling FindReacquireDirectPath or "
+              "FindReacquireProximatePath\n",
+              Run("s trimpathtoattack();"));
+    EXPECT_EQ("ERR ReacquireMove may only called after calling FindReacquireDirectPath or "
+              "FindReacquireProximatePath\n",
+              Run("s reacquiremove();"));
+    Path_RelinquishNode(&g_sentients[0], 0);
+    EntHandle_SetEnt(&g_sentients[0].enemy, nullptr);
+}
 }   // namespace

@@ -1,5 +1,5 @@
 // The actor methods of shooting and sight, through level scripts on a
-// soldier in a generated room (no model, so no "tag_flash"; its eye 64 up):
+// soldier in a generated room (no model but in one test, so no "tag_flash"; its eye 64 up):
 // the shot's modifier and position, blank shots by weapon type, the firing
 // flag, the player-sight update, the missing flash tag, and how old a
 // recorded sighting cansee takes.
@@ -19,6 +19,8 @@
 #include "tests/collision/cm_world_support.h"
 #include "tests/game/scr/g_scr_actor_method_fixture.h"
 #include "tests/game/scr/g_scr_builtin_test_support.h"
+#include "tests/animation/model_builders.h"
+#include "core/com_dobj.h"
 #include "tests/support/actor_test_support.h"
 #include "tests/support/test_console.h"
 #include "tests/support/weapon_table.h"
@@ -221,5 +223,33 @@ TEST_F(ActorShootMethodsTest, CanSeeTakesARecentSightingOfASentient)
         level.time = row.time;
         EXPECT_EQ(row.log, Run(row.call, "inert", recorded)) << row.time << " " << row.call;
     }
+}
+
+// With a gun that has "tag_flash" 40 up: canshoot traces from the flash, the
+// second argument moving the muzzle; the crate (100..164 x -32..32 x 0..64)
+// blocks a shot along y = 0.
+TEST_F(ActorShootMethodsTest, CanShootTracesFromTheFlashTag)
+{
+    mw::PartsFile parts;
+    parts.rootCount = 1;
+    parts.bones = {modeltest::Root("tag_origin"), modeltest::Child("tag_flash", 0, {0, 0, 40})};
+    mw::SurfsFile surfs;
+    surfs.surfs = {modeltest::Square()};
+    modeltest::AddModelFiles(&cmtest::g_modelFiles, "soldier_gun", modeltest::SimpleModel("soldier_gun", parts), parts,
+                             surfs);
+    // Each run starts a level: the gun's display object is made in it.
+    const auto giveGun = [] {
+        Com_InitDObjs();
+        G_ClearModelTable();
+        GameEntity &ent = g_entities[SOLDIER];
+        level.initializing = 1;   // models are registered while the level starts
+        ent.model = (uint16_t)G_ModelIndex("soldier_gun");
+        level.initializing = 0;
+        G_DObjUpdate(&ent);
+    };
+    EXPECT_EQ("1\n", Run("log(s canshoot((400, 0, 40)));", "inert", giveGun)) << "past the crate's corner";
+    EXPECT_EQ("0\n", Run("log(s canshoot((400, 0, 40), (0, 200, 0)));", "inert", giveGun)) << "through the crate";
+    EXPECT_EQ("1\n", Run("log(s canshoot((400, 200, 40), (0, 200, 0)));", "inert", giveGun)) << "beside it again";
+    Com_InitDObjs();
 }
 }   // namespace
