@@ -2313,9 +2313,10 @@ TEST(VarnholdExe, TheReadmesPerceptionRunSeesHearsSpawnsAndCrossesTheDoorway)
     // reaches the door.
     const size_t enemy = log.find(" enemy player ");
     ASSERT_NE(enemy, std::string::npos) << log;
-    const size_t visible = log.find(" enemy_visible at ", enemy);
-    ASSERT_NE(visible, std::string::npos) << log;
-    EXPECT_LT(visible, log.find("proving_ground: door_switch used by player")) << log;
+    const size_t sees = log.find(" sees its enemy at ", enemy);
+    ASSERT_NE(sees, std::string::npos) << log;
+    EXPECT_LT(sees, log.find("proving_ground: door_switch used by player")) << log;
+    EXPECT_NE(log.find(" enemy_visible at ", enemy), std::string::npos) << log;
 
     // A gunshot from behind the wall: heard where it was fired, while the
     // soldier's last sight of him lies elsewhere.

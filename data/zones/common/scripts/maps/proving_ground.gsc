@@ -714,10 +714,26 @@ report_enemy()
 	{
 		self waittill("enemy");
 		if (isdefined(self.enemy))
+		{
 			println("proving_ground: soldier " + number + " enemy " + self.enemy.classname + " " + self.enemy getentitynumber());
+			self thread report_sees_enemy(number);
+		}
 		else
 			println("proving_ground: soldier " + number + " enemy none");
 	}
+}
+
+// The first sight of a new enemy. "enemy_visible" comes only when the enemy
+// goes from unseen to seen, so a soldier that already had him in view when
+// it chose him sends none until it loses him: this tells it either way.
+report_sees_enemy(number)
+{
+	self endon("death");
+	self endon("enemy");
+	while (isdefined(self.enemy) && !self cansee(self.enemy))
+		wait 0.05;
+	if (isdefined(self.enemy))
+		println("proving_ground: soldier " + number + " sees its enemy at " + self.enemy.origin);
 }
 
 report_enemy_visible()
