@@ -652,8 +652,9 @@ perceive()
 	}
 	println("proving_ground: dospawn 2 soldier " + second getentitynumber() + ", count " + spawner.count);
 	second perceiving();
-	// One spawn a spawner per level time.
-	wait 0.05;
+	// One spawn a spawner per level time: the third waits for a later one,
+	// so that it meets the spent count.
+	wait 0.1;
 	third = spawner dospawn();
 	if (isdefined(third))
 		println("proving_ground: dospawn 3 entity " + third getentitynumber());
