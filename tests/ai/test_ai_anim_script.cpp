@@ -261,6 +261,8 @@ void SetSeenEnemyAtNode(Actor *actor, const PathNode *node, bool seen)
         EntHandle_SetEnt(&actor->sentient->enemy, nullptr);
         return;
     }
+    // Its handle names it by its number, which an earlier suite may have left otherwise.
+    enemy->s.number = 40;
     enemy->inUse = 1;
     enemy->currentOrigin = node->origin;
     other = Sentient{};
@@ -283,6 +285,8 @@ TEST_F(AnimScriptTest, TheStopAndCombatScriptsOfAClaimedCoverNode)
 {
     static PathNode node, otherNode;
     AnimScript *coverStand = Entry(ANIMSCRIPT_COVER_STAND);
+    // A sighting recorded at level time 0 counts as none.
+    level.time = 5000;
     const struct
     {
         int type;
