@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "ai/ai_motion.h"
+#include "ai/ai_dog_local.h"
 #include "ai/ai_senses.h"
 #include "game/game.h"
 #include "game/g_sentient.h"
@@ -80,6 +81,7 @@ float Actor_GetEyeHeight(const Actor *actor)
 // sight position waits for the first sighting of the new enemy.
 void Actor_ResetEnemyState(Actor *actor)
 {
+    Actor_Dog_ReleaseAttackSpots(actor);
     if (actor->closeToEnemy)
     {
         actor->closeToEnemy = 0;

@@ -175,14 +175,14 @@ void ReacquireMove(Actor *actor)
     Actor_MoveWithTeam(actor, false, true, true);
 }
 
-void Flashbanged(Actor *actor)
+}   // namespace
+
+void Actor_Exposed_Flashbanged(Actor *actor)
 {
-    actor->subStateName = "exposed_flashbanged";
     Actor_SetAnimScript(actor, Actor_GetAnimScript(actor, ANIMSCRIPT_FLASHED), AI_MOVE_STOP, AI_ANIM_GRAVITY);
     actor->scriptChanged = 0;
     Actor_SetOrientMode(actor, AI_ORIENT_FIXED);
 }
-}   // namespace
 
 bool Actor_Exposed_Start(Actor *actor, int)
 {
@@ -294,7 +294,10 @@ int Actor_Exposed_Think(Actor *actor)
     {
     case AI_EXPOSED_NONCOMBAT: NonCombat(actor); break;
     case AI_EXPOSED_REACQUIRE_MOVE: ReacquireMove(actor); break;
-    case AI_EXPOSED_FLASHBANGED: Flashbanged(actor); break;
+    case AI_EXPOSED_FLASHBANGED:
+        actor->subStateName = "exposed_flashbanged";
+        Actor_Exposed_Flashbanged(actor);
+        break;
     default: Combat(actor); break;
     }
     if (!actor->ent)

@@ -17,6 +17,8 @@ enum ActorExposedSubState
 
 bool Actor_Exposed_Start(Actor *actor, int state);
 int Actor_Exposed_Think(Actor *actor);   // ActorThinkResult
+// A flashbanged actor plays the species' "flashed" script, standing, facing fixed.
+void Actor_Exposed_Flashbanged(Actor *actor);
 // The sub-state the rules give this frame (written to the current level).
 void Actor_Exposed_UpdateSubState(Actor *actor);
 // Stop where the actor stands when it is far enough into its goal.

@@ -22,11 +22,6 @@ int StandInThink(Actor *actor)
 }
 }   // namespace
 
-// Stand-in until the dog's behaviour lands: the state starts and the actor stands.
-bool Actor_Dog_Start(Actor *, int) { return true; }
-void Actor_Dog_Finish(Actor *, int) {}
-int Actor_Dog_Think(Actor *actor) { return StandInThink(actor); }
-
 // Stand-in until actors using turrets land: the state starts and the actor stands.
 bool Actor_Turret_Start(Actor *, int) { return true; }
 void Actor_Turret_Finish(Actor *, int) {}
@@ -44,7 +39,3 @@ int Actor_Grenade_Think(Actor *actor) { return StandInThink(actor); }
 // Stand-in until bad places land: the state starts and the actor stands.
 bool Actor_BadPlace_Flee_Start(Actor *, int) { return true; }
 int Actor_BadPlace_Flee_Think(Actor *actor) { return StandInThink(actor); }
-
-// Stand-in until path negotiation lands: the state starts and the actor stands.
-bool Actor_Negotiation_Start(Actor *, int) { return true; }
-int Actor_Negotiation_Think(Actor *actor) { return StandInThink(actor); }

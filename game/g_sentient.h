@@ -18,6 +18,7 @@ enum
     SENTIENT_RECENT_ENTS = 4,
     SENTIENT_SAVE_BLOCK_SIZE = 40,
     SENTIENT_ALL_TEAMS = -1,
+    SENTIENT_MELEE_SPOTS = 4,
 };
 
 enum SentientTeam
@@ -66,6 +67,9 @@ struct Sentient
     int nextNodeCheckTime;   // ms
     uint8_t inmeleecharge;
     PathNode *friendlyChainNode;   // the node of the friendly chain the sentient is on
+    // The dogs' melee spots around this sentient (+x, +y, -x, -y): the entity
+    // number of the dog holding each, 0 free.
+    int meleeAttackSpots[SENTIENT_MELEE_SPOTS];
 };
 
 extern Sentient g_sentients[SENTIENT_POOL_SIZE];

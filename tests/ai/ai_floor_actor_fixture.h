@@ -38,6 +38,7 @@ protected:
         const float mins[3] = {-1024, -1024, -16};
         const float maxs[3] = {1024, 1024, 0};
         layout.brushes.push_back(mapwriter::BoxBrush(mins, maxs, 0));
+        AddBrushes(&layout);
         Load(mapwriter::BuildWorld(layout));
 
         actor = &g_actors[0];
@@ -67,6 +68,9 @@ protected:
         CM_SetTraceThreadSlot(-1);
         cmtest::WorldTest::TearDown();
     }
+
+    // What a test's world stands on the floor (material 0 is the floor's).
+    virtual void AddBrushes(mapwriter::WorldLayout *) {}
 
     Actor *actor = nullptr;
     Sentient sentient{};
