@@ -140,7 +140,7 @@ int Actor_Dog_Think(Actor *actor)
 {
     actor->subStateName = "exposed";
     Actor_UpdateSight(actor);
-    if (!actor->ent)
+    if (!actor->inUse || !actor->ent)
         return ACTOR_THINK_DONE;
     Sentient *enemy = Actor_GetEnemySentient(actor);
     if (enemy && !enemy->ent)
@@ -183,7 +183,8 @@ int Actor_Dog_Think(Actor *actor)
         actor->noPathReport = 0;
         Actor_SetStandingScript(actor, Actor_GetAnimScript(actor, ANIMSCRIPT_STOP));
     }
-    if (actor->ent)
+    // The scripts that ran on a script switch may have freed the dog.
+    if (actor->inUse && actor->ent)
         Actor_FinishThink(actor);
     return ACTOR_THINK_DONE;
 }

@@ -78,6 +78,8 @@ bool Actor_Negotiation_Start(Actor *actor, int)
 int Actor_Negotiation_Think(Actor *actor)
 {
     Actor_SetAnimScript(actor, &actor->customAnimScript, AI_MOVE_STOP, TraversalAnimMode(actor));
+    if (!actor->inUse || !actor->ent)
+        return ACTOR_THINK_DONE;   // the scripts that ran on the switch freed the actor
     actor->scriptChanged = 1;
     actor->pushable = 0;
     if (Actor_AnimScriptThreadAlive(actor))

@@ -34,15 +34,23 @@ protected:
         traversal.func = scripts.named[ANIMSCRIPT_COVER_ARRIVAL].func;
         Path_NodeAt(B)->animscriptRecord = &traversal;
     }
-    // The path over the negotiation, its script taken as the path end does,
-    // and the state pushed.
+    // The path over the negotiation, run up to 4 units short of the begin
+    // node, where the path end pushes the state with the node's script.
     void EnterAtBeginNode()
     {
         ASSERT_TRUE(Actor_FindPathToPoint(actor, Path_NodeAt(G)->origin, true, false));
         ASSERT_GT(actor->path.endIndex, 0);
         ASSERT_EQ(B, actor->path.points[actor->path.endIndex].node);
-        Path_GetNegotiationScript(&actor->path, &actor->customAnimScript);
-        ASSERT_EQ(1, Actor_PushState(actor, AIS_NEGOTIATION));
+        const Vec3 begin = Path_NodeAt(B)->origin;
+        actor->ent->currentOrigin = Vec3{begin.x - 4, begin.y, begin.z};
+        actor->movemode = AI_MOVE_RUN;
+        actor->animMode = AI_ANIM_CODE;
+        actor->physics.velocity = Vec3{100, 0, 0};   // reaches 7 units short
+        ASSERT_TRUE(Actor_CheckPathEndNegotiation(actor));
+        ASSERT_EQ(1, actor->transitionCount);
+        EXPECT_EQ(traversal.func, actor->customAnimScript.func);
+        EXPECT_FLOAT_EQ(4.0f, actor->physics.moveDelta.x) << "the rest of the way to the node";
+        actor->physics.velocity = Vec3{0, 0, 0};
     }
     void KillTraversal()
     {
@@ -87,7 +95,7 @@ TEST_F(NegotiationStateTest, TheBeginNodesScriptCarriesTheActorUntilItEnds)
     EXPECT_EQ(std::string::npos, log.find("cover_arrival", first + 1)) << "started once: " << log;
 }
 
-// Killed in mid-traversal (the actor has not moved off its start): the state
+// Killed in mid-traversal (the actor still stands at the begin node): the state
 // is left at the next think, the nearest node is the end node, and the new
 // route starts there.
 TEST_F(NegotiationStateTest, AKilledTraversalLeavesAndSearchesOnFromTheEndNode)
@@ -105,7 +113,7 @@ TEST_F(NegotiationStateTest, AKilledTraversalLeavesAndSearchesOnFromTheEndNode)
     EXPECT_EQ(Path_NodeAt(E), sentient->nearestNode);
     EXPECT_EQ(1, sentient->nearestNodeValid);
     EXPECT_EQ(0, sentient->nearestNodeFallback);
-    EXPECT_EQ(Path_NodeAt(E), Sentient_NearestNode(sentient)) << "still at the start point, the end node counts";
+    EXPECT_EQ(Path_NodeAt(E), Sentient_NearestNode(sentient)) << "still at the begin node, the end node counts";
 
     const ActorPath &path = actor->path;
     ASSERT_GT(path.pointCount, 0);
