@@ -33,7 +33,10 @@ bool InSyncedMeleeWith(const Actor *actor, Sentient *enemy)
     return enemy && actor->ent && EntHandle_GetEnt(&enemy->syncedmeleetarget) == actor->ent;
 }
 
-bool HasPath(const Actor *actor) { return actor->path.pointCount > 0; }
+bool HasPath(const Actor *actor)
+{
+    return actor->path.pointCount > 0;
+}
 
 // Which path the dog follows this think; true when it pathed to its enemy.
 bool UpdatePath(Actor *actor, Sentient *enemy)
@@ -132,8 +135,8 @@ void Actor_Dog_PathToEnemy(Actor *actor)
         return;
     // The path ends at the goal position, so that the think's check of the
     // path's end against the code goal keeps it.
-    Path_FindPathToClosestNode(start, actor->ent->currentOrigin, goalNode, &actor->path,
-                               actor->sentient->team, goalPos);
+    Path_FindPathToClosestNode(start, actor->ent->currentOrigin, goalNode, &actor->path, actor->sentient->team,
+                               goalPos);
 }
 
 int Actor_Dog_Think(Actor *actor)

@@ -30,7 +30,10 @@ const float kRed[4] = {1, 0, 0, 1};
 const float kYellow[4] = {1, 1, 0, 1};
 const float kGreen[4] = {0, 1, 0, 1};
 
-bool ZombieMode() { return Dvar_GetBool("zombiemode"); }
+bool ZombieMode()
+{
+    return Dvar_GetBool("zombiemode");
+}
 
 // The 2-D unit vector from a to b; coincident points give (0, 0).
 void UnitDir2D(const Vec3 &a, const Vec3 &b, float out[2])
@@ -49,7 +52,10 @@ float Dist2DSq(const Vec3 &a, const Vec3 &b)
     return dx * dx + dy * dy;
 }
 
-bool Clear(const TraceResult &tr) { return tr.fraction == 1.0f && !tr.startsolid && !tr.allsolid; }
+bool Clear(const TraceResult &tr)
+{
+    return tr.fraction == 1.0f && !tr.startsolid && !tr.allsolid;
+}
 
 // The dog's box passes the entity given and its owner.
 void TraceDogBox(TraceResult *tr, const Vec3 &from, const Vec3 &to, int passEntityNum, int contents)
@@ -57,7 +63,10 @@ void TraceDogBox(TraceResult *tr, const Vec3 &from, const Vec3 &to, int passEnti
     G_TraceCapsule(tr, from, kDogSpotMins, kDogSpotMaxs, to, passEntityNum, contents);
 }
 
-int DogNumber(const Actor *actor) { return actor->ent ? actor->ent->s.number : 0; }
+int DogNumber(const Actor *actor)
+{
+    return actor->ent ? actor->ent->s.number : 0;
+}
 }   // namespace
 
 float Actor_Dog_GetTargetPos(Sentient *enemy, Actor *actor, Vec3 *target)

@@ -25,9 +25,12 @@ int TraversalAnimMode(const Actor *actor)
         return actor->forcedAnimMode;
     switch (actor->traverseMode)
     {
-    case TRAVERSE_GRAVITY: return AI_ANIM_GRAVITY;
-    case TRAVERSE_NOCLIP: return AI_ANIM_NOCLIP;
-    default: return AI_ANIM_NOGRAVITY;
+    case TRAVERSE_GRAVITY:
+        return AI_ANIM_GRAVITY;
+    case TRAVERSE_NOCLIP:
+        return AI_ANIM_NOCLIP;
+    default:
+        return AI_ANIM_NOGRAVITY;
     }
 }
 

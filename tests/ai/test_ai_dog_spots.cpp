@@ -45,8 +45,8 @@ protected:
     };
     void AddBrushes(mw::WorldLayout *layout) override
     {
-        layout->brushes.push_back(mw::BoxBrush(0, -300, 0, 300, 0, 70, 0));    // deep: 70 above the floor
-        layout->brushes.push_back(mw::BoxBrush(0, 0, 0, 300, 300, 30, 0));     // shallow: 30 above
+        layout->brushes.push_back(mw::BoxBrush(0, -300, 0, 300, 0, 70, 0));        // deep: 70 above the floor
+        layout->brushes.push_back(mw::BoxBrush(0, 0, 0, 300, 300, 30, 0));         // shallow: 30 above
         layout->brushes.push_back(mw::BoxBrush(-260, -20, 0, -240, 20, 100, 0));   // a pillar
     }
     void SetUp() override
@@ -81,10 +81,7 @@ protected:
         memset(g_sentients, 0, sizeof(g_sentients));
         FloorActorTest::TearDown();
     }
-    void Place(GameEntity *ent, const Vec3 &at)
-    {
-        ent->currentOrigin = at;
-    }
+    void Place(GameEntity *ent, const Vec3 &at) { ent->currentOrigin = at; }
     // Another dog's entity standing at the point.
     int OtherDog(int i, const Vec3 &at)
     {
@@ -168,8 +165,7 @@ TEST_F(DogSpotTest, SpotsHeldByNearerDogsAreSkippedAndFartherOnesTakenOver)
         const char *what;
         float otherDist;   // of the holder from the -x spot
         int slot;
-    } cases[] = {
-        {"holder nearer", 20, SPOT_NY}, {"holder as near", 60, SPOT_NY}, {"holder farther", 61, SPOT_NX}};
+    } cases[] = {{"holder nearer", 20, SPOT_NY}, {"holder as near", 60, SPOT_NY}, {"holder farther", 61, SPOT_NX}};
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.what);
@@ -308,10 +304,8 @@ TEST_F(DogSpotTest, WithoutASpotTheDogStrikesFromWithinReachWhenItsBoxPasses)
         Vec3 dog;
         bool attack;
     } cases[] = {
-        {"within reach", {-300, -54, 0}, true},
-        {"out of reach", {-300, -56, 0}, false},
-        {"80 above", {-300, -50, 80}, true},
-        {"81 above", {-300, -50, 81}, false},
+        {"within reach", {-300, -54, 0}, true},      {"out of reach", {-300, -56, 0}, false},
+        {"80 above", {-300, -50, 80}, true},         {"81 above", {-300, -50, 81}, false},
         {"the pillar between", {-200, 0, 0}, false},
     };
     actor->meleeattackdist = 40;   // reach 55
