@@ -340,6 +340,38 @@ TEST_F(DogSpotTest, WithoutASpotTheDogStrikesFromWithinReachWhenItsBoxPasses)
     EXPECT_EQ(0, actor->closeToEnemy);
 }
 
+// In "zombiemode" the code goal does not hold the dog back, and its strike
+// trace, passing nobody, counts a hit on the enemy's own body as clear.
+TEST_F(DogSpotTest, InZombiemodeTheDogStrikesOutsideItsGoalAndThroughItsEnemysBody)
+{
+    const Vec3 target = {-600, -400, 0};
+    Place(enemy, target);
+    enemy->mins = Vec3{-15, -15, 0};
+    enemy->maxs = Vec3{15, 15, 70};
+    enemy->contents = 0x2000000;
+    SV_LinkEntity(enemy);
+    const float dirs[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+    actor->codeGoal.pos = Vec3{2000, 2000, 0};
+    actor->codeGoal.radius = 100;
+    struct Case
+    {
+        bool zombie;
+        float dist;
+        bool attack;
+    } cases[] = {{false, 50, false}, {true, 50, true}, {true, 60, false}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.zombie << " at " << c.dist);
+        SetBoolDvar("zombiemode", c.zombie);
+        for (int i = 0; i < SENTIENT_MELEE_SPOTS; ++i)
+            Spots()[i] = OtherDog(i, Vec3{target.x + kMeleeDist * dirs[i][0], target.y + kMeleeDist * dirs[i][1], 0});
+        Place(actor->ent, Vec3{target.x + c.dist, target.y, 0});
+        bool goalSet = false;
+        EXPECT_EQ(c.attack, Actor_Dog_CheckAttack(actor, enemySentient, &goalSet));
+    }
+    SV_UnlinkEntity(enemy);
+}
+
 // A dog gives its spot back when its enemy changes or goes, and when it
 // leaves play (the death and the free both dissociate its sentient).
 TEST_F(DogSpotTest, ADogsSpotIsGivenBackWhenItLosesItsEnemyDiesOrIsFreed)
