@@ -53,14 +53,13 @@ int EscapeFromAcquire(Actor *actor, GameEntity *grenade, GameEntity *blocker)
     return ACTOR_THINK_AGAIN;
 }
 
-// The return throw ended with the grenade still in the hand: it falls where
-// the actor stands before the script is blamed.
+// The return throw ended with the grenade still in the hand; leaving the
+// state drops it.
 void ReportGrenadeNotThrown(Actor *actor)
 {
     GameEntity *ent = actor->ent;
-    const Vec3 origin = ent->currentOrigin;
+    const Vec3 &origin = ent->currentOrigin;
     const char *classname = ent->classname ? Scr_StringFromId(ent->classname, kInst) : "";
-    Actor_DropGrenade(actor);
     Scr_Error(kInst,
               va("ai classname '%s' at (%g %g %g) finished the grenade return script without throwing a grenade",
                  classname, (double)origin.x, (double)origin.y, (double)origin.z),
@@ -70,8 +69,12 @@ void ReportGrenadeNotThrown(Actor *actor)
 
 bool Actor_Grenade_Start(Actor *actor, int)
 {
-    if (!EntHandle_GetEnt(&actor->grenade))
+    GameEntity *grenade = EntHandle_GetEnt(&actor->grenade);
+    if (!grenade)
         return false;
+    // A grenade let go of (thrown back, dropped) has no landing until it is
+    // predicted again: the escape must not run from the world's origin.
+    Actor_PredictGrenadeLanding(grenade);
     Actor_Grenade_Decide(actor);
     return true;
 }

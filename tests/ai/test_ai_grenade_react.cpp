@@ -1,0 +1,306 @@
+// Grenade reactions in a generated room: noticing a grenade (awareness,
+// flashbangs, grenades ahead of or behind a running actor, the collectible
+// that makes players' grenades harmless to notice), the landing prediction,
+// the throw-back decision and its fuse claim, the escapes, and the sub-states
+// run frame by frame as traces of their names.
+#include "tests/ai/grenade_react_fixture.h"
+
+#include <math.h>
+
+using namespace grenadetest;
+
+namespace
+{
+class GrenadePingTest : public GrenadeReactTest
+{
+};
+
+// Whether the ping leaves the grenade with the actor, by awareness, enemy,
+// weapon and thrower.
+TEST_F(GrenadePingTest, AwarenessFlashbangsAndCollectiblesDecideWhatIsNoticed)
+{
+    struct Case
+    {
+        const char *what;
+        float awareness;
+        bool enemy;
+        int weapon;
+        bool playerThrew;
+        bool collectible;
+        bool flashbanged;
+        bool noticed;
+    } cases[] = {
+        {"awareness 0 never notices", 0.0f, false, FRAG, false, false, false, false},
+        {"awareness 0 with an enemy", 0.0f, true, FRAG, false, false, false, false},
+        {"awareness 1 always notices", 1.0f, true, FRAG, false, false, false, true},
+        {"no enemy: always", 0.01f, false, FRAG, false, false, false, true},
+        {"a flashbang is safe anywhere", 1.0f, true, FLASH, false, false, false, false},
+        {"a player's grenade", 1.0f, true, FRAG, true, false, false, true},
+        {"a player's grenade with the card", 1.0f, true, FRAG, true, true, false, false},
+        {"the card spares only players' grenades", 1.0f, true, FRAG, false, true, false, true},
+        {"flashbanged", 1.0f, true, FRAG, false, false, true, false},
+    };
+    GameEntity &player = g_entities[0];
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        actor->grenadeawareness = c.awareness;
+        actor->flashbanged = c.flashbanged;
+        EntHandle_SetEnt(&actor->grenade, nullptr);
+        EntHandle_SetEnt(&g_sentients[0].enemy, c.enemy ? &g_entities[ENEMY] : nullptr);
+        player = GameEntity{};
+        player.s.number = 0;
+        g_clients[0] = GameClient{};
+        g_clients[0].ps.collectibles = c.collectible ? 1 : 0;
+        player.client = &g_clients[0];
+        player.inUse = 1;
+        player.sentient = &g_sentients[2];
+        g_sentients[2] = Sentient{};
+        g_sentients[2].inUse = 1;
+        g_sentients[2].ent = &player;
+        g_sentients[2].team = SENTIENT_TEAM_ALLIES;
+        GameEntity *g = Grenade(c.playerThrew ? &player : &g_entities[ENEMY], Vec3{60, -320, 1}, c.weapon);
+        Actor_GrenadePing(actor, g);
+        EXPECT_EQ(c.noticed ? g : nullptr, EntHandle_GetEnt(&actor->grenade));
+        G_FreeEntity(g);
+    }
+    actor->flashbanged = 0;
+    player.client = nullptr;
+}
+
+// A soldier running along +x toward a goal far away: grenades ahead within
+// about 45 degrees and beyond 10 units, and any behind, are ignored; inside
+// its goal none is.
+TEST_F(GrenadePingTest, ARunningActorIgnoresGrenadesAheadAndBehind)
+{
+    actor->scriptGoal.pos = {400, -320, 0};
+    actor->scriptGoal.radius = 16;
+    ASSERT_TRUE(Actor_FindPathToPoint(actor, actor->scriptGoal.pos, false, true));
+    ASSERT_TRUE(Actor_HasPath(actor));
+    actor->path.lookaheaddir = {1, 0, 0};
+    struct Case
+    {
+        Vec3 at;
+        bool inGoal;
+        bool ignored;
+    } cases[] = {
+        {{100, -320, 1}, false, true},    // straight ahead
+        {{100, -250, 1}, false, true},    // f = 0.82
+        {{100, -200, 1}, false, false},   // f = 0.64: off to the side
+        {{5, -322, 4}, false, false},     // ahead but within 10 units
+        {{-60, -320, 1}, false, true},    // behind
+        {{-60, -300, 1}, false, true},    // behind, off to the side
+        {{100, -320, 1}, true, false},    // inside the goal
+        {{-60, -320, 1}, true, false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.at.x << " " << c.at.y << (c.inGoal ? " in goal" : ""));
+        actor->scriptGoal.pos = c.inGoal ? actor->ent->currentOrigin : Vec3{400, -320, 0};
+        GameEntity *g = EnemyGrenade(c.at);
+        EXPECT_EQ(c.ignored, Actor_ShouldIgnoreGrenade(actor, g));
+        G_FreeEntity(g);
+    }
+    // A friend's grenade ahead is not ignored for being ahead.
+    Actor *friendly = Soldier(1, 30, Vec3{-300, -448, 0});
+    GameEntity *g = Grenade(friendly->ent, Vec3{100, -320, 1});
+    actor->scriptGoal.pos = {400, -320, 0};
+    EXPECT_FALSE(Actor_ShouldIgnoreGrenade(actor, g));
+    G_FreeEntity(g);
+}
+
+// The landing is where the grenade comes to rest, found on a copy of its
+// flight with bodies left out; the grenade's own clip mask is kept.
+TEST_F(GrenadePingTest, TheLandingPredictionMatchesTheFlight)
+{
+    GameEntity *g = G_FireGrenade(&g_entities[ENEMY], Vec3{-300, -320, 40}, Vec3{250, 0, 150}, FRAG, 0, false, 3000);
+    const int mask = g->clipmask;
+    Actor_GrenadePing(actor, g);
+    ASSERT_EQ(g, EntHandle_GetEnt(&actor->grenade)) << "it comes down near the soldier";
+    const Vec3 landing = *G_GrenadeClaim(g).landing;
+    const int stop = *G_GrenadeClaim(g).stopTime;
+    EXPECT_EQ(mask, g->clipmask);
+    EXPECT_GT(stop, level.time);
+    EXPECT_LT(stop, g->nextthink);
+    while (level.time < stop + 50)
+    {
+        level.time += 50;
+        G_RunMissile(g);
+    }
+    // Within the roll of one frame: the copy is flown from the last frame.
+    EXPECT_NEAR(landing.x, g->currentOrigin.x, 8.0f);
+    EXPECT_NEAR(landing.y, g->currentOrigin.y, 1.0f);
+    EXPECT_NEAR(landing.z, g->currentOrigin.z, 2.0f);
+
+    // A second ping while the landing is known changes nothing.
+    *G_GrenadeClaim(g).landing = Vec3{1, 2, 3};
+    Actor_GrenadePing(actor, g);
+    EXPECT_EQ(1.0f, G_GrenadeClaim(g).landing->x);
+}
+}   // namespace
+
+namespace
+{
+class GrenadeStateTest : public GrenadeReactTest
+{
+protected:
+    // An enemy grenade 80 units ahead of the soldier, toward the enemy's far side.
+    GameEntity *Near() { return EnemyGrenade(Vec3{80, -320, 1}); }
+};
+
+// The throw-back claim: the soldier walks to stand 29.5 units behind the
+// grenade as seen from the thrower, takes him for its enemy, and the fuse
+// gets one second more, only for the first claim.
+TEST_F(GrenadeStateTest, AThrowBackClaimsTheGrenadeAndAddsASecondToItsFuseOnce)
+{
+    GameEntity *g = Near();
+    const int fuse = g->nextthink;
+    EntHandle_SetEnt(&actor->grenade, g);
+    EXPECT_EQ("exposed grenade_acquire", Frame());
+    EXPECT_EQ(AI_GRENADE_ACQUIRE, SubState());
+    EXPECT_EQ(actor->ent, Claimant(g));
+    EXPECT_EQ(fuse + 1000, g->nextthink);
+    EXPECT_EQ(1, actor->throwValid);
+    EXPECT_EQ(80.0f, actor->throwStart.x) << "from where it lies";
+    EXPECT_NEAR(109.5f, actor->path.pathgoalpos.x, 0.01f);
+    EXPECT_NEAR(-320.0f, actor->path.pathgoalpos.y, 0.01f);
+    EXPECT_EQ(&g_entities[ENEMY], EntHandle_GetEnt(&g_sentients[0].enemy)) << "the thrower";
+    EXPECT_TRUE(Actor_Grenade_TryThrowBack(actor));
+    EXPECT_EQ(fuse + 1000, g->nextthink) << "the claimant's own second decision";
+}
+
+// Grenades that are not thrown back: the soldier runs from them instead and
+// the fuse is left alone.
+TEST_F(GrenadeStateTest, FarGrenadesProjectilesAndFriendsGrenadesAreNotThrownBack)
+{
+    struct Case
+    {
+        const char *what;
+        Vec3 at;
+        int weapon;
+        bool friendly;
+    } cases[] = {
+        {"151 units away", {151, -320, 1}, FRAG, false},
+        {"a projectile", {80, -320, 1}, LAUNCHER, false},
+        {"a friend's", {80, -320, 1}, FRAG, true},
+    };
+    Actor *mate = Soldier(1, 30, Vec3{-300, -448, 0});
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GameEntity *g = Grenade(c.friendly ? mate->ent : &g_entities[ENEMY], c.at, c.weapon);
+        const int fuse = g->nextthink;
+        EntHandle_SetEnt(&actor->grenade, g);
+        ASSERT_TRUE(Actor_CallStateStart(actor, AIS_GRENADE));
+        EXPECT_NE(AI_GRENADE_ACQUIRE, SubState());
+        EXPECT_EQ(nullptr, Claimant(g));
+        EXPECT_EQ(fuse, g->nextthink);
+        EXPECT_EQ(0, actor->throwValid);
+        EntHandle_SetEnt(&actor->grenade, nullptr);
+        G_FreeEntity(g);
+    }
+}
+
+// From the claim to the throw: the soldier waits over a grenade still
+// rolling, then plays the return throw, which sends the grenade back; the
+// state ends with the script.
+TEST_F(GrenadeStateTest, TheThrowBackRunsFromAcquireToTheReturnScript)
+{
+    GameEntity *g = Near();
+    *G_GrenadeClaim(g).stopTime = level.time + 100;
+    EntHandle_SetEnt(&actor->grenade, g);
+    EXPECT_EQ("exposed grenade_acquire", Frame());
+    Arrive();
+    level.time += 50;
+    EXPECT_EQ("grenade_acquire", Frame()) << "still rolling";
+    EXPECT_EQ(AI_GRENADE_ACQUIRE, SubState());
+    EXPECT_EQ(AI_ORIENT_FIXED, actor->codeOrient.mode);
+    EXPECT_EQ(0, *G_GrenadeClaim(g).pickupStarted);
+    const Vec3 velocity = actor->throwVelocity;
+    level.time += 50;
+    scrvm::g_log.clear();
+    const std::string trace = Frame();
+    EXPECT_EQ("grenade_throwback exposed grenade_flee", trace);
+    EXPECT_EQ(0u, scrvm::g_log.find("grenade_return_throw\n")) << scrvm::g_log;
+    EXPECT_EQ(1, *G_GrenadeClaim(g).pickupStarted);
+    EXPECT_EQ(TR_GRAVITY, g->s.lerp.pos.trType) << "thrown";
+    EXPECT_EQ(velocity.x, g->s.lerp.pos.trDelta[0]);
+    EXPECT_EQ(nullptr, Claimant(g));
+    EXPECT_EQ(0, actor->throwValid);
+    EXPECT_NE(0.0f, G_GrenadeClaim(g).landing->x) << "predicted again before the next escape";
+}
+
+// A return script that ends with the grenade still in the hand is the
+// script's error.
+TEST_F(GrenadeStateTest, AReturnScriptThatKeepsTheGrenadeIsAnError)
+{
+    Mode() = RETURN_KEEP;
+    GameEntity *g = Near();
+    EntHandle_SetEnt(&actor->grenade, g);
+    Frame();
+    Arrive();
+    const testerrors::Raised raised = testerrors::RaiseOf([&] { Frame(); });
+    EXPECT_EQ(1, raised.code);
+    EXPECT_NE(std::string::npos, raised.message.find("ai classname 'actor_axis' at (109.5 -320 1)"))
+        << raised.message;
+    EXPECT_NE(std::string::npos,
+              raised.message.find(") finished the grenade return script without throwing a grenade"));
+    EXPECT_TRUE(g->svFlags & GRENADE_SVF_HELD) << "picked up";
+    EXPECT_EQ(&g_entities[SOLDIER], EntHandle_GetEnt(&g->parent));
+}
+
+// An actor told not to throw back still walks to the grenade it chose and
+// thinks again on arrival: it leaves the state when safe there, else runs.
+TEST_F(GrenadeStateTest, WithoutThrowBackTheActorReconsidersOnArrival)
+{
+    for (bool safe : {true, false})
+    {
+        SCOPED_TRACE(safe ? "safe there" : "not safe there");
+        GameEntity *g = Near();
+        EntHandle_SetEnt(&actor->grenade, g);
+        actor->grenadethrowback = 0;
+        EXPECT_EQ("exposed grenade_acquire", Frame());
+        Arrive();
+        weapontest::testWeaponDefs[FRAG].explosionRadius = safe ? 10.0f : 256.0f;
+        level.time += 50;
+        const std::string trace = Frame();
+        if (safe)
+        {
+            EXPECT_EQ("grenade_acquire exposed", trace.substr(0, 23)) << trace;
+            EXPECT_EQ(nullptr, EntHandle_GetEnt(&actor->grenade));
+            EXPECT_EQ(AIS_EXPOSED, Actor_GetCurrentState(actor));
+        }
+        else
+        {
+            EXPECT_EQ("grenade_acquire", trace);
+            EXPECT_TRUE(SubState() == AI_GRENADE_FLEE || SubState() == AI_GRENADE_COWER) << SubState();
+            EXPECT_EQ(g, EntHandle_GetEnt(&actor->grenade));
+        }
+        EXPECT_EQ(nullptr, Claimant(g));
+        weapontest::testWeaponDefs[FRAG].explosionRadius = 256.0f;
+        Actor_KillAnimScript(actor);
+        Actor_SetState(actor, AIS_EXPOSED);
+        Actor_ApplyTransitions(actor);
+        EntHandle_SetEnt(&actor->grenade, nullptr);
+        G_FreeEntity(g);
+        actor->ent->currentOrigin = {0, -320, 0};
+        actor->grenadethrowback = 1;
+        actor->throwValid = 0;
+    }
+}
+
+// The pick-up point lies 29.5 units beyond the landing, away from the
+// reference, at the landing's height; a reference on the landing keeps x.
+TEST_F(GrenadeStateTest, ThePickupPointLiesBehindTheGrenade)
+{
+    GameEntity *g = EnemyGrenade(Vec3{10, 20, 5});
+    EntHandle_SetEnt(&actor->grenade, g);
+    const Vec3 p = Actor_GetGrenadePickupPoint(actor, Vec3{10, -80, 100});
+    EXPECT_FLOAT_EQ(10.0f, p.x);
+    EXPECT_FLOAT_EQ(49.5f, p.y);
+    EXPECT_FLOAT_EQ(5.0f, p.z);
+    const Vec3 q = Actor_GetGrenadePickupPoint(actor, Vec3{10, 20, 0});
+    EXPECT_FLOAT_EQ(10.0f, q.x);
+    EXPECT_FLOAT_EQ(20.0f, q.y);
+}
+}   // namespace
