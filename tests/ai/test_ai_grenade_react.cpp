@@ -304,3 +304,143 @@ TEST_F(GrenadeStateTest, ThePickupPointLiesBehindTheGrenade)
     EXPECT_FLOAT_EQ(20.0f, q.y);
 }
 }   // namespace
+
+namespace
+{
+class GrenadeEscapeTest : public GrenadeReactTest
+{
+protected:
+    // An enemy grenade 160 units from the soldier: too far to throw back.
+    GameEntity *Beyond() { return EnemyGrenade(Vec3{160, -320, 1}); }
+};
+
+// Running from a grenade: the flee path leads out of its reach, and once
+// there the soldier fights when it has an enemy and cowers when not.
+TEST_F(GrenadeEscapeTest, TheFleeEndsInCombatOrCowering)
+{
+    for (bool enemy : {false, true})
+    {
+        SCOPED_TRACE(enemy ? "with an enemy" : "without one");
+        // A neutral thrower is nobody's enemy.
+        g_sentients[1].team = enemy ? SENTIENT_TEAM_ALLIES : SENTIENT_TEAM_NEUTRAL;
+        EntHandle_SetEnt(&g_sentients[0].enemy, enemy ? &g_entities[ENEMY] : nullptr);
+        GameEntity *g = Beyond();
+        EntHandle_SetEnt(&actor->grenade, g);
+        EXPECT_EQ("exposed grenade_flee", Frame());
+        ASSERT_TRUE(Actor_HasPath(actor));
+        const Vec3 end = actor->path.pathgoalpos;
+        const float dx = end.x - 160.0f, dy = end.y + 320.0f;
+        EXPECT_GT(dx * dx + dy * dy, 281.6f * 281.6f) << "out of reach";
+        if (enemy)
+        {
+            EXPECT_GE(end.x, -15.0f) << "not toward the enemy";
+        }
+        Arrive();
+        level.time += 50;
+        scrvm::g_log.clear();
+        EXPECT_EQ(enemy ? "grenade_combat" : "grenade_cower", Frame());
+        EXPECT_EQ(enemy ? "combat\n" : "grenade_cower\n", scrvm::g_log);
+        EXPECT_EQ(enemy ? AI_ORIENT_ENEMY : AI_ORIENT_FIXED, actor->codeOrient.mode);
+        Actor_KillAnimScript(actor);
+        Actor_SetState(actor, AIS_EXPOSED);
+        Actor_ApplyTransitions(actor);
+        EntHandle_SetEnt(&actor->grenade, nullptr);
+        G_FreeEntity(g);
+        actor->ent->currentOrigin = {0, -320, 0};
+    }
+}
+
+// A path that stays clear of the grenade is kept; one that passes it is
+// replaced by a flight.
+TEST_F(GrenadeEscapeTest, APathClearOfTheGrenadeIsKept)
+{
+    for (bool clear : {true, false})
+    {
+        SCOPED_TRACE(clear ? "clear" : "passing");
+        const Vec3 goal = clear ? Vec3{-448, -448, 0} : Vec3{448, -320, 0};
+        ASSERT_TRUE(Actor_FindPathToPoint(actor, goal, false, true));
+        const Vec3 before = actor->path.pathgoalpos;
+        GameEntity *g = EnemyGrenade(Vec3{clear ? 300.0f : 160.0f, clear ? -200.0f : -320.0f, 1});
+        EntHandle_SetEnt(&actor->grenade, g);
+        ASSERT_TRUE(Actor_CallStateStart(actor, AIS_GRENADE));
+        EXPECT_EQ(AI_GRENADE_FLEE, SubState());
+        const Vec3 end = actor->path.pathgoalpos;
+        EXPECT_EQ(clear, end.x == before.x && end.y == before.y) << end.x << " " << end.y;
+        EntHandle_SetEnt(&actor->grenade, nullptr);
+        Actor_ClearPath(actor);
+        G_FreeEntity(g);
+    }
+}
+
+// The soldier's own grenade fell short on its way: it keeps going when the
+// way's end is out of the grenade's reach.
+TEST_F(GrenadeEscapeTest, AnActorsOwnShortGrenadeKeepsAPathWithASafeEnd)
+{
+    actor->scriptGoal.pos = {448, -320, 0};
+    actor->scriptGoal.radius = 16;
+    actor->codeGoal = actor->scriptGoal;
+    ASSERT_TRUE(Actor_FindPathToPoint(actor, actor->scriptGoal.pos, false, true));
+    GameEntity *g = Grenade(actor->ent, Vec3{100, -320, 1});
+    EntHandle_SetEnt(&actor->grenade, g);
+    ASSERT_TRUE(Actor_CallStateStart(actor, AIS_GRENADE));
+    EXPECT_EQ(AI_GRENADE_FLEE, SubState());
+    EXPECT_NEAR(448.0f, actor->path.pathgoalpos.x, 1.0f) << "still the goal";
+}
+
+// The flee plane: without an enemy there is none; with one, the route may
+// lead at most 15 units toward it beyond the nearer of soldier and grenade.
+TEST_F(GrenadeEscapeTest, TheFleePlaneBoundsTheWayTowardTheEnemy)
+{
+    GameEntity *g = EnemyGrenade(Vec3{-100, -320, 1});
+    EntHandle_SetEnt(&actor->grenade, g);
+    float n[2], d;
+    EXPECT_FALSE(Actor_GetGrenadeFleePlane(actor, n, &d));
+    EXPECT_EQ(0.0f, d);
+    SetEnemy();
+    ASSERT_TRUE(Actor_GetGrenadeFleePlane(actor, n, &d));
+    EXPECT_FLOAT_EQ(-400.0f, n[0]);
+    EXPECT_FLOAT_EQ(0.0f, n[1]);
+    // The grenade lies nearer the enemy: -400 * -100 + 15 * 400.
+    EXPECT_FLOAT_EQ(46000.0f, d);
+    g->currentOrigin = {100, -320, 1};
+    *G_GrenadeClaim(g).landing = {100, -320, 1};
+    ASSERT_TRUE(Actor_GetGrenadeFleePlane(actor, n, &d));
+    EXPECT_FLOAT_EQ(6000.0f, d) << "the soldier is the nearer";
+}
+
+// With no way out at all the soldier cowers where it stands.
+TEST_F(GrenadeEscapeTest, WithNoWayOutTheActorCowers)
+{
+    path_test::Begin();
+    path_test::Finish();
+    GameEntity *g = Beyond();
+    EntHandle_SetEnt(&actor->grenade, g);
+    scrvm::g_log.clear();
+    EXPECT_EQ("exposed grenade_cower", Frame());
+    EXPECT_EQ(AI_GRENADE_COWER, SubState());
+    EXPECT_EQ("grenade_cower\n", scrvm::g_log);
+    EXPECT_EQ(AI_MOVE_STOP, actor->movemode);
+    EXPECT_EQ(AI_ORIENT_FIXED, actor->codeOrient.mode);
+}
+
+// A grenade that bounces off a body is predicted again, and the actors
+// reacting to it think again: the claimant safe where it stands lets it be.
+TEST_F(GrenadeEscapeTest, ABounceOffABodyMakesItsActorsThinkAgain)
+{
+    GameEntity *g = EnemyGrenade(Vec3{80, -320, 1});
+    EntHandle_SetEnt(&actor->grenade, g);
+    Frame();
+    ASSERT_EQ(actor->ent, Claimant(g));
+    // It bounced far away, where it now lies.
+    g->currentOrigin = {-448, -448, 1};
+    g->s.lerp.pos.trBase[0] = -448;
+    g->s.lerp.pos.trBase[1] = -448;
+    g->s.lerp.pos.trBase[2] = 1;
+    weapontest::testWeaponDefs[FRAG].explosionRadius = 64;
+    Actor_GrenadeBounced(g);
+    EXPECT_NEAR(-448.0f, G_GrenadeClaim(g).landing->x, 1.0f);
+    EXPECT_EQ(nullptr, EntHandle_GetEnt(&actor->grenade));
+    EXPECT_EQ(nullptr, Claimant(g));
+    EXPECT_EQ(AIS_EXPOSED, actor->queuedStack[actor->queuedLevel]);
+}
+}   // namespace
