@@ -6,6 +6,7 @@
 #include "ai/ai_actor_local.h"
 
 struct GrenadeClaim;
+struct WeaponDef;
 
 enum ActorGrenadeSubState
 {
@@ -18,6 +19,8 @@ enum ActorGrenadeSubState
     AI_GRENADE_THROWBACK = 306,     // play the return throw
 };
 
+// The grenade's weapon; null for none or one not loaded.
+const WeaponDef *Actor_GrenadeWeapon(const GameEntity *grenade);
 // The reach of the grenade's explosion that actors keep out of: 1.1 x its
 // weapon's explosion radius.
 float Actor_GrenadeDangerRadius(const GameEntity *grenade);

@@ -13,11 +13,11 @@ namespace
 // The world model the grenade shows in the hand, by its weapon-model index.
 const char *HandModelName(const GameEntity *grenade)
 {
-    const int weapon = grenade->s.weapon;
+    const WeaponDef *def = Actor_GrenadeWeapon(grenade);
     const int index = grenade->s.weaponModel;
-    if (weapon <= 0 || weapon >= BG_GetNumWeapons() || index < 0 || index >= MAX_WEAPON_MODELS)
+    if (!def || index < 0 || index >= MAX_WEAPON_MODELS)
         return nullptr;
-    const XModel *model = BG_GetWeaponDef(weapon)->worldModel[index];
+    const XModel *model = def->worldModel[index];
     return model && model->name && model->name[0] ? model->name : nullptr;
 }
 }   // namespace

@@ -28,16 +28,17 @@ int EnemyTeamOf(const Actor *actor)
     return actor->sentient ? Actor_GetEnemyTeam(actor->sentient->team) : 0;
 }
 
-const WeaponDef *GrenadeWeapon(const GameEntity *grenade)
+}   // namespace
+
+const WeaponDef *Actor_GrenadeWeapon(const GameEntity *grenade)
 {
     const int weapon = grenade->s.weapon;
-    return weapon > 0 && weapon < BG_GetNumWeapons() ? BG_GetWeaponDef(weapon) : nullptr;
+    return weapon > 0 && weapon <= BG_GetNumWeapons() ? BG_GetWeaponDef(weapon) : nullptr;
 }
-}   // namespace
 
 float Actor_GrenadeDangerRadius(const GameEntity *grenade)
 {
-    const WeaponDef *def = GrenadeWeapon(grenade);
+    const WeaponDef *def = Actor_GrenadeWeapon(grenade);
     return def ? kDangerScale * def->explosionRadius : 0.0f;
 }
 
@@ -102,7 +103,7 @@ bool Actor_IsSafeFromGrenade(Actor *actor, const Vec3 &point)
     GameEntity *grenade = EntHandle_GetEnt(&actor->grenade);
     if (!grenade || !actor->ent)
         return true;
-    const WeaponDef *def = GrenadeWeapon(grenade);
+    const WeaponDef *def = Actor_GrenadeWeapon(grenade);
     if (!def || def->projExplosionType == kFlashbang)
         return true;
     const Vec3 &landing = *G_GrenadeClaim(grenade).landing;

@@ -56,8 +56,8 @@ bool Actor_Grenade_TryThrowBack(Actor *actor)
     GameEntity *thrower = Actor_GrenadeEnemyThrower(actor, grenade);
     if (!thrower)
         return false;
-    const int weapon = grenade->s.weapon;
-    if (weapon <= 0 || weapon >= BG_GetNumWeapons() || BG_GetWeaponDef(weapon)->weaponType == WEAPTYPE_PROJECTILE)
+    const WeaponDef *def = Actor_GrenadeWeapon(grenade);
+    if (!def || def->weaponType == WEAPTYPE_PROJECTILE)
         return false;
     GrenadeClaim claim = G_GrenadeClaim(grenade);
     const Vec3 landing = *claim.landing;

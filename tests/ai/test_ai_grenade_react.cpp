@@ -444,3 +444,91 @@ TEST_F(GrenadeEscapeTest, ABounceOffABodyMakesItsActorsThinkAgain)
     EXPECT_EQ(AIS_EXPOSED, actor->queuedStack[actor->queuedLevel]);
 }
 }   // namespace
+
+namespace
+{
+// A cover node (24) at (-320, -400) facing +y, linked into the grid, and the
+// enemy far off that way, known where he stands.
+class GrenadeCoverTest : public GrenadeReactTest
+{
+protected:
+    void AddNodes() override
+    {
+        path_test::AddNode(NODE_COVER_STAND, {-320, -400, 0}, PNF_ANGLE_VALID, 90.0f);
+        path_test::LinkBoth(24, 1);
+        path_test::LinkBoth(24, 9);
+    }
+    void SetUp() override
+    {
+        GrenadeReactTest::SetUp();
+        g_entities[ENEMY].currentOrigin = {-320, 300, 0};
+        SetEnemy();
+        ActorSentientInfo &info = actor->sentientInfo[1];
+        info.lastKnownTime = level.time;
+        info.lastKnownPos = g_entities[ENEMY].currentOrigin;
+        info.lastCheckTime = level.time;
+    }
+};
+
+// Running to the escape node and fighting from it with its cover script.
+TEST_F(GrenadeCoverTest, TheEscapeNodeIsClaimedRunToAndFoughtFrom)
+{
+    GameEntity *g = EnemyGrenade(Vec3{160, -320, 1});
+    EntHandle_SetEnt(&actor->grenade, g);
+    actor->keepclaimednode = 1;
+    EXPECT_EQ("exposed grenade_takecover", Frame());
+    EXPECT_EQ(AI_GRENADE_TAKECOVER, SubState());
+    EXPECT_EQ(&g_path.nodes[24], Actor_GetClaimedNode(actor));
+    EXPECT_EQ(0, actor->keepclaimednode);
+    Arrive();
+    level.time += 50;
+    scrvm::g_log.clear();
+    EXPECT_EQ("grenade_coverattack", Frame());
+    EXPECT_EQ(AI_GRENADE_COVERATTACK, SubState());
+    EXPECT_EQ(&scripts.named[ANIMSCRIPT_COVER_STAND], actor->grenadeAnimScript);
+    EXPECT_EQ("cover_stand\n", scrvm::g_log);
+    EXPECT_EQ(AI_ANIM_GRAVITY, actor->animMode);
+}
+
+// On the way to the grenade: a body in the way, or a bump, turns the soldier
+// to an escape; a pick-up point it reaches too high above is given up unless
+// the grenade has already stopped.
+TEST_F(GrenadeCoverTest, BlockedOrBumpedOnTheWayTheActorEscapesInstead)
+{
+    for (int blocked : {0, 1})
+    {
+        SCOPED_TRACE(blocked ? "a body in the way" : "a bump");
+        GameEntity *g = EnemyGrenade(Vec3{80, -320, 1});
+        EntHandle_SetEnt(&actor->grenade, g);
+        EXPECT_EQ("exposed grenade_acquire", Frame());
+        if (blocked)
+            actor->blockedByEntity = &g_entities[ENEMY];
+        else
+            actor->physics.hitEntity = ENTITYNUM_WORLD;
+        level.time += 50;
+        const std::string trace = Frame();
+        EXPECT_EQ(0u, trace.find("grenade_acquire grenade_")) << trace;
+        EXPECT_NE(AI_GRENADE_ACQUIRE, SubState());
+        EXPECT_EQ(nullptr, Claimant(g));
+        actor->blockedByEntity = nullptr;
+        actor->physics.hitEntity = ACTOR_NONE_ENTNUM;
+        Actor_KillAnimScript(actor);
+        Actor_SetState(actor, AIS_EXPOSED);
+        Actor_ApplyTransitions(actor);
+        EntHandle_SetEnt(&actor->grenade, nullptr);
+        Actor_ClearPath(actor);
+        Sentient_ClaimNode(nullptr, actor->sentient);
+        G_FreeEntity(g);
+        actor->ent->currentOrigin = {0, -320, 0};
+        actor->throwValid = 0;
+    }
+    GameEntity *g = EnemyGrenade(Vec3{80, -320, 1});
+    EntHandle_SetEnt(&actor->grenade, g);
+    Frame();
+    Arrive();
+    actor->ent->currentOrigin.z += 40;
+    level.time += 50;
+    EXPECT_EQ(0u, Frame().find("grenade_throwback")) << "it has stopped: the throw-back starts all the same";
+    EXPECT_EQ(1, *G_GrenadeClaim(g).pickupStarted);
+}
+}   // namespace

@@ -1,0 +1,252 @@
+// Actors noticing a grenade: 32 soldiers around a grenade just thrown among
+// them by an enemy each take its ping (the awareness roll, the landing
+// prediction that the first ping makes and the others share, the danger
+// check at each one's feet), against the landing prediction alone, the
+// traces of the grenade's flight (aim: at most 1.3x).
+//
+// The level: a floor 2048 units across with a few pillars; the soldiers
+// stand on rings 100 to 800 units from the landing, a third of them within
+// the grenade's reach; the grenade is thrown from 600 units away with 3 s of
+// fuse, so its prediction flies 60 frames of bounces and roll.
+#include <benchmark/benchmark.h>
+
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <chrono>
+#include <vector>
+
+#include "ai/ai.h"
+#include "ai/ai_actor_local.h"
+#include "bench/bench_game_level.h"
+#include "bench/bench_stats.h"
+#include "collision/collision.h"
+#include "core/core.h"
+#include "game/g_local.h"
+#include "game/g_sentient.h"
+#include "game/weapon/g_missile.h"
+#include "gameshared/gameshared.h"
+#include "script/scr_local.h"
+#include "script/script.h"
+#include "server/server.h"
+#include "tools/mapwriter/mapwriter.h"
+
+namespace
+{
+namespace mw = mapwriter;
+
+const int ACTORS = 32;
+const float ARENA = 2048.0f;
+const double kAim = 1.3;
+const int kFuseMs = 3000;
+const Vec3 kCentre = {1024, 1024, 0};
+enum
+{
+    GRENADE_WEAPON = 1,
+    THROWER_ENT = 90,
+    FIRST_ACTOR_ENT = 100,
+};
+
+mw::Brush Box(float x0, float y0, float z0, float x1, float y1, float z1)
+{
+    const float mins[3] = {x0, y0, z0};
+    const float maxs[3] = {x1, y1, z1};
+    return mw::BoxBrush(mins, maxs, 0);
+}
+
+std::vector<uint8_t> g_map;
+WeaponDef g_defs[2];
+GameEntity *g_grenade;
+Actor *g_soldiers[ACTORS];
+
+void PlaceSoldiers()
+{
+    for (int i = 0; i < ACTORS; ++i)
+    {
+        GameEntity &ent = g_entities[FIRST_ACTOR_ENT + i];
+        Sentient &sentient = g_sentients[i];
+        Actor *actor = &g_actors[i];
+        memset(static_cast<void *>(actor), 0, sizeof(*actor));
+        CM_InitGeomVisitor(&actor->physics.geomVisitor);
+        const float radius = 100.0f + 700.0f * (float)(i % 8) / 7.0f;
+        const float angle = 6.2831853f * (float)i / (float)ACTORS;
+        ent.inUse = 1;
+        ent.health = 100;
+        ent.currentOrigin = {kCentre.x + radius * cosf(angle), kCentre.y + radius * sinf(angle), 0};
+        ent.mins = {-15, -15, 0};
+        ent.maxs = {15, 15, 72};
+        ent.contents = ACTOR_CONTENTS;
+        ent.sentient = &sentient;
+        ent.actor = actor;
+        sentient = Sentient{};
+        sentient.inUse = 1;
+        sentient.ent = &ent;
+        sentient.team = SENTIENT_TEAM_AXIS;
+        actor->inUse = 1;
+        actor->ent = &ent;
+        actor->sentient = &sentient;
+        actor->stateStack[0] = AIS_EXPOSED;
+        actor->queuedStack[0] = AIS_EXPOSED;
+        actor->grenadeawareness = 1;
+        actor->physics.hitEntity = ACTOR_NONE_ENTNUM;
+        SV_LinkEntity(&ent);
+        g_soldiers[i] = actor;
+    }
+    GameEntity &thrower = g_entities[THROWER_ENT];
+    thrower.inUse = 1;
+    thrower.currentOrigin = {kCentre.x - 600, kCentre.y, 0};
+    thrower.sentient = &g_sentients[ACTORS];
+    g_sentients[ACTORS] = Sentient{};
+    g_sentients[ACTORS].inUse = 1;
+    g_sentients[ACTORS].ent = &thrower;
+    g_sentients[ACTORS].team = SENTIENT_TEAM_ALLIES;
+}
+
+bool StartDangerLevel()
+{
+    static int started;
+    if (started)
+        return started > 0;
+    started = -1;
+    benchgame::StartCoreWithScriptStrings();
+    Scr_InitVariableFreeList(SCR_VARIABLE_OBJECT_FIRST, SCR_VARIABLE_OBJECT_END, SCRIPTINSTANCE_SERVER);
+    Scr_InitVariableFreeList(SCR_VARIABLE_CHILD_FIRST, SCR_VARIABLE_CHILD_END, SCRIPTINSTANCE_SERVER);
+    Scr_InitInstance(SCRIPTINSTANCE_SERVER);
+    Scr_CreateGlobalObjects(SCRIPTINSTANCE_SERVER);
+    for (int c = 0; c < SCR_CLASS_COUNT; ++c)
+        Scr_AllocClassArrays(SCRIPTINSTANCE_SERVER, c);
+    mw::WorldLayout layout;
+    layout.materials = {{"wood", (uint32_t)SURF_TYPE_WOOD << 20, 1}};
+    layout.brushes.push_back(Box(-64, -64, -32, ARENA + 64, ARENA + 64, 0));
+    for (int i = 1; i < 4; ++i)
+        for (int j = 1; j < 4; ++j)
+        {
+            const float cx = ARENA * (float)i / 4.0f + 160.0f, cy = ARENA * (float)j / 4.0f + 160.0f;
+            layout.brushes.push_back(Box(cx - 32, cy - 32, 0, cx + 32, cy + 32, 256));
+        }
+    g_map = mw::WorldMapFile(mw::BuildWorld(layout));
+    ComRestartPoint point;
+    if (Com_SetRestartPoint(point) != 0)
+    {
+        fprintf(stderr, "the grenade level did not load: %s\n", Com_GetErrorMessage());
+        return false;
+    }
+    benchgame::LoadWorldMap("grenade_danger", g_map);
+    CM_SetTraceThreadSlot(0);
+    G_RegisterDvars();
+    EntHandle_Init();
+    Sentient_InitPool();
+    level.actors = g_actors;
+    Actor_ClearAll();
+    level.num_entities = MAX_GAME_CLIENTS;
+    level.time = 1000;
+    level.previousTime = 950;
+    bg_weaponTable = WeaponTable{};
+    for (WeaponDef &def : g_defs)
+    {
+        def = WeaponDef{};
+        def.internalName = "none";
+        def.ammoName = "";
+        def.clipName = "";
+    }
+    WeaponDef &grenade = g_defs[GRENADE_WEAPON];
+    grenade.internalName = "bench_frag";
+    grenade.weaponType = WEAPTYPE_GRENADE;
+    grenade.explosionRadius = 256;
+    grenade.timedDetonation = 1;
+    grenade.aifuseTime = kFuseMs;
+    for (int s = 0; s < 31; ++s)
+    {
+        grenade.parallelBounce[s] = 0.6f;
+        grenade.perpendicularBounce[s] = 0.4f;
+    }
+    for (int i = 0; i < 2; ++i)
+        bg_weaponTable.defs[i] = &g_defs[i];
+    bg_weaponTable.count = 1;
+    PlaceSoldiers();
+    g_grenade = G_FireGrenade(&g_entities[THROWER_ENT], {kCentre.x - 600, kCentre.y, 48}, {400, 0, 250},
+                              GRENADE_WEAPON, 0, false, kFuseMs);
+    Com_DisarmRestartPoint(&point);
+    started = 1;
+    return true;
+}
+
+// The grenade as just thrown: nobody knows of it and its landing is unknown.
+void Forget()
+{
+    *G_GrenadeClaim(g_grenade).landing = Vec3{0, 0, 0};
+    for (Actor *actor : g_soldiers)
+        EntHandle_SetEnt(&actor->grenade, nullptr);
+}
+
+std::vector<double> &DangerSeconds()
+{
+    static std::vector<double> samples;
+    return samples;
+}
+
+void BM_ThirtyTwoActorsNoticeAGrenade(benchmark::State &state)
+{
+    if (!StartDangerLevel())
+    {
+        state.SkipWithError("the grenade level did not load");
+        return;
+    }
+    int reacting = 0;
+    for (auto _ : state)
+    {
+        Forget();
+        const auto t = std::chrono::steady_clock::now();
+        for (Actor *actor : g_soldiers)
+            Actor_GrenadePing(actor, g_grenade);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+        state.SetIterationTime(seconds);
+        DangerSeconds().push_back(seconds);
+        reacting = 0;
+        for (Actor *actor : g_soldiers)
+            reacting += EntHandle_GetEnt(&actor->grenade) != nullptr;
+        Scr_FreeEntityList(0);
+    }
+    if (reacting == 0 || reacting == ACTORS)
+    {
+        state.SkipWithError("the danger check did not tell the near soldiers from the far ones");
+        return;
+    }
+    state.counters["reacting"] = reacting;
+    state.SetItemsProcessed(state.iterations() * ACTORS);
+}
+BENCHMARK(BM_ThirtyTwoActorsNoticeAGrenade)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The peer: the landing prediction alone, the same flight's traces.
+void BM_TheGrenadesLandingPredictionAlone(benchmark::State &state)
+{
+    if (!StartDangerLevel())
+    {
+        state.SkipWithError("the grenade level did not load");
+        return;
+    }
+    std::vector<double> samples;
+    float sum = 0;
+    for (auto _ : state)
+    {
+        Vec3 landing = g_grenade->currentOrigin;
+        int stop = 0;
+        const int mask = g_grenade->clipmask;
+        const auto t = std::chrono::steady_clock::now();
+        g_grenade->clipmask &= (int)0xFDFF3FFF;
+        G_PredictMissile(g_grenade, g_grenade->nextthink - level.time, &landing, &stop);
+        g_grenade->clipmask = mask;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+        state.SetIterationTime(seconds);
+        samples.push_back(seconds);
+        sum += landing.x + (float)stop;
+    }
+    benchmark::DoNotOptimize(sum);
+    const double peer = BenchMedian(samples);
+    const double ratio = peer > 0 ? BenchMedian(DangerSeconds()) / peer : 0.0;
+    state.counters["danger_over_predict"] = ratio;
+    state.SetLabel(DangerSeconds().empty() ? "run with the danger case" : ratio <= kAim ? "aim met" : "aim NOT MET");
+}
+BENCHMARK(BM_TheGrenadesLandingPredictionAlone)->UseManualTime()->Unit(benchmark::kMicrosecond);
+}   // namespace
