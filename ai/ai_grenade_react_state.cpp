@@ -53,6 +53,16 @@ int EscapeFromAcquire(Actor *actor, GameEntity *grenade, GameEntity *blocker)
     return ACTOR_THINK_AGAIN;
 }
 
+// Nobody to fight: the actor cowers instead.
+bool CowersWithoutEnemy(Actor *actor)
+{
+    if (Actor_GetEnemyEntity(actor))
+        return false;
+    SubState(actor) = AI_GRENADE_COWER;
+    Actor_Grenade_Cower(actor);
+    return true;
+}
+
 // The return throw ended with the grenade still in the hand; leaving the
 // state drops it.
 void ReportGrenadeNotThrown(Actor *actor)
@@ -181,12 +191,8 @@ void Actor_Grenade_Cower(Actor *actor)
 void Actor_Grenade_Combat(Actor *actor)
 {
     actor->subStateName = "grenade_combat";
-    if (!Actor_GetEnemyEntity(actor))
-    {
-        SubState(actor) = AI_GRENADE_COWER;
-        Actor_Grenade_Cower(actor);
+    if (CowersWithoutEnemy(actor))
         return;
-    }
     Actor_SetOrientMode(actor, AI_ORIENT_ENEMY);
     Actor_SetCombatScript(actor);
 }
@@ -194,12 +200,8 @@ void Actor_Grenade_Combat(Actor *actor)
 void Actor_Grenade_CoverAttack(Actor *actor)
 {
     actor->subStateName = "grenade_coverattack";
-    if (!Actor_GetEnemyEntity(actor))
-    {
-        SubState(actor) = AI_GRENADE_COWER;
-        Actor_Grenade_Cower(actor);
+    if (CowersWithoutEnemy(actor))
         return;
-    }
     if (!actor->grenadeAnimScript)
     {
         // No cover script to fight with: fight where it stands.

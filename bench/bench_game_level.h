@@ -12,6 +12,7 @@
 #include "collision/collision.h"
 #include "core/core.h"
 #include "game/g_local.h"
+#include "script/scr_local.h"
 #include "script/script.h"
 #include "server/server.h"
 
@@ -33,6 +34,19 @@ inline void StartCoreWithScriptStrings()
     Scr_InitStrings(SCRIPTINSTANCE_SERVER);
     if (!scr_const.noclass)
         Scr_CreateConstStrings();
+}
+
+// The server's script variables, objects and class arrays, for the
+// notifies that game code sends (nobody waits for them) with no script
+// loaded.
+inline void StartServerScriptObjects()
+{
+    Scr_InitVariableFreeList(SCR_VARIABLE_OBJECT_FIRST, SCR_VARIABLE_OBJECT_END, SCRIPTINSTANCE_SERVER);
+    Scr_InitVariableFreeList(SCR_VARIABLE_CHILD_FIRST, SCR_VARIABLE_CHILD_END, SCRIPTINSTANCE_SERVER);
+    Scr_InitInstance(SCRIPTINSTANCE_SERVER);
+    Scr_CreateGlobalObjects(SCRIPTINSTANCE_SERVER);
+    for (int c = 0; c < SCR_CLASS_COUNT; ++c)
+        Scr_AllocClassArrays(SCRIPTINSTANCE_SERVER, c);
 }
 
 // Every entity slot cleared and numbered, handed to the server, whose world

@@ -2,7 +2,9 @@
 // them by an enemy each take its ping (the awareness roll, the landing
 // prediction that the first ping makes and the others share, the danger
 // check at each one's feet), against the landing prediction alone, the
-// traces of the grenade's flight (aim: at most 1.3x).
+// traces of the grenade's flight (aim: at most 1.3x, "danger_over_predict",
+// timed in pairs within each round of the first case; the second case times
+// the prediction by itself).
 //
 // The level: a floor 2048 units across with a few pillars; the soldiers
 // stand on rings 100 to 800 units from the landing, a third of them within
@@ -19,6 +21,7 @@
 
 #include "ai/ai.h"
 #include "ai/ai_actor_local.h"
+#include "bench/bench_ai_world.h"
 #include "bench/bench_game_level.h"
 #include "bench/bench_stats.h"
 #include "collision/collision.h"
@@ -110,12 +113,8 @@ bool StartDangerLevel()
         return started > 0;
     started = -1;
     benchgame::StartCoreWithScriptStrings();
-    Scr_InitVariableFreeList(SCR_VARIABLE_OBJECT_FIRST, SCR_VARIABLE_OBJECT_END, SCRIPTINSTANCE_SERVER);
-    Scr_InitVariableFreeList(SCR_VARIABLE_CHILD_FIRST, SCR_VARIABLE_CHILD_END, SCRIPTINSTANCE_SERVER);
-    Scr_InitInstance(SCRIPTINSTANCE_SERVER);
-    Scr_CreateGlobalObjects(SCRIPTINSTANCE_SERVER);
-    for (int c = 0; c < SCR_CLASS_COUNT; ++c)
-        Scr_AllocClassArrays(SCRIPTINSTANCE_SERVER, c);
+    // The "grenade danger" notifies go to the script machine.
+    benchgame::StartServerScriptObjects();
     mw::WorldLayout layout;
     layout.materials = {{"wood", (uint32_t)SURF_TYPE_WOOD << 20, 1}};
     layout.brushes.push_back(Box(-64, -64, -32, ARENA + 64, ARENA + 64, 0));
@@ -132,14 +131,8 @@ bool StartDangerLevel()
         fprintf(stderr, "the grenade level did not load: %s\n", Com_GetErrorMessage());
         return false;
     }
-    benchgame::LoadWorldMap("grenade_danger", g_map);
+    benchgame::StartActorWorld("grenade_danger", g_map);
     CM_SetTraceThreadSlot(0);
-    G_RegisterDvars();
-    EntHandle_Init();
-    Sentient_InitPool();
-    level.actors = g_actors;
-    Actor_ClearAll();
-    level.num_entities = MAX_GAME_CLIENTS;
     level.time = 1000;
     level.previousTime = 950;
     bg_weaponTable = WeaponTable{};
@@ -180,12 +173,25 @@ void Forget()
         EntHandle_SetEnt(&actor->grenade, nullptr);
 }
 
-std::vector<double> &DangerSeconds()
+// The prediction the first ping makes, made alone: the grenade's flight
+// with bodies left out; seconds taken.
+double PredictAlone(float *sum)
 {
-    static std::vector<double> samples;
-    return samples;
+    Vec3 landing = g_grenade->currentOrigin;
+    int stop = 0;
+    const int mask = g_grenade->clipmask;
+    const auto t = std::chrono::steady_clock::now();
+    g_grenade->clipmask &= (int)0xFDFF3FFF;
+    G_PredictMissile(g_grenade, g_grenade->nextthink - level.time, &landing, &stop);
+    g_grenade->clipmask = mask;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+    *sum += landing.x + (float)stop;
+    return seconds;
 }
 
+// Each round times the 32 pings and then the prediction alone, so that both
+// sides of "danger_over_predict" (the median of the rounds' ratios) meet the
+// same load.
 void BM_ThirtyTwoActorsNoticeAGrenade(benchmark::State &state)
 {
     if (!StartDangerLevel())
@@ -194,6 +200,8 @@ void BM_ThirtyTwoActorsNoticeAGrenade(benchmark::State &state)
         return;
     }
     int reacting = 0;
+    float sum = 0;
+    std::vector<double> ratios;
     for (auto _ : state)
     {
         Forget();
@@ -202,18 +210,24 @@ void BM_ThirtyTwoActorsNoticeAGrenade(benchmark::State &state)
             Actor_GrenadePing(actor, g_grenade);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
         state.SetIterationTime(seconds);
-        DangerSeconds().push_back(seconds);
+        const double alone = PredictAlone(&sum);
+        if (alone > 0)
+            ratios.push_back(seconds / alone);
         reacting = 0;
         for (Actor *actor : g_soldiers)
             reacting += EntHandle_GetEnt(&actor->grenade) != nullptr;
         Scr_FreeEntityList(0);
     }
+    benchmark::DoNotOptimize(sum);
     if (reacting == 0 || reacting == ACTORS)
     {
         state.SkipWithError("the danger check did not tell the near soldiers from the far ones");
         return;
     }
+    const double ratio = BenchMedian(ratios);
     state.counters["reacting"] = reacting;
+    state.counters["danger_over_predict"] = ratio;
+    state.SetLabel(ratio <= kAim ? "aim met" : "aim NOT MET");
     state.SetItemsProcessed(state.iterations() * ACTORS);
 }
 BENCHMARK(BM_ThirtyTwoActorsNoticeAGrenade)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -226,27 +240,11 @@ void BM_TheGrenadesLandingPredictionAlone(benchmark::State &state)
         state.SkipWithError("the grenade level did not load");
         return;
     }
-    std::vector<double> samples;
     float sum = 0;
     for (auto _ : state)
-    {
-        Vec3 landing = g_grenade->currentOrigin;
-        int stop = 0;
-        const int mask = g_grenade->clipmask;
-        const auto t = std::chrono::steady_clock::now();
-        g_grenade->clipmask &= (int)0xFDFF3FFF;
-        G_PredictMissile(g_grenade, g_grenade->nextthink - level.time, &landing, &stop);
-        g_grenade->clipmask = mask;
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-        state.SetIterationTime(seconds);
-        samples.push_back(seconds);
-        sum += landing.x + (float)stop;
-    }
+        state.SetIterationTime(PredictAlone(&sum));
     benchmark::DoNotOptimize(sum);
-    const double peer = BenchMedian(samples);
-    const double ratio = peer > 0 ? BenchMedian(DangerSeconds()) / peer : 0.0;
-    state.counters["danger_over_predict"] = ratio;
-    state.SetLabel(DangerSeconds().empty() ? "run with the danger case" : ratio <= kAim ? "aim met" : "aim NOT MET");
+    state.counters["aim"] = kAim;
 }
 BENCHMARK(BM_TheGrenadesLandingPredictionAlone)->UseManualTime()->Unit(benchmark::kMicrosecond);
 }   // namespace

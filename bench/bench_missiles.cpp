@@ -65,14 +65,8 @@ bool StartMissileLevel()
         return started > 0;
     started = -1;
     benchgame::StartCoreWithScriptStrings();
-    // The script machine takes the launch and impact notifies (nobody waits
-    // for them here).
-    Scr_InitVariableFreeList(SCR_VARIABLE_OBJECT_FIRST, SCR_VARIABLE_OBJECT_END, SCRIPTINSTANCE_SERVER);
-    Scr_InitVariableFreeList(SCR_VARIABLE_CHILD_FIRST, SCR_VARIABLE_CHILD_END, SCRIPTINSTANCE_SERVER);
-    Scr_InitInstance(SCRIPTINSTANCE_SERVER);
-    Scr_CreateGlobalObjects(SCRIPTINSTANCE_SERVER);
-    for (int c = 0; c < SCR_CLASS_COUNT; ++c)
-        Scr_AllocClassArrays(SCRIPTINSTANCE_SERVER, c);
+    // The script machine takes the launch and impact notifies.
+    benchgame::StartServerScriptObjects();
     mw::WorldLayout layout;
     layout.materials = {{"wood", (uint32_t)SURF_TYPE_WOOD << 20, 1}};
     layout.brushes.push_back(Box(-64, -64, -32, ARENA + 64, ARENA + 64, 0));

@@ -4,6 +4,8 @@
 // down: the fixture of the grenade reactions.
 #pragma once
 
+#include "tests/ai/ai_state_fixture.h"   // first: it brings the system headers
+
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -41,41 +43,25 @@ enum ReturnMode
     RETURN_THROW = 0,   // "throwgrenade" at once
     RETURN_KEEP = 1,    // "pickupgrenade" and end with it in the hand
 };
-inline int &Holding()
-{
-    static int hold;
-    return hold;
-}
 inline int &Mode()
 {
     static int mode;
     return mode;
 }
-inline void Bi_Holding() { Scr_AddInt(SCRIPTINSTANCE_SERVER, Holding()); }
 inline void Bi_ReturnMode() { Scr_AddInt(SCRIPTINSTANCE_SERVER, Mode()); }
 inline ScrBuiltinFunc Functions(const char **name, int *developer)
 {
-    if (!strcmp(*name, "holding"))
-        return Bi_Holding;
     if (!strcmp(*name, "returnmode"))
         return Bi_ReturnMode;
-    return gscrtest::Lookup(name, developer);
+    return aistatetest::Functions(name, developer);
 }
 
-const char kLevel[] = R"(
-f()
+// The state tests' scripts (each logs its name and holds while asked), and
+// those of the grenade state.
+inline std::string Level()
 {
-}
-anim_script(name)
-{
-    self endon("killanimscript");
-    log(name);
-    if (holding())
-        self waittill("forever");
-}
-combat_script() { self anim_script("combat"); }
+    return std::string(aistatetest::kLevel) + R"(
 cower_script() { self anim_script("grenade_cower"); }
-stop_script() { self anim_script("stop"); }
 move_script() { self anim_script("move"); }
 cover_script() { self anim_script("cover_stand"); }
 return_script()
@@ -90,6 +76,7 @@ return_script()
         self throwgrenade();
 }
 )";
+}
 
 class GrenadeReactTest : public actormethodtest::ActorMethodTest
 {
@@ -207,9 +194,9 @@ protected:
     void LoadScripts()
     {
         functionLookup = Functions;
-        Holding() = 0;
+        aistatetest::Holding() = false;
         Mode() = RETURN_THROW;
-        ASSERT_TRUE(Load(kLevel, {"f", "combat_script", "cower_script", "stop_script", "move_script", "cover_script",
+        ASSERT_TRUE(Load(Level(), {"f", "combat_script", "cower_script", "stop_script", "move_script", "cover_script",
                                   "return_script"},
                          true));
         for (int c = 0; c < SCR_CLASS_COUNT; ++c)
@@ -277,6 +264,21 @@ protected:
         actor->path.pathgoalpos = end;
         actor->ent->currentOrigin = end;
         SV_LinkEntity(actor->ent);
+    }
+
+    // The soldier back where it started, exposed, with no grenade, path,
+    // node or throw; the grenade gone.
+    void StartOver(GameEntity *g)
+    {
+        Actor_KillAnimScript(actor);
+        Actor_SetState(actor, AIS_EXPOSED);
+        Actor_ApplyTransitions(actor);
+        EntHandle_SetEnt(&actor->grenade, nullptr);
+        Actor_ClearPath(actor);
+        Sentient_ClaimNode(nullptr, actor->sentient);
+        G_FreeEntity(g);
+        actor->ent->currentOrigin = {0, -320, 0};
+        actor->throwValid = 0;
     }
 
     AnimScriptList scripts{};

@@ -278,14 +278,8 @@ TEST_F(GrenadeStateTest, WithoutThrowBackTheActorReconsidersOnArrival)
         }
         EXPECT_EQ(nullptr, Claimant(g));
         weapontest::testWeaponDefs[FRAG].explosionRadius = 256.0f;
-        Actor_KillAnimScript(actor);
-        Actor_SetState(actor, AIS_EXPOSED);
-        Actor_ApplyTransitions(actor);
-        EntHandle_SetEnt(&actor->grenade, nullptr);
-        G_FreeEntity(g);
-        actor->ent->currentOrigin = {0, -320, 0};
+        StartOver(g);
         actor->grenadethrowback = 1;
-        actor->throwValid = 0;
     }
 }
 
@@ -341,12 +335,7 @@ TEST_F(GrenadeEscapeTest, TheFleeEndsInCombatOrCowering)
         EXPECT_EQ(enemy ? "grenade_combat" : "grenade_cower", Frame());
         EXPECT_EQ(enemy ? "combat\n" : "grenade_cower\n", scrvm::g_log);
         EXPECT_EQ(enemy ? AI_ORIENT_ENEMY : AI_ORIENT_FIXED, actor->codeOrient.mode);
-        Actor_KillAnimScript(actor);
-        Actor_SetState(actor, AIS_EXPOSED);
-        Actor_ApplyTransitions(actor);
-        EntHandle_SetEnt(&actor->grenade, nullptr);
-        G_FreeEntity(g);
-        actor->ent->currentOrigin = {0, -320, 0};
+        StartOver(g);
     }
 }
 
@@ -512,15 +501,7 @@ TEST_F(GrenadeCoverTest, BlockedOrBumpedOnTheWayTheActorEscapesInstead)
         EXPECT_EQ(nullptr, Claimant(g));
         actor->blockedByEntity = nullptr;
         actor->physics.hitEntity = ACTOR_NONE_ENTNUM;
-        Actor_KillAnimScript(actor);
-        Actor_SetState(actor, AIS_EXPOSED);
-        Actor_ApplyTransitions(actor);
-        EntHandle_SetEnt(&actor->grenade, nullptr);
-        Actor_ClearPath(actor);
-        Sentient_ClaimNode(nullptr, actor->sentient);
-        G_FreeEntity(g);
-        actor->ent->currentOrigin = {0, -320, 0};
-        actor->throwValid = 0;
+        StartOver(g);
     }
     GameEntity *g = EnemyGrenade(Vec3{80, -320, 1});
     EntHandle_SetEnt(&actor->grenade, g);
