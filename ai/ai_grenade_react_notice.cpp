@@ -128,6 +128,8 @@ void Actor_GrenadePing(Actor *actor, GameEntity *grenade)
     {
         Scr_AddEntity(grenade);
         Scr_Notify(actor->ent, scr_const.grenade_danger, 1);
+        if (!actor->ent || !grenade->inUse)
+            return;   // the notify's script removed one of them
     }
     Actor_PredictGrenadeLanding(grenade);
     if (Actor_ShouldIgnoreGrenade(actor, grenade) || Actor_IsSafeFromGrenade(actor, actor->ent->currentOrigin))

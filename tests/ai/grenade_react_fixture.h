@@ -61,6 +61,11 @@ inline ScrBuiltinFunc Functions(const char **name, int *developer)
 inline std::string Level()
 {
     return std::string(aistatetest::kLevel) + R"(
+watch_danger()
+{
+    getent(20) waittill("grenade danger", g);
+    log("grenade danger", g getentitynumber());
+}
 cower_script() { self anim_script("grenade_cower"); }
 move_script() { self anim_script("move"); }
 cover_script() { self anim_script("cover_stand"); }
@@ -197,7 +202,7 @@ protected:
         aistatetest::Holding() = false;
         Mode() = RETURN_THROW;
         ASSERT_TRUE(Load(Level(), {"f", "combat_script", "cower_script", "stop_script", "move_script", "cover_script",
-                                  "return_script"},
+                                  "return_script", "watch_danger"},
                          true));
         for (int c = 0; c < SCR_CLASS_COUNT; ++c)
             Scr_AllocClassArrays(SCRIPTINSTANCE_SERVER, c);

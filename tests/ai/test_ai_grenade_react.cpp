@@ -68,6 +68,25 @@ TEST_F(GrenadePingTest, AwarenessFlashbangsAndCollectiblesDecideWhatIsNoticed)
     player.client = nullptr;
 }
 
+// Scripts hear of the enemies' grenades the soldier notices, with the grenade.
+TEST_F(GrenadePingTest, AnEnemysGrenadeIsAnnouncedAsDanger)
+{
+    Actor *mate = Soldier(1, 30, Vec3{-300, -448, 0});
+    scrvm::VmTest::Run("watch_danger");
+    for (bool enemy : {false, true})
+    {
+        SCOPED_TRACE(enemy ? "the enemy's" : "a friend's");
+        GameEntity *g = Grenade(enemy ? &g_entities[ENEMY] : mate->ent, Vec3{60, -320, 1});
+        scrvm::g_log.clear();
+        Actor_GrenadePing(actor, g);
+        Scr_RunWaitingThreads(SCRIPTINSTANCE_SERVER);
+        EXPECT_EQ(enemy ? "grenade danger " + std::to_string(g->s.number) + "\n" : "", scrvm::g_log);
+        EXPECT_EQ(g, EntHandle_GetEnt(&actor->grenade)) << "noticed all the same";
+        EntHandle_SetEnt(&actor->grenade, nullptr);
+        G_FreeEntity(g);
+    }
+}
+
 // A soldier running along +x toward a goal far away: grenades ahead within
 // about 45 degrees and beyond 10 units, and any behind, are ignored; inside
 // its goal none is.
