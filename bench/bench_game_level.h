@@ -49,6 +49,36 @@ inline void StartServerScriptObjects()
         Scr_AllocClassArrays(SCRIPTINSTANCE_SERVER, c);
 }
 
+// The weapon table over defs[0 .. count] (count the highest index), each
+// reset first to an empty weapon named "none".
+inline void InstallWeapons(WeaponDef *defs, int count)
+{
+    bg_weaponTable = WeaponTable{};
+    for (int i = 0; i <= count; ++i)
+    {
+        defs[i] = WeaponDef{};
+        defs[i].internalName = "none";
+        defs[i].ammoName = "";
+        defs[i].clipName = "";
+        bg_weaponTable.defs[i] = &defs[i];
+    }
+    bg_weaponTable.count = count;
+}
+
+// A timed grenade that bounces off every surface type alike.
+inline void MakeBouncingGrenade(WeaponDef *def, const char *name, int aiFuseMs, float parallel, float perpendicular)
+{
+    def->internalName = name;
+    def->weaponType = WEAPTYPE_GRENADE;
+    def->timedDetonation = 1;
+    def->aifuseTime = aiFuseMs;
+    for (int s = 0; s < 31; ++s)
+    {
+        def->parallelBounce[s] = parallel;
+        def->perpendicularBounce[s] = perpendicular;
+    }
+}
+
 // Every entity slot cleared and numbered, handed to the server, whose world
 // starts empty.
 inline void ResetEntityPool()

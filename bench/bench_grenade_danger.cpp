@@ -135,28 +135,9 @@ bool StartDangerLevel()
     CM_SetTraceThreadSlot(0);
     level.time = 1000;
     level.previousTime = 950;
-    bg_weaponTable = WeaponTable{};
-    for (WeaponDef &def : g_defs)
-    {
-        def = WeaponDef{};
-        def.internalName = "none";
-        def.ammoName = "";
-        def.clipName = "";
-    }
-    WeaponDef &grenade = g_defs[GRENADE_WEAPON];
-    grenade.internalName = "bench_frag";
-    grenade.weaponType = WEAPTYPE_GRENADE;
-    grenade.explosionRadius = 256;
-    grenade.timedDetonation = 1;
-    grenade.aifuseTime = kFuseMs;
-    for (int s = 0; s < 31; ++s)
-    {
-        grenade.parallelBounce[s] = 0.6f;
-        grenade.perpendicularBounce[s] = 0.4f;
-    }
-    for (int i = 0; i < 2; ++i)
-        bg_weaponTable.defs[i] = &g_defs[i];
-    bg_weaponTable.count = 1;
+    benchgame::InstallWeapons(g_defs, 1);
+    benchgame::MakeBouncingGrenade(&g_defs[GRENADE_WEAPON], "bench_frag", kFuseMs, 0.6f, 0.4f);
+    g_defs[GRENADE_WEAPON].explosionRadius = 256;
     PlaceSoldiers();
     g_grenade = G_FireGrenade(&g_entities[THROWER_ENT], {kCentre.x - 600, kCentre.y, 48}, {400, 0, 250},
                               GRENADE_WEAPON, 0, false, kFuseMs);

@@ -94,24 +94,8 @@ bool StartMissileLevel()
     level.num_entities = MAX_GAME_CLIENTS;
     level.time = 1000;
     level.previousTime = 950;
-    bg_weaponTable = WeaponTable{};
-    for (WeaponDef &def : g_defs)
-    {
-        def = WeaponDef{};
-        def.internalName = "none";
-        def.ammoName = "";
-        def.clipName = "";
-    }
-    WeaponDef &grenade = g_defs[GRENADE_WEAPON];
-    grenade.internalName = "bench_grenade";
-    grenade.weaponType = WEAPTYPE_GRENADE;
-    grenade.timedDetonation = 1;
-    grenade.aifuseTime = 60000;
-    for (int s = 0; s < 31; ++s)
-    {
-        grenade.parallelBounce[s] = 0.9f;
-        grenade.perpendicularBounce[s] = 0.7f;
-    }
+    benchgame::InstallWeapons(g_defs, 2);
+    benchgame::MakeBouncingGrenade(&g_defs[GRENADE_WEAPON], "bench_grenade", 60000, 0.9f, 0.7f);
     WeaponDef &rocket = g_defs[ROCKET_WEAPON];
     rocket.internalName = "bench_rocket";
     rocket.weaponType = WEAPTYPE_PROJECTILE;
@@ -120,9 +104,6 @@ bool StartMissileLevel()
     rocket.projectileLifetime = 30;
     rocket.projImpactExplode = 1;
     rocket.projExplosionType = 1;
-    for (int i = 0; i < 3; ++i)
-        bg_weaponTable.defs[i] = &g_defs[i];
-    bg_weaponTable.count = 2;
     Com_DisarmRestartPoint(&point);
     started = 1;
     return true;
