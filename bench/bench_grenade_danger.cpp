@@ -6,10 +6,12 @@
 // timed in pairs within each round of the first case; the second case times
 // the prediction by itself).
 //
-// The level: a floor 2048 units across with a few pillars; the soldiers
-// stand on rings 100 to 800 units from the landing, a third of them within
-// the grenade's reach; the grenade is thrown from 600 units away with 3 s of
-// fuse, so its prediction flies 60 frames of bounces and roll.
+// The level: the missile benchmarks' arena, 2048 units across; the soldiers
+// stand on rings 100 to 800 units round its middle pillar, the grenade is
+// thrown at the pillar from 600 units away with 3 s of fuse, so that its
+// prediction flies 60 frames of bounces and roll; a few soldiers within its
+// reach stand in the open ("reacting"), the pillar shields others, the rest
+// are out of reach.
 #include <benchmark/benchmark.h>
 
 #include <math.h>
@@ -22,6 +24,7 @@
 #include "ai/ai.h"
 #include "ai/ai_actor_local.h"
 #include "bench/bench_ai_world.h"
+#include "bench/bench_arena.h"
 #include "bench/bench_game_level.h"
 #include "bench/bench_stats.h"
 #include "collision/collision.h"
@@ -33,12 +36,9 @@
 #include "script/scr_local.h"
 #include "script/script.h"
 #include "server/server.h"
-#include "tools/mapwriter/mapwriter.h"
 
 namespace
 {
-namespace mw = mapwriter;
-
 const int ACTORS = 32;
 const float ARENA = 2048.0f;
 const double kAim = 1.3;
@@ -50,13 +50,6 @@ enum
     THROWER_ENT = 90,
     FIRST_ACTOR_ENT = 100,
 };
-
-mw::Brush Box(float x0, float y0, float z0, float x1, float y1, float z1)
-{
-    const float mins[3] = {x0, y0, z0};
-    const float maxs[3] = {x1, y1, z1};
-    return mw::BoxBrush(mins, maxs, 0);
-}
 
 std::vector<uint8_t> g_map;
 WeaponDef g_defs[2];
@@ -115,16 +108,7 @@ bool StartDangerLevel()
     benchgame::StartCoreWithScriptStrings();
     // The "grenade danger" notifies go to the script machine.
     benchgame::StartServerScriptObjects();
-    mw::WorldLayout layout;
-    layout.materials = {{"wood", (uint32_t)SURF_TYPE_WOOD << 20, 1}};
-    layout.brushes.push_back(Box(-64, -64, -32, ARENA + 64, ARENA + 64, 0));
-    for (int i = 1; i < 4; ++i)
-        for (int j = 1; j < 4; ++j)
-        {
-            const float cx = ARENA * (float)i / 4.0f + 160.0f, cy = ARENA * (float)j / 4.0f + 160.0f;
-            layout.brushes.push_back(Box(cx - 32, cy - 32, 0, cx + 32, cy + 32, 256));
-        }
-    g_map = mw::WorldMapFile(mw::BuildWorld(layout));
+    g_map = benchgame::ArenaMap(ARENA);
     ComRestartPoint point;
     if (Com_SetRestartPoint(point) != 0)
     {
