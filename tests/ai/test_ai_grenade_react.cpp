@@ -532,3 +532,26 @@ TEST_F(GrenadeCoverTest, BlockedOrBumpedOnTheWayTheActorEscapesInstead)
     EXPECT_EQ(1, *G_GrenadeClaim(g).pickupStarted);
 }
 }   // namespace
+
+namespace
+{
+// A flashbang ends the reaction at once; a state pushed over the grenade
+// state (pain) hands back to it only while a throw-back is pending.
+TEST_F(GrenadeStateTest, FlashbangedActorsLeaveAndOnlyAThrowBackResumes)
+{
+    GameEntity *g = Near();
+    EntHandle_SetEnt(&actor->grenade, g);
+    Frame();
+    ASSERT_EQ(AIS_GRENADE, Actor_GetCurrentState(actor));
+    EXPECT_TRUE(Actor_Grenade_Resume(actor, AIS_PAIN)) << "the throw-back is pending";
+    actor->throwValid = 0;
+    EXPECT_FALSE(Actor_Grenade_Resume(actor, AIS_PAIN));
+    actor->throwValid = 1;
+    actor->flashbanged = 1;
+    level.time += 50;
+    Frame();
+    EXPECT_EQ(AIS_EXPOSED, Actor_GetCurrentState(actor));
+    EXPECT_EQ(nullptr, Claimant(g)) << "let go of on leaving";
+    actor->flashbanged = 0;
+}
+}   // namespace
