@@ -91,7 +91,7 @@ void Actor_Free(Actor *actor)
     if (Scr_IsActive())
         Actor_KillAnimScript(actor);
     GameEntity *grenade = EntHandle_GetEnt(&actor->grenade);
-    if (grenade && grenade->activator == ent && (grenade->svFlags & 0x1))
+    if (grenade && *G_GrenadeClaim(grenade).claimant == ent && (grenade->svFlags & GRENADE_SVF_HELD))
         G_FreeEntity(grenade);
 
     if (actor->sentient)

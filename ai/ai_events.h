@@ -72,15 +72,6 @@ enum
     AI_FLEE_REALLY_BADPLACE = 2,
 };
 
-// What the reactions of other subsystems were asked while they stand in, for tests.
-struct AIEventSeamCalls
-{
-    int grenadePings;
-    Actor *lastPinged;
-    GameEntity *lastGrenade;
-};
-extern AIEventSeamCalls g_aiEventSeamCalls;
-
 // Listeners: script entities told of events by notify ("addaieventlistener").
 enum
 {

@@ -44,14 +44,6 @@ bool TurretActive(const GameEntity *)
     return false;
 }
 
-// Stand-in until grenade awareness lands: the pings an actor had are counted.
-void ReactToGrenade(Actor *actor, GameEntity *grenade)
-{
-    ++g_aiEventSeamCalls.grenadePings;
-    g_aiEventSeamCalls.lastPinged = actor;
-    g_aiEventSeamCalls.lastGrenade = grenade;
-}
-
 // The mask a point or line event reaches; 0 stands for the originator's enemy team.
 int ResolveMask(const GameEntity *originator, int teamMask)
 {
@@ -125,11 +117,11 @@ void ReceivePointEvent(Actor *actor, GameEntity *originator, int type, const Vec
         Scr_NotifyEntity(kInst, actor->ent->s.number, 0, scr_const.explode, 2);
         return;
     case AI_EV_GRENADE_PING:
-        ReactToGrenade(actor, originator);
+        Actor_GrenadePing(actor, originator);
         return;
     case AI_EV_PROJECTILE_PING:
         if (!originator || EntHandle_GetEnt(&originator->ownerNum) != actor->ent)
-            ReactToGrenade(actor, originator);
+            Actor_GrenadePing(actor, originator);
         return;
     case AI_EV_GUNSHOT:
     case AI_EV_SILENCED_SHOT:
@@ -263,8 +255,6 @@ void Watch(GameEntity *originator, int type, int teamMask, const float *start, c
         s_watcher(originator, type, teamMask, start, end);
 }
 }   // namespace
-
-AIEventSeamCalls g_aiEventSeamCalls;
 
 void Actor_SetEventWatcher(AIEventWatcher watcher)
 {

@@ -88,3 +88,20 @@ bool Actor_SolveGrenadeLaunch(Actor *actor, const Vec3 &base, const Vec3 *offset
 // The two elevations (radians) at which speed reaches a point dist away
 // horizontally and dz up; false when it cannot. low <= high.
 bool Actor_GrenadeLaunchElevations(float dist, float dz, float speed, float *low, float *high);
+
+// Reactions to live grenades (the grenade state, 3): noticing one, the
+// danger it poses at a point, and the grenade in an actor's hand.
+// The "grenade_ping" reaction, and "projectile_ping" of another's projectile.
+void Actor_GrenadePing(Actor *actor, GameEntity *grenade);
+// A grenade bounced off a body: predicted again, and its reacting actors
+// think again about it.
+void Actor_GrenadeBounced(GameEntity *grenade);
+// The explosion of the actor's grenade at its landing point cannot reach the
+// actor standing at the point (a flashbang is safe everywhere).
+bool Actor_IsSafeFromGrenade(Actor *actor, const Vec3 &point);
+// "pickupgrenade": the grenade goes into the hand ("tag_inhand").
+void Actor_PickUpGrenade(Actor *actor);
+// The grenade leaves the hand where the hand is; no claimant, no landing.
+void Actor_ReleaseHeldGrenade(Actor *actor);
+// A grenade the actor claims is let go of: out of the hand and falling.
+void Actor_DropGrenade(Actor *actor);

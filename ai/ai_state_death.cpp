@@ -22,16 +22,13 @@ enum
     DEATH_SUBSTATE_ANNOUNCED = 201,
 };
 
-// Stand-in until grenade reactions land: an actor never holds a grenade it could drop.
-void DropHeldGrenade(Actor *) {}
-
 void Announce(Actor *actor)
 {
     GameEntity *ent = actor->ent;
     const int team = actor->sentient ? actor->sentient->team : SENTIENT_TEAM_FREE;
     if (team >= 0 && team < 32)
         Actor_BroadcastPointEvent(ent, AI_EV_DEATH, 1 << team, &ent->currentOrigin.x);
-    DropHeldGrenade(actor);
+    Actor_DropGrenade(actor);
     if (actor->sentient)
         Sentient_Dissociate(actor->sentient);
     Actor_ClearPath(actor);

@@ -30,12 +30,6 @@ int Actor_Turret_Think(Actor *actor) { return StandInThink(actor); }
 void Actor_Turret_Touch(Actor *, GameEntity *) {}
 void Actor_Turret_Pain(Actor *, GameEntity *, int, const Vec3 &, int, const Vec3 &, int) {}
 
-// Stand-in until the grenade reactions land: the state starts and the actor stands.
-bool Actor_Grenade_Start(Actor *, int) { return true; }
-void Actor_Grenade_Finish(Actor *, int) {}
-bool Actor_Grenade_Resume(Actor *, int) { return true; }
-int Actor_Grenade_Think(Actor *actor) { return StandInThink(actor); }
-
 // Stand-in until bad places land: the state starts and the actor stands.
 bool Actor_BadPlace_Flee_Start(Actor *, int) { return true; }
 int Actor_BadPlace_Flee_Think(Actor *actor) { return StandInThink(actor); }

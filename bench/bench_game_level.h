@@ -12,6 +12,7 @@
 #include "collision/collision.h"
 #include "core/core.h"
 #include "game/g_local.h"
+#include "script/scr_local.h"
 #include "script/script.h"
 #include "server/server.h"
 
@@ -33,6 +34,49 @@ inline void StartCoreWithScriptStrings()
     Scr_InitStrings(SCRIPTINSTANCE_SERVER);
     if (!scr_const.noclass)
         Scr_CreateConstStrings();
+}
+
+// The server's script variables, objects and class arrays, for the
+// notifies that game code sends (nobody waits for them) with no script
+// loaded.
+inline void StartServerScriptObjects()
+{
+    Scr_InitVariableFreeList(SCR_VARIABLE_OBJECT_FIRST, SCR_VARIABLE_OBJECT_END, SCRIPTINSTANCE_SERVER);
+    Scr_InitVariableFreeList(SCR_VARIABLE_CHILD_FIRST, SCR_VARIABLE_CHILD_END, SCRIPTINSTANCE_SERVER);
+    Scr_InitInstance(SCRIPTINSTANCE_SERVER);
+    Scr_CreateGlobalObjects(SCRIPTINSTANCE_SERVER);
+    for (int c = 0; c < SCR_CLASS_COUNT; ++c)
+        Scr_AllocClassArrays(SCRIPTINSTANCE_SERVER, c);
+}
+
+// The weapon table over defs[0 .. count] (count the highest index), each
+// reset first to an empty weapon named "none".
+inline void InstallWeapons(WeaponDef *defs, int count)
+{
+    bg_weaponTable = WeaponTable{};
+    for (int i = 0; i <= count; ++i)
+    {
+        defs[i] = WeaponDef{};
+        defs[i].internalName = "none";
+        defs[i].ammoName = "";
+        defs[i].clipName = "";
+        bg_weaponTable.defs[i] = &defs[i];
+    }
+    bg_weaponTable.count = count;
+}
+
+// A timed grenade that bounces off every surface type alike.
+inline void MakeBouncingGrenade(WeaponDef *def, const char *name, int aiFuseMs, float parallel, float perpendicular)
+{
+    def->internalName = name;
+    def->weaponType = WEAPTYPE_GRENADE;
+    def->timedDetonation = 1;
+    def->aifuseTime = aiFuseMs;
+    for (int s = 0; s < 31; ++s)
+    {
+        def->parallelBounce[s] = parallel;
+        def->perpendicularBounce[s] = perpendicular;
+    }
 }
 
 // Every entity slot cleared and numbered, handed to the server, whose world

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <vector>
 
+#include "bench/bench_arena.h"
 #include "bench/bench_game_level.h"
 #include "collision/collision.h"
 #include "core/core.h"
@@ -21,12 +22,9 @@
 #include "script/scr_local.h"
 #include "script/script.h"
 #include "server/server.h"
-#include "tools/mapwriter/mapwriter.h"
 
 namespace
 {
-namespace mw = mapwriter;
-
 const int GRENADES = 60;
 const int ROCKETS = 40;
 const float ARENA = 2048.0f;
@@ -39,13 +37,6 @@ enum
     ROCKET_WEAPON = 2,
 };
 
-mw::Brush Box(float x0, float y0, float z0, float x1, float y1, float z1)
-{
-    const float mins[3] = {x0, y0, z0};
-    const float maxs[3] = {x1, y1, z1};
-    return mw::BoxBrush(mins, maxs, 0);
-}
-
 std::vector<uint8_t> g_map;
 WeaponDef g_defs[3];
 GameEntity *g_missiles[GRENADES + ROCKETS];
@@ -57,7 +48,7 @@ float Random(float lo, float hi)
     return lo + (hi - lo) * (float)((g_seed >> 16) & 0x7fff) / 32768.0f;
 }
 
-// A walled arena with a floor and a few pillars for the grenades to hit.
+// The arena, its pillars for the grenades to hit.
 bool StartMissileLevel()
 {
     static int started;
@@ -65,28 +56,9 @@ bool StartMissileLevel()
         return started > 0;
     started = -1;
     benchgame::StartCoreWithScriptStrings();
-    // The script machine takes the launch and impact notifies (nobody waits
-    // for them here).
-    Scr_InitVariableFreeList(SCR_VARIABLE_OBJECT_FIRST, SCR_VARIABLE_OBJECT_END, SCRIPTINSTANCE_SERVER);
-    Scr_InitVariableFreeList(SCR_VARIABLE_CHILD_FIRST, SCR_VARIABLE_CHILD_END, SCRIPTINSTANCE_SERVER);
-    Scr_InitInstance(SCRIPTINSTANCE_SERVER);
-    Scr_CreateGlobalObjects(SCRIPTINSTANCE_SERVER);
-    for (int c = 0; c < SCR_CLASS_COUNT; ++c)
-        Scr_AllocClassArrays(SCRIPTINSTANCE_SERVER, c);
-    mw::WorldLayout layout;
-    layout.materials = {{"wood", (uint32_t)SURF_TYPE_WOOD << 20, 1}};
-    layout.brushes.push_back(Box(-64, -64, -32, ARENA + 64, ARENA + 64, 0));
-    layout.brushes.push_back(Box(-64, -64, 0, 0, ARENA + 64, 512));
-    layout.brushes.push_back(Box(ARENA, -64, 0, ARENA + 64, ARENA + 64, 512));
-    layout.brushes.push_back(Box(0, -64, 0, ARENA, 0, 512));
-    layout.brushes.push_back(Box(0, ARENA, 0, ARENA, ARENA + 64, 512));
-    for (int i = 1; i < 4; ++i)
-        for (int j = 1; j < 4; ++j)
-        {
-            const float cx = ARENA * (float)i / 4.0f, cy = ARENA * (float)j / 4.0f;
-            layout.brushes.push_back(Box(cx - 32, cy - 32, 0, cx + 32, cy + 32, 256));
-        }
-    g_map = mw::WorldMapFile(mw::BuildWorld(layout));
+    // The script machine takes the launch and impact notifies.
+    benchgame::StartServerScriptObjects();
+    g_map = benchgame::ArenaMap(ARENA);
     ComRestartPoint point;
     if (Com_SetRestartPoint(point) != 0)
     {
@@ -100,24 +72,8 @@ bool StartMissileLevel()
     level.num_entities = MAX_GAME_CLIENTS;
     level.time = 1000;
     level.previousTime = 950;
-    bg_weaponTable = WeaponTable{};
-    for (WeaponDef &def : g_defs)
-    {
-        def = WeaponDef{};
-        def.internalName = "none";
-        def.ammoName = "";
-        def.clipName = "";
-    }
-    WeaponDef &grenade = g_defs[GRENADE_WEAPON];
-    grenade.internalName = "bench_grenade";
-    grenade.weaponType = WEAPTYPE_GRENADE;
-    grenade.timedDetonation = 1;
-    grenade.aifuseTime = 60000;
-    for (int s = 0; s < 31; ++s)
-    {
-        grenade.parallelBounce[s] = 0.9f;
-        grenade.perpendicularBounce[s] = 0.7f;
-    }
+    benchgame::InstallWeapons(g_defs, 2);
+    benchgame::MakeBouncingGrenade(&g_defs[GRENADE_WEAPON], "bench_grenade", 60000, 0.9f, 0.7f);
     WeaponDef &rocket = g_defs[ROCKET_WEAPON];
     rocket.internalName = "bench_rocket";
     rocket.weaponType = WEAPTYPE_PROJECTILE;
@@ -126,9 +82,6 @@ bool StartMissileLevel()
     rocket.projectileLifetime = 30;
     rocket.projImpactExplode = 1;
     rocket.projExplosionType = 1;
-    for (int i = 0; i < 3; ++i)
-        bg_weaponTable.defs[i] = &g_defs[i];
-    bg_weaponTable.count = 2;
     Com_DisarmRestartPoint(&point);
     started = 1;
     return true;

@@ -5,6 +5,7 @@
 
 #include "core/core.h"
 #include "game/g_taglink.h"
+#include "game/weapon/g_grenade_claim.h"
 
 struct Actor;
 struct GameEntity;

@@ -70,16 +70,10 @@ bool CheckGrenadeLaunch(Actor *actor, const Vec3 &base, const Vec3 *offset)
     return actor->throwValid != 0;
 }
 
-// Stand-in until grenade reactions land: the grenade state keeps nothing of the grenade to let go of.
-void LetGoOfGrenade(Actor *) {}
-
-// Stand-in until grenade reactions land: no pick-up starts.
-void StartGrenadePickup(Actor *) {}
-
 // A thrown-back grenade leaves the hand again from start with velocity.
 void ThrowBack(Actor *actor, GameEntity *grenade, const Vec3 &start, const Vec3 &velocity)
 {
-    LetGoOfGrenade(actor);
+    Actor_ReleaseHeldGrenade(actor);
     GameEntity *previousOwner = EntHandle_GetEnt(&grenade->ownerNum);
     Trajectory &pos = grenade->s.lerp.pos;
     pos.trType = TR_GRAVITY;
@@ -273,5 +267,5 @@ void ActorCmd_PickupGrenade(scr_entref_t entref)
     if (!actor)
         return;
     if (EntHandle_GetEnt(&actor->grenade))
-        StartGrenadePickup(actor);
+        Actor_PickUpGrenade(actor);
 }

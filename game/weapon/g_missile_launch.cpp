@@ -384,3 +384,19 @@ GameEntity *G_DropHeldGrenade(GameEntity *player, int weapon, Vec3 *throwPoint)
     const int fuse = ps.grenadeTimeLeft;
     return G_FireGrenade(player, start, velocity, weapon, ps.weaponmodels[weapon], true, fuse);
 }
+
+void G_InitGrenadeEntity(GameEntity *grenade, GameEntity *owner)
+{
+    InitGrenadeEntity(grenade, owner, MissileWeapon(grenade));
+}
+
+void G_InitGrenadeMovement(GameEntity *grenade, const Vec3 &start, const Vec3 &velocity, bool rotate)
+{
+    InitGrenadeMovement(grenade, start, velocity, rotate);
+}
+
+GrenadeClaim G_GrenadeClaim(GameEntity *grenade)
+{
+    MissileState *m = G_MissileState(grenade);
+    return {&m->heldBy, &m->predictLand, &m->predictTime, &m->pickupStarted};
+}

@@ -1,9 +1,6 @@
 // What missiles ask of subsystems that are still to come.
 #include "game/weapon/g_missile_local.h"
 
-// Stand-in until the actors' grenade reactions land: a bounce off a body changes no actor's plan.
-void Actor_GrenadeBounced(GameEntity *) {}
-
 // Stand-in until guided missiles land: no rocket steers.
 void G_GuidedMissileUpdate(GameEntity *) {}
 

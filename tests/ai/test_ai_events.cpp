@@ -45,7 +45,6 @@ protected:
         for (const auto &d : dists)
             Dvar_SetFloatDirect(Dvar_RegisterFloat(d.name, d.value, 0, FLT_MAX, DVAR_CHEAT_PROTECTED, ""), d.value);
         Actor_ClearStateSeamCalls();
-        memset(&g_aiEventSeamCalls, 0, sizeof(g_aiEventSeamCalls));
         Actor_SetEventWatcher(nullptr);
         shooter = Sentient_(1, SENTIENT_TEAM_ALLIES, Vec3{0, 0, 0});
     }
@@ -297,7 +296,6 @@ TEST_F(AIEventTest, AProjectileImpactLineIsAnAttack)
     for (const Case &c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.origin.x << " " << c.origin.y << " " << c.origin.z);
-        memset(&g_aiEventSeamCalls, 0, sizeof(g_aiEventSeamCalls));
         Actor *a = Soldier(0, SENTIENT_TEAM_AXIS, c.origin);
         KnowsOf(a, shooter) = ActorSentientInfo{};
         const float start[3] = {0, 0, 36};
@@ -333,21 +331,31 @@ TEST_F(AIEventTest, ANewEnemySharesTheAnnouncersKnowledge)
     EntHandle_SetEnt(&teller->sentient->enemy, nullptr);
 }
 
+// A ping reaches the grenade reaction: an actor with an enemy and hardly any
+// awareness draws from the game's random sequence and notices nothing.
 TEST_F(AIEventTest, ProjectilePingsSkipTheirOwner)
 {
     Actor *a = Soldier(0, SENTIENT_TEAM_AXIS, Vec3{0, 0, 0});
+    a->grenadeawareness = 1e-6f;
+    EntHandle_SetEnt(&a->sentient->enemy, shooter->ent);
     GameEntity *rocket = &g_entities[60];
     rocket->inUse = 1;
     const float at[3] = {50, 0, 0};
+    G_SetRandomSeed(77);
     EntHandle_SetEnt(&rocket->ownerNum, a->ent);
     Actor_BroadcastPointEvent(rocket, AI_EV_PROJECTILE_PING, ACTOR_TEAM_MASK_ALL, at);
-    EXPECT_EQ(0, g_aiEventSeamCalls.grenadePings);
+    EXPECT_EQ(77u, G_GetRandomSeed()) << "its own projectile";
     EntHandle_SetEnt(&rocket->ownerNum, shooter->ent);
     Actor_BroadcastPointEvent(rocket, AI_EV_PROJECTILE_PING, ACTOR_TEAM_MASK_ALL, at);
     Actor_BroadcastPointEvent(rocket, AI_EV_GRENADE_PING, ACTOR_TEAM_MASK_ALL, at);
-    EXPECT_EQ(2, g_aiEventSeamCalls.grenadePings);
-    EXPECT_EQ(rocket, g_aiEventSeamCalls.lastGrenade);
+    const uint32_t after = G_GetRandomSeed();
+    G_SetRandomSeed(77);
+    G_RandomDraw();
+    G_RandomDraw();
+    EXPECT_EQ(G_GetRandomSeed(), after) << "one awareness roll for each of the other pings";
+    EXPECT_EQ(nullptr, EntHandle_GetEnt(&a->grenade)) << "the rolls failed";
     EntHandle_SetEnt(&rocket->ownerNum, nullptr);
+    EntHandle_SetEnt(&a->sentient->enemy, nullptr);
 }
 
 // Actors are 100 units from the centre at the given yaw; awareness 1 always notices.
