@@ -41,10 +41,6 @@ void Actor_Grenade_Finish(Actor *, int) {}
 bool Actor_Grenade_Resume(Actor *, int) { return true; }
 int Actor_Grenade_Think(Actor *actor) { return StandInThink(actor); }
 
-// Stand-in until bad places land: the state starts and the actor stands.
-bool Actor_BadPlace_Flee_Start(Actor *, int) { return true; }
-int Actor_BadPlace_Flee_Think(Actor *actor) { return StandInThink(actor); }
-
 // Stand-in until path negotiation lands: the state starts and the actor stands.
 bool Actor_Negotiation_Start(Actor *, int) { return true; }
 int Actor_Negotiation_Think(Actor *actor) { return StandInThink(actor); }
