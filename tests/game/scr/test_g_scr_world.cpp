@@ -133,7 +133,6 @@ TEST_F(WorldBuiltinsTest, ArcAnglesTurnWithTheDirection)
 TEST_F(WorldBuiltinsTest, BrushDeleteAndTheSwitch)
 {
     Ent(12).s.number = 12;
-    Ent(12).inUse = 1;
     Ent(12).mins = {-30, -40, 0};
     Ent(12).maxs = {10, 20, 50};
     ASSERT_EQ("", Run("badplace_brush(\"b\", 0.5, getent(12), \"axis\"); badplace_brush(\"b2\", 1, getent(12));"

@@ -106,7 +106,7 @@ TEST_F(FlameWeaponTest, TheShippedFlamerLaysOneBadPlacePer125MsAndNoneAimedSteep
     EXPECT_NEAR(50.0f, arc.parms.arc.angle1, 1e-4f);
     EXPECT_EQ(0xE, arc.teamMask);
     EXPECT_EQ(0, arc.name);
-    EXPECT_EQ(250, arc.endTime - (start + 100)) << "laid at the second step, for 250 ms";
+    EXPECT_EQ(250, arc.endTime - start) << "laid at the first step, for 250 ms";
     EXPECT_TRUE(G_HasUsedWeapon(0, flamer));
 
     // In 50 ms frames the first frame more than 125 ms on lays the next: one every 150 ms.
