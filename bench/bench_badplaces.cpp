@@ -27,8 +27,8 @@
 #include "ai/ai_badplace_local.h"
 #include "ai/ai_path_local.h"
 #include "bench/bench_engine_start.h"
+#include "bench/bench_stats.h"
 #include "core/core.h"
-#include "core/universal/com_memory.h"
 #include "game/g_local.h"
 #include "tests/ai/path_graph_fixture.h"
 
@@ -49,8 +49,7 @@ void StartOnce()
     if (started)
         return;
     started = true;
-    benchstart::StartCore();
-    Com_InitHunkMemoryOfSize(32 << 20);
+    benchstart::StartCoreOnce(32 << 20);
     Dvar_RegisterBool("ai_enableBadPlaces", true, 0, "toggle badplaces system on/off");
     Dvar_RegisterBool("ai_showBadPlaces", false, 0, "Display debug information for 'bad places'");
     Dvar_RegisterFloat("ai_eventDistBadPlace", 256, 0, 1e9f, 0, "");
@@ -161,16 +160,10 @@ void BM_FourFlameWeaponsFor60s(benchmark::State &state)
         state.SkipWithError(error);
         return;
     }
-    double sum = 0.0, worst = 0.0;
-    for (double s : seconds)
-    {
-        sum += s;
-        worst = std::max(worst, s);
-    }
-    const double mean = sum / (double)seconds.size() / kFrameSeconds;
-    worst /= kFrameSeconds;
+    const BenchFrameShares shares = BenchShareOfBudget(seconds, kFrameSeconds);
+    const double mean = shares.mean;
     state.counters["mean/50ms"] = mean;
-    state.counters["worst/50ms"] = worst;
+    state.counters["worst/50ms"] = shares.worst;
     state.counters["frames"] = (double)seconds.size();
     state.counters["arcs"] = laid;
     state.counters["most_marks"] = mostMarks;

@@ -17,15 +17,7 @@ protected:
     void SetUp() override
     {
         aitest::FloorActorTest::SetUp();
-        memset(g_sentients, 0, sizeof(g_sentients));
-        Sentient &self = g_sentients[0];
-        self.inUse = 1;
-        self.ent = actor->ent;
-        self.team = SENTIENT_TEAM_AXIS;
-        actor->ent->sentient = &self;
-        actor->sentient = &self;
-        actor->stateLevel = 0;
-        actor->stateStack[0] = AIS_BADPLACE_FLEE;
+        JoinSentients(SENTIENT_TEAM_AXIS, AIS_BADPLACE_FLEE);
         actor->badplaceawareness = 1.0f;
         actor->codeGoal.pos = {0, 0, 0};
         actor->codeGoal.radius = 4000;
