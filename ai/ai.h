@@ -28,7 +28,7 @@ extern Actor g_actors[AI_MAX_ACTORS];
 #include "ai/ai_actor_probe.h"
 #include "ai/ai_script_anim.h"
 #include "ai/ai_anim_tree.h"
-#include "ai/ai_badplace_standins.h"
+#include "ai/ai_badplace.h"
 #include "ai/ai_senses.h"
 #include "ai/ai_threat.h"
 #include "ai/ai_aim.h"

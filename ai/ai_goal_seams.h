@@ -1,5 +1,5 @@
-// What goals and path requests ask of senses, cover, suppression and bad
-// places, each answered by the least behaviour until that topic lands.
+// What goals and path requests ask of senses, cover and suppression, each
+// answered by the least behaviour until that topic lands.
 #pragma once
 
 #include "core/core.h"
@@ -14,5 +14,3 @@ struct PathNode;
 // (the best node last); returns the count written.
 bool Actor_IsCoverNodeUsable(PathNode *node, Actor *actor);
 int Actor_FindCoverNodes(Actor *actor, PathNode **nodes, int maxCount);
-// Bad places: whether a point lies in any live one.
-bool Badplace_PointInAny(const Vec3 &point);

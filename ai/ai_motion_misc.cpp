@@ -5,7 +5,7 @@
 #include <math.h>
 
 #include "ai/ai_actor_local.h"
-#include "ai/ai_badplace_standins.h"
+#include "ai/ai_badplace.h"
 #include "animation/animation.h"
 #include "game/g_sentient.h"
 #include "game/game.h"

@@ -4,6 +4,8 @@
 // shutdown that gives the nodes' script objects back.
 #include "ai/ai_path_local.h"
 
+#include "ai/ai.h"
+
 #include <string.h>
 
 #include "game/game.h"
@@ -56,6 +58,7 @@ bool Path_UsingFastFiles()
 
 void Path_InitLevel(int restart)
 {
+    Badplace_ClearAll();
     if (!Path_UsingFastFiles())
     {
         I_strncpyz(s_mapName, Dvar_GetString("mapname"), (int)sizeof(s_mapName));
@@ -88,6 +91,7 @@ void Path_InitLevel(int restart)
 
 void Path_Shutdown()
 {
+    Badplace_ClearAll();
     const bool releaseStrings = !g_pathLevel.fromFastFile;
     for (uint32_t i = 0; i < g_pathLevel.spawnedNodeCount && g_path.nodes; ++i)
     {

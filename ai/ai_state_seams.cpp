@@ -30,6 +30,3 @@ int Actor_Turret_Think(Actor *actor) { return StandInThink(actor); }
 void Actor_Turret_Touch(Actor *, GameEntity *) {}
 void Actor_Turret_Pain(Actor *, GameEntity *, int, const Vec3 &, int, const Vec3 &, int) {}
 
-// Stand-in until bad places land: the state starts and the actor stands.
-bool Actor_BadPlace_Flee_Start(Actor *, int) { return true; }
-int Actor_BadPlace_Flee_Think(Actor *actor) { return StandInThink(actor); }

@@ -27,8 +27,6 @@ bool Actor_Grenade_Start(Actor *actor, int state);
 void Actor_Grenade_Finish(Actor *actor, int nextState);
 bool Actor_Grenade_Resume(Actor *actor, int poppedState);
 int Actor_Grenade_Think(Actor *actor);
-bool Actor_BadPlace_Flee_Start(Actor *actor, int state);
-int Actor_BadPlace_Flee_Think(Actor *actor);
 bool Actor_CoverArrival_Start(Actor *actor, int state);
 bool Actor_CoverArrival_Resume(Actor *actor, int poppedState);
 int Actor_CoverArrival_Think(Actor *actor);

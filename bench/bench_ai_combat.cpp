@@ -394,14 +394,8 @@ void BM_ThirtyTwoActorsFight(benchmark::State &state)
         state.SkipWithError(error);
         return;
     }
-    double sum = 0.0, worst = 0.0;
-    for (double s : seconds)
-    {
-        sum += s;
-        worst = std::max(worst, s);
-    }
-    const double mean = sum / (double)seconds.size() / kFrameSeconds;
-    worst /= kFrameSeconds;
+    const BenchFrameShares shares = BenchShareOfBudget(seconds, kFrameSeconds);
+    const double mean = shares.mean, worst = shares.worst;
     state.counters["mean/50ms"] = mean;
     state.counters["worst/50ms"] = worst;
     state.counters["frames"] = (double)seconds.size();

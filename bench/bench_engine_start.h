@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include "core/core.h"
+#include "core/universal/com_memory.h"
 
 namespace benchstart
 {
@@ -18,5 +19,16 @@ inline void StartCore()
     Sys_SetConsoleCapture(DiscardConsole);
     Dvar_Init();
     Com_InitDvars();
+}
+
+// The start once per program, with a hunk of the size.
+inline void StartCoreOnce(int hunkBytes)
+{
+    static bool started;
+    if (started)
+        return;
+    started = true;
+    StartCore();
+    Com_InitHunkMemoryOfSize(hunkBytes);
 }
 }   // namespace benchstart

@@ -21,12 +21,7 @@ namespace pd = pathdamage;
 
 void StartOnce()
 {
-    static bool started;
-    if (started)
-        return;
-    started = true;
-    benchstart::StartCore();
-    Com_InitHunkMemoryOfSize(96 << 20);
+    benchstart::StartCoreOnce(96 << 20);
 }
 
 // ---- Reading the path lump ----

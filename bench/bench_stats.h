@@ -15,3 +15,23 @@ inline double BenchMedian(std::vector<double> samples)
     std::nth_element(samples.begin(), samples.begin() + (ptrdiff_t)middle, samples.end());
     return samples[middle];
 }
+
+// The mean and the worst of frame times (seconds) as shares of the frame's
+// budget (seconds); both 0 for no frames.
+struct BenchFrameShares
+{
+    double mean;
+    double worst;
+};
+inline BenchFrameShares BenchShareOfBudget(const std::vector<double> &seconds, double budget)
+{
+    if (seconds.empty())
+        return BenchFrameShares{0.0, 0.0};
+    double sum = 0.0, worst = 0.0;
+    for (double s : seconds)
+    {
+        sum += s;
+        worst = std::max(worst, s);
+    }
+    return BenchFrameShares{sum / (double)seconds.size() / budget, worst / budget};
+}

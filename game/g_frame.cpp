@@ -3,6 +3,7 @@
 // pass (parents first), the client pass and the level exit.
 #include <string.h>
 
+#include "ai/ai.h"
 #include "core/core.h"
 #include "game/g_frame.h"
 #include "game/g_init_seams.h"
@@ -141,6 +142,7 @@ void G_RunFrame(int levelTime)
     BG_SetServerAnimScriptData(true);
     g_frameDebugLocDamage = Dvar_GetInt("g_debugLocDamage");
     g_frameDebugLocDamageEntity = Dvar_FindVar("g_debugLocDamageEntity") ? Dvar_GetInt("g_debugLocDamageEntity") : -1;
+    Badplace_Think();
 
     for (int i = 0; i < MAX_GENTITIES; ++i)
     {
@@ -171,7 +173,7 @@ void G_RunFrame(int levelTime)
         if (G_IsPlayerEntity(&g_entities[i]))
             G_ClientNotifies(&g_entities[i]);
     }
-    Path_UpdateBadPlaces();
+    Badplace_Update();
     G_RunAnimationPasses();
 
     G_ExpireAnimCommands();

@@ -46,6 +46,7 @@ void G_EntMarkAiEventReferences(GameEntity *ent)
 {
     Record("mark ai events", ent);
     Actor_RemoveEventListener(ent->s.number);
+    Badplace_RemoveForEntity(ent);
 }
 
 void G_EntFreeScriptedAnim(GameEntity *ent)

@@ -129,8 +129,6 @@ bool G_AdvanceEntityAnimTree(GameEntity *ent)
     return obj && obj->tree && XAnimUpdateServerFrame(obj, true) != 0;
 }
 
-void Path_UpdateBadPlaces() {}
-
 // The vehicle paths' views are still to come; the path graph's run here.
 void G_RunDebugDisplays()
 {

@@ -78,7 +78,6 @@ void BG_SetServerFrameTime(int time, int frameTime);
 void FX_RunServerEffects(int time);
 void G_AdvanceAnimBlendWeights(float seconds);
 bool G_AdvanceEntityAnimTree(GameEntity *ent);   // false when the tree reports nothing
-void Path_UpdateBadPlaces();
 void G_ExpireAnimCommands();
 void G_RunDebugDisplays();   // AI paths, expired bad places and vehicle paths
 void G_DumpEntityAnims(int entnum);

@@ -312,7 +312,7 @@ bool FireMgr_StartFire(int localClient, const Vec3 &position, float spreadProbab
         FireMgr_AddDamage(position);
         Vec3 ground;
         if (FireMgr_GroundNear(position, &ground))
-            FireMgr_AddBadPlace(ground);
+            FireMgr_QueueFireBadPlace(ground);
     }
     return true;
 }

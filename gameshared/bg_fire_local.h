@@ -81,7 +81,13 @@ void FireMgr_PlayEffect(EffectDef *effect, const Vec3 &origin, int time);
 void FireMgr_AddScorchMark(const Vec3 &origin, float size);
 void FireMgr_CharWorld(const Vec3 &origin, bool fullValue);
 void FireMgr_AddDamage(const Vec3 &origin);
-void FireMgr_AddBadPlace(const Vec3 &origin);
+// A circle of 96 units, 36 up and down, around the ground under a burning point.
+enum
+{
+    FIRE_BADPLACE_RADIUS = 96,
+    FIRE_BADPLACE_HALF_HEIGHT = 36,
+};
+void FireMgr_QueueFireBadPlace(const Vec3 &ground);
 void FireMgr_DrawSubCell(const Vec3 &point, bool burned);
 int FireMgr_AllocSoundEntity(int localClient);
 void FireMgr_PlaceSound(int entity, const Vec3 &origin, const char *alias, float volume);

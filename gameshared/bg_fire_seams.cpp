@@ -1,9 +1,10 @@
 // What the fire manager asks of its neighbours. The shared game generator,
-// the timed radius damage, the wind and the world's collision are real; the
-// client game, renderer, effects, sound and AI answer through recording
+// the timed radius damage, the AI's bad places, the wind and the world's
+// collision are real; the client game, renderer, effects and sound answer through recording
 // stand-ins until those subsystems are built.
 #include <string.h>
 
+#include "ai/ai.h"
 #include "collision/collision.h"
 #include "core/core.h"
 #include "effects/effects.h"
@@ -154,10 +155,17 @@ void FireMgr_DrawSubCell(const Vec3 &point, bool burned)
     FireMgr_RecordCall(FIRE_CALL_DEBUG_DRAW, point, 0.0f, burned);
 }
 
-// Stand-in: the AI's bad places are recorded.
-void FireMgr_AddBadPlace(const Vec3 &origin)
+// A burning circle that actors keep out of, laid at the AI's next update.
+void FireMgr_QueueFireBadPlace(const Vec3 &ground)
 {
-    FireMgr_RecordCall(FIRE_CALL_BADPLACE, origin, 96.0f, 36);
+    BadPlaceArc arc = {};
+    arc.origin = ground;
+    arc.radius = FIRE_BADPLACE_RADIUS;
+    arc.halfHeight = FIRE_BADPLACE_HALF_HEIGHT;
+    arc.angle0 = 0.0f;
+    arc.angle1 = 360.0f;
+    Badplace_QueueFire(&arc);
+    FireMgr_RecordCall(FIRE_CALL_BADPLACE, ground, arc.radius, (int)arc.halfHeight);
 }
 
 // Stand-in: the client game's sound entities and the sound system are recorded.

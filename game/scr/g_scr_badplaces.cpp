@@ -23,7 +23,9 @@ uint16_t NameParam()
     return (uint16_t)Scr_GetConstString(kInst, 0);
 }
 
-// Seconds as milliseconds, rounded up: a bad place never ends early.
+// Seconds as milliseconds, rounded up (1.0001 s lasts 1001 ms): a bad place
+// never ends before the time its script asked for. Every built-in converts
+// its duration here.
 int DurationParam()
 {
     return (int)ceilf(GScr_IntRangeFloat(1, Scr_GetFloat(kInst, 1), 1000.0f, "duration"));
@@ -71,7 +73,7 @@ void GScr_BadPlace_Cylinder()
     arc.angle0 = 0.0f;
     arc.angle1 = 360.0f;
     const int teamMask = TeamMaskParams(5, "badplace_cylinder");
-    BadPlace_AddArc(&arc, teamMask, name, duration);
+    Badplace_AddCylinder(&arc, name, duration, teamMask);
 }
 
 void GScr_BadPlace_Arc()
@@ -114,7 +116,7 @@ void GScr_BadPlace_Arc()
         arc.angle1 = AngleNormalize360(end);
     }
     const int teamMask = TeamMaskParams(8, "badplace_arc");
-    BadPlace_AddArc(&arc, teamMask, name, duration);
+    Badplace_AddCylinder(&arc, name, duration, teamMask);
 }
 
 void GScr_BadPlace_Brush()
@@ -130,7 +132,7 @@ void GScr_BadPlace_Brush()
     if (!brush)
         return;
     const int teamMask = TeamMaskParams(3, "badplace_brush");
-    BadPlace_AddBrush(brush, teamMask, name, duration);
+    Badplace_AddBrush(brush, name, duration, teamMask);
 }
 
 void GScr_BadPlace_Delete()
@@ -146,5 +148,5 @@ void GScr_BadPlace_Delete()
         Scr_ParamError(0, kInst, "badplace_delete called with name \"\"");
         return;
     }
-    BadPlace_Remove(name);
+    Badplace_Delete(name);
 }

@@ -26,10 +26,8 @@ enum
     ROCKET_PLAYER_PUSH = 64,           // units per second a rocket pushes its player back
     FLAME_BADPLACE_INTERVAL = 125,     // ms between a player's flame bad places
     FLAME_BADPLACE_RADIUS = 480,
-    FLAME_BADPLACE_DURATION = 250,     // ms
     FLAME_BADPLACE_HALF_ARC = 20,      // degrees either side of the yaw
     FLAME_BADPLACE_MAX_PITCH = 50,     // degrees; aimed lower, no bad place
-    FLAME_BADPLACE_TEAMS = 0xE,
 
     EF_WEAPON_FIRING = 0x40,
     EF_USING_TURRET = 0x300,

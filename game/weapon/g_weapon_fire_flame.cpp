@@ -66,7 +66,7 @@ void LayFlameBadPlace(GameEntity *player, const WeaponDef *weapDef)
     arc.halfHeight = weapDef->flameTableThirdPersonPtr->flameVar_streamChunkMaxSize * 0.5f;
     arc.angle0 = AngleNormalize360(ps.viewangles[1] - FLAME_BADPLACE_HALF_ARC);
     arc.angle1 = AngleNormalize360(ps.viewangles[1] + FLAME_BADPLACE_HALF_ARC);
-    BadPlace_AddArc(&arc, FLAME_BADPLACE_TEAMS, 0, FLAME_BADPLACE_DURATION);
+    Badplace_AddFlame(&arc);
 }
 }   // namespace
 

@@ -72,6 +72,22 @@ protected:
     // What a test's world stands on the floor (material 0 is the floor's).
     virtual void AddBrushes(mapwriter::WorldLayout *) {}
 
+    // The actor takes sentient slot 0 of the level's table, on the team, in
+    // the state at the bottom of its stack; returns the sentient.
+    Sentient &JoinSentients(int team, int state)
+    {
+        memset(g_sentients, 0, sizeof(g_sentients));
+        Sentient &self = g_sentients[0];
+        self.inUse = 1;
+        self.ent = actor->ent;
+        self.team = team;
+        actor->ent->sentient = &self;
+        actor->sentient = &self;
+        actor->stateLevel = 0;
+        actor->stateStack[0] = state;
+        return self;
+    }
+
     Actor *actor = nullptr;
     Sentient sentient{};
 };

@@ -40,17 +40,9 @@ protected:
     void SetUp() override
     {
         aitest::FloorActorTest::SetUp();
-        memset(g_sentients, 0, sizeof(g_sentients));
         for (int i = 0; i < 8; ++i)
             SetFloatDvar(kWeights[i], kDefaults[i]);
-        Sentient &self = g_sentients[0];
-        self.inUse = 1;
-        self.ent = actor->ent;
-        self.team = SENTIENT_TEAM_AXIS;
-        actor->ent->sentient = &self;
-        actor->sentient = &self;
-        actor->stateLevel = 0;
-        actor->stateStack[0] = AIS_EXPOSED;
+        Sentient &self = JoinSentients(SENTIENT_TEAM_AXIS, AIS_EXPOSED);
         actor->ent->currentOrigin = {0, 0, 0};
         actor->codeGoal.pos = {0, 0, 0};
         actor->codeGoal.radius = 1000;

@@ -11,7 +11,7 @@
 
 #include "ai/ai.h"
 #include "ai/ai_actor_local.h"
-#include "ai/ai_badplace_standins.h"
+#include "ai/ai_badplace.h"
 #include "game/g_entity_pool.h"
 #include "game/g_sentient.h"
 #include "tests/ai/path_graph_fixture.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/ai_badplace_local.h"
 #include "core/core.h"
 #include "game/scr/g_scr_core.h"
 #include "gameshared/bg_fire_local.h"
@@ -156,9 +157,23 @@ TEST_F(FireTest, WhileAServerRunsAFireHurtsAndMarksABadPlaceAndZombieModesLeaveT
         if (c.dvar)
             SetDvar(c.dvar, "1");
         FireMgr_ClearStandIns();
+        Badplace_Forget();
         fireStandIns.hasGround = true;
         fireStandIns.groundZ = -40;
         ASSERT_TRUE(FireMgr_StartFire(0, Vec3{x, 12, 0}, 0.5f, false));
+        // The circle waits in the AI's queue for its next update.
+        ASSERT_EQ(c.badPlaces, g_badPlaces.queueCount);
+        if (c.badPlaces)
+        {
+            const BadPlaceQueued &q = g_badPlaces.queue[0];
+            EXPECT_EQ(BADPLACE_FIRE, q.shape);
+            EXPECT_EQ(7000, q.durationMs);
+            EXPECT_EQ(0xE, q.teamMask);
+            EXPECT_EQ(96.0f, q.parms.arc.radius);
+            EXPECT_EQ(36.0f, q.parms.arc.halfHeight);
+            EXPECT_EQ(-40.0f, q.parms.arc.origin.z);
+            EXPECT_EQ(360.0f, q.parms.arc.angle1);
+        }
         x += 24;
         EXPECT_EQ(c.damage, FireMgr_CountCalls(FIRE_CALL_DAMAGE)) << (c.dvar ? c.dvar : "none");
         EXPECT_EQ(c.badPlaces, FireMgr_CountCalls(FIRE_CALL_BADPLACE)) << (c.dvar ? c.dvar : "none");

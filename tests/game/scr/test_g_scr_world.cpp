@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ai/ai.h"
+#include "ai/ai_badplace_local.h"
 #include "core/core.h"
 #include "game/g_local.h"
 #include "server/server.h"
@@ -23,7 +24,7 @@ protected:
     void SetUp() override
     {
         TargetScriptTest::SetUp();
-        BadPlace_ClearStandins();
+        Forget();
         SV_ClearClientSlots();
         for (int i = 0; i < SV_MAX_CLIENTS; ++i)
             SV_SetClientSequences(i, 0, 0);
@@ -35,9 +36,21 @@ protected:
     void TearDown() override
     {
         SV_ClearClientSlots();
-        BadPlace_ClearStandins();
+        Forget();
         TargetScriptTest::TearDown();
     }
+
+    // Every script run makes its string table afresh: the slots' names die
+    // with the run that made them, so the slots are dropped, not released.
+    static void Forget() { Badplace_Forget(); }
+    // Script runs with the bad places of the last one dropped first.
+    std::string Run(const std::string &body)
+    {
+        Forget();
+        return Script(body);
+    }
+    static const BadPlace &Slot(int i) { return *Badplace_Get(i); }
+    static int DurationOf(int i) { return Slot(i).endTime - G_LevelTime(); }
 
     // The text of a bad place's name (in the run that made it).
     static std::string NameOf(uint16_t name) { return name ? Scr_StringFromId(name, SCRIPTINSTANCE_SERVER) : ""; }
@@ -45,29 +58,36 @@ protected:
 
 TEST_F(WorldBuiltinsTest, CylinderIsAFullArcOfHalfTheHeightWithTheDurationRoundedUp)
 {
-    ASSERT_EQ("", Script("badplace_cylinder(\"c\", 1.0001, (1, 2, 3), 64, 100);"
-                         "badplace_cylinder(\"\", 2, (0, 0, 0), 8, 10, \"axis\", \"neutral\");"
-                         "badplace_cylinder(\"d\", 0.0004, (0, 0, 0), 8, 10, \"allies\");"));
-    ASSERT_EQ(3, g_badPlaceCallCount);
-    const BadPlaceCall &c = g_badPlaceCalls[0];
-    EXPECT_EQ('a', c.kind);
-    EXPECT_EQ(1001, c.durationMs);
-    EXPECT_EQ(1.0f, c.arc.origin.x);
-    EXPECT_EQ(3.0f, c.arc.origin.z);
-    EXPECT_EQ(64.0f, c.arc.radius);
-    EXPECT_EQ(50.0f, c.arc.halfHeight);
-    EXPECT_EQ(0.0f, c.arc.angle0);
-    EXPECT_EQ(360.0f, c.arc.angle1);
+    ASSERT_EQ("", Run("badplace_cylinder(\"c\", 1.0001, (1, 2, 3), 64, 100);"
+                      "badplace_cylinder(\"\", 2, (0, 0, 0), 8, 10, \"axis\", \"neutral\");"
+                      "badplace_cylinder(\"d\", 0.0004, (0, 0, 0), 8, 10, \"allies\");"));
+    ASSERT_EQ(3, Badplace_LiveCount());
+    const BadPlace &c = Slot(0);
+    EXPECT_EQ(BADPLACE_CYLINDER, c.shape);
+    EXPECT_EQ(1001, DurationOf(0)) << "seconds round up to whole milliseconds";
+    EXPECT_EQ(1.0f, c.parms.arc.origin.x);
+    EXPECT_EQ(3.0f, c.parms.arc.origin.z);
+    EXPECT_EQ(64.0f, c.parms.arc.radius);
+    EXPECT_EQ(50.0f, c.parms.arc.halfHeight);
+    EXPECT_EQ(0.0f, c.parms.arc.angle0);
+    EXPECT_EQ(360.0f, c.parms.arc.angle1);
     EXPECT_EQ(kAllTeams, c.teamMask) << "no team named: every team";
-    EXPECT_NE(0, c.name);
-    EXPECT_EQ(0, g_badPlaceCalls[1].name) << "an empty name makes an unnamed bad place";
-    EXPECT_EQ((1 << 1) | (1 << 3), g_badPlaceCalls[1].teamMask);
-    EXPECT_EQ(2000, g_badPlaceCalls[1].durationMs);
-    EXPECT_EQ(1, g_badPlaceCalls[2].durationMs);
-    EXPECT_EQ(1 << 2, g_badPlaceCalls[2].teamMask);
+    EXPECT_EQ("c", NameOf(c.name));
+    EXPECT_EQ(0, Slot(1).name) << "an empty name makes an unnamed bad place";
+    EXPECT_EQ((1 << 1) | (1 << 3), Slot(1).teamMask);
+    EXPECT_EQ(2000, DurationOf(1));
+    EXPECT_EQ(1, DurationOf(2));
+    EXPECT_EQ(1 << 2, Slot(2).teamMask);
 
-    EXPECT_EQ("ERR Incorrect badplace_cylinder() call.\n", Script("badplace_cylinder(\"c\", 1, (1, 2, 3), 64);"));
-    EXPECT_EQ(3, g_badPlaceCallCount);
+    EXPECT_EQ("ERR Incorrect badplace_cylinder() call.\n", Run("badplace_cylinder(\"c\", 1, (1, 2, 3), 64);"));
+    EXPECT_EQ(0, Badplace_LiveCount());
+
+    // Without a duration a named one lasts until deleted; an unnamed one is refused.
+    ASSERT_EQ("", Run("badplace_cylinder(\"c\", 0, (1, 2, 3), 64, 100);"));
+    EXPECT_EQ(BADPLACE_FOREVER, Slot(0).endTime);
+    EXPECT_EQ("ERR anonymous bad places must have a duration\n",
+              Run("badplace_cylinder(\"\", 0, (1, 2, 3), 64, 100);"));
+    EXPECT_EQ(0, Badplace_LiveCount());
 }
 
 TEST_F(WorldBuiltinsTest, ArcAnglesTurnWithTheDirection)
@@ -90,56 +110,61 @@ TEST_F(WorldBuiltinsTest, ArcAnglesTurnWithTheDirection)
     for (const Case &c : cases)
     {
         SCOPED_TRACE(std::string(c.direction) + " " + c.left + " " + c.right);
-        BadPlace_ClearStandins();
-        ASSERT_EQ("", Script(std::string("badplace_arc(\"a\", 3, (0, 0, 0), 100, 40, ") + c.direction + ", " + c.left +
-                             ", " + c.right + ", \"allies\");"));
-        ASSERT_EQ(1, g_badPlaceCallCount);
-        EXPECT_NEAR(c.angle0, g_badPlaceCalls[0].arc.angle0, 1e-3f);
-        EXPECT_NEAR(c.angle1, g_badPlaceCalls[0].arc.angle1, 1e-3f);
-        EXPECT_EQ(20.0f, g_badPlaceCalls[0].arc.halfHeight);
-        EXPECT_EQ(1 << 2, g_badPlaceCalls[0].teamMask);
-        EXPECT_EQ(3000, g_badPlaceCalls[0].durationMs);
+        ASSERT_EQ("", Run(std::string("badplace_arc(\"a\", 3, (0, 0, 0), 100, 40, ") + c.direction + ", " + c.left +
+                          ", " + c.right + ", \"allies\");"));
+        ASSERT_EQ(1, Badplace_LiveCount());
+        EXPECT_NEAR(c.angle0, Slot(0).parms.arc.angle0, 1e-3f);
+        EXPECT_NEAR(c.angle1, Slot(0).parms.arc.angle1, 1e-3f);
+        EXPECT_EQ(20.0f, Slot(0).parms.arc.halfHeight);
+        EXPECT_EQ(1 << 2, Slot(0).teamMask);
+        EXPECT_EQ(3000, DurationOf(0));
     }
-    BadPlace_ClearStandins();
     EXPECT_EQ("ERR left angle < 0 in badplace_arc\n",
-              Script("badplace_arc(\"a\", 3, (0, 0, 0), 100, 40, (1, 0, 0), -1, 5);"));
+              Run("badplace_arc(\"a\", 3, (0, 0, 0), 100, 40, (1, 0, 0), -1, 5);"));
     EXPECT_EQ("ERR right angle < 0 in badplace_arc\n",
-              Script("badplace_arc(\"a\", 3, (0, 0, 0), 100, 40, (1, 0, 0), 1, -5);"));
+              Run("badplace_arc(\"a\", 3, (0, 0, 0), 100, 40, (1, 0, 0), 1, -5);"));
     EXPECT_EQ("ERR Incorrect usage for badplace_arc()\n",
-              Script("badplace_arc(\"a\", 3, (0, 0, 0), 100, 40, (1, 0, 0), 1);"));
+              Run("badplace_arc(\"a\", 3, (0, 0, 0), 100, 40, (1, 0, 0), 1);"));
     EXPECT_EQ("ERR unknown team 'foes' in badplace_arc (should be axis, allies, or neutral)\n",
-              Script("badplace_arc(\"a\", 3, (0, 0, 0), 100, 40, (1, 0, 0), 1, 1, \"foes\");"));
-    EXPECT_EQ(0, g_badPlaceCallCount);
+              Run("badplace_arc(\"a\", 3, (0, 0, 0), 100, 40, (1, 0, 0), 1, 1, \"foes\");"));
+    EXPECT_EQ(0, Badplace_LiveCount());
 }
 
 TEST_F(WorldBuiltinsTest, BrushDeleteAndTheSwitch)
 {
     Ent(12).s.number = 12;
-    ASSERT_EQ("", Script("badplace_brush(\"b\", 0.5, getent(12), \"axis\"); badplace_brush(\"b2\", 1, getent(12));"
-                         "badplace_delete(\"b\");"));
-    ASSERT_EQ(3, g_badPlaceCallCount);
-    EXPECT_EQ('b', g_badPlaceCalls[0].kind);
-    EXPECT_EQ(12, g_badPlaceCalls[0].brushNum);
-    EXPECT_EQ(500, g_badPlaceCalls[0].durationMs);
-    EXPECT_EQ(1 << 1, g_badPlaceCalls[0].teamMask);
-    EXPECT_EQ(kAllTeams, g_badPlaceCalls[1].teamMask);
-    EXPECT_EQ('r', g_badPlaceCalls[2].kind);
-    EXPECT_EQ(g_badPlaceCalls[0].name, g_badPlaceCalls[2].name) << "deleted by the name it was made with";
+    Ent(12).mins = {-30, -40, 0};
+    Ent(12).maxs = {10, 20, 50};
+    ASSERT_EQ("", Run("badplace_brush(\"b\", 0.5, getent(12), \"axis\"); badplace_brush(\"b2\", 1, getent(12));"
+                      "badplace_delete(\"b\");"));
+    ASSERT_EQ(2, Badplace_LiveCount());
+    EXPECT_EQ(BADPLACE_BRUSH, Slot(0).shape);
+    EXPECT_EQ(&Ent(12), Slot(0).parms.brush.volume);
+    EXPECT_EQ(50.0f, Slot(0).parms.brush.radius) << "the horizontal radius of its bounds";
+    EXPECT_EQ(500, DurationOf(0));
+    EXPECT_EQ(1 << 1, Slot(0).teamMask);
+    EXPECT_EQ(kAllTeams, Slot(1).teamMask);
+    EXPECT_TRUE(g_badPlaces.pendingRemoval[0]) << "deleted by the name it was made with";
+    EXPECT_FALSE(g_badPlaces.pendingRemoval[1]);
+    Badplace_Update();
+    EXPECT_EQ(1, Badplace_LiveCount());
+    EXPECT_EQ("b2", NameOf(Slot(1).name));
 
-    BadPlace_ClearStandins();
-    EXPECT_EQ("ERR Incorrect badplace_cylinder() call.\n", Script("badplace_brush(\"b\", 0.5);"));
-    EXPECT_EQ("ERR badplace_delete called with name \"\"\n", Script("badplace_delete(\"\");"));
-    EXPECT_EQ("ERR Incorrect number of parameters\n", Script("badplace_delete(\"a\", \"b\");"));
-    EXPECT_EQ("ERR Incorrect number of parameters\n", Script("badplace_delete();"));
-    EXPECT_EQ(0, g_badPlaceCallCount);
+    EXPECT_EQ("ERR Incorrect badplace_cylinder() call.\n", Run("badplace_brush(\"b\", 0.5);"));
+    EXPECT_EQ("ERR badplace_delete called with name \"\"\n", Run("badplace_delete(\"\");"));
+    EXPECT_EQ("ERR Incorrect number of parameters\n", Run("badplace_delete(\"a\", \"b\");"));
+    EXPECT_EQ("ERR Incorrect number of parameters\n", Run("badplace_delete();"));
+    EXPECT_EQ(0, Badplace_LiveCount());
 
-    // Switched off, arcs and cylinders are not added.
-    EXPECT_EQ("0\n", Script("badplacesenable(0); log(getdvarint(\"ai_enableBadPlaces\"));"
-                            "badplace_cylinder(\"c\", 1, (1, 2, 3), 64, 100);"));
-    EXPECT_EQ(0, g_badPlaceCallCount);
-    EXPECT_EQ("1\n", Script("badplacesenable(1); log(getdvarint(\"ai_enableBadPlaces\"));"
-                            "badplace_cylinder(\"c\", 1, (1, 2, 3), 64, 100);"));
-    EXPECT_EQ(1, g_badPlaceCallCount);
+    // Switched off, no shape is laid.
+    EXPECT_EQ("0\n", Run("badplacesenable(0); log(getdvarint(\"ai_enableBadPlaces\"));"
+                         "badplace_cylinder(\"c\", 1, (1, 2, 3), 64, 100);"
+                         "badplace_arc(\"a\", 3, (0, 0, 0), 100, 40, (1, 0, 0), 1, 1);"
+                         "badplace_brush(\"b\", 0.5, getent(12));"));
+    EXPECT_EQ(0, Badplace_LiveCount());
+    EXPECT_EQ("1\n", Run("badplacesenable(1); log(getdvarint(\"ai_enableBadPlaces\"));"
+                         "badplace_cylinder(\"c\", 1, (1, 2, 3), 64, 100);"));
+    EXPECT_EQ(1, Badplace_LiveCount());
     EXPECT_EQ("ERR BadPlacesEnable() called with wrong params.\n", Script("badplacesenable(1, 2);"));
 }
 

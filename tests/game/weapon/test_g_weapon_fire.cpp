@@ -7,6 +7,7 @@
 #include <math.h>
 
 #include "ai/ai.h"
+#include "ai/ai_badplace_local.h"
 #include "core/com_math.h"
 #include "game/weapon/g_turret_standins.h"
 #include "game/weapon/g_weapon_fire.h"
@@ -57,7 +58,7 @@ protected:
         PlayerState &ps = player->client->ps;
         ps.viewangles[0] = ps.viewangles[1] = ps.viewangles[2] = 0;
         ps.velocity[0] = ps.velocity[1] = ps.velocity[2] = 0;
-        BadPlace_ClearStandins();
+        Badplace_Forget();
     }
 
     // Player 0 at x in the lane looking along +x, the melee weapon in hand.

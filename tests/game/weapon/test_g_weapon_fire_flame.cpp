@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "ai/ai.h"
+#include "ai/ai_badplace_local.h"
 #include "game/weapon/g_weapon_fire.h"
 #include "game/weapon/g_weapon_fire_seams.h"
 #include "gameshared/weapon/bg_weapons.h"
@@ -52,7 +53,7 @@ protected:
     {
         ClientTest::SetUp();
         Spawn(player, 0, 0, 0, 30);
-        BadPlace_ClearStandins();
+        Badplace_Forget();
         g_flameStreamCalls = FlameStreamCalls{};
     }
     // One firing step of the player's weapon at the level time.
@@ -66,8 +67,8 @@ protected:
     int ArcCount() const
     {
         int count = 0;
-        for (int i = 0; i < g_badPlaceCallCount; ++i)
-            count += g_badPlaceCalls[i].kind == 'a';
+        for (int i = 0; i < BADPLACE_MAX; ++i)
+            count += Badplace_Get(i)->shape == BADPLACE_FLAME;
         return count;
     }
 };
@@ -97,21 +98,21 @@ TEST_F(FlameWeaponTest, TheShippedFlamerLaysOneBadPlacePer125MsAndNoneAimedSteep
     EXPECT_NEAR(10.0f, g_flameStreamCalls.lastAngles.x, 1e-3f) << "the fire axis as angles";
     EXPECT_NEAR(30.0f, g_flameStreamCalls.lastAngles.y, 1e-3f);
     ASSERT_EQ(1, ArcCount());
-    const BadPlaceCall &arc = g_badPlaceCalls[0];
-    EXPECT_EQ(480.0f, arc.arc.radius);
-    EXPECT_EQ(table->flameVar_streamChunkMaxSize * 0.5f, arc.arc.halfHeight);
-    EXPECT_EQ(40.0f, arc.arc.halfHeight) << "the shipped table's chunks reach 80";
-    EXPECT_NEAR(10.0f, arc.arc.angle0, 1e-4f);
-    EXPECT_NEAR(50.0f, arc.arc.angle1, 1e-4f);
+    const BadPlace &arc = *Badplace_Get(0);
+    EXPECT_EQ(480.0f, arc.parms.arc.radius);
+    EXPECT_EQ(table->flameVar_streamChunkMaxSize * 0.5f, arc.parms.arc.halfHeight);
+    EXPECT_EQ(40.0f, arc.parms.arc.halfHeight) << "the shipped table's chunks reach 80";
+    EXPECT_NEAR(10.0f, arc.parms.arc.angle0, 1e-4f);
+    EXPECT_NEAR(50.0f, arc.parms.arc.angle1, 1e-4f);
     EXPECT_EQ(0xE, arc.teamMask);
     EXPECT_EQ(0, arc.name);
-    EXPECT_EQ(250, arc.durationMs);
+    EXPECT_EQ(250, arc.endTime - start) << "laid at the first step, for 250 ms";
     EXPECT_TRUE(G_HasUsedWeapon(0, flamer));
 
     // In 50 ms frames the first frame more than 125 ms on lays the next: one every 150 ms.
     level.time = start;
     client->lastFlameBadPlaceTime = start;
-    BadPlace_ClearStandins();
+    Badplace_Forget();
     for (int t = 0; t <= 600; t += 50)
     {
         level.time = start + t;
@@ -128,7 +129,7 @@ TEST_F(FlameWeaponTest, TheShippedFlamerLaysOneBadPlacePer125MsAndNoneAimedSteep
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.pitch);
-        BadPlace_ClearStandins();
+        Badplace_Forget();
         ps.viewangles[0] = c.pitch;
         level.time += 1000;
         const int streams = g_flameStreamCalls.count;
@@ -145,7 +146,7 @@ TEST_F(FlameWeaponTest, TheShippedFlamerLaysOneBadPlacePer125MsAndNoneAimedSteep
     for (int flags : {0, EF_WEAPON_FIRING | 0x100})
     {
         ps.eFlags = flags;
-        BadPlace_ClearStandins();
+        Badplace_Forget();
         level.time += 1000;
         G_FireFlamethrower(&aimed, player);   // the turret's view origin needs the turret
         EXPECT_EQ(0, g_flameStreamCalls.lastFiring);
@@ -154,7 +155,7 @@ TEST_F(FlameWeaponTest, TheShippedFlamerLaysOneBadPlacePer125MsAndNoneAimedSteep
 
     // The frame's upkeep keeps the stream and lays nothing; under water it stops firing.
     ps.eFlags = EF_WEAPON_FIRING;
-    BadPlace_ClearStandins();
+    Badplace_Forget();
     level.time += 1000;
     G_UpdateFlameStream(player);
     EXPECT_EQ(1, g_flameStreamCalls.lastFiring);
@@ -169,7 +170,7 @@ TEST_F(FlameWeaponTest, TheShippedFlamerLaysOneBadPlacePer125MsAndNoneAimedSteep
     GameEntity *soldier = G_Spawn();
     soldier->s.weapon = flamer;
     soldier->currentOrigin = {300, 0, 0};
-    BadPlace_ClearStandins();
+    Badplace_Forget();
     WeaponFireParms wp;
     wp.weapDef = BG_GetWeaponDef(flamer);
     G_CalcWeaponFireParms(soldier, &wp);
