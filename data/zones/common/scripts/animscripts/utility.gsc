@@ -32,6 +32,15 @@ may_fight()
 	return isdefined(self.enemy);
 }
 
+// Where the actor aims at a target: a sentient's eye, else the middle of
+// an entity target (which has no eye).
+aim_point(target)
+{
+	if (isai(target) || isplayer(target))
+		return target geteye();
+	return target.origin + (0, 0, 32);
+}
+
 // One shot at the enemy, only while the actor sees him and the line from
 // its muzzle to his eye is clear: the fire animation lets the rifle go at
 // its "fire" note, then the aim comes back. True when it fired.
@@ -39,7 +48,7 @@ shoot_at_enemy(aimanim, fireanim)
 {
 	if (!self cansee(self.enemy))
 		return false;
-	if (!self canshoot(self.enemy geteye()))
+	if (!self canshoot(aim_point(self.enemy)))
 		return false;
 	self updateplayersightaccuracy();
 	self setflaggedanimknobrestart("fireanim", fireanim, 1, 0.1, 1);
