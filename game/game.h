@@ -132,6 +132,10 @@ void G_SendVoiceToClients(GameEntity *speaker, const VoicePacket *packet);
 BuiltinFunction Scr_GetThreatBiasFunction(const char **name);
 BuiltinFunction Scr_GetFunction(const char **name, int *developer);
 BuiltinMethod Scr_GetMethod(const char **name, int *developer);
+// The lookups the level scripts compile against: the threat-bias functions
+// first, then the game's functions; the game's methods.
+BuiltinFunction GScr_LookupFunction(const char **name, int *developerOnly);
+BuiltinFunction GScr_LookupMethod(const char **name, int *developerOnly);
 int Scr_SetObjectField(unsigned classnum, int entnum, int fieldIndex);
 void Scr_GetObjectField(unsigned classnum, int entnum, int fieldIndex);
 extern int GScr_FrameSpawnCount;

@@ -54,25 +54,6 @@ const CodeScript kCodeScripts[] = {
     {"codescripts/struct", "createstruct", &GameScriptHandles::createStruct},
 };
 
-// The threat-bias builtins live in a table of their own, tried first; none
-// of them is developer-only.
-ScrBuiltinFunc GScr_LookupFunction(const char **name, int *developer)
-{
-    if (BuiltinFunction threat = Scr_GetThreatBiasFunction(name))
-    {
-        if (developer)
-            *developer = 0;
-        return threat;
-    }
-    return Scr_GetFunction(name, developer);
-}
-
-// Method handlers take the object they run on; the interpreter calls them so.
-ScrBuiltinFunc GScr_LookupMethod(const char **name, int *developer)
-{
-    return reinterpret_cast<ScrBuiltinFunc>(Scr_GetMethod(name, developer));
-}
-
 // Every code callback is mandatory.
 void GScr_LoadCodeCallback(const CodeCallback &callback)
 {
@@ -139,6 +120,25 @@ void GScr_PrecacheLevelAnimTrees()
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Could not find animation tree '%s'", "generic_human");
 }
 }   // namespace
+
+// The threat-bias builtins live in a table of their own, tried first; none
+// of them is developer-only.
+BuiltinFunction GScr_LookupFunction(const char **name, int *developerOnly)
+{
+    if (BuiltinFunction threat = Scr_GetThreatBiasFunction(name))
+    {
+        if (developerOnly)
+            *developerOnly = 0;
+        return threat;
+    }
+    return Scr_GetFunction(name, developerOnly);
+}
+
+// Method handlers take the object they run on; the interpreter calls them so.
+BuiltinFunction GScr_LookupMethod(const char **name, int *developerOnly)
+{
+    return reinterpret_cast<BuiltinFunction>(Scr_GetMethod(name, developerOnly));
+}
 
 bool GScr_IsSkippingScripts()
 {

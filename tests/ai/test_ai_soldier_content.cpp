@@ -10,7 +10,9 @@
 
 #include "ai/ai.h"
 #include "ai/ai_actor_local.h"
-#include "tests/animation/model_test_support.h"
+#include "game/weapon/g_bullet_local.h"
+#include "game/weapon/g_combat.h"
+#include "tests/animation/dobj_test_support.h"
 
 namespace
 {
@@ -23,7 +25,7 @@ std::string SourceText(const std::string &path)
     return text.str();
 }
 
-class SoldierModelTest : public modeltest::ModelTest
+class SoldierModelTest : public modeltest::DObjTest
 {
 };
 
@@ -67,6 +69,23 @@ TEST_F(SoldierModelTest, TheDefaultActorHasTheTagsOfASoldier)
         EXPECT_NEAR(at.z, tags[b].z, 1e-3) << tags[b].tag;
     }
     EXPECT_FLOAT_EQ(model->boneInfo[0].bounds[1].z, 72) << "the body's hit box";
+
+    // A bullet's trace meets the body's box: rifle and other bullets alike,
+    // from in front at chest height, on the upper torso. A box of class
+    // "none" on the root is never hit, so the bullets would pass through.
+    Create({{model, 0, 0}});
+    Pose(modeltest::kAllBones);
+    for (int rifle : {1, 0})
+    {
+        WeaponDef weapon = {};
+        weapon.rifleBullet = rifle;
+        DObjTrace trace = {};
+        trace.fraction = 1.0f;
+        DObjTraceHitBoxes(&obj, {-200, 0, 40}, {200, 0, 40}, Bullet_HitLocationPriorities(&weapon), &trace);
+        EXPECT_NEAR(trace.fraction * 400, 185, 0.01f) << "rifle " << rifle;
+        EXPECT_EQ(trace.boneIndex, 0) << "rifle " << rifle;
+        EXPECT_EQ(trace.partGroup, 4) << "the upper torso, rifle " << rifle;
+    }
 }
 
 class SoldierScriptsTest : public gloadtest::LevelScriptTest

@@ -15,6 +15,7 @@
 #include <functional>
 #include <regex>
 #include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -2374,5 +2375,64 @@ TEST(VarnholdExe, TheReadmesPerceptionRunSeesHearsSpawnsAndCrossesTheDoorway)
         const size_t d = log.find(", distance ", reached);
         ASSERT_NE(d, std::string::npos) << log;
         EXPECT_LE(atof(log.c_str() + d + strlen(", distance ")), 16.0) << goal;
+    }
+}
+
+// The README's fight run: the perception run, longer. Once both soldiers
+// have crossed the doorway they stop holding their fire and take the cover
+// nodes that cover them from the player; they shoot at him and throw a
+// grenade at him through the doorway while he is behind the door wall; the
+// player's first hit puts a soldier in "pain", the next kills it, and its
+// body is the one body in the level.
+TEST(VarnholdExe, TheReadmesFightRunTakesCoverShootsThrowsAndLeavesOneBody)
+{
+    std::string dir = MakeRunFolder("fight");
+    RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
+                                   "+set scr_proving_ground_ai 1 "
+                                   "+set sv_localCommandFile commands/proving_ground_ai.cmds "
+                                   "+set leave \"wait 900;quit\" +devmap proving_ground +set fixedtime 50 +vstr leave");
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+    std::string log = ReadFile(dir + "\\main\\console.log");
+    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    EXPECT_EQ(log.find("script runtime error"), std::string::npos) << log;
+
+    // Nobody fires before the fight: the perception run's lines stay as they were.
+    const size_t fight = log.find("proving_ground: fight, bodies 0, player health 1000\n");
+    ASSERT_NE(fight, std::string::npos) << log;
+    EXPECT_EQ(log.rfind(" fires at ", fight), std::string::npos) << log;
+    EXPECT_EQ(log.rfind("player damage ", fight), std::string::npos) << log;
+    EXPECT_LT(log.rfind(" crossed, goal at ", fight), fight) << log;
+
+    // Two soldiers, each in cover at a node of its own, in the node's script.
+    std::set<std::string> nodes;
+    const std::string inCover = " in cover at ";
+    for (size_t p = log.find(inCover, fight); p != std::string::npos; p = log.find(inCover, p + 1))
+    {
+        const size_t end = log.find('\n', p);
+        const std::string line = log.substr(p + inCover.size(), end - p - inCover.size());
+        EXPECT_TRUE(line == "cover_east, script cover_stand" || line == "cover_ramp, script cover_left" ||
+                    line == "cover_barrel, script cover_crouch")
+            << line;
+        nodes.insert(line);
+    }
+    EXPECT_GE(nodes.size(), 2u) << log;
+
+    for (const char *seen : {" fires at player from ", "player damage ",
+                             " throws a fraggrenade at player from ", "proving_ground: fraggrenade explode at "})
+        EXPECT_NE(log.find(seen, fight), std::string::npos) << seen << "\n" << log;
+
+    // The player's two hits: "pain", then the death and the one body.
+    const std::string hit = " hit by player, damage ";
+    const size_t first = log.find(hit, fight);
+    ASSERT_NE(first, std::string::npos) << log;
+    const size_t line = log.rfind("proving_ground: soldier ", first);
+    const std::string soldier = log.substr(line, first - line);
+    size_t at = first;
+    for (const std::string &step : {soldier + " script pain\n", soldier + " died\n",
+                                    std::string("proving_ground: corpse count 1\n")})
+    {
+        at = log.find(step, at);
+        ASSERT_NE(at, std::string::npos) << "no \"" << step << "\" after what came before:\n" << log;
     }
 }

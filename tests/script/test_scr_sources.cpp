@@ -1,6 +1,7 @@
 // Where a script's text comes from: raw files of the loaded zones, loose
 // files that win in mod and developer play, and the texts a saved game
 // carried.
+#include "game/game.h"
 #include "tests/database/db_test_zone.h"
 #include "tests/script/scr_load_test_support.h"
 #include "tests/support/test_random.h"
@@ -167,17 +168,22 @@ protected:
     }
 };
 
+// Against the game's own function and method tables, so that a name the
+// game does not have fails here as it would in a level start.
 TEST_F(ScrGameFolderTest, TheEntryPointsALevelStartAsksForAllCompile)
 {
     scrload::BeginLoad(SCRIPTINSTANCE_SERVER, false, false);
+    Scr_SetBuiltinLookups(SCRIPTINSTANCE_SERVER, GScr_LookupFunction, GScr_LookupMethod);
     fstest::SetDvar("useFastFile", "1");
     std::vector<int> handles(64, 0);
     ScrFunctionList list = {(int)handles.size(), 0, handles.data()};
     ASSERT_EQ("", scrload::Guarded([&] {
                   Scr_LoadAnimScriptLabels(&list);
                   GScr_LoadScriptAndLabel(&list, "maps/sample_level", SCRIPTINSTANCE_SERVER, "main");
-              }));
-    ASSERT_EQ(SCR_ANIMSCRIPT_LABEL_COUNT + 1, list.count);
+                  GScr_LoadScriptAndLabel(&list, "maps/proving_ground", SCRIPTINSTANCE_SERVER, "main");
+              }))
+        << testconsole::g_console;
+    ASSERT_EQ(SCR_ANIMSCRIPT_LABEL_COUNT + 2, list.count);
     for (int i = 0; i < list.count; ++i)
         EXPECT_NE(0, handles[(size_t)i]) << i;
     // The level's includes were compiled with it.

@@ -1,6 +1,7 @@
 // The "stop" animation script of an actor: while it is still arriving
 // (move mode "stop_soon") the stop animation carries it its last units, then
-// it stands in its idle until the code starts another script.
+// it stands in its idle until the code starts another script, shooting at
+// its enemy whenever it may fight and has him in view.
 #include animscripts\utility;
 #using_animtree("generic_human");
 
@@ -17,5 +18,15 @@ main()
 	}
 	self setanimknob(%idle, 1, 0.2, 1);
 	self setanimknob(%stand_idle, 1, 0.2, 1);
-	hold();
+	end_script();
+	for (;;)
+	{
+		if (may_fight() && self cansee(self.enemy))
+		{
+			self setanimknob(%combat, 1, 0.2, 1);
+			if (shoot_at_enemy(%stand_aim, %stand_fire))
+				wait 0.5;
+		}
+		wait 0.05;
+	}
 }

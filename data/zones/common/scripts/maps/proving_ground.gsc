@@ -8,6 +8,9 @@ main()
 	maps\_load::main();
 	println("proving_ground: main");
 	precacheitem("boltrifle");
+	// The soldiers' grenade, only for the soldier runs.
+	if (getdvarint("scr_proving_ground_ai") == 1)
+		precacheitem("fraggrenade");
 	// The arms run's weapons, only for it: the other runs keep their weapon
 	// table as it was.
 	if (getdvarint("scr_proving_ground_arms") == 1)
@@ -29,6 +32,7 @@ main()
 	level thread debug_line();
 	level thread soldiers();
 	level thread perceive();
+	level thread fight();
 	level thread paths();
 	wait 0.05;
 	println("proving_ground: door");
@@ -680,6 +684,10 @@ cross_at_the_door(south, north)
 	south walk_to((0, 230, 0));
 	while (!isdefined(level.pg_gunshot_heard))
 		wait 0.05;
+	level.pg_crossed = 0;
+	level.pg_fighters = [];
+	level.pg_fighters[0] = south;
+	level.pg_fighters[1] = north;
 	south thread cross_doorway((60, 400, 0));
 	north thread cross_doorway((0, 160, 0));
 }
@@ -702,6 +710,8 @@ walk_to(goal)
 perceiving()
 {
 	self setthreatbiasgroup("pg_axis");
+	// The soldiers watch and hold their fire until the fight.
+	self.holdfire = true;
 	self thread report_enemy();
 	self thread report_enemy_visible();
 	self thread report_gunshots();
@@ -792,6 +802,9 @@ cross_doorway(goal)
 	self thread report_doorway(number);
 	self walk_to(goal);
 	println("proving_ground: soldier " + number + " crossed, goal at " + self.origin + ", distance " + distance2d(self.origin, goal));
+	level.pg_crossed++;
+	if (level.pg_crossed == 2)
+		level notify("pg_crossed");
 }
 
 report_doorway(number)
@@ -804,4 +817,134 @@ report_doorway(number)
 	if (north)
 		direction = "south";
 	println("proving_ground: soldier " + number + " in the doorway going " + direction + " at " + self.origin);
+}
+
+// The fight, once both soldiers have crossed the doorway (only when
+// "scr_proving_ground_ai" is 1): the body of the soldier killed at the start
+// goes (clearallcorpses), the two soldiers stop holding their fire
+// and, their goal widened to the room south of the door wall, their combat
+// script takes the cover nodes that cover them from the player. The player
+// (given health for a long fight) comes back through the doorway and fires.
+// The log tells each soldier's shots, its grenade and where it explodes, the
+// player's hits on the soldiers with the script each is in, the death of one
+// and then how many bodies lie in the level.
+fight()
+{
+	if (getdvarint("scr_proving_ground_ai") != 1)
+		return;
+	level waittill("pg_crossed");
+	fighters = level.pg_fighters;
+	player = getplayers()[0];
+	clearallcorpses();
+	player.maxhealth = 1000;
+	player.health = 1000;
+	println("proving_ground: fight, bodies " + count_bodies() + ", player health " + player.health);
+	// The soldier south of the wall goes first: it takes the nearer node.
+	for (i = fighters.size - 1; i >= 0; i--)
+	{
+		f = fighters[i];
+		if (!isdefined(f))
+			continue;
+		f.health = 150;
+		f.accuracy = 1;
+		f.grenadeweapon = "fraggrenade";
+		f.grenadeammo = 1;
+		f.goalradius = 400;
+		f setgoalpos((80, 80, 0));
+		f.holdfire = false;
+		f thread report_fighter();
+		wait 0.1;
+	}
+}
+
+report_fighter()
+{
+	number = self getentitynumber();
+	self thread report_shots(number);
+	self thread report_cover(number);
+	self thread report_grenade(number);
+	self thread report_hits(number);
+	self waittill("death");
+	println("proving_ground: soldier " + number + " died");
+	// The body lies once the death script has ended.
+	while (count_bodies() == 0)
+		wait 0.05;
+	println("proving_ground: corpse count " + count_bodies());
+}
+
+report_shots(number)
+{
+	self endon("death");
+	for (;;)
+	{
+		self waittill("fired", target);
+		println("proving_ground: soldier " + number + " fires at " + target.classname + " from " + self.a_script + " at " + self.origin);
+	}
+}
+
+// Each cover node the soldier takes (the node its sentient claims) and the
+// script it fights from there.
+report_cover(number)
+{
+	self endon("death");
+	last = undefined;
+	for (;;)
+	{
+		wait 0.05;
+		node = self.node;
+		if (!isdefined(node) || (isdefined(last) && node == last) || !is_cover_type(node.type))
+			continue;
+		last = node;
+		println("proving_ground: soldier " + number + " takes cover at " + node.targetname + " (" + node.type + ")");
+		self thread report_in_cover(number, node);
+	}
+}
+
+report_in_cover(number, node)
+{
+	self endon("death");
+	while (isdefined(self.node) && self.node == node && !issubstr(self.a_script, "cover_"))
+		wait 0.05;
+	if (isdefined(self.node) && self.node == node)
+		println("proving_ground: soldier " + number + " in cover at " + node.targetname + ", script " + self.a_script);
+}
+
+report_grenade(number)
+{
+	self endon("death");
+	self waittill("grenade_fire", grenade, weapon);
+	println("proving_ground: soldier " + number + " throws a " + weapon + " at player from " + grenade.origin);
+	grenade waittill("explode", position);
+	println("proving_ground: " + weapon + " explode at " + position);
+}
+
+// The player's hits: the damage, the health left and, a moment later, the
+// script the hit put the soldier in ("pain" while it lives).
+report_hits(number)
+{
+	self endon("death");
+	for (;;)
+	{
+		self waittill("damage", amount, attacker);
+		if (!isdefined(attacker) || !isplayer(attacker))
+			continue;
+		println("proving_ground: soldier " + number + " hit by player, damage " + amount + ", health " + self.health);
+		wait 0.1;
+		println("proving_ground: soldier " + number + " script " + self.a_script);
+	}
+}
+
+// The soldiers' bodies in the level: the entities of the axis class that are
+// neither actors nor the spawner.
+count_bodies()
+{
+	spawner = getent("pg_spawner", "targetname");
+	ents = getentarray("actor_axis_soldier", "classname");
+	bodies = 0;
+	for (i = 0; i < ents.size; i++)
+	{
+		if (!isai(ents[i]) && (!isdefined(spawner) || ents[i] != spawner))
+			bodies++;
+	}
+	return bodies;
 }
