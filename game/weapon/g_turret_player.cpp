@@ -58,12 +58,16 @@ void PlayerFire(GameEntity *ent, GameEntity *player)
         return;
     turret->fireTime = 0;
     const WeaponDef *weapDef = BG_GetWeaponDef(ent->s.weapon);
-    const bool fire = !(ps.pm_flags & 0x800) && ps.weaponstate != WEAPON_DEPLOYING &&
-                      (client->buttons & kAttackButton) && turret->heat < 100.0f && !turret->overheated &&
+    const bool attack = (client->buttons & kAttackButton) != 0;
+    const bool fire = !(ps.pm_flags & 0x800) && ps.weaponstate != WEAPON_DEPLOYING && attack &&
+                      turret->heat < 100.0f && !turret->overheated &&
                       !(weapDef->fireType == WEAPON_FIRETYPE_SINGLESHOT && turret->triggerHeld);
     if (!fire)
     {
-        turret->triggerHeld = 0;
+        // Only letting go of the trigger readies a single-shot gun again: a
+        // held trigger that is refused a shot must not fire on the next frame.
+        if (!attack)
+            turret->triggerHeld = 0;
         ent->s.lerp.eFlags &= ~EF_FIRING;
         return;
     }

@@ -46,11 +46,6 @@ const int kMissileDebugDvars = 3;
 const int kMissileTuningDvars = (int)(sizeof(s_missileDvars) / sizeof(s_missileDvars[0])) - kMissileDebugDvars;
 static_assert(sizeof(s_missileDvars) / sizeof(s_missileDvars[0]) == 22, "the missile dvars");
 
-// clang-format off
-const BgDvarDef s_turretDvars[] = {
-    {"turretPlayerAvoidScale", DVAR_TYPE_FLOAT, kCheat, {2}, 0, FLT_MAX, nullptr, nullptr, "Auto turrets will try to avoid the player.  They will not choose a target that is within a cone around the player.  The diameter of the cone is the player's height, so the cone is smaller, the farther the player is from the turret.  Use this dvar to scale the cone size.", &turretDvars.turretPlayerAvoidScale},
-};
-// clang-format on
 }   // namespace
 
 void G_RegisterMissileDvars()
@@ -66,7 +61,6 @@ void G_RegisterMissileDebugDvars()
 void G_RegisterWeaponDvars()
 {
     G_RegisterMissileDvars();
-    BG_RegisterDvarDefs(s_turretDvars, (int)(sizeof(s_turretDvars) / sizeof(s_turretDvars[0])));
 }
 
 void G_RegisterFurtherWeaponDvars()

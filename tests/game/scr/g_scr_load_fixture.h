@@ -139,7 +139,6 @@ struct LevelScriptFiles
         Scr_SetDebugFlags(SCRIPTINSTANCE_SERVER, true, true);
         scrxanim::UseVoidOnly();
         savedWeapons = bg_weaponTable;
-        weapontest::ResetTestWeaponTable();
     }
 
     void Stop()

@@ -16,9 +16,13 @@ namespace
 void AddWeapon(int index, const char *name, int weaponClass, const char *script)
 {
     WeaponDef &def = weapontest::testWeaponDefs[index];
+    def = WeaponDef{};
     def.internalName = name;
     def.weaponClass = weaponClass;
     def.script = script;
+    bg_weaponTable.defs[index] = &def;
+    if (bg_weaponTable.count < index)
+        bg_weaponTable.count = index;
 }
 
 using gloadtest::Block;
