@@ -444,4 +444,73 @@ TEST_F(TurretTest, DamagedSpawnKeysSpawnOrAreRefused)
     EXPECT_GT(spawned, 50);
     EXPECT_GT(refused, 10);
 }
+// Deploying from a mount point 30 ahead of the player, facing +x, over a
+// floor at 0: the gun's place, height and stance.
+TEST_F(TurretTest, DeployingPlacesTheGunAtTheEdgeInFront)
+{
+    WeaponDef &bar = Weapon(5, "bar_test", WEAPCLASS_MG);
+    bar.mountableWeapon = 1;
+    bar.standMountedWeapdef = "mg_test";
+    bar.crouchMountedWeapdef = "mg_single";
+    bar.proneMountedWeapdef = "mg_test";
+    // Traces stop 0.125 short of what they hit, the thin probes are 0.1
+    // wide: the near face at 30 is met at 29.775, and a ledge measures 0.45
+    // thicker than its brush.
+    const float kFace = 29.775f;
+    struct Case
+    {
+        const char *what;
+        float ledgeTop;    // 0: no ledge
+        float thickness;   // of the ledge, as the thin probes measure it
+        float mountZ;
+        Vec3 expected;
+        int stance;
+    } cases[] = {
+        {"nothing in front: 12 ahead", 0, 0, 0.5f, {42, 0, 0}, 2},
+        {"a ledge 4 thick: 3.43 beyond its face", 20, 4, 20.5f, {kFace + 8.0f * 3.0f / 7.0f, 0, 20}, 1},
+        {"33.5 above: lowered 0.5", 33.5f, 10, 34, {kFace + 8.0f, 0, 33}, 0},
+        {"45 above: lowered 7", 45, 10, 45.5f, {kFace + 8.0f, 0, 38}, 0},
+    };
+    GameEntity *player = &g_entities[0];
+    GameClient &client = g_clients[0];
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        mapwriter::WorldLayout layout;
+        layout.materials = {{"floor", 0, 1}};
+        layout.brushes.push_back(mapwriter::BoxBrush(-500, -500, -16, 500, 500, 0, 0));
+        if (c.ledgeTop > 0)
+            layout.brushes.push_back(mapwriter::BoxBrush(30, -50, 0, 30 + c.thickness - 0.45f, 50, c.ledgeTop, 0));
+        Load(mapwriter::BuildWorld(layout));
+        memset(g_turrets, 0, sizeof(g_turrets));
+        level.num_entities = 600;
+        level.firstFreeEnt = level.lastFreeEnt = nullptr;
+        player->inUse = 1;
+        player->client = &client;
+        player->health = 100;
+        player->currentOrigin = {0, 0, 0};
+        player->mins = {-15, -15, 0};
+        player->maxs = {15, 15, 70};
+        player->clipmask = 0x2810011;
+        client.ps = PlayerState{};
+        client.ps.groundEntityNum = 1022;
+        client.ps.weapon = 5;
+        client.ps.mountPos[0] = 30;
+        client.ps.mountPos[2] = c.mountZ;
+        client.ps.mountYaw = 0;
+        G_DeployMountableWeapon(player);
+        const int turretNum = client.ps.viewlocked_entNum;
+        ASSERT_EQ(600, turretNum);
+        GameEntity &gun = g_entities[turretNum];
+        EXPECT_EQ(scr_const.deployed_turret, gun.classname);
+        EXPECT_NEAR(c.expected.x, gun.currentOrigin.x, 0.05f);
+        EXPECT_NEAR(c.expected.z, gun.currentOrigin.z, 0.2f);
+        EXPECT_EQ(c.stance, gun.turret->stance);
+        EXPECT_EQ(c.stance == 1 ? SINGLE_SHOT : MG, gun.s.weapon);
+        EXPECT_EQ(1, gun.active);
+        G_FreeTurret(&gun);
+        gun.inUse = 0;
+        player->active = 0;
+    }
+}
 }   // namespace
