@@ -90,6 +90,9 @@ inline bool IsRefusal(const std::string &message)
                                         "GScr_SetScriptsAndAnimsForEntities: no entities",
                                         "could not find weapon info",
                                         "weapClass in weapon info",
+                                        "bad weaponinfo '",
+                                        "G_SpawnTurret: max number of turrets",
+                                        "cannot spawn turret '",
                                         "BG_LoadWeaponDef: Could not find default weapon"};
     // A damaged node classname is refused by the path code's own message,
     // which carries no localization marker.

@@ -13,8 +13,15 @@
 
 namespace
 {
+// A weapon at the index of a table that holds no more than the weapons
+// added (the fixture puts the level's table back).
 void AddWeapon(int index, const char *name, int weaponClass, const char *script)
 {
+    if (index == 1)
+    {
+        weapontest::ResetTestWeaponTable();
+        bg_weaponTable.count = 0;
+    }
     WeaponDef &def = weapontest::testWeaponDefs[index];
     def = WeaponDef{};
     def.internalName = name;
@@ -417,9 +424,13 @@ TEST_F(EntityScriptLoadTest, TurretsSetTheAnimScriptOfTheirWeapon)
         const char *error;
     };
     const Case cases[] = {
+        {"\"classname\" \"misc_turret\"\n\"weaponinfo\" \"c:nothing\"",
+         "ERROR: could not find weapon info 'c:nothing' for misc_turret\n",
+         "could not find weapon info 'c:nothing' for misc_turret"},
+        // A weapon file that is missing gives the default weapon, no turret.
         {"\"classname\" \"misc_turret\"\n\"weaponinfo\" \"nothing\"",
-         "ERROR: could not find weapon info 'nothing' for misc_turret\n",
-         "could not find weapon info 'nothing' for misc_turret"},
+         "ERROR: weapClass in weapon info 'nothing' for misc_turret must be 'turret'\n",
+         "weapClass in weapon info 'nothing' for misc_turret must be 'turret'"},
         {"\"classname\" \"misc_mg42\"\n\"weaponinfo\" \"kar98k\"",
          "ERROR: weapClass in weapon info 'kar98k' for misc_mg42 must be 'turret'\n",
          "weapClass in weapon info 'kar98k' for misc_mg42 must be 'turret'"},
@@ -443,7 +454,7 @@ TEST_F(EntityScriptLoadTest, ScriptNamesThatLeaveTheirFolderAreRefused)
     // What the names would reach if they were taken.
     Write({{"escape.gsc", Marker("main", "escaped") + Marker("precache", "escaped") + Marker("spawner", "escaped")},
            {"aitype/c.gsc", Marker("main", "stream") + Marker("precache", "stream") + Marker("spawner", "stream")}});
-    AddWeapon(4, "mg_escape", WEAPCLASS_TURRET, "../escape");
+    AddWeapon(1, "mg_escape", WEAPCLASS_TURRET, "../escape");
     struct Case
     {
         std::string block;
@@ -478,7 +489,7 @@ TEST_F(EntityScriptLoadTest, ScriptNamesThatLeaveTheirFolderAreRefused)
     EXPECT_NE(std::string::npos, testconsole::g_console.find("ERROR: refusing turret script '../escape'"))
         << testconsole::g_console;
     EXPECT_EQ(std::string::npos, testconsole::g_console.find("animscripts/../escape")) << testconsole::g_console;
-    EXPECT_EQ(0, g_scr_data.humanAnimScripts.turret[4].func);
+    EXPECT_EQ(0, g_scr_data.humanAnimScripts.turret[1].func);
     G_FreeLevelScriptStateAtShutdown(true);
     Hunk_ShutdownMemory();
     for (const char *name : {"aitype/x", "maps/mp/arena", "animscripts/traverse/jump_over"})
