@@ -82,6 +82,8 @@ protected:
         memset(g_turrets, 0, sizeof(g_turrets));
         memset(g_sentients, 0, sizeof(g_sentients));
         bg_weaponTable = savedTable;
+        // A deployed gun's entity went back to the pool's free list.
+        level.firstFreeEnt = level.lastFreeEnt = nullptr;
         DObjEntityTest::TearDown();
     }
     static WeaponDef &Weapon(int index, const char *name, int weaponClass)
