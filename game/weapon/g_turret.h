@@ -57,24 +57,24 @@ struct TurretInfo
     uint8_t inUse;
     int state;   // TURRET_STATE_*
     uint32_t flags;
-    int fireTime;   // ms a player waits for the next shot
+    int fireTime;              // ms a player waits for the next shot
     EntHandle targetEnt;       // "settargetentity"
     EntHandle currentTarget;   // what it aims at now
     Vec3 targetPos;
-    int acquireTime;    // level time the current target was taken
-    Vec3 missOffset;    // unit direction of the converging aim offset
-    float arcMin[2];    // -toparc, -rightarc; never above 0
-    float arcMax[2];    // bottomarc, leftarc; never below 0
+    int acquireTime;   // level time the current target was taken
+    Vec3 missOffset;   // unit direction of the converging aim offset
+    float arcMin[2];   // -toparc, -rightarc; never above 0
+    float arcMax[2];   // bottomarc, leftarc; never below 0
     float initialYawMin;
     float initialYawMax;
-    float forwardCosine;   // the shot cone of the whole yaw arc
-    float dropPitch;       // the unmanned gun's pitch; -90 not measured
+    float forwardCosine;      // the shot cone of the whole yaw arc
+    float dropPitch;          // the unmanned gun's pitch; -90 not measured
     int convergenceTime[2];   // ms
     int suppressionTime;      // ms
     float maxRangeSquared;
     SentientHandle userTarget;
-    int stance;       // 0 stand, 1 crouch, 2 prone
-    int userStance;   // the player's when he took it; -1 none
+    int stance;          // 0 stand, 1 crouch, 2 prone
+    int userStance;      // the player's when he took it; -1 none
     int fireSoundTime;   // ms of loop sound left
     float accuracy;      // kept; no effect
     Vec3 dismountPos;

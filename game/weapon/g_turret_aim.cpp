@@ -15,8 +15,8 @@
 
 namespace
 {
-const float kConvergeNear = 33.0f;    // units beside the target when the convergence ends
-const float kConvergeWalk = 30.0f;    // units the aim walks in over the convergence
+const float kConvergeNear = 33.0f;   // units beside the target when the convergence ends
+const float kConvergeWalk = 30.0f;   // units the aim walks in over the convergence
 const float kConvergeStart = kConvergeNear + kConvergeWalk;
 const float kStateSettleDegrees = 5.0f;
 const float kDefaultTurnRate = 200.0f;   // degrees per second without the weapon's turn speeds

@@ -158,7 +158,8 @@ float FitEnd(GameEntity *player, GameEntity *turret, float end, const Vec3 &star
              const Vec3 &maxs, int mask)
 {
     const int pass = player->s.number;
-    auto standing = [&](float e) {
+    auto standing = [&](float e)
+    {
         const float b = (e + turret->currentAngles.y + 180.0f) * COM_DEG2RAD;
         return Vec3{turret->currentOrigin.x + cosf(b) * r, turret->currentOrigin.y + sinf(b) * r, start.z};
     };

@@ -22,6 +22,9 @@ float Clamp(float v, float lo, float hi)
     return fminf(fmaxf(v, lo), hi);
 }
 
+// Stand-in until the player's turret animations are blended from the gun's yaw and height: he stays where he stands.
+void G_PositionPlayerOnTurret(GameEntity *, GameEntity *) {}
+
 bool IsDeployed(const GameEntity *ent)
 {
     return ent->classname == scr_const.deployed_turret;
@@ -41,8 +44,8 @@ void GunFromView(GameEntity *ent, const PlayerState &ps, float pitchLimit)
 {
     const TurretInfo *turret = ent->turret;
     float *gun = Turret_GunAngles(ent);
-    const float pitch = Clamp(AngleNormalize180(ps.viewangles[0] - ent->currentAngles.x), turret->arcMin[0],
-                              turret->arcMax[0]);
+    const float pitch =
+        Clamp(AngleNormalize180(ps.viewangles[0] - ent->currentAngles.x), turret->arcMin[0], turret->arcMax[0]);
     gun[0] = Clamp(pitch, -pitchLimit, pitchLimit);
     gun[1] = Clamp(AngleNormalize180(ps.viewangles[1] - ent->currentAngles.y), turret->arcMin[1], turret->arcMax[1]);
     gun[2] = 0.0f;
@@ -59,9 +62,8 @@ void PlayerFire(GameEntity *ent, GameEntity *player)
     turret->fireTime = 0;
     const WeaponDef *weapDef = BG_GetWeaponDef(ent->s.weapon);
     const bool attack = (client->buttons & kAttackButton) != 0;
-    const bool fire = !(ps.pm_flags & 0x800) && ps.weaponstate != WEAPON_DEPLOYING && attack &&
-                      turret->heat < 100.0f && !turret->overheated &&
-                      !(weapDef->fireType == WEAPON_FIRETYPE_SINGLESHOT && turret->triggerHeld);
+    const bool fire = !(ps.pm_flags & 0x800) && ps.weaponstate != WEAPON_DEPLOYING && attack && turret->heat < 100.0f &&
+                      !turret->overheated && !(weapDef->fireType == WEAPON_FIRETYPE_SINGLESHOT && turret->triggerHeld);
     if (!fire)
     {
         // Only letting go of the trigger readies a single-shot gun again: a
@@ -153,6 +155,7 @@ void G_UpdatePlayerTurret(GameEntity *ent)
         turret->flags &= ~(uint32_t)TURRET_SNAP_ANGLES;
         ent->s.lerp.eFlags ^= 0x2;
     }
+    G_PositionPlayerOnTurret(ent, owner);
     PlayerFire(ent, owner);
     G_UpdateTurretFireSound(ent);
 }
@@ -175,8 +178,7 @@ void G_ClientStopUsingTurret(GameEntity *ent)
     {
         if (turret->userStance >= 0)
         {
-            static const int kStanceEvents[3] = {EV_STANCE_FORCE_STAND, EV_STANCE_FORCE_CROUCH,
-                                                 EV_STANCE_FORCE_PRONE};
+            static const int kStanceEvents[3] = {EV_STANCE_FORCE_STAND, EV_STANCE_FORCE_CROUCH, EV_STANCE_FORCE_PRONE};
             G_AddEvent(owner, kStanceEvents[turret->userStance > 2 ? 0 : turret->userStance], 0);
             turret->userStance = -1;
         }

@@ -151,8 +151,8 @@ int TurretWeaponIndex(const char *name, bool *precached)
     *precached = true;
     if (!IsSafeWeaponName(name))
         return 0;
-    int weapon = level.initializing ? BG_GetWeaponIndexForName(name, G_RegisterWeaponAssets)
-                                    : BG_FindWeaponIndexForName(name);
+    int weapon =
+        level.initializing ? BG_GetWeaponIndexForName(name, G_RegisterWeaponAssets) : BG_FindWeaponIndexForName(name);
     if (!weapon)
     {
         *precached = level.initializing != 0;
@@ -166,8 +166,7 @@ TurretInfo *TakeRecord()
     for (TurretInfo &turret : g_turrets)
         if (!turret.inUse)
             return &turret;
-    Com_Error(ERR_DROP, ERR_LITERAL_MARKER "G_SpawnTurret: max number of turrets (%d) exceeded",
-              TURRET_RECORD_COUNT);
+    Com_Error(ERR_DROP, ERR_LITERAL_MARKER "G_SpawnTurret: max number of turrets (%d) exceeded", TURRET_RECORD_COUNT);
     return nullptr;
 }
 

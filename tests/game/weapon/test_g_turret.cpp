@@ -73,9 +73,10 @@ protected:
         single = mg;
         single.internalName = "mg_single";
         single.fireType = WEAPON_FIRETYPE_SINGLESHOT;
-        AddModel("mg_gun", {modeltest::Root("tag_origin"), modeltest::Child("tag_aim", 0, {0, 0, 40}),
-                            modeltest::Child("tag_butt", 1, {-20, 0, 0}), modeltest::Child("tag_flash", 1, {30, 0, 0}),
-                            modeltest::Child("tag_weapon", 0, {0, 0, 40}), modeltest::Child("tag_player", 0, {-30, 0, 60})});
+        AddModel("mg_gun",
+                 {modeltest::Root("tag_origin"), modeltest::Child("tag_aim", 0, {0, 0, 40}),
+                  modeltest::Child("tag_butt", 1, {-20, 0, 0}), modeltest::Child("tag_flash", 1, {30, 0, 0}),
+                  modeltest::Child("tag_weapon", 0, {0, 0, 40}), modeltest::Child("tag_player", 0, {-30, 0, 60})});
     }
     void TearDown() override
     {
@@ -200,7 +201,13 @@ TEST_F(TurretTest, SpawnKeysWinOverTheWeapon)
         {{{"convergencetime", "4"}, {"accuracy", "7"}}, -60, 50, -20, -0.34202f, 1000000, 4000, 1.0f},
         // Texts that are no number read as 0; a time too long keeps the longest.
         {{{"rightarc", "nan"}, {"maxrange", "inf"}, {"yawconvergencetime", "1e30"}},
-         0, 50, -20, 0, FLT_MAX, 2147483647, 0.5f},
+         0,
+         50,
+         -20,
+         0,
+         FLT_MAX,
+         2147483647,
+         0.5f},
     };
     int n = TURRET_ENT;
     for (const Case &c : cases)
@@ -234,7 +241,8 @@ TEST_F(TurretTest, SpawningFailsWithTheSystemsMessages)
     EXPECT_EQ(ERR_LITERAL_MARKER "bad weaponinfo '../../mg_test' specified for turret", raised.message);
     G_FreeTurret(&g_entities[TURRET_ENT]);
     raised = testerrors::RaiseOf([&] { Turret(TURRET_ENT, "mg_scripted"); });
-    EXPECT_EQ(ERR_LITERAL_MARKER "cannot spawn turret 'mg_scripted' which has a script, unless one instance placed in map",
+    EXPECT_EQ(ERR_LITERAL_MARKER
+              "cannot spawn turret 'mg_scripted' which has a script, unless one instance placed in map",
               raised.message);
 
     // The map's turrets are checked while scripts load.
@@ -399,11 +407,22 @@ TEST_F(TurretTest, ShotsFollowTheFireSwitchAndTheTrigger)
 // refused with a drop error; thinks over it never fault.
 TEST_F(TurretTest, DamagedSpawnKeysSpawnOrAreRefused)
 {
-    static const char *const kKeys[] = {"rightarc", "leftarc", "toparc", "bottomarc", "yawconvergencetime",
-                                        "convergencetime", "pitchconvergencetime", "suppressionTime", "maxrange",
-                                        "accuracy", "aiSpread", "playerSpread", "weaponinfo"};
-    static const char *const kValues[] = {"", "-", "nan", "-nan", "inf", "-inf", "1e39", "-1e39", "1e-45",
-                                          "99999999999", "0x40", "12abc", "  7", "-0", "360", "-720", "3.4e38"};
+    static const char *const kKeys[] = {"rightarc",
+                                        "leftarc",
+                                        "toparc",
+                                        "bottomarc",
+                                        "yawconvergencetime",
+                                        "convergencetime",
+                                        "pitchconvergencetime",
+                                        "suppressionTime",
+                                        "maxrange",
+                                        "accuracy",
+                                        "aiSpread",
+                                        "playerSpread",
+                                        "weaponinfo"};
+    static const char *const kValues[] = {"",     "-",     "nan",   "-nan",        "inf",   "-inf",
+                                          "1e39", "-1e39", "1e-45", "99999999999", "0x40",  "12abc",
+                                          "  7",  "-0",    "360",   "-720",        "3.4e38"};
     static const char *const kWeapons[] = {"mg_test", "mg_single", "rifle_test", "", "..\\mg", "c:mg", "none"};
     Target(201, SENTIENT_TEAM_FREE, {300, 0, 40});
     int spawned = 0, refused = 0;
