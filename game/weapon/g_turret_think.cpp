@@ -51,8 +51,7 @@ void Turret_AutoThink(GameEntity *ent)
     Turret_TrackAngles(ent, rest, true);
 }
 
-// Stand-in until actors man turrets (their settling, orders and suppression fire): an actor gunner keeps the gun at
-// rest.
+// Stand-in until actors man turrets: an actor gunner keeps the gun at rest.
 bool Turret_AIUserThink(GameEntity *ent, Actor *)
 {
     Turret_ReturnToRest(ent, true);

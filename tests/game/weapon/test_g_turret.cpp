@@ -389,6 +389,18 @@ TEST_F(TurretTest, ShotsFollowTheFireSwitchAndTheTrigger)
     G_UpdatePlayerTurret(&ent);
     EXPECT_NE(before, ent.s.eventSequence) << "a new press fires again";
 
+    // Each shot of an overheating gun heats it by a frame's rate; the water
+    // cooler perk scales the rate by "perk_overheatReduction" (0.7).
+    WeaponDef &single = weapontest::testWeaponDefs[SINGLE_SHOT];
+    single.overheatWeapon = 1;
+    single.overheatRate = 100;
+    ent.turret->heat = 0;
+    G_TurretShoot(&ent, player);
+    EXPECT_NEAR(5.0f, ent.turret->heat, 1e-4f);
+    client.ps.perks |= 1u << 23;
+    G_TurretShoot(&ent, player);
+    EXPECT_NEAR(8.5f, ent.turret->heat, 1e-4f);
+
     // Fire disabled: the shot is ignored.
     ent.turret->flags |= TURRET_FIRING_DISABLED;
     before = ent.s.eventSequence;
