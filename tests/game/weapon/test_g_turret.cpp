@@ -546,4 +546,33 @@ TEST_F(TurretTest, DeployingPlacesTheGunAtTheEdgeInFront)
         player->active = 0;
     }
 }
+// A deployed gun at the origin facing +x with arcs 60 right and 50 left, its
+// player 20 behind it: where he could not stand at the left end (no floor
+// below y -15) his view limit shrinks by thirds; the gun's arcs stay.
+TEST_F(TurretTest, ADeployedGunFitsThePlayersViewToTheFloorBehindIt)
+{
+    mapwriter::WorldLayout layout;
+    layout.materials = {{"floor", 0, 1}};
+    layout.brushes.push_back(mapwriter::BoxBrush(-500, -15, -16, 500, 500, 0, 0));
+    Load(mapwriter::BuildWorld(layout));
+    GameEntity &gun = Turret(TURRET_ENT);
+    gun.classname = scr_const.deployed_turret;
+    GameEntity *player = &g_entities[0];
+    player->inUse = 1;
+    player->client = &g_clients[0];
+    player->health = 100;
+    player->currentOrigin = {-20, 0, 0};
+    player->mins = {-15, -15, 0};
+    player->maxs = {15, 15, 70};
+    player->clipmask = 0x2810011;
+    G_TurretUse(&gun, player, player);
+    const PlayerState &ps = g_clients[0].ps;
+    const float left = 50.0f / 3.0f;
+    EXPECT_NEAR((left + 60.0f) / 2.0f, ps.viewAngleClampRange[1], 1e-3f);
+    EXPECT_NEAR(355.0f + (left - 60.0f) / 2.0f, ps.viewAngleClampBase[1], 1e-3f);
+    EXPECT_EQ(-60.0f, gun.turret->arcMin[1]);
+    EXPECT_EQ(50.0f, gun.turret->arcMax[1]);
+    gun.classname = 0;   // not freed with the turret below
+    G_ClientStopUsingTurret(&gun);
+}
 }   // namespace
