@@ -144,6 +144,21 @@ protected:
         SV_LinkEntity(&ent);
         return s;
     }
+    // Player 0 standing on the ground at the point, his state cleared.
+    static GameEntity *Player(const Vec3 &origin)
+    {
+        GameEntity *player = &g_entities[0];
+        player->inUse = 1;
+        player->client = &g_clients[0];
+        player->health = 100;
+        player->currentOrigin = origin;
+        player->mins = {-15, -15, 0};
+        player->maxs = {15, 15, 70};
+        player->clipmask = 0x2810011;
+        g_clients[0].ps = PlayerState{};
+        g_clients[0].ps.groundEntityNum = 1022;
+        return player;
+    }
     static void Think(GameEntity &ent)
     {
         level.previousTime = level.time;
@@ -351,13 +366,8 @@ TEST_F(TurretTest, TheDefaultTeamConsidersOnlyTeamFreeSentients)
 TEST_F(TurretTest, ShotsFollowTheFireSwitchAndTheTrigger)
 {
     GameEntity &ent = Turret(TURRET_ENT, "mg_single");
-    GameEntity *player = &g_entities[0];
-    player->inUse = 1;
-    player->client = &g_clients[0];
-    player->health = 100;
+    GameEntity *player = Player({-40, 0, 0});
     GameClient &client = g_clients[0];
-    client.ps.groundEntityNum = 1022;
-    player->currentOrigin = {-40, 0, 0};
     ASSERT_TRUE(G_IsTurretUsable(&ent, player));
     G_TurretUse(&ent, player, player);
     EXPECT_EQ(1, client.ps.viewlocked);
@@ -518,15 +528,7 @@ TEST_F(TurretTest, DeployingPlacesTheGunAtTheEdgeInFront)
         memset(g_turrets, 0, sizeof(g_turrets));
         level.num_entities = 600;
         level.firstFreeEnt = level.lastFreeEnt = nullptr;
-        player->inUse = 1;
-        player->client = &client;
-        player->health = 100;
-        player->currentOrigin = {0, 0, 0};
-        player->mins = {-15, -15, 0};
-        player->maxs = {15, 15, 70};
-        player->clipmask = 0x2810011;
-        client.ps = PlayerState{};
-        client.ps.groundEntityNum = 1022;
+        Player({0, 0, 0});
         client.ps.weapon = 5;
         client.ps.mountPos[0] = 30;
         client.ps.mountPos[2] = c.mountZ;
@@ -557,14 +559,7 @@ TEST_F(TurretTest, ADeployedGunFitsThePlayersViewToTheFloorBehindIt)
     Load(mapwriter::BuildWorld(layout));
     GameEntity &gun = Turret(TURRET_ENT);
     gun.classname = scr_const.deployed_turret;
-    GameEntity *player = &g_entities[0];
-    player->inUse = 1;
-    player->client = &g_clients[0];
-    player->health = 100;
-    player->currentOrigin = {-20, 0, 0};
-    player->mins = {-15, -15, 0};
-    player->maxs = {15, 15, 70};
-    player->clipmask = 0x2810011;
+    GameEntity *player = Player({-20, 0, 0});
     G_TurretUse(&gun, player, player);
     const PlayerState &ps = g_clients[0].ps;
     const float left = 50.0f / 3.0f;
