@@ -34,6 +34,7 @@
 #include "script/script.h"
 #include "server/server.h"
 #include "tests/animation/model_builders.h"
+#include "tests/support/served_files.h"
 #include "tests/support/weapon_table.h"
 #include "tools/mapwriter/mapwriter.h"
 
@@ -52,20 +53,7 @@ std::map<std::string, std::string> g_files;
 
 int ReadFile(const char *path, void **buffer)
 {
-    *buffer = nullptr;
-    auto it = g_files.find(path);
-    if (it == g_files.end())
-        return -1;
-    char *copy = (char *)malloc(it->second.size() + 1);
-    memcpy(copy, it->second.data(), it->second.size());
-    copy[it->second.size()] = 0;
-    *buffer = copy;
-    return (int)it->second.size();
-}
-
-void FreeFile(void *buffer)
-{
-    free(buffer);
+    return servedfiles::Read(g_files, path, buffer);
 }
 
 Material *AnyMaterial(const char *, int)
@@ -116,7 +104,7 @@ bool StartTurretLevel()
     layout.brushes.push_back(mapw::BoxBrush(floorMins, floorMaxs, 0));
     layout.brushes.push_back(mapw::BoxBrush(wallMins, wallMaxs, 0));
     w.map = mapw::WorldMapFile(mapw::BuildWorld(layout));
-    XModel_SetFileHooks(ReadFile, FreeFile);
+    XModel_SetFileHooks(ReadFile, servedfiles::Free);
     XModel_SetMaterialHook(AnyMaterial);
     WriteGunModel();
     ComRestartPoint point;
