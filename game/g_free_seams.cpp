@@ -106,6 +106,7 @@ void G_EntReleaseCorpseSlot(GameEntity *ent)
 void G_EntFreeTurret(GameEntity *ent)
 {
     Record("free turret", ent);
+    G_FreeTurret(ent);
     ent->turret = nullptr;
 }
 

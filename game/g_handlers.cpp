@@ -5,6 +5,7 @@
 #include "game/g_frame.h"
 #include "game/item/g_items.h"
 #include "game/weapon/g_missile.h"
+#include "game/weapon/g_turret.h"
 #include "game/mover/g_mover_local.h"
 #include "game/trigger/g_trigger.h"
 
@@ -60,8 +61,10 @@ const EntityHandlerDef entityHandlers[ENTITY_HANDLER_COUNT] = {
     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, G_PlayerDie, nullptr, nullptr, 0, 0},
     {nullptr, nullptr, nullptr, G_PlayerTouch, nullptr, nullptr, nullptr, nullptr, G_PlayerController, 0, 0},
     {nullptr, nullptr, nullptr, nullptr, nullptr, G_LeanHitboxPain, G_LeanHitboxDie, nullptr, nullptr, 0, 0},
-    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, G_EntInfoGeneric, nullptr, 0, 0},
-    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, G_EntInfoGeneric, nullptr, 0, 0},
+    {G_TurretFirstThink, nullptr, nullptr, nullptr, G_TurretUse, nullptr, nullptr, G_EntInfoGeneric, G_TurretControllers,
+     0, 0},
+    {G_TurretThink, nullptr, nullptr, nullptr, G_TurretUse, nullptr, nullptr, G_EntInfoGeneric, G_TurretControllers, 0,
+     0},
     {Item_ClearDropper, nullptr, nullptr, Item_Touch, nullptr, nullptr, nullptr, Item_EntInfo, nullptr, 0, 0},
     {FinishSpawningItem, nullptr, nullptr, Item_Touch, nullptr, nullptr, nullptr, Item_EntInfo, nullptr, 0, 0},
     {nullptr, nullptr, nullptr, Item_Touch, nullptr, nullptr, nullptr, Item_EntInfo, nullptr, 0, 0},

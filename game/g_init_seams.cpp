@@ -7,6 +7,9 @@
 #include "core/core.h"
 #include "game/g_anim_cmds.h"
 #include "game/g_local.h"
+#include "game/weapon/g_turret.h"
+
+#include <string.h>
 
 LevelScriptSeamCalls g_levelScriptSeamCalls;
 FrameSeamCalls g_frameSeamCalls;
@@ -53,6 +56,8 @@ bool G_SavedScriptChecksumsMatch(SaveGame *)
 void G_ResetLevelPools()
 {
     level.actors = g_actors;
+    level.turrets = g_turrets;
+    memset(g_turrets, 0, sizeof(g_turrets));
     Actor_ClearAll();
     Actor_InitCorpses();
 }

@@ -61,17 +61,6 @@ int G_CountUseStandinCalls(const char *name)
     return count;
 }
 
-bool G_IsTurretUsable(GameEntity *turret, GameEntity *player)
-{
-    Record("G_IsTurretUsable", turret, player ? player->s.number : -1);
-    return ValidEnt(turret) && g_useStandins.turretUsable[turret->s.number];
-}
-
-int G_GetTurretWeapon(const GameEntity *turret)
-{
-    return ValidEnt(turret) ? g_useStandins.turretWeapon[turret->s.number] : 0;
-}
-
 GameEntity *VEH_GetPlayerVehicle(const GameEntity *player)
 {
     if (!player || !player->client || player->s.number < 0 || player->s.number >= MAX_GAME_CLIENTS)

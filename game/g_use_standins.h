@@ -28,9 +28,6 @@ struct UseStandins
 {
     int callCount;
     UseStandinCall calls[USE_STANDIN_CALLS_KEPT];
-    // Turrets by entity number.
-    uint8_t turretUsable[1024];   // what G_IsTurretUsable answers
-    int turretWeapon[1024];       // the turret's weapon index
     // Vehicles by entity number; players by client number.
     int playerVehicle[MAX_GAME_CLIENTS];   // entity number + 1 of the vehicle the player uses, 0 none
     int vehicleDefFlags[1024];             // VEHICLE_DEF_SEAT_SELECTION
@@ -56,9 +53,6 @@ void G_ResetUseStandins();   // the defaults above and no calls
 const UseStandinCall *G_FindUseStandinCall(const char *name, int start = 0);
 int G_CountUseStandinCalls(const char *name);
 
-// Turrets.
-bool G_IsTurretUsable(GameEntity *turret, GameEntity *player);
-int G_GetTurretWeapon(const GameEntity *turret);
 // Vehicles.
 GameEntity *VEH_GetPlayerVehicle(const GameEntity *player);
 int VEH_GetDefFlags(const GameEntity *vehicle);

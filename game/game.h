@@ -310,7 +310,6 @@ int G_DObjGetWorldTagPos(GameEntity *ent, ScrStringId tagName, Vec3 *out);
 #include "game/scr/g_scr_load.h"
 #include "game/g_trace.h"
 #include "game/client/g_pmove_callbacks.h"
-#include "game/client/g_client_connect_standins.h"
 #include "game/g_actor_services.h"
 
 #include "game/weapon/g_weapon_accuracy.h"

@@ -60,6 +60,12 @@ bool LoadTestLevel()
     scrxanim::UseVoidOnly();
     benchpen::LoadDefaultTableWithoutGameFolder("fuzz_entity_strings");
     benchweapons::LoadLevelWeaponsWithoutGameFolder("fuzz_entity_strings");
+    // The sample's turret names a turret weapon: the default weapon's copy
+    // of that class, so that its spawn keys reach the turret code.
+    static WeaponDef turretWeapon = *BG_GetWeaponDef(BG_FindWeaponIndexForName("defaultweapon"));
+    turretWeapon.internalName = "mg42_bipod";
+    turretWeapon.weaponClass = WEAPCLASS_TURRET;
+    BG_RegisterWeapon(&turretWeapon, nullptr);
     benchpen::KeepLevelStartFolder("fuzz_entity_strings");
     if (!fuzzlevel::LoadTestLevelMap(&g_bsp))
         return false;

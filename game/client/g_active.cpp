@@ -456,7 +456,7 @@ void G_ClientEvents(GameEntity *ent, int oldEventSequence)
             G_MeleeAttack(ent, FireTime(client));
             break;
         case EV_WEAPON_FINISH_DEPLOYING:
-            G_FinishDeployingWeapon(ent);
+            G_DeployMountableWeapon(ent);
             break;
         case EV_WEAPON_BREAKING_DOWN:
             if (!client->lastStand && ps.viewlocked_entNum >= 0 && ps.viewlocked_entNum < MAX_GENTITIES)

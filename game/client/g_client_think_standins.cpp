@@ -78,11 +78,6 @@ int G_CountClientThinkStandinCalls(const char *name)
     return count;
 }
 
-void G_PlayerTurretThink(GameEntity *player, GameEntity *turret)
-{
-    Record("G_PlayerTurretThink", player, turret ? turret->s.number : -1);
-}
-
 // Stand-in: the renderer's water ripple, recorded.
 void R_WaterSimAddRipple(const float *point)
 {

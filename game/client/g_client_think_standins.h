@@ -41,8 +41,6 @@ int G_CountClientThinkStandinCalls(const char *name);
 // AI events raised are recorded too, from the reset on: "Actor_BroadcastPointEvent" with the point,
 // "Actor_BroadcastLineEvent" with start in point and end in vec; the mask in extra[0].
 
-// Turrets.
-void G_PlayerTurretThink(GameEntity *player, GameEntity *turret);
 // The death of a player.
 void G_PlayerDie(GameEntity *self, GameEntity *inflictor, GameEntity *attacker, int damage, int meansOfDeath,
                  int weapon, const float *dir, int hitLoc);

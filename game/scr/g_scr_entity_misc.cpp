@@ -11,13 +11,12 @@
 #include "game/weapon/g_combat.h"
 #include "game/g_local.h"
 #include "game/g_entity_pool.h"
-#include "game/client/g_client_connect_standins.h"
 #include "game/scr/g_scr_core.h"
 #include "game/scr/g_scr_entity_misc_seams.h"
 #include "game/scr/g_scr_handlers.h"
 #include "game/scr/g_scr_tables.h"
 #include "game/weapon/g_missile.h"
-#include "game/weapon/g_turret_standins.h"
+#include "game/weapon/g_turret.h"
 #include "game/weapon/g_weapon_fire.h"
 #include "game/item/g_items.h"
 #include "gameshared/gameshared.h"
@@ -1013,16 +1012,16 @@ float TurretDegrees(const char *what, const char *method)
 
 // The right arc and the top arc are lower limits, never above 0; the left
 // arc and the bottom arc upper limits, never below 0.
-void SetArc(scr_entref_t entref, const char *method, float TurretInfo::*limit, bool lower)
+void SetArc(scr_entref_t entref, const char *method, int axis, bool lower)
 {
     GameEntity *ent = TurretForRef(entref);
     if (!ent)
         return;
     const float degrees = TurretDegrees("arc", method);
     if (lower)
-        ent->turret->*limit = -degrees < 0.0f ? -degrees : 0.0f;
+        ent->turret->arcMin[axis] = -degrees < 0.0f ? -degrees : 0.0f;
     else
-        ent->turret->*limit = degrees > 0.0f ? degrees : 0.0f;
+        ent->turret->arcMax[axis] = degrees > 0.0f ? degrees : 0.0f;
 }
 
 void SetTurretFireDisabled(scr_entref_t entref, bool disabled)
@@ -1041,22 +1040,22 @@ void SetTurretFireDisabled(scr_entref_t entref, bool disabled)
 
 void ScrCmd_SetRightArc(scr_entref_t entref)
 {
-    SetArc(entref, "setrightarc", &TurretInfo::yawMin, true);
+    SetArc(entref, "setrightarc", 1, true);
 }
 
 void ScrCmd_SetLeftArc(scr_entref_t entref)
 {
-    SetArc(entref, "setleftarc", &TurretInfo::yawMax, false);
+    SetArc(entref, "setleftarc", 1, false);
 }
 
 void ScrCmd_SetTopArc(scr_entref_t entref)
 {
-    SetArc(entref, "settoparc", &TurretInfo::pitchMin, true);
+    SetArc(entref, "settoparc", 0, true);
 }
 
 void ScrCmd_SetBottomArc(scr_entref_t entref)
 {
-    SetArc(entref, "setbottomarc", &TurretInfo::pitchMax, false);
+    SetArc(entref, "setbottomarc", 0, false);
 }
 
 void ScrCmd_SetDefaultDropPitch(scr_entref_t entref)

@@ -3,6 +3,7 @@
 // turret weapons. Both passes walk the entity string the same way, so that
 // the set pass takes exactly the handles the load pass listed.
 #include "game/scr/g_scr_load_local.h"
+#include "game/weapon/g_turret.h"
 
 #include <string.h>
 
@@ -137,25 +138,7 @@ void GScr_SetDogAnimScripts(ScrFunctionList *list)
 // errors; 0 when it cannot serve.
 int GScr_TurretWeapon(const EntityScripts &e, bool errors)
 {
-    const int weapon = G_GetTurretWeaponIndex(e.name);
-    if (weapon <= 0 || weapon >= ANIMSCRIPT_TURRET_SLOTS)
-    {
-        if (errors)
-            Com_Error(ERR_DROP, ERR_LITERAL_MARKER "could not find weapon info '%s' for %s", e.name, e.classname);
-        Com_PrintError(CON_CHANNEL_PARSERSCRIPT, "ERROR: could not find weapon info '%s' for %s\n", e.name,
-                       e.classname);
-        return 0;
-    }
-    if (!G_IsTurretWeapon(weapon))
-    {
-        if (errors)
-            Com_Error(ERR_DROP, ERR_LITERAL_MARKER "weapClass in weapon info '%s' for %s must be 'turret'", e.name,
-                      e.classname);
-        Com_PrintError(CON_CHANNEL_PARSERSCRIPT, "ERROR: weapClass in weapon info '%s' for %s must be 'turret'\n",
-                       e.name, e.classname);
-        return 0;
-    }
-    return weapon;
+    return G_TurretWeaponForMap(e.name, e.classname, errors);
 }
 
 // The turret's weapon sets the animation script of its slot, or clears it.
@@ -276,6 +259,6 @@ void GScr_LoadEntityTurretWeapons()
 {
     GScr_ForEachMapEntity("GScr_LoadScriptsAndAnimsForEntities", [](const EntityScripts &e) {
         if (e.kind == ENTITY_SCRIPTS_TURRET)
-            G_GetTurretWeaponIndex(e.name);
+            GScr_TurretWeapon(e, false);
     });
 }

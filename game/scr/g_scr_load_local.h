@@ -17,15 +17,6 @@ enum
 // file or label is missing); lists nothing while scripts are skipped.
 bool GScr_LoadLevelScriptAndLabel(ScrFunctionList *list, const char *file, const char *label);
 
-// Weapons named by turrets: the index of the weapon (registered while the
-// level still allows registration, else only looked up), 0 when unknown; its
-// class and the animation script its turret uses ("" for none).
-int G_GetTurretWeaponIndex(const char *name);
-bool G_IsTurretWeapon(int weapon);
-const char *G_GetWeaponAnimScript(int weapon);
-// For tests: the weapon files the stand-in knows, and forgetting them.
-void G_AddStandinWeapon(const char *name, bool turret, const char *animScript);
-void G_ClearStandinWeapons();
 
 // Names scripts receive: "badMOD" outside 0 .. 19; "none" outside the hit
 // locations.

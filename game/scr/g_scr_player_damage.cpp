@@ -5,7 +5,6 @@
 #include <string.h>
 
 #include "core/core.h"
-#include "game/client/g_client_connect_standins.h"
 #include "game/weapon/g_combat.h"
 #include "game/weapon/g_combat_standins.h"
 #include "game/g_dvars.h"

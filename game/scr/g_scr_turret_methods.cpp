@@ -6,7 +6,7 @@
 #include "game/g_local.h"
 #include "game/scr/g_scr_core.h"
 #include "game/scr/g_scr_handlers.h"
-#include "game/weapon/g_turret_standins.h"
+#include "game/weapon/g_turret.h"
 #include "game/game.h"
 #include "script/script.h"
 
@@ -73,7 +73,7 @@ void ScrCmd_ShootTurret(scr_entref_t entref)
     if (!ent)
         return;
     GameEntity *owner = EntHandle_GetEnt(&ent->ownerNum);
-    Turret_ShootOnce(owner ? owner : &g_entities[ENTITYNUM_NONE], ent);
+    G_TurretShoot(ent, owner ? owner : &g_entities[ENTITYNUM_NONE]);
 }
 
 void ScrCmd_StopShootTurret(scr_entref_t entref)
@@ -85,7 +85,7 @@ void ScrCmd_StopShootTurret(scr_entref_t entref)
 void ScrCmd_IsFiringTurret(scr_entref_t entref)
 {
     if (TurretInfo *turret = Turret(entref))
-        Scr_AddInt(kInst, turret->firingState ? 1 : 0);
+        Scr_AddInt(kInst, turret->state ? 1 : 0);
 }
 
 void ScrCmd_SetMode(scr_entref_t entref)
@@ -122,13 +122,13 @@ void ScrCmd_SetTargetEntity(scr_entref_t entref)
     if (!turret)
         return;
     if (GameEntity *target = Scr_GetEntity(0))
-        EntHandle_SetEnt(&turret->scriptTarget, target);
+        EntHandle_SetEnt(&turret->targetEnt, target);
 }
 
 void ScrCmd_ClearTargetEntity(scr_entref_t entref)
 {
     if (TurretInfo *turret = Turret(entref))
-        EntHandle_SetEnt(&turret->scriptTarget, nullptr);
+        EntHandle_SetEnt(&turret->targetEnt, nullptr);
 }
 
 void ScrCmd_GetTurretTarget(scr_entref_t entref)
@@ -136,7 +136,7 @@ void ScrCmd_GetTurretTarget(scr_entref_t entref)
     TurretInfo *turret = Turret(entref);
     if (!turret || !(turret->flags & TURRET_HAS_TARGET))
         return;
-    if (GameEntity *target = EntHandle_GetEnt(&turret->target))
+    if (GameEntity *target = EntHandle_GetEnt(&turret->currentTarget))
         Scr_AddEntity(target);
 }
 
@@ -160,9 +160,9 @@ void ScrCmd_SetConvergenceTime(scr_entref_t entref)
     const int ms = MillisecondsParam();
     const char *axis = Scr_GetNumParam(kInst) > 1 ? Scr_GetString(kInst, 1) : "yaw";
     if (!strcmp(axis, "yaw"))
-        turret->convergenceYawTime = ms;
+        turret->convergenceTime[1] = ms;
     else if (!strcmp(axis, "pitch"))
-        turret->convergencePitchTime = ms;
+        turret->convergenceTime[0] = ms;
     else
         Scr_ParamError(1, kInst, "Convergence type should be either 'pitch' or 'yaw'");
 }
@@ -236,6 +236,6 @@ void GScr_IsTurretFiring()
         return;
     }
     const bool firing =
-        (ent->s.lerp.eFlags & EF_FIRING) || ent->turret->firingState || (ent->turret->flags & TURRET_SCRIPT_FIRING);
+        (ent->s.lerp.eFlags & EF_FIRING) || ent->turret->state || (ent->turret->flags & TURRET_SCRIPT_FIRING);
     Scr_AddInt(kInst, firing ? 1 : 0);
 }

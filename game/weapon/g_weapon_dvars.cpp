@@ -5,8 +5,10 @@
 #include <float.h>
 
 #include "game/weapon/g_missile.h"
+#include "game/weapon/g_turret.h"
 
 MissileDvars missileDvars;
+TurretDvars turretDvars;
 
 namespace
 {
@@ -43,6 +45,7 @@ const BgDvarDef s_missileDvars[] = {
 const int kMissileDebugDvars = 3;
 const int kMissileTuningDvars = (int)(sizeof(s_missileDvars) / sizeof(s_missileDvars[0])) - kMissileDebugDvars;
 static_assert(sizeof(s_missileDvars) / sizeof(s_missileDvars[0]) == 22, "the missile dvars");
+
 }   // namespace
 
 void G_RegisterMissileDvars()

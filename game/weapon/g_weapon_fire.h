@@ -128,5 +128,3 @@ void G_CheckFlameWeapon(const WeaponDef *weapDef);
 // The heat of a player's overheating weapons, his turret and vehicle seat.
 void G_UpdateWeaponHeat(GameEntity *player);
 
-// Deploys the player's mountable weapon (turrets).
-void G_FinishDeployingWeapon(GameEntity *player);

@@ -42,7 +42,3 @@ int G_GetVehicleSeatWeapon(const PlayerState *)
 
 void G_CopyVehicleSeatHeat(GameEntity *, int) {}
 
-// Stand-in until turrets land: turrets keep no heat, and no mountable weapon deploys.
-void G_HeatPlayerTurret(GameEntity *, float) {}
-
-void G_FinishDeployingWeapon(GameEntity *) {}

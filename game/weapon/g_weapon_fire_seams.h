@@ -29,5 +29,3 @@ extern FlameStreamCalls g_flameStreamCalls;
 // G_GetVehicleSeatWeapon of the weapons header).
 bool G_GetVehicleBarrelMatrix(GameEntity *vehicle, Matrix43 *out);
 void G_CopyVehicleSeatHeat(GameEntity *player, int weapon);
-// Turrets: heat a player's turret by the amount (deploying is G_FinishDeployingWeapon).
-void G_HeatPlayerTurret(GameEntity *turret, float amount);

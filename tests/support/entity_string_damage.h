@@ -24,7 +24,9 @@ inline const std::string &SampleEntities()
         "{\n\"classname\" \"script_model\"\n\"model\" \"props/barrel\"\n\"spawnflags\" \"2\"\n}\n"
         "{\n\"classname\" \"script_origin\"\n\"clientside\" \"1\"\n\"origin\" \"8 8 8\"\n}\n"
         "{\n\"classname\" \"trigger_multiple\"\n\"target\" \"door\"\n\"spawnflags\" \"1\"\n}\n"
-        "{\n\"classname\" \"misc_turret\"\n\"weaponinfo\" \"mg42_bipod\"\n\"count\" \"3\"\n}\n"
+        "{\n\"classname\" \"misc_turret\"\n\"weaponinfo\" \"mg42_bipod\"\n\"count\" \"3\"\n\"rightarc\" \"45\"\n"
+        "\"leftarc\" \"30\"\n\"toparc\" \"-10\"\n\"maxrange\" \"900\"\n\"yawconvergencetime\" \"2\"\n"
+        "\"convergencetime\" \"1.5\"\n\"suppressionTime\" \"3\"\n\"accuracy\" \"0.4\"\n\"aiSpread\" \"2\"\n}\n"
         "{\n\"classname\" \"script_struct\"\n\"targetname\" \"spot\\nline\"\n\"script_label\" \"random\"\n}\n"
         "{\n\"classname\" \"node_pathnode\"\n\"origin\" \"32 0 0\"\n}\n"
         "{\n\"classname\" \"actor_axis_rifleman\"\n\"count\" \"2\"\n\"model\" \"props/crate\"\n}\n"
@@ -90,6 +92,9 @@ inline bool IsRefusal(const std::string &message)
                                         "GScr_SetScriptsAndAnimsForEntities: no entities",
                                         "could not find weapon info",
                                         "weapClass in weapon info",
+                                        "bad weaponinfo '",
+                                        "G_SpawnTurret: max number of turrets",
+                                        "cannot spawn turret '",
                                         "BG_LoadWeaponDef: Could not find default weapon"};
     // A damaged node classname is refused by the path code's own message,
     // which carries no localization marker.

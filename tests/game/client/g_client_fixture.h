@@ -27,7 +27,6 @@ class ClientTest : public gframetest::GameFrameTest
 protected:
     void SetUp() override
     {
-        memset(&g_clientConnectStandinCalls, 0, sizeof(g_clientConnectStandinCalls));
         SV_ClearClientSlots();
         GameFrameTest::SetUp();
         testsvring::Clear();

@@ -1,5 +1,6 @@
 // The client spawn and following: what a respawn keeps, the player's entity,
 // the handles it releases, stopping to follow and the follow cycle.
+#include "game/weapon/g_turret.h"
 #include "tests/game/client/g_client_fixture.h"
 
 #include <limits.h>
@@ -128,13 +129,18 @@ TEST_F(ClientTest, SpawnWithoutCollisionForNoclipUfoAndTheDead)
 TEST_F(ClientTest, SpawnLeavesTheTurretThePlayerUses)
 {
     GameEntity *turret = G_Spawn();
+    static TurretInfo record;
+    record = TurretInfo{};
+    record.userStance = -1;
+    turret->turret = &record;
+    turret->active = 1;
+    EntHandle_SetEnt(&turret->ownerNum, player);
     client->ps.eFlags = 0x300;
     client->ps.viewlocked_entNum = turret->s.number;
     Spawn(player);
-    EXPECT_EQ(1, g_clientConnectStandinCalls.stopTurretCalls);
-    EXPECT_EQ(turret->s.number, g_clientConnectStandinCalls.stopTurretEntity);
-    Spawn(player);   // no longer on it
-    EXPECT_EQ(1, g_clientConnectStandinCalls.stopTurretCalls);
+    EXPECT_EQ(0, turret->active) << "the player left the gun";
+    EXPECT_EQ(nullptr, EntHandle_GetEnt(&turret->ownerNum));
+    turret->turret = nullptr;
 }
 
 // The handles of the record are released, not only zeroed: a zeroed handle

@@ -2,6 +2,7 @@
 // spectating and intermission clients and in which order it asks the other
 // subsystems; the end of frame with links; damage feedback; the
 // snapshot's client state; prone blends of actors.
+#include "game/weapon/g_turret.h"
 #include "tests/support/actor_test_support.h"
 #include "tests/game/client/g_client_think_fixture.h"
 
@@ -15,12 +16,6 @@ using namespace gthinktest;
 namespace
 {
 using ClientFrameTest = ClientThinkTest;
-
-int IndexOf(const char *name)
-{
-    const ClientThinkStandinCall *call = G_FindClientThinkStandinCall(name);
-    return call ? (int)(call - g_clientThinkStandins.calls) : -1;
-}
 
 TEST_F(ClientFrameTest, APlayingClientIsUpdatedInOrderAndEndsWithItsHandlerByHealth)
 {
@@ -70,15 +65,27 @@ TEST_F(ClientFrameTest, APlayingClientIsUpdatedInOrderAndEndsWithItsHandlerByHea
     // On a turret (before the first command: the eye on the turret's tag is
     // not asked for).
     G_ResetClientThinkStandins();
+    static TurretInfo record;
+    record = TurretInfo{};
+    record.arcMin[0] = record.arcMin[1] = -90;
+    record.arcMax[0] = record.arcMax[1] = 90;
+    GameEntity &gun = g_entities[50];
+    gun.inUse = 1;
+    gun.turret = &record;
+    gun.active = 1;
+    EntHandle_SetEnt(&gun.ownerNum, player);
+    client->ps.viewlocked_entNum = 50;
     client->ps.eFlags = EF_TURRET_ACTIVE;
     const int commandTime = client->ps.commandTime;
     client->ps.commandTime = 0;
     G_RunClient(player);
     client->ps.commandTime = commandTime;
     client->ps.eFlags = 0;
-    const int turret = IndexOf("G_PlayerTurretThink");
-    ASSERT_GE(turret, 0);
-    EXPECT_EQ(g_clientThinkStandins.calls[turret].arg, client->ps.viewlocked_entNum);
+    EXPECT_EQ(AngleNormalize180(client->ps.viewangles[1]), gun.s.lerp.u.turret.gunAngles[1])
+        << "the turret's gun follows the player's view";
+    EntHandle_SetEnt(&gun.ownerNum, nullptr);
+    gun.turret = nullptr;
+    gun.inUse = 0;
 
     // Dead; and before the first command no look-at or hints.
     G_ResetClientThinkStandins();

@@ -21,6 +21,7 @@
 #include "tests/script/scr_test_support.h"
 #include "tests/support/scr_xanim_void.h"
 #include "tools/defwriter/defwriter.h"
+#include "tests/support/weapon_table.h"
 
 namespace gloadtest
 {
@@ -110,6 +111,7 @@ struct LevelScriptFiles
 {
     std::string root;
     std::string base;
+    WeaponTable savedWeapons;
 
     void Start(const std::string &treeRoot = "")
     {
@@ -136,14 +138,14 @@ struct LevelScriptFiles
         SV_ResetConfigstrings();   // the running server's trees are named there
         Scr_SetDebugFlags(SCRIPTINSTANCE_SERVER, true, true);
         scrxanim::UseVoidOnly();
-        G_ClearStandinWeapons();
+        savedWeapons = bg_weaponTable;
     }
 
     void Stop()
     {
         G_FreeLevelScriptStateAtShutdown(true);
         GScr_ClearLevelScriptHandles();
-        G_ClearStandinWeapons();
+        bg_weaponTable = savedWeapons;
         G_SetEntityTokenPosition(nullptr);
         scrxanim::UseFileSystem();
         Scr_ForgetLoadTables(SCRIPTINSTANCE_SERVER);

@@ -10,8 +10,9 @@
 #include <string>
 
 #include "ai/ai.h"
+#include "game/weapon/g_turret.h"
 #include "game/scr/g_scr_tables.h"
-#include "game/weapon/g_turret_standins.h"
+#include "game/weapon/g_turret.h"
 #include "tests/ai/path_graph_fixture.h"
 #include "tests/collision/cm_trace_worlds.h"
 #include "tests/collision/cm_world_support.h"

@@ -7,6 +7,7 @@
 #include "core/core.h"
 #include "game/scr/g_scr_handlers.h"
 #include "game/spawn/g_spawn_standins.h"
+#include "game/weapon/g_turret.h"
 #include "tests/game/scr/g_scr_builtin_test_support.h"
 #include "tests/support/test_console.h"
 #include "tools/animwriter/animwriter.h"
@@ -66,6 +67,18 @@ protected:
         Key_ClearBindingsForTest();
         savedWeapons = bg_weaponTable;
         bg_weaponTable = WeaponTable{};
+        // Two turret weapons the spawns name.
+        static WeaponDef defs[3];
+        const char *names[3] = {"defaultweapon", "mg42", "mg42_bipod"};
+        for (int i = 0; i < 3; ++i)
+        {
+            defs[i] = WeaponDef{};
+            defs[i].internalName = names[i];
+            defs[i].weaponClass = i ? WEAPCLASS_TURRET : WEAPCLASS_RIFLE;
+            bg_weaponTable.defs[i] = &defs[i];
+        }
+        bg_weaponTable.count = 2;
+        memset(g_turrets, 0, sizeof(g_turrets));
         g_vehicleSpawnCalls = VehicleSpawnCalls{};
         G_ClearSpawnStandinCalls();
         testconsole::g_console.clear();
@@ -74,6 +87,7 @@ protected:
     void TearDown() override
     {
         bg_weaponTable = savedWeapons;
+        memset(g_turrets, 0, sizeof(g_turrets));
         actortest::ClearActors();
         Sys_SetConsoleCapture(nullptr);
         GScrTest::TearDown();
@@ -131,10 +145,9 @@ protected:
     static int LastTurret()
     {
         int last = -1;
-        for (int i = 0; i < G_GetSpawnStandinCallCount(); ++i)
-            if (const SpawnStandinCall *call = G_GetSpawnStandinCall(i))
-                if (!strcmp(call->routine, "G_SpawnTurret"))
-                    last = call->entnum;
+        for (int i = 0; i < MAX_GENTITIES; ++i)
+            if (g_entities[i].inUse && g_entities[i].turret)
+                last = i;
         return last;
     }
 
@@ -396,7 +409,10 @@ TEST_F(GScrRestTest, SpawnTurretAndTheFreeRecordTest)
                              "t = spawnturret(\"misc_turret\", (0, 0, 0), \"mg42\");\n"
                              "log(canspawnturret());\n"
                              "freeent(num(t));\n"));
-    EXPECT_EQ(96, G_GetSpawnStandinCallCount());
+    int taken = 0;
+    for (const TurretInfo &turret : g_turrets)
+        taken += turret.inUse;
+    EXPECT_EQ(95, taken) << "the freed turret's record is free again";
     EXPECT_EQ("1\n", Run2("log(canspawnturret());"));
 }
 

@@ -8,13 +8,13 @@
 
 #include <string>
 
+#include "game/weapon/g_turret.h"
 #include "game/weapon/g_combat.h"
 #include "ai/ai.h"
-#include "game/client/g_client_connect_standins.h"
 #include "game/g_configstrings.h"
 #include "game/scr/g_scr_entity_misc_seams.h"
 #include "game/weapon/g_missile.h"
-#include "game/weapon/g_turret_standins.h"
+#include "game/weapon/g_turret.h"
 #include "game/weapon/g_weapon_fire.h"
 #include "gameshared/pmove/bg_pmove.h"
 #include "renderer/renderer.h"
@@ -661,17 +661,24 @@ TEST_F(EntityMiscTest, MissileTargetAndLeavingATurret)
         int turretType;
         int stops;
     } cases[] = {{0x100, ET_MG42, 1}, {0x300, ET_MG42, 1}, {0, ET_MG42, 0}, {0x200, ET_GENERAL, 0}};
+    static TurretInfo record;
     for (const Case &c : cases)
     {
-        g_clientConnectStandinCalls = {};
+        record = TurretInfo{};
+        record.userStance = -1;
         EXPECT_EQ("", OnPlayer("p stopusingturret();",
                                [&]
                                {
                                    g_clients[0].ps.eFlags = c.eFlags;
                                    g_clients[0].ps.viewlocked_entNum = 9;
-                                   Thing(9).s.eType = c.turretType;
+                                   GameEntity &gun = Thing(9);
+                                   gun.s.eType = c.turretType;
+                                   gun.turret = &record;
+                                   gun.active = 1;
+                                   EntHandle_SetEnt(&gun.ownerNum, &g_entities[0]);
                                }));
-        EXPECT_EQ(c.stops, g_clientConnectStandinCalls.stopTurretCalls) << c.eFlags << " " << c.turretType;
+        EXPECT_EQ(c.stops, 1 - g_entities[9].active) << c.eFlags << " " << c.turretType;
+        g_entities[9].turret = nullptr;
     }
 }
 // Entity 7 is a turret with every limit and the drop pitch at 55 and its fire
@@ -682,9 +689,9 @@ protected:
     void SetUp() override
     {
         EntityMiscTest::SetUp();
-        Turret_ClearShotCalls();
         memset(&record, 0, sizeof(record));
-        record.pitchMin = record.pitchMax = record.yawMin = record.yawMax = record.dropPitch = 55.0f;
+        SetLimits(55.0f);
+        record.dropPitch = 55.0f;
         record.flags = 0x1003;
     }
     std::string OnTurret(const std::string &body)
@@ -697,7 +704,22 @@ protected:
                           Thing(8).classname = Scr_InternString("script_model", SCRIPTINSTANCE_SERVER, 0);
                       });
     }
+    // The four limits: pitch minimum and maximum, yaw minimum and maximum.
+    float &Limit(int i) { return i & 1 ? record.arcMax[i >> 1] : record.arcMin[i >> 1]; }
+    void SetLimits(float v)
+    {
+        for (int i = 0; i < 4; ++i)
+            Limit(i) = v;
+    }
     TurretInfo record;
+};
+
+enum
+{
+    PITCH_MIN,
+    PITCH_MAX,
+    YAW_MIN,
+    YAW_MAX,
 };
 
 TEST_F(TurretArcTest, ArcsTakeTheirSignAndStopAtZero)
@@ -705,23 +727,22 @@ TEST_F(TurretArcTest, ArcsTakeTheirSignAndStopAtZero)
     struct Case
     {
         const char *call;
-        float TurretInfo::*limit;
+        int limit;
         float expected;
     } cases[] = {
-        {"t setrightarc(30);", &TurretInfo::yawMin, -30},   {"t setrightarc(-10);", &TurretInfo::yawMin, 0},
-        {"t setleftarc(40.5);", &TurretInfo::yawMax, 40.5}, {"t setleftarc(-5);", &TurretInfo::yawMax, 0},
-        {"t settoparc(15);", &TurretInfo::pitchMin, -15},   {"t settoparc(-1);", &TurretInfo::pitchMin, 0},
-        {"t setbottomarc(20);", &TurretInfo::pitchMax, 20}, {"t setbottomarc(-3);", &TurretInfo::pitchMax, 0},
-        {"t setbottomarc(0);", &TurretInfo::pitchMax, 0},
+        {"t setrightarc(30);", YAW_MIN, -30},   {"t setrightarc(-10);", YAW_MIN, 0},
+        {"t setleftarc(40.5);", YAW_MAX, 40.5}, {"t setleftarc(-5);", YAW_MAX, 0},
+        {"t settoparc(15);", PITCH_MIN, -15},   {"t settoparc(-1);", PITCH_MIN, 0},
+        {"t setbottomarc(20);", PITCH_MAX, 20}, {"t setbottomarc(-3);", PITCH_MAX, 0},
+        {"t setbottomarc(0);", PITCH_MAX, 0},
     };
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.call);
-        record.pitchMin = record.pitchMax = record.yawMin = record.yawMax = 55.0f;
+        SetLimits(55.0f);
         EXPECT_EQ("", OnTurret(c.call));
-        for (float TurretInfo::*limit :
-             {&TurretInfo::pitchMin, &TurretInfo::pitchMax, &TurretInfo::yawMin, &TurretInfo::yawMax})
-            EXPECT_EQ(limit == c.limit ? c.expected : 55.0f, record.*limit);
+        for (int limit = 0; limit < 4; ++limit)
+            EXPECT_EQ(limit == c.limit ? c.expected : 55.0f, Limit(limit));
     }
 }
 
@@ -730,8 +751,7 @@ TEST_F(TurretArcTest, DropPitchAndFireSwitch)
     EXPECT_EQ("", OnTurret("t setdefaultdroppitch(-12.5);"));
     EXPECT_EQ(-12.5f, record.dropPitch);
     EXPECT_EQ("", OnTurret("t restoredefaultdroppitch();"));
-    ASSERT_EQ(1, g_turretDropPitchRestoreCount);
-    EXPECT_EQ(7, g_turretDropPitchRestores[0]);
+    EXPECT_EQ(-12.5f, record.dropPitch) << "a gun without its bones keeps its drop pitch";
 
     EXPECT_EQ("", OnTurret("t turretfiredisable();"));
     EXPECT_EQ(0x5003u, record.flags);
@@ -768,12 +788,11 @@ TEST_F(TurretArcTest, ErrorsOfTheTurretMethods)
         SCOPED_TRACE(c.call);
         const std::string log = OnTurret(c.call);
         EXPECT_EQ(0u, log.find(c.error)) << log;
-        for (float TurretInfo::*field : {&TurretInfo::pitchMin, &TurretInfo::pitchMax, &TurretInfo::yawMin,
-                                         &TurretInfo::yawMax, &TurretInfo::dropPitch})
-            EXPECT_EQ(55.0f, record.*field);
+        for (int limit = 0; limit < 4; ++limit)
+            EXPECT_EQ(55.0f, Limit(limit));
+        EXPECT_EQ(55.0f, record.dropPitch);
         EXPECT_EQ(0x1003u, record.flags);
     }
-    EXPECT_EQ(0, g_turretDropPitchRestoreCount);
 }
 
 // Light 2 of the map: radius 300, a 90 degree outer and 60 degree inner cone.

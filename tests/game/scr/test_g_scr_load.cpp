@@ -13,6 +13,25 @@
 
 namespace
 {
+// A weapon at the index of a table that holds no more than the weapons
+// added (the fixture puts the level's table back).
+void AddWeapon(int index, const char *name, int weaponClass, const char *script)
+{
+    if (index == 1)
+    {
+        weapontest::ResetTestWeaponTable();
+        bg_weaponTable.count = 0;
+    }
+    WeaponDef &def = weapontest::testWeaponDefs[index];
+    def = WeaponDef{};
+    def.internalName = name;
+    def.weaponClass = weaponClass;
+    def.script = script;
+    bg_weaponTable.defs[index] = &def;
+    if (bg_weaponTable.count < index)
+        bg_weaponTable.count = index;
+}
+
 using gloadtest::Block;
 using gloadtest::EntityString;
 using gloadtest::LevelScriptTest;
@@ -384,17 +403,17 @@ TEST_F(EntityScriptLoadTest, TraversalsLoadOnceAndAMissingOneEndsTheLevelInTheSe
 
 TEST_F(EntityScriptLoadTest, TurretsSetTheAnimScriptOfTheirWeapon)
 {
-    G_AddStandinWeapon("mg42_bipod", true, "saw_stand");
-    G_AddStandinWeapon("mg_plain", true, "");
-    G_AddStandinWeapon("kar98k", false, "");
+    AddWeapon(1, "mg42_bipod", WEAPCLASS_TURRET, "saw_stand");
+    AddWeapon(2, "mg_plain", WEAPCLASS_TURRET, "");
+    AddWeapon(3, "kar98k", WEAPCLASS_RIFLE, "");
     Write({{"animscripts/saw_stand.gsc", Marker("main", "saw_stand")}});
     entities = EntityString(Block("\"classname\" \"misc_turret\"\n\"weaponinfo\" \"mg42_bipod\"") +
                             Block("\"classname\" \"misc_mg42\"\n\"weaponinfo\" \"mg_plain\""));
     ASSERT_EQ("", Load().error) << testconsole::g_console;
-    const AnimScript &bipod = g_scr_data.humanAnimScripts.turret[G_GetTurretWeaponIndex("mg42_bipod")];
+    const AnimScript &bipod = g_scr_data.humanAnimScripts.turret[1];
     EXPECT_EQ("saw_stand", Run(bipod.func));
     EXPECT_STREQ("saw_stand", Scr_StringFromId(bipod.name, SCRIPTINSTANCE_SERVER));
-    const AnimScript &plain = g_scr_data.humanAnimScripts.turret[G_GetTurretWeaponIndex("mg_plain")];
+    const AnimScript &plain = g_scr_data.humanAnimScripts.turret[2];
     EXPECT_EQ(0, plain.func);
     EXPECT_EQ(0, plain.name);
 
@@ -405,9 +424,13 @@ TEST_F(EntityScriptLoadTest, TurretsSetTheAnimScriptOfTheirWeapon)
         const char *error;
     };
     const Case cases[] = {
+        {"\"classname\" \"misc_turret\"\n\"weaponinfo\" \"c:nothing\"",
+         "ERROR: could not find weapon info 'c:nothing' for misc_turret\n",
+         "could not find weapon info 'c:nothing' for misc_turret"},
+        // A weapon file that is missing gives the default weapon, no turret.
         {"\"classname\" \"misc_turret\"\n\"weaponinfo\" \"nothing\"",
-         "ERROR: could not find weapon info 'nothing' for misc_turret\n",
-         "could not find weapon info 'nothing' for misc_turret"},
+         "ERROR: weapClass in weapon info 'nothing' for misc_turret must be 'turret'\n",
+         "weapClass in weapon info 'nothing' for misc_turret must be 'turret'"},
         {"\"classname\" \"misc_mg42\"\n\"weaponinfo\" \"kar98k\"",
          "ERROR: weapClass in weapon info 'kar98k' for misc_mg42 must be 'turret'\n",
          "weapClass in weapon info 'kar98k' for misc_mg42 must be 'turret'"},
@@ -431,7 +454,7 @@ TEST_F(EntityScriptLoadTest, ScriptNamesThatLeaveTheirFolderAreRefused)
     // What the names would reach if they were taken.
     Write({{"escape.gsc", Marker("main", "escaped") + Marker("precache", "escaped") + Marker("spawner", "escaped")},
            {"aitype/c.gsc", Marker("main", "stream") + Marker("precache", "stream") + Marker("spawner", "stream")}});
-    G_AddStandinWeapon("mg_escape", true, "../escape");
+    AddWeapon(1, "mg_escape", WEAPCLASS_TURRET, "../escape");
     struct Case
     {
         std::string block;
@@ -443,7 +466,6 @@ TEST_F(EntityScriptLoadTest, ScriptNamesThatLeaveTheirFolderAreRefused)
         {"\"classname\" \"actor_c:escape\"", "aitype/c:escape"},
         {"\"classname\" \"node_negotiation_begin\"\n\"animscript\" \"../../escape\"",
          "animscripts/traverse/../../escape"},
-        {"\"classname\" \"misc_turret\"\n\"weaponinfo\" \"mg_escape\"", "animscripts/../escape"},
     };
     for (const Case &c : cases)
     {
@@ -459,6 +481,17 @@ TEST_F(EntityScriptLoadTest, ScriptNamesThatLeaveTheirFolderAreRefused)
         G_FreeLevelScriptStateAtShutdown(true);
         Hunk_ShutdownMemory();
     }
+    // A turret weapon's script that would leave the folder is refused before
+    // any file name is made of it: the turret has no script.
+    testconsole::g_console.clear();
+    entities = EntityString(Block("\"classname\" \"misc_turret\"\n\"weaponinfo\" \"mg_escape\""));
+    EXPECT_EQ("", Load().error);
+    EXPECT_NE(std::string::npos, testconsole::g_console.find("ERROR: refusing turret script '../escape'"))
+        << testconsole::g_console;
+    EXPECT_EQ(std::string::npos, testconsole::g_console.find("animscripts/../escape")) << testconsole::g_console;
+    EXPECT_EQ(0, g_scr_data.humanAnimScripts.turret[1].func);
+    G_FreeLevelScriptStateAtShutdown(true);
+    Hunk_ShutdownMemory();
     for (const char *name : {"aitype/x", "maps/mp/arena", "animscripts/traverse/jump_over"})
         EXPECT_TRUE(Scr_IsSafeScriptName(name)) << name;
     for (const char *name : {"/maps/x", "\\maps\\x", "a/../b", "a:b", "a..b"})

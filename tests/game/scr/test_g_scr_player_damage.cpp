@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "game/client/g_client_connect_standins.h"
+#include "game/weapon/g_turret.h"
 #include "game/weapon/g_combat.h"
 #include "game/weapon/g_combat_standins.h"
 #include "game/scr/g_scr_load.h"
@@ -417,12 +417,20 @@ TEST_F(FinishPlayerDamageTest, LastStandLeavesTheHealthAloneAndDropsTheTurretAnd
     // A mounted gun the player is using.
     GameEntity *gun = G_Spawn();
     gun->s.eType = ET_MG42;
+    static TurretInfo record;
+    record = TurretInfo{};
+    record.userStance = -1;
+    gun->turret = &record;
+    gun->active = 1;
+    EntHandle_SetEnt(&gun->ownerNum, player);
     ps->eFlags = EF_TURRET_ACTIVE;
     ps->viewlocked_entNum = gun->s.number;
     Hit(30, MOD_RIFLE_BULLET);
     EXPECT_EQ(1, client->lastStand);
-    EXPECT_EQ(1, g_clientConnectStandinCalls.stopTurretCalls);
-    EXPECT_EQ(gun->s.number, g_clientConnectStandinCalls.stopTurretEntity);
+    EXPECT_EQ(0, gun->active) << "the player left the gun";
+    EXPECT_EQ(nullptr, EntHandle_GetEnt(&gun->ownerNum));
+    EXPECT_EQ(ENTITYNUM_NONE, ps->viewlocked_entNum);
+    gun->turret = nullptr;
     EXPECT_EQ(0, g_combatStandins.leaveVehicleCalls);   // on a turret: the vehicle stays
     // Without a script that gives health back, the down player has none.
     EXPECT_LE(player->health, 0);

@@ -6,7 +6,7 @@
 
 #include "core/core.h"
 #include "game/g_local.h"
-#include "game/weapon/g_turret_standins.h"
+#include "game/weapon/g_turret.h"
 #include "tests/game/g_target_test_support.h"
 #include "tests/support/test_console.h"
 
@@ -37,7 +37,6 @@ protected:
             g_entities[TURRET_NUM].classname = Scr_InternString("misc_turret", SCRIPTINSTANCE_SERVER, 0);
             g_entities[OTHER_NUM].classname = Scr_InternString("script_model", SCRIPTINSTANCE_SERVER, 0);
         };
-        Turret_ClearShotCalls();
         testconsole::g_console.clear();
         Sys_SetConsoleCapture(testconsole::CaptureConsole);
     }
@@ -45,8 +44,8 @@ protected:
     {
         Sys_SetConsoleCapture(nullptr);
         EntHandle_SetEnt(&turret->ownerNum, nullptr);
-        EntHandle_SetEnt(&record.scriptTarget, nullptr);
-        EntHandle_SetEnt(&record.target, nullptr);
+        EntHandle_SetEnt(&record.targetEnt, nullptr);
+        EntHandle_SetEnt(&record.currentTarget, nullptr);
         turret->turret = nullptr;
         TargetScriptTest::TearDown();
     }
@@ -103,16 +102,16 @@ TEST_F(TurretMethodsTest, ModeNamesMustMatchTheirCaseAndTeamNamesNeedNot)
 
 TEST_F(TurretMethodsTest, TimesAreWholeMillisecondsAndTheAxisDefaultsToYaw)
 {
-    record.convergencePitchTime = 77;
+    record.convergenceTime[0] = 77;
     EXPECT_EQ("", Turret("t setconvergencetime(1.5);"));
-    EXPECT_EQ(1500, record.convergenceYawTime);
-    EXPECT_EQ(77, record.convergencePitchTime) << "one argument leaves the pitch time";
+    EXPECT_EQ(1500, record.convergenceTime[1]);
+    EXPECT_EQ(77, record.convergenceTime[0]) << "one argument leaves the pitch time";
     EXPECT_EQ("", Turret("t setconvergencetime(0.0019, \"pitch\"); t setsuppressiontime(2.9999);"));
-    EXPECT_EQ(1, record.convergencePitchTime);
+    EXPECT_EQ(1, record.convergenceTime[0]);
     EXPECT_EQ(2999, record.suppressionTime);
-    EXPECT_EQ(1500, record.convergenceYawTime);
+    EXPECT_EQ(1500, record.convergenceTime[1]);
     EXPECT_EQ("ERR Convergence type should be either 'pitch' or 'yaw'\n", Turret("t setconvergencetime(3, \"Yaw\");"));
-    EXPECT_EQ(1500, record.convergenceYawTime);
+    EXPECT_EQ(1500, record.convergenceTime[1]);
 
     EXPECT_EQ("", Turret("t setaispread(2.5); t setplayerspread(4);"));
     EXPECT_EQ(2.5f, record.aiSpread);
@@ -128,27 +127,28 @@ TEST_F(TurretMethodsTest, OwnerAndTargetsAreGivenOnlyWhileTheyCount)
     EXPECT_EQ("1\n", Turret("log(t getturretowner() == p);"));
 
     EXPECT_EQ("", Turret("t settargetentity(o);"));
-    EXPECT_EQ(OTHER_NUM, EntHandle_GetEnt(&record.scriptTarget)->s.number);
+    EXPECT_EQ(OTHER_NUM, EntHandle_GetEnt(&record.targetEnt)->s.number);
     EXPECT_EQ("", Turret("t cleartargetentity();"));
-    EXPECT_EQ(nullptr, EntHandle_GetEnt(&record.scriptTarget));
+    EXPECT_EQ(nullptr, EntHandle_GetEnt(&record.targetEnt));
 
-    EntHandle_SetEnt(&record.target, &g_entities[OTHER_NUM]);
+    EntHandle_SetEnt(&record.currentTarget, &g_entities[OTHER_NUM]);
     EXPECT_EQ("0\n", Turret("log(isdefined(t getturrettarget()));")) << "no target without flag 0x40";
     record.flags = TURRET_HAS_TARGET;
     EXPECT_EQ("1\n", Turret("log(t getturrettarget() == o);"));
-    EntHandle_SetEnt(&record.target, nullptr);
+    EntHandle_SetEnt(&record.currentTarget, nullptr);
     EXPECT_EQ("0\n", Turret("log(isdefined(t getturrettarget()));"));
 }
 
 TEST_F(TurretMethodsTest, ShootingAndFiringState)
 {
+    // With its fire disabled the gun ignores the call (shots are tested with
+    // the turret models).
+    record.flags = TURRET_FIRING_DISABLED;
     EXPECT_EQ("", Turret("t shootturret();"));
     EntHandle_SetEnt(&turret->ownerNum, player);
     EXPECT_EQ("", Turret("t shootturret();"));
-    ASSERT_EQ(2, g_turretShotCallCount);
-    EXPECT_EQ(ENTITYNUM_NONE, g_turretShotCalls[0].ownerNum) << "no owner: the reserved entity shoots";
-    EXPECT_EQ(TURRET_NUM, g_turretShotCalls[0].turretNum);
-    EXPECT_EQ(0, g_turretShotCalls[1].ownerNum);
+    EXPECT_EQ(0, record.fireSoundTime);
+    record.flags = 0;
 
     turret->s.lerp.eFlags = EF_FIRING | EF_PRONE;
     EXPECT_EQ("1 0\n", Turret("log(isturretfiring(t), t isfiringturret());"));
@@ -157,7 +157,7 @@ TEST_F(TurretMethodsTest, ShootingAndFiringState)
     record.flags = TURRET_SCRIPT_FIRING;
     EXPECT_EQ("1 0\n", Turret("log(isturretfiring(t), t isfiringturret());"));
     record.flags = 0;
-    record.firingState = 3;
+    record.state = 3;
     EXPECT_EQ("1 1\n", Turret("log(isturretfiring(t), t isfiringturret());"));
 
     turret->active = 7;
@@ -176,7 +176,6 @@ TEST_F(TurretMethodsTest, EntitiesWithoutATurretAreRefused)
         SCOPED_TRACE(call);
         EXPECT_EQ("ERR entity type 'script_model' is not a turret\n", Turret(call));
     }
-    EXPECT_EQ(0, g_turretShotCallCount);
     EXPECT_EQ(0, g_entities[OTHER_NUM].s.lerp.eFlags);
 }
 

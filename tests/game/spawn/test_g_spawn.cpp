@@ -1,6 +1,7 @@
 // Map entity spawning: the entity-string reader's limits and errors, the
 // world entity's config strings and sun, the escapes of G_NewString, the
 // class rules of G_CallSpawn and the fields a block gives its entity.
+#include "game/weapon/g_turret.h"
 #include "tests/game/spawn/g_spawn_test_support.h"
 
 #include <math.h>
@@ -277,7 +278,7 @@ TEST_F(MapSpawnTest, ClassesGoToTheirSpawnCode)
          0,
          "Error: Killing trigger_use_shared at (0.000000 0.000000 0.000000) because the brush model is invalid.\n"},
         {"light", {}, 0, ""},   // freed: no "pl#"
-        {"misc_turret", {"G_SpawnTurret"}, 1, ""},
+        {"misc_turret", {}, 1, ""},
         {"script_struct", {}, 0, ""},
         {"script_vehicle", {"SP_script_vehicle"}, 1, ""},
         {"info_grenade_hint", {}, 0, ""},   // a hint point, not an entity
@@ -285,9 +286,17 @@ TEST_F(MapSpawnTest, ClassesGoToTheirSpawnCode)
         {"Info_Notnull", {}, 0, "Info_Notnull doesn't have a spawn function\n"},
     };
     path_test::Begin();
+    // The turret's weapon, loaded already.
+    const WeaponTable savedWeapons = bg_weaponTable;
+    static WeaponDef bipod;
+    bipod = WeaponDef{};
+    bipod.internalName = "mg42_bipod";
+    bipod.weaponClass = WEAPCLASS_TURRET;
+    bg_weaponTable.defs[++bg_weaponTable.count] = &bipod;
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.classname);
+        memset(g_turrets, 0, sizeof(g_turrets));
         G_ResetEntityPool();
         G_ClearSpawnStandinCalls();
         ASSERT_EQ(-1, Spawn(kWorld + Block({{"classname", c.classname}, {"weaponinfo", "mg42_bipod"}})).code);
@@ -295,6 +304,8 @@ TEST_F(MapSpawnTest, ClassesGoToTheirSpawnCode)
         EXPECT_EQ(c.entities, Spawned().size());
         EXPECT_EQ(c.printed, testconsole::g_console);
     }
+    bg_weaponTable = savedWeapons;
+    memset(g_turrets, 0, sizeof(g_turrets));
     EXPECT_EQ(1u, g_path.nodeCount) << "the node is spawned and set up for the level";
     EXPECT_EQ(1u, g_pathLevel.spawnedNodeCount);
     EXPECT_EQ(NODE_PATHNODE, g_path.nodes[0].type);

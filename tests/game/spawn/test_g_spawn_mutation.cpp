@@ -7,6 +7,10 @@
 #include "tests/support/test_random.h"
 #include "tests/support/weapon_table.h"
 
+#include <string.h>
+
+#include "game/weapon/g_turret.h"
+
 using namespace gspawntest;
 
 namespace
@@ -18,6 +22,8 @@ TEST_F(MapSpawnMutationTest, DamagedEntityStringsSpawnOrAreRefused)
     // The sample's weapon item names a loaded weapon.
     weapontest::ResetTestWeaponTable();
     weapontest::testWeaponDefs[1].internalName = "rifle";
+    weapontest::testWeaponDefs[2].internalName = "mg42_bipod";
+    weapontest::testWeaponDefs[2].weaponClass = WEAPCLASS_TURRET;
     int spawned = 0, refused = 0;
     for (int round = 0; round < 500; ++round)
     {
@@ -27,6 +33,7 @@ TEST_F(MapSpawnMutationTest, DamagedEntityStringsSpawnOrAreRefused)
         ASSERT_TRUE(guarded.ok);
         ASSERT_TRUE(guarded.MakeReadOnly());
         G_FreeEntities();
+        memset(g_turrets, 0, sizeof(g_turrets));
         G_ResetEntityPool();
         SV_ResetConfigstrings();
         G_SetEntityTokenPosition(reinterpret_cast<const char *>(guarded.data));

@@ -9,7 +9,7 @@
 #include "ai/ai.h"
 #include "ai/ai_badplace_local.h"
 #include "core/com_math.h"
-#include "game/weapon/g_turret_standins.h"
+#include "game/weapon/g_turret.h"
 #include "game/weapon/g_weapon_fire.h"
 #include "game/weapon/g_weapons.h"
 #include "game/weapon/g_missile_local.h"

@@ -3,7 +3,8 @@
 // entity's display object.
 #include "tests/game/g_dobj_test_support.h"
 
-#include "game/weapon/g_turret_standins.h"
+#include "game/weapon/g_turret.h"
+#include "game/weapon/g_turret.h"
 #include "game/weapon/g_weapon_fire.h"
 
 using namespace gdobjtest;
