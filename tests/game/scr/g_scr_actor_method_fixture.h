@@ -8,8 +8,10 @@
 #include <functional>
 #include <string>
 
+#include "core/com_dobj.h"
 #include "game/scr/g_scr_tables.h"
 #include "tests/ai/path_graph_fixture.h"
+#include "tests/animation/model_builders.h"
 #include "tests/collision/cm_trace_worlds.h"
 #include "tests/collision/cm_world_support.h"
 #include "tests/game/scr/g_scr_builtin_test_support.h"
@@ -28,6 +30,32 @@ struct RoomWorld : cmtest::WorldTest
     void End() { TearDown(); }
     void TestBody() override {}
 };
+
+// The model files of a model with a root "tag_origin" and one tag at an
+// offset above it, for the scripts' tag lookups.
+inline void AddTaggedModel(const char *name, const char *tag, mw::Vec3f offset)
+{
+    mw::PartsFile parts;
+    parts.rootCount = 1;
+    parts.bones = {modeltest::Root("tag_origin"), modeltest::Child(tag, 0, offset)};
+    mw::SurfsFile surfs;
+    surfs.surfs = {modeltest::Square()};
+    modeltest::AddModelFiles(&cmtest::g_modelFiles, name, modeltest::SimpleModel(name, parts), parts, surfs);
+}
+
+// Gives entity entnum a display object of the model, registered as a level
+// start registers it; each script run starts a level, so a run's hook before
+// it calls this.
+inline void GiveModel(int entnum, const char *model)
+{
+    Com_InitDObjs();
+    G_ClearModelTable();
+    GameEntity &ent = g_entities[entnum];
+    level.initializing = 1;
+    ent.model = (uint16_t)G_ModelIndex(model);
+    level.initializing = 0;
+    G_DObjUpdate(&ent);
+}
 
 inline ScrBuiltinFunc Methods(const char **name, int *developer)
 {
