@@ -56,6 +56,7 @@
 #include "collision/collision.h"
 #include "core/com_dobj.h"
 #include "core/core.h"
+#include "game/g_frame.h"
 #include "game/g_local.h"
 #include "game/g_sentient.h"
 #include "game/weapon/g_bullet_local.h"
@@ -225,7 +226,10 @@ void SetUpRifle()
         rifle.accuracyGraphKnotCount[graph] = 3;
     }
     for (int loc = 0; loc < HITLOC_COUNT; ++loc)
+    {
         g_hitLocDamageTable[loc] = 1.0f;
+        rifle.locationDamageMultipliers[loc] = 1.0f;
+    }
 }
 
 void SetGoal(Actor *actor, const Vec3 &centre)
@@ -415,6 +419,11 @@ bool RunFightFrame(FightLevel &w)
         ScriptedCombat(w, actor, i);
         TallyWounds(w, i);
     }
+    // The bullets' impact carriers go once their events are old, as the game
+    // frame runs them.
+    for (int n = MAX_GAME_CLIENTS; n < level.num_entities; ++n)
+        if (g_entities[n].inUse && g_entities[n].s.eType >= ET_EVENTS)
+            G_RunEntity(&g_entities[n]);
     ++w.frame;
     return true;
 }

@@ -8,7 +8,10 @@
 #include <functional>
 #include <string>
 
+#include "animation/animation.h"
 #include "core/com_dobj.h"
+#include "core/universal/com_memory.h"
+#include "game/g_configstrings.h"
 #include "game/scr/g_scr_tables.h"
 #include "tests/ai/path_graph_fixture.h"
 #include "tests/animation/model_builders.h"
@@ -43,11 +46,23 @@ inline void AddTaggedModel(const char *name, const char *tag, mw::Vec3f offset)
     modeltest::AddModelFiles(&cmtest::g_modelFiles, name, modeltest::SimpleModel(name, parts), parts, surfs);
 }
 
+// Models given to entities last one script run: each run is a level whose
+// strings the models' bone names hold, so they are loaded on the low hunk
+// above this mark and dropped with the run (DropModels), bone names and all.
+inline int &ModelMark()
+{
+    static int mark = -1;
+    return mark;
+}
+
 // Gives entity entnum a display object of the model, registered as a level
 // start registers it; each script run starts a level, so a run's hook before
-// it calls this.
+// it calls this, and the run's end calls DropModels.
 inline void GiveModel(int entnum, const char *model)
 {
+    if (ModelMark() < 0)
+        ModelMark() = Hunk_GetLowMark();
+    XModelLoad(model, Hunk_AllocLow, Hunk_AllocLow);
     Com_InitDObjs();
     G_ClearModelTable();
     GameEntity &ent = g_entities[entnum];
@@ -55,6 +70,20 @@ inline void GiveModel(int entnum, const char *model)
     ent.model = (uint16_t)G_ModelIndex(model);
     level.initializing = 0;
     G_DObjUpdate(&ent);
+    // The server's config strings outlast the run too: the model's goes now,
+    // its display object stays.
+    SV_SetConfigstring(CS_MODELS + ent.model, "");
+}
+
+// Before a run's level ends: the display objects and the models of the run go.
+inline void DropModels()
+{
+    if (ModelMark() < 0)
+        return;
+    Com_InitDObjs();
+    G_ClearModelTable();
+    Hunk_ResetLowToMark(ModelMark());
+    ModelMark() = -1;
 }
 
 inline ScrBuiltinFunc Methods(const char **name, int *developer)

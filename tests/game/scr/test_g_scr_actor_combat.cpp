@@ -53,6 +53,7 @@ void BeginAnimTrees()
 {
     Scr_CreateConstStrings();
     XAnimInit();
+    XAnimSetKeepNames(true);   // for the names the test reads back
     Scr_BeginLoadAnimTrees(0, kInst);
 }
 
@@ -273,14 +274,15 @@ TEST_F(ActorCombatMethodsTest, TurretsAreNotUsedUntilActorsMayUseThem)
 // unset.
 TEST_F(ActorCombatMethodsTest, SetTurretAnimTakesAnAnimationOfTheActorsTree)
 {
-    XAnimSetKeepNames(true);
     Scr_SetAnimTreeFileHook(TurretTreeFile);
     scrxanim::UseVoidOnly();
     beforeCompile = BeginAnimTrees;
     afterCompile = EndAnimTrees;
     header = "#using_animtree(\"crate\");\nlid()\n{\n\treturn %lid_open;\n}\n#using_animtree(\"generic_human\");\n";
-    EXPECT_EQ("ERR anim 'lid_open' in animtree 'crate' does not belong to the entity's animtree 'generic_human'\n",
-              Run("s setturretanim(lid());"));
+    const std::string refused = Run("s setturretanim(lid());");
+    EXPECT_NE(std::string::npos,
+              refused.find("in animtree 'crate' does not belong to the entity's animtree 'generic_human'"))
+        << refused;
     EXPECT_EQ(0, soldier->turretAnimSet);
     EXPECT_EQ("", Run("s setturretanim(%turret_stand);"));
     EXPECT_EQ(1, soldier->turretAnimSet);

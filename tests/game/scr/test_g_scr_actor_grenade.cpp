@@ -96,7 +96,6 @@ protected:
     void TearDown() override
     {
         Sys_SetConsoleCapture(nullptr);
-        Com_InitDObjs();
         Dvar_SetFloat(Gravity(), 800, DVAR_SOURCE_INTERNAL);
         EndScripts();
         actortest::ClearActors();
@@ -128,6 +127,7 @@ protected:
     {
         if (!levelUp)
             return;
+        actormethodtest::DropModels();
         ReleaseClassArrays();
         EndLevel();
     }

@@ -131,6 +131,7 @@ protected:
     {
         if (!levelUp)
             return;
+        actormethodtest::DropModels();
         actor->weapon = 0;   // the string goes with the level's strings
         ReleaseClassArrays();
         EndLevel();
@@ -237,7 +238,6 @@ TEST_F(ActorShootMethodsTest, CanShootTracesFromTheFlashTag)
     EXPECT_EQ("1\n", Run("log(s canshoot((400, 0, 40)));", "inert", giveGun)) << "past the crate's corner";
     EXPECT_EQ("0\n", Run("log(s canshoot((400, 0, 40), (0, 200, 0)));", "inert", giveGun)) << "through the crate";
     EXPECT_EQ("1\n", Run("log(s canshoot((400, 200, 40), (0, 200, 0)));", "inert", giveGun)) << "beside it again";
-    Com_InitDObjs();
 }
 
 // With "ai_ShowCanshootChecks" on, each check leaves a line from the point to
@@ -289,6 +289,5 @@ TEST_F(ActorShootMethodsTest, CanShootDrawsItsCheckWhenAsked)
     Dvar_SetBool(show, false);
     CL_ResetDebugLineStandIn(true, false, CL_DEBUG_LINE_POOL_CAPACITY);
     CL_ResetServerDebugLineStandIn(CL_DEBUG_LINE_POOL_CAPACITY);
-    Com_InitDObjs();
 }
 }   // namespace
