@@ -306,7 +306,8 @@ TEST_F(AnimScriptTest, TheStopAndCombatScriptsOfAClaimedCoverNode)
     } cases[] = {
         {0, false, NODE_COVER_STAND, 0, false, false, false, ANIMSCRIPT_STOP, false},   // the claimed-node rule fails
         {0, true, NODE_PATHNODE, 0, false, false, false, ANIMSCRIPT_STOP, false},       // no cover script for the node
-        {0, true, NODE_PATHNODE, PNF_ANGLE_VALID, false, false, false, ANIMSCRIPT_STOP, false},   // serves, safe, no script
+        // serves, safe, no script
+        {0, true, NODE_PATHNODE, PNF_ANGLE_VALID, false, false, false, ANIMSCRIPT_STOP, false},
         {0, true, NODE_COVER_STAND, 0, false, false, false, ANIMSCRIPT_COVER_STAND, false},
         {0, true, NODE_COVER_STAND, 0, true, false, false, ANIMSCRIPT_STOP, true},     // unsafe: given up
         {0, true, NODE_COVER_STAND, 0, true, true, false, ANIMSCRIPT_STOP, false},      // fixed nodes are kept

@@ -115,6 +115,35 @@ protected:
         path_test::Begin();
     }
 
+    // One script run: f of the script, compiled as a new level with the
+    // builtins of lookup, the class arrays and the script fields ready;
+    // prepare (when given) runs just before f. The log with each error cut
+    // to "ERR <message>".
+    std::string RunLevel(const std::string &script, ScrBuiltinLookup lookup, const std::function<void()> &prepare,
+                         bool developerScript = false)
+    {
+        scrvm::g_log.clear();
+        functionLookup = lookup;
+        if (!Load(script, {"f"}, true, developerScript))
+            return "compile failed";
+        for (int c = 0; c < SCR_CLASS_COUNT; ++c)
+            Scr_AllocClassArrays(SCRIPTINSTANCE_SERVER, c);
+        G_RegisterScriptFields();
+        if (prepare)
+            prepare();
+        scrvm::VmTest::Run("f");
+        return scrvm::Summarize(scrvm::g_log);
+    }
+    // A run's level ends: the models given in it go first.
+    void EndRunLevel()
+    {
+        if (!levelUp)
+            return;
+        DropModels();
+        ReleaseClassArrays();
+        EndLevel();
+    }
+
     void EndRoom()
     {
         path_test::Begin();
@@ -209,27 +238,15 @@ protected:
                     const std::function<void()> &beforeRun = nullptr)
     {
         EndScripts();
-        scrvm::g_log.clear();
-        functionLookup = Functions;
-        if (!Load("f()\n{\ns = getent(20); c = getent(21); v = getent(22);\n" + body + "\n}\n", {"f"}, true,
-                  developerScript))
-            return "compile failed";
-        for (int c = 0; c < SCR_CLASS_COUNT; ++c)
-            Scr_AllocClassArrays(SCRIPTINSTANCE_SERVER, c);
-        G_RegisterScriptFields();
-        Path_AddScriptFields();
-        if (beforeRun)
-            beforeRun();
-        scrvm::VmTest::Run("f");
-        return scrvm::Summarize(scrvm::g_log);
+        return RunLevel("f()\n{\ns = getent(20); c = getent(21); v = getent(22);\n" + body + "\n}\n", Functions,
+                        [&beforeRun] {
+                            Path_AddScriptFields();
+                            if (beforeRun)
+                                beforeRun();
+                        },
+                        developerScript);
     }
-    void EndScripts()
-    {
-        if (!levelUp)
-            return;
-        ReleaseClassArrays();
-        EndLevel();
-    }
+    void EndScripts() { EndRunLevel(); }
     GameEntity &Soldier() { return g_entities[SOLDIER]; }
 
     Actor *actor = nullptr;

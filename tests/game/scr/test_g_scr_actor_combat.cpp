@@ -143,25 +143,10 @@ protected:
     std::string Run(const std::string &body)
     {
         EndScripts();
-        scrvm::g_log.clear();
-        functionLookup = gscrtest::Lookup;
-        if (!Load(header + "f()\n{\ns = getent(20); e = getent(21); c = getent(22); t = getent(23); v = getent(24);\n" +
-                      body + "\n}\n",
-                  {"f"}, true))
-            return "compile failed";
-        for (int c = 0; c < SCR_CLASS_COUNT; ++c)
-            Scr_AllocClassArrays(kInst, c);
-        G_RegisterScriptFields();
-        scrvm::VmTest::Run("f");
-        return scrvm::Summarize(scrvm::g_log);
+        const std::string ents = "s = getent(20); e = getent(21); c = getent(22); t = getent(23); v = getent(24);\n";
+        return RunLevel(header + "f()\n{\n" + ents + body + "\n}\n", gscrtest::Lookup, nullptr);
     }
-    void EndScripts()
-    {
-        if (!levelUp)
-            return;
-        ReleaseClassArrays();
-        EndLevel();
-    }
+    void EndScripts() { EndRunLevel(); }
     Sentient &Self() { return g_sentients[0]; }
     GameEntity *EnemyOf(Sentient &s) { return EntHandle_GetEnt(&s.enemy); }
     GameEntity *TargetOf(Sentient &s) { return EntHandle_GetEnt(&s.entityTarget); }

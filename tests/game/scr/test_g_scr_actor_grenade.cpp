@@ -109,28 +109,14 @@ protected:
     std::string Run(const std::string &body, const std::function<void()> &beforeRun = nullptr)
     {
         EndScripts();
-        scrvm::g_log.clear();
-        functionLookup = gscrtest::Lookup;
-        if (!Load("f()\n{\ns = getent(20); e = getent(21);\n" + body + "\n}\n", {"f"}, true))
-            return "compile failed";
-        for (int c = 0; c < SCR_CLASS_COUNT; ++c)
-            Scr_AllocClassArrays(kInst, c);
-        G_RegisterScriptFields();
-        g_entities[SOLDIER].classname = 0;   // of the script table just started
-        Scr_SetStringFromText("actor_axis", &g_entities[SOLDIER].classname);
-        if (beforeRun)
-            beforeRun();
-        scrvm::VmTest::Run("f");
-        return scrvm::Summarize(scrvm::g_log);
+        return RunLevel("f()\n{\ns = getent(20); e = getent(21);\n" + body + "\n}\n", gscrtest::Lookup, [&beforeRun] {
+            g_entities[SOLDIER].classname = 0;   // of the script table just started
+            Scr_SetStringFromText("actor_axis", &g_entities[SOLDIER].classname);
+            if (beforeRun)
+                beforeRun();
+        });
     }
-    void EndScripts()
-    {
-        if (!levelUp)
-            return;
-        actormethodtest::DropModels();
-        ReleaseClassArrays();
-        EndLevel();
-    }
+    void EndScripts() { EndRunLevel(); }
     void SetEnemy() { EntHandle_SetEnt(&g_sentients[0].enemy, &g_entities[ENEMY]); }
 
     static std::vector<GameEntity *> Missiles()

@@ -114,27 +114,19 @@ protected:
                     const std::function<void()> &beforeRun = nullptr)
     {
         EndScripts();
-        scrvm::g_log.clear();
-        functionLookup = gscrtest::Lookup;
-        if (!Load("f()\n{\ns = getent(20); t = getent(21); c = getent(22);\n" + body + "\n}\n", {"f"}, true))
-            return "compile failed";
-        for (int c = 0; c < SCR_CLASS_COUNT; ++c)
-            Scr_AllocClassArrays(kInst, c);
-        G_RegisterScriptFields();
-        Scr_SetStringFromText(weapon, &actor->weapon);
-        if (beforeRun)
-            beforeRun();
-        scrvm::VmTest::Run("f");
-        return scrvm::Summarize(scrvm::g_log);
+        return RunLevel("f()\n{\ns = getent(20); t = getent(21); c = getent(22);\n" + body + "\n}\n",
+                        gscrtest::Lookup, [this, weapon, &beforeRun] {
+                            Scr_SetStringFromText(weapon, &actor->weapon);
+                            if (beforeRun)
+                                beforeRun();
+                        });
     }
     void EndScripts()
     {
         if (!levelUp)
             return;
-        actormethodtest::DropModels();
         actor->weapon = 0;   // the string goes with the level's strings
-        ReleaseClassArrays();
-        EndLevel();
+        EndRunLevel();
     }
     void SetEnemy(int entnum) { EntHandle_SetEnt(&actor->sentient->enemy, &g_entities[entnum]); }
 
@@ -249,7 +241,7 @@ TEST_F(ActorShootMethodsTest, CanShootDrawsItsCheckWhenAsked)
     const auto giveGun = [] { actormethodtest::GiveModel(SOLDIER, "soldier_gun"); };
     const Dvar *show = Dvar_FindVar("ai_ShowCanshootChecks");
     if (!show)
-        show = Dvar_RegisterBool("ai_ShowCanshootChecks", false, 0, "Display debugging information for 'canshoot' checks");
+        show = Dvar_RegisterBool("ai_ShowCanshootChecks", false, 0, "Show 'canshoot' checks");
     const ClDebugLinePool &pool = *CL_GetServerDebugLinePool();
     const struct
     {
