@@ -251,6 +251,7 @@ void G_Damage(GameEntity *targ, GameEntity *inflictor, GameEntity *attacker, con
     g_frameSeamCalls.lastDamage = damage;
     g_frameSeamCalls.lastDamageFlags = dflags;
     g_frameSeamCalls.lastDamageMeansOfDeath = meansOfDeath;
+    g_frameSeamCalls.lastDamagePartIndex = partIndex;
 
     if (!targ->takedamage)
         return;
