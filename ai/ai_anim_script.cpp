@@ -6,7 +6,7 @@
 #include <math.h>
 #include <stdint.h>
 
-#include "ai/ai_anim_seams.h"
+#include "ai/ai_states.h"
 #include "ai/ai_phys_local.h"
 #include "game/game.h"
 #include "script/script.h"

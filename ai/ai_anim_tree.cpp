@@ -3,7 +3,6 @@
 // "g_dumpAnimsCommands" names, queued as an animation command for clients,
 // then applied to the tree.
 #include "ai/ai_actor_local.h"
-#include "ai/ai_anim_seams.h"
 
 #include "animation/animation.h"
 #include "core/core.h"

@@ -247,22 +247,14 @@ void ActorCorpse_Think(GameEntity *ent)
     ent->nextthink = G_LevelTime() + ACTOR_THINK_MSEC;
     if (!ent->tagInfo)
         return;
-    // A body hanging from another entity's tag is placed where the tag is.
-    G_PlaceLinkedEntity(ent, 0);
-    Trajectory *trajectories[2] = {&ent->s.lerp.pos, &ent->s.lerp.apos};
-    const Vec3 *values[2] = {&ent->currentOrigin, &ent->currentAngles};
-    for (int t = 0; t < 2; ++t)
+    // A body hanging from another entity's tag is placed where the tag is,
+    // and lies still there: no motion for the clients to extrapolate.
+    G_UpdateTagLinkedEntity(ent);
+    for (int i = 0; i < 3; ++i)
     {
-        trajectories[t]->trType = TR_INTERPOLATE;
-        trajectories[t]->trTime = 0;
-        trajectories[t]->trDuration = 0;
-        for (int i = 0; i < 3; ++i)
-        {
-            trajectories[t]->trBase[i] = (*values[t])[i];
-            trajectories[t]->trDelta[i] = 0.0f;
-        }
+        ent->s.lerp.pos.trDelta[i] = 0.0f;
+        ent->s.lerp.apos.trDelta[i] = 0.0f;
     }
-    SV_LinkEntity(ent);
 }
 
 void Actor_SetCorpseLimit(int count)

@@ -51,6 +51,10 @@ bool Actor_UseCoverNode(Actor *actor, PathNode *node);
 // point cannot reach; null when none scores above 0.
 PathNode *Actor_FindGrenadeEscapeNode(const Vec3 &grenadePos, Actor *actor, float dangerRadius);
 
+// Debug view of the cover nodes in the actor's goal volume (nothing without
+// one): each node of the goal radius that lies in the volume, drawn this frame.
+void Actor_DebugDrawGoalCover(Actor *actor);
+
 // Path checks on the way into and out of cover.
 bool Actor_CheckCoverExitPosWithPath(Actor *actor, const Vec3 &position);
 bool Actor_IsHeadingToCover(Actor *actor);

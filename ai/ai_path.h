@@ -383,6 +383,9 @@ const char *Path_GetScriptFieldName(int fieldIndex);   // "" past the table
 void G_SetPathnodeScriptVariable(PathNode *node, const char *key, const char *value);
 void Path_ReleaseNodeScriptObjects();
 void Path_DrawDebug();
+// A node as the debug views draw it this frame: a box turned by its yaw in
+// its type's colour, the type's name above it, larger farther from the player.
+void Path_DrawNode(const PathNode *node);
 void Path_RegisterDvars();
 // The node built-ins of the game's function table.
 void GScr_GetNode();

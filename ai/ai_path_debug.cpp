@@ -191,16 +191,6 @@ void DrawNodesView(const Vec3 &view)
     }
 }
 
-// A node as a box turned by its yaw in its type's colour, with the type's
-// name above it.
-void DrawNodeBox(const PathNode *node)
-{
-    const int type = node->type >= 0 && node->type < PATH_NODE_TYPE_COUNT ? node->type : 0;
-    G_DebugBox(node->origin, {-16, -16, 0}, {16, 16, 16}, node->yaw, TYPE_COLOURS[type], 0, 0);
-    const Vec3 label = Raised(node->origin, 8.0f);
-    String(label, YELLOW, LabelScale(label), Path_NodeTypeName(type));
-}
-
 PathNodeCandidate s_candidates[PATH_NEAREST_MAX_CANDIDATES];
 
 PathNode *NearestToView(const Vec3 &view, int *count)
@@ -219,11 +209,11 @@ void DrawNearestNodeView(const Vec3 &view)
     if (shown > 1)
     {
         for (int i = 0; i < count && i < shown; ++i)
-            DrawNodeBox(s_candidates[i].node);
+            Path_DrawNode(s_candidates[i].node);
         return;
     }
     if (nearest)
-        DrawNodeBox(nearest);
+        Path_DrawNode(nearest);
     else
         G_DebugCircle(view, {0, 0, 1}, NO_NODE_CIRCLE, RED, 0, 0);
 }
@@ -239,7 +229,7 @@ void DrawClaimedNodesView(const Vec3 &view)
     for (int i = 0; i < count && i < shown; ++i)
     {
         PathNode *node = s_candidates[i].node;
-        DrawNodeBox(node);
+        Path_DrawNode(node);
         const float scale = LabelScale(node->origin);
         Vec3 at = node->origin;
         char text[64];
@@ -435,6 +425,14 @@ void DrawFriendlyChainsView()
     }
 }
 }   // namespace
+
+void Path_DrawNode(const PathNode *node)
+{
+    const int type = node->type >= 0 && node->type < PATH_NODE_TYPE_COUNT ? node->type : 0;
+    G_DebugBox(node->origin, {-16, -16, 0}, {16, 16, 16}, node->yaw, TYPE_COLOURS[type], 0, 0);
+    const Vec3 label = Raised(node->origin, 8.0f);
+    String(label, YELLOW, LabelScale(label), Path_NodeTypeName(type));
+}
 
 void Path_DrawDebug()
 {

@@ -6,6 +6,7 @@
 #include "ai/ai.h"
 #include "ai/ai_actor_local.h"
 #include "ai/ai_state_seams.h"
+#include "ai/ai_states.h"
 #include "game/game.h"
 #include "server/server.h"
 
@@ -55,12 +56,7 @@ bool Actor_Death_Start(Actor *actor, int)
     actor->keepclaimednodeingoal = 0;
     actor->requestarrivalnotify = 0;
     actor->runToFlag = 0;
-    Sentient *sentient = actor->sentient;
-    if (sentient && sentient->node)
-    {
-        sentient->prevnode = sentient->node;
-        Path_RelinquishNode(sentient, 0);
-    }
+    Actor_GiveUpNode(actor);
     GameEntity *ent = actor->ent;
     const int trType = ent ? ent->s.lerp.pos.trType : 0;
     if (ent && actor->animMode != AI_ANIM_NOPHYSICS && !ent->tagInfo &&

@@ -19,12 +19,7 @@ void ReleaseNodeAndPath(Actor *actor)
         actor->keepclaimednodeingoal = 0;
         actor->runToFlag = 0;
         actor->requestarrivalnotify = 0;
-        Sentient *sentient = actor->sentient;
-        if (sentient && sentient->node)
-        {
-            sentient->prevnode = sentient->node;
-            Path_RelinquishNode(sentient, 0);
-        }
+        Actor_GiveUpNode(actor);
     }
     Actor_ClearPath(actor);
 }

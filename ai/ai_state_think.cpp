@@ -58,6 +58,15 @@ void Actor_UpdateSight(Actor *actor)
     Actor_UpdateLastEnemySightPos(actor);
 }
 
+void Actor_GiveUpNode(Actor *actor)
+{
+    Sentient *sentient = actor->sentient;
+    if (!sentient || !sentient->node)
+        return;
+    sentient->prevnode = sentient->node;
+    Path_RelinquishNode(sentient, 0);
+}
+
 void Actor_UpdateClaimedNode(Actor *actor)
 {
     Sentient *sentient = actor->sentient;
@@ -69,8 +78,7 @@ void Actor_UpdateClaimedNode(Actor *actor)
     {
         if (Actor_AtNode(reference, claimed) || G_LevelTime() < actor->nextPathTime)
             return;
-        sentient->prevnode = claimed;
-        Path_RelinquishNode(sentient, 0);
+        Actor_GiveUpNode(actor);
     }
     PathNode *nearest = Sentient_NearestNode(sentient);
     if (!nearest || !IsCoverType(nearest) || !(nearest->spawnflags & NODE_FLAG_CLAIM_ON_ARRIVAL) ||

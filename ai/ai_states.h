@@ -76,4 +76,7 @@ int Actor_AnimCustom_Think(Actor *actor);
 
 // The common think tail's node steps.
 void Actor_UpdateClaimedNode(Actor *actor);
+// The actor lets go of its claimed node at once, with no hold: it becomes
+// the sentient's previous node. Nothing without a claimed node.
+void Actor_GiveUpNode(Actor *actor);
 void Actor_CheckNodeTakenByPusher(Actor *actor);

@@ -4,24 +4,29 @@
 // 50 x 40 grid, 64 units apart, eight neighbours). Each team has a block of
 // 256 cover nodes (16 x 16, stand, crouch, left and right in turn) facing the
 // other team's block across an open middle of path nodes; 16 axis and 16
-// allied actors start behind their blocks, each with a one-bone model and a
-// bullet rifle with accuracy graphs of our own, their goal their block (a
-// radius of 740 units holds all 256 of its nodes and none of the other's).
+// allied actors start behind their blocks, each with a model of our own
+// model writer (a body hit box on its root and a head box on its eye) and a
+// bullet rifle of 20 damage with accuracy graphs of our own, their goal
+// their block (a radius of 740 units holds all 256 of its nodes and none of
+// the other's).
 //
 // BM_ThirtyTwoActorsFight: 10,000 frames of the fight. Each frame every
 // actor thinks (the real state machine: exposed combat, pain, cover
-// arrival), then does what its animation scripts would ask of it: a shot
-// through the game's firing code every third frame when it sees its enemy,
-// a cover search once a second while it holds no cover node (the best usable
-// node taken, its path found), and the cover arrival on reaching the node.
-// Nobody dies: health is restored each frame, so that all 32 fight on to the
-// end. "mean/50ms" and "worst/50ms" are the mean and the worst frame over the
-// 50 ms budget (aims: at most 0.1 and 0.5, "met" / "NOT MET" in the label).
-// The case checks that shots were fired, judged hits and traced by the
-// bullets, and that cover was taken and arrived in. The one-bone models have
-// no hit boxes, so the bullets' locational traces pass through the actors:
-// "bullets_in_actors" and "damage" report what struck. The 10,000 frames take
-// a few seconds, so the suite's smoke run makes all of them.
+// arrival, death), then does what its animation scripts would ask of it: a
+// shot through the game's firing code every third frame when it sees its
+// enemy, a cover search once a second while it holds no cover node (the best
+// usable node taken, its path found), and the cover arrival on reaching the
+// node. The bullets strike the hit boxes and hurt: a soldier of 100 health
+// falls to five hits, dies, becomes a body (the corpse list keeps its
+// limit), and a new soldier takes its place behind its block, as a spawner
+// would, so that 32 fight on to the end. "mean/50ms" and "worst/50ms" are
+// the mean and the worst frame over the 50 ms budget (aims: at most 0.1 and
+// 0.5, "met" / "NOT MET" in the label). The case checks that shots were
+// fired, judged hits, traced by the bullets and struck actors, that they
+// did damage, caused pain and killed, that reinforcements came, and that
+// cover was taken and arrived in; "bullets_in_actors", "damage", "pains",
+// "deaths" and "reinforcements" report it. The 10,000 frames take a few
+// seconds, so the suite's smoke run makes all of them.
 //
 // BM_CoverChoiceVsPlainLoop: one actor's cover choice over its block's 256
 // candidates (Actor_FindCoverNodes: the radius query, the usability and
@@ -46,27 +51,28 @@
 #include "ai/ai_phys_local.h"
 #include "bench/bench_ai_world.h"
 #include "bench/bench_game_level.h"
+#include "bench/bench_model_files.h"
 #include "bench/bench_stats.h"
 #include "collision/collision.h"
 #include "core/com_dobj.h"
 #include "core/core.h"
+#include "game/g_frame.h"
 #include "game/g_local.h"
 #include "game/g_sentient.h"
 #include "game/weapon/g_bullet_local.h"
 #include "game/weapon/g_combat.h"
 #include "animation/animation.h"
+#include "animation/xmodel_local.h"
 #include "gameshared/weapon/bg_weapons.h"
 #include "script/scr_local.h"
 #include "script/script.h"
 #include "server/server.h"
 #include "tests/ai/path_graph_fixture.h"
+#include "tests/animation/model_builders.h"
 #include "tests/support/weapon_table.h"
-#include "tools/mapwriter/mapwriter.h"
 
 namespace
 {
-namespace mw = mapwriter;
-
 const int kActors = 32;
 const int kGridW = 50;
 const int kGridH = 40;
@@ -87,7 +93,8 @@ const double kMeanAim = 0.1;
 const double kWorstAim = 0.5;
 const double kLoopAim = 2.0;
 const int kRifle = 1;
-const int kHealth = 100000;
+const int kHealth = 100;           // five hits of the rifle
+const uint8_t kHitLocTorsoLower = 5;
 const int kCoverTypes[4] = {NODE_COVER_STAND, NODE_COVER_CROUCH, NODE_COVER_LEFT, NODE_COVER_RIGHT};
 
 // Falling from 0.9 at the muzzle to 0.2 at the graphs' range.
@@ -101,9 +108,13 @@ struct FightLevel
     int frame = 0;
     int started = 0;
     // What the fight did.
-    int shots = 0, coverTaken = 0, arrivals = 0;
+    int shots = 0, hits = 0, coverTaken = 0, arrivals = 0, pains = 0, deaths = 0, reinforcements = 0;
     int64_t damage = 0;
     PathNode *arrivedAt[kActors] = {};
+    XModel *model = nullptr;
+    int health[kActors] = {};     // each soldier's health when last looked at
+    bool inPain[kActors] = {};
+    bool dying[kActors] = {};
 };
 
 FightLevel &Level()
@@ -165,29 +176,36 @@ void BuildGraph(FightLevel &w)
     }
 }
 
-// A model of a root bone and an eye 64 units above it, built straight into
-// its record.
-XModel g_model;
-XModelBoneName g_boneNames[2];
-uint8_t g_parentList[1] = {1};
-int16_t g_quats[4] = {0, 0, 0, 32767};
-float g_trans[XMODEL_TRANS_STRIDE] = {0.0f, 0.0f, 64.0f, 0.0f};
-uint8_t g_partClass[2];
-BoneMatrix g_baseMat[2];
-XModelParts g_parts;
+// The soldiers' model, of our own model files: a root bone whose hit box is
+// the body (56 high, 24 across) and an eye 64 units above it whose box is
+// the head, so that the bullets' locational traces strike them.
+Material *StandInMaterial(const char *, int)
+{
+    static int material;
+    return (Material *)&material;
+}
+
+void *HunkAlloc(int size)
+{
+    return Hunk_AllocLow(size);
+}
 
 XModel *SoldierModel()
 {
-    g_boneNames[0] = Scr_InternString("tag_origin", SCRIPTINSTANCE_SERVER, 0);
-    g_boneNames[1] = Scr_InternString("tag_eye", SCRIPTINSTANCE_SERVER, 0);
-    g_parts = {2, 1, g_boneNames, g_parentList, g_quats, g_trans, g_partClass, g_baseMat};
-    XModelCalcBasePose(&g_parts);
-    XModelCopyParts(&g_parts, &g_model);
-    g_model.name = "soldier";
-    g_model.radius = 10.0f;
-    g_model.numLods = 1;
-    g_model.lodInfo[0].dist = 1000000.0f;
-    return &g_model;
+    mw::PartsFile parts;
+    parts.rootCount = 1;
+    parts.bones = {modeltest::Root("tag_origin", kHitLocTorsoLower),
+                   modeltest::Child("tag_eye", 0, {0, 0, 64}, 0, 0, 0, HITLOC_HEAD)};
+    mw::SurfsFile surfs;
+    surfs.surfs = {modeltest::Square()};
+    mw::ModelFile model = modeltest::SimpleModel("bench_soldier", parts);
+    model.boneMins = {{-12, -12, 0}, {-6, -6, -10}};
+    model.boneMaxs = {{12, 12, 56}, {6, 6, 8}};
+    modeltest::AddModelFiles(&benchmodel::g_files, "bench_soldier", model, parts, surfs);
+    XModel_SetFileHooks(benchmodel::ReadFile, benchmodel::FreeFile);
+    XModel_SetMaterialHook(StandInMaterial);
+    XModel *loaded = XModelLoad("bench_soldier", HunkAlloc, HunkAlloc);
+    return loaded && !XModelBad(loaded) ? loaded : nullptr;
 }
 
 // The actors' rifle: bullets of 20 damage, no penetration, both graphs.
@@ -208,7 +226,10 @@ void SetUpRifle()
         rifle.accuracyGraphKnotCount[graph] = 3;
     }
     for (int loc = 0; loc < HITLOC_COUNT; ++loc)
+    {
         g_hitLocDamageTable[loc] = 1.0f;
+        rifle.locationDamageMultipliers[loc] = 1.0f;
+    }
 }
 
 void SetGoal(Actor *actor, const Vec3 &centre)
@@ -231,6 +252,35 @@ void CountActorHits(const BulletFireParams *, const TraceResult *result)
         ++g_bulletsIntoActors;
 }
 
+// Soldier i of the fight, new behind its side's block: the axis in the first
+// rows, the allies in the last.
+bool SpawnSoldier(FightLevel &w, int i)
+{
+    const bool axis = i < kActors / 2;
+    const int k = i % (kActors / 2);
+    GameEntity *ent = G_Spawn();
+    ent->classname = Scr_InternString("actor_bench_fighter", SCRIPTINSTANCE_SERVER, 0);
+    const int x = kBlockX0 + (k % 8) * 2, y = axis ? (k / 8) : kGridH - 1 - (k / 8);
+    const Vec3 &start = g_path.nodes[NodeAt(x, y)].origin;
+    ent->currentOrigin = Vec3{start.x, start.y, 1.0f};
+    w.ents[i] = ent;
+    if (!Actor_Spawn(ent) || !Com_ServerDObjCreate(ent->s.number, &w.model, 1, nullptr))
+        return false;
+    Actor *actor = ent->actor;
+    ent->sentient->team = axis ? SENTIENT_TEAM_AXIS : SENTIENT_TEAM_ALLIES;
+    ent->health = kHealth;
+    Scr_SetStringFromText("bench_rifle", &actor->weapon);
+    actor->accuracy = 1.0f;
+    actor->lookforward = Vec3{0.0f, axis ? 1.0f : -1.0f, 0.0f};
+    SetGoal(actor, w.blockCentre[axis ? 0 : 1]);
+    Actor_StartFirstThink(actor, ent);
+    w.health[i] = kHealth;
+    w.inPain[i] = false;
+    w.dying[i] = false;
+    w.arrivedAt[i] = nullptr;
+    return true;
+}
+
 bool StartFightLevel()
 {
     FightLevel &w = Level();
@@ -243,12 +293,7 @@ bool StartFightLevel()
     Scr_InitVariableFreeList(SCR_VARIABLE_OBJECT_FIRST, SCR_VARIABLE_OBJECT_END, SCRIPTINSTANCE_SERVER);
     Scr_InitVariableFreeList(SCR_VARIABLE_CHILD_FIRST, SCR_VARIABLE_CHILD_END, SCRIPTINSTANCE_SERVER);
     Scr_InitInstance(SCRIPTINSTANCE_SERVER);
-    mw::WorldLayout layout;
-    layout.materials = {{"concrete", 0, 1}};
-    const float mins[3] = {-4096, -4096, -16};
-    const float maxs[3] = {4096, 4096, 0};
-    layout.brushes.push_back(mw::BoxBrush(mins, maxs, 0));
-    w.map = mw::WorldMapFile(mw::BuildWorld(layout));
+    w.map = benchgame::ConcreteFloorMap();
     ComRestartPoint point;
     if (Com_SetRestartPoint(point) != 0)
     {
@@ -265,32 +310,18 @@ bool StartFightLevel()
     level.time = 1000;
     G_SetRandomSeed(85);
     BuildGraph(w);
-    XModel *model = SoldierModel();
-    for (int i = 0; i < kActors; ++i)
+    w.model = SoldierModel();
+    if (!w.model)
     {
-        const bool axis = i < kActors / 2;
-        const int k = i % (kActors / 2);
-        GameEntity *ent = G_Spawn();
-        ent->classname = Scr_InternString("actor_bench_fighter", SCRIPTINSTANCE_SERVER, 0);
-        // Behind the block: the axis in the first rows, the allies in the last.
-        const int x = kBlockX0 + (k % 8) * 2, y = axis ? (k / 8) : kGridH - 1 - (k / 8);
-        const Vec3 &start = g_path.nodes[NodeAt(x, y)].origin;
-        ent->currentOrigin = Vec3{start.x, start.y, 1.0f};
-        if (!Actor_Spawn(ent) || !Com_ServerDObjCreate(ent->s.number, &model, 1, nullptr))
+        fprintf(stderr, "the soldier model did not load\n");
+        return false;
+    }
+    for (int i = 0; i < kActors; ++i)
+        if (!SpawnSoldier(w, i))
         {
             fprintf(stderr, "actor %d did not spawn\n", i);
             return false;
         }
-        Actor *actor = ent->actor;
-        ent->sentient->team = axis ? SENTIENT_TEAM_AXIS : SENTIENT_TEAM_ALLIES;
-        ent->health = kHealth;
-        Scr_SetStringFromText("bench_rifle", &actor->weapon);
-        actor->accuracy = 1.0f;
-        actor->lookforward = Vec3{0.0f, axis ? 1.0f : -1.0f, 0.0f};
-        SetGoal(actor, w.blockCentre[axis ? 0 : 1]);
-        Actor_StartFirstThink(actor, ent);
-        w.ents[i] = ent;
-    }
     Com_DisarmRestartPoint(&point);
     w.started = 1;
     return true;
@@ -310,8 +341,10 @@ void ScriptedCombat(FightLevel &w, Actor *actor, int i)
     const int turn = w.frame + i;
     if (turn % kShootEvery == 0 && Actor_CanSeeEnemy(actor))
     {
+        const int hitsBefore = actor->hits;
         Actor_Shoot(actor, 1.0f, nullptr);
         ++w.shots;
+        w.hits += actor->hits - hitsBefore;
     }
     PathNode *held = actor->sentient->node;
     if (held && AtNode(actor->ent, held))
@@ -335,16 +368,45 @@ void ScriptedCombat(FightLevel &w, Actor *actor, int i)
         }
 }
 
-void RunFightFrame(FightLevel &w)
+// What the shots did to soldier i since it was last looked at: the damage,
+// a pain begun, a death.
+void TallyWounds(FightLevel &w, int i)
+{
+    GameEntity *ent = w.ents[i];
+    const int health = ent->health > 0 ? ent->health : 0;
+    w.damage += w.health[i] - health;
+    w.health[i] = health;
+    Actor *actor = ent->actor;
+    const bool pain = actor && Actor_GetCurrentState(actor) == AIS_PAIN;
+    w.pains += pain && !w.inPain[i] ? 1 : 0;
+    w.inPain[i] = pain;
+    if (!health && !w.dying[i])
+    {
+        w.dying[i] = true;
+        ++w.deaths;
+    }
+}
+
+bool RunFightFrame(FightLevel &w)
 {
     level.time += 50;
     for (int i = 0; i < kActors; ++i)
     {
         GameEntity *ent = w.ents[i];
-        w.damage += kHealth - ent->health;
-        ent->health = kHealth;
+        TallyWounds(w, i);
+        // A soldier whose death has run its course is a body now (or gone):
+        // a new one takes its place behind the block, as a spawner would.
+        if (!ent->inUse || !ent->actor)
+        {
+            if (!SpawnSoldier(w, i))
+                return false;
+            ++w.reinforcements;
+            ent = w.ents[i];
+        }
         Actor_Think(ent);
         Actor *actor = ent->actor;
+        if (!actor)
+            continue;
         // The run animation's motion: the models carry no animations, so the
         // frame's step along the path is made here, as a walk delta would.
         if (actor->path.pointCount > 0 && actor->movemode != AI_MOVE_STOP &&
@@ -355,8 +417,15 @@ void RunFightFrame(FightLevel &w)
             Actor_DoMove(actor);
         }
         ScriptedCombat(w, actor, i);
+        TallyWounds(w, i);
     }
+    // The bullets' impact carriers go once their events are old, as the game
+    // frame runs them.
+    for (int n = MAX_GAME_CLIENTS; n < level.num_entities; ++n)
+        if (g_entities[n].inUse && g_entities[n].s.eType >= ET_EVENTS)
+            G_RunEntity(&g_entities[n]);
     ++w.frame;
+    return true;
 }
 
 void BM_ThirtyTwoActorsFight(benchmark::State &state)
@@ -370,27 +439,28 @@ void BM_ThirtyTwoActorsFight(benchmark::State &state)
     const int frames = state.range(0);
     std::vector<double> seconds;
     seconds.reserve(frames);
-    int hitsBefore = 0;
-    for (GameEntity *ent : w.ents)
-        hitsBefore += ent->actor->hits;
     for (auto _ : state)
     {
         for (int f = 0; f < frames; ++f)
         {
             const auto t = std::chrono::steady_clock::now();
-            RunFightFrame(w);
+            if (!RunFightFrame(w))
+            {
+                state.SkipWithError("a reinforcement did not spawn");
+                return;
+            }
             seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
         }
     }
-    int hits = -hitsBefore;
-    for (GameEntity *ent : w.ents)
-        hits += ent->actor->hits;
-    if (!w.shots || !hits || g_bulletTraces < w.shots || !w.coverTaken || !w.arrivals)
+    if (!w.shots || !w.hits || g_bulletTraces < w.shots || !g_bulletsIntoActors || !w.damage || !w.pains ||
+        !w.deaths || !w.reinforcements || !w.coverTaken || !w.arrivals)
     {
-        char error[160];
+        char error[256];
         snprintf(error, sizeof(error),
-                 "the actors did not fight: %d shots, %d hits, %d bullet traces, %d covers taken, %d arrivals",
-                 w.shots, hits, g_bulletTraces, w.coverTaken, w.arrivals);
+                 "the actors did not fight: %d shots, %d hits, %d bullet traces, %d in actors, %lld damage, %d pains, "
+                 "%d deaths, %d reinforcements, %d covers taken, %d arrivals",
+                 w.shots, w.hits, g_bulletTraces, g_bulletsIntoActors, (long long)w.damage, w.pains, w.deaths,
+                 w.reinforcements, w.coverTaken, w.arrivals);
         state.SkipWithError(error);
         return;
     }
@@ -400,10 +470,13 @@ void BM_ThirtyTwoActorsFight(benchmark::State &state)
     state.counters["worst/50ms"] = worst;
     state.counters["frames"] = (double)seconds.size();
     state.counters["shots"] = w.shots;
-    state.counters["hits"] = hits;
+    state.counters["hits"] = w.hits;
     state.counters["covers"] = w.coverTaken;
     state.counters["arrivals"] = w.arrivals;
     state.counters["damage"] = (double)w.damage;
+    state.counters["pains"] = w.pains;
+    state.counters["deaths"] = w.deaths;
+    state.counters["reinforcements"] = w.reinforcements;
     state.counters["bullets_in_actors"] = g_bulletsIntoActors;
     state.counters["bullet_traces"] = g_bulletTraces;
     char label[160];
@@ -582,7 +655,14 @@ bool PrepareCoverRace(CoverRace &race)
         return false;
     FightLevel &w = Level();
     // The chooser: the first axis actor, its enemy the first allied actor,
-    // seen just now from where it stands.
+    // seen just now from where it stands; while either is falling, the fight
+    // goes on until its reinforcement stands there.
+    const auto alive = [&w](int i) { return w.ents[i]->inUse && w.ents[i]->actor && w.ents[i]->health > 0; };
+    for (int frame = 0; frame < kCoverEvery * 10 && !(alive(0) && alive(kActors / 2)); ++frame)
+        if (!RunFightFrame(w))
+            return false;
+    if (!alive(0) || !alive(kActors / 2))
+        return false;
     Actor *actor = w.ents[0]->actor;
     GameEntity *enemy = w.ents[kActors / 2];
     EntHandle_SetEnt(&actor->sentient->enemy, enemy);

@@ -32,12 +32,9 @@
 #include "game/g_sentient.h"
 #include "script/script.h"
 #include "server/server.h"
-#include "tools/mapwriter/mapwriter.h"
 
 namespace benchwalk
 {
-namespace mw = mapwriter;
-
 const int kActors = 32;
 const int kGridW = 50;
 const int kGridH = 40;
@@ -154,12 +151,7 @@ inline bool StartWalkLevel()
         return w.started > 0;
     w.started = -1;
     benchgame::StartCoreWithScriptStrings();
-    mw::WorldLayout layout;
-    layout.materials = {{"concrete", 0, 1}};
-    const float mins[3] = {-4096, -4096, -16};
-    const float maxs[3] = {4096, 4096, 0};
-    layout.brushes.push_back(mw::BoxBrush(mins, maxs, 0));
-    w.map = mw::WorldMapFile(mw::BuildWorld(layout));
+    w.map = benchgame::ConcreteFloorMap();
     ComRestartPoint point;
     if (Com_SetRestartPoint(point) != 0)
     {

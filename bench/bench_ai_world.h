@@ -10,9 +10,22 @@
 #include "bench/bench_game_level.h"
 #include "core/com_dobj.h"
 #include "game/g_sentient.h"
+#include "tools/mapwriter/mapwriter.h"
 
 namespace benchgame
 {
+// The compiled map of a concrete floor 8192 units across with its top at z 0.
+inline std::vector<uint8_t> ConcreteFloorMap()
+{
+    mapwriter::WorldLayout layout;
+    layout.materials = {{"concrete", 0, 1}};
+    const float mins[3] = {-4096, -4096, -16};
+    const float maxs[3] = {4096, 4096, 0};
+    layout.brushes.push_back(mapwriter::BoxBrush(mins, maxs, 0));
+    return mapwriter::WorldMapFile(mapwriter::BuildWorld(layout));
+}
+
+
 inline void StartActorWorld(const char *name, std::vector<uint8_t> &map)
 {
     LoadWorldMap(name, map);

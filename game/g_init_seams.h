@@ -31,6 +31,7 @@ struct FrameSeamCalls
     int lastDamage;
     int lastDamageFlags;
     int lastDamageMeansOfDeath;
+    int lastDamagePartIndex;
 };
 extern FrameSeamCalls g_frameSeamCalls;
 

@@ -75,17 +75,7 @@ void ThrowBack(Actor *actor, GameEntity *grenade, const Vec3 &start, const Vec3 
 {
     Actor_ReleaseHeldGrenade(actor);
     GameEntity *previousOwner = EntHandle_GetEnt(&grenade->ownerNum);
-    Trajectory &pos = grenade->s.lerp.pos;
-    pos.trType = TR_GRAVITY;
-    pos.trTime = level.time;
-    pos.trDuration = 0;
-    pos.trBase[0] = start.x;
-    pos.trBase[1] = start.y;
-    pos.trBase[2] = start.z;
-    pos.trDelta[0] = velocity.x;
-    pos.trDelta[1] = velocity.y;
-    pos.trDelta[2] = velocity.z;
-    grenade->currentOrigin = start;
+    G_SetGrenadeFlight(grenade, start, velocity);
     SV_LinkEntity(grenade);
     if (!previousOwner || !previousOwner->client)
         return;

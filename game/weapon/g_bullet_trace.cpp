@@ -279,7 +279,7 @@ void Bullet_Process(const BulletFireParams *bp, const WeaponDef *weapDef, GameEn
         const int healthBefore = hit->health;
         G_Damage(hit, inflictor, attacker, &bp->dir.x, &br->hitPos.x, damage,
                  dflags | (weapDef->armorPiercing ? BULLET_DAMAGE_ARMOR_PIERCING : 0), bp->methodOfDeath, weapon,
-                 hitLoc, br->trace.boneIndex, br->trace.partName);
+                 hitLoc, br->trace.modelIndex, br->trace.partName);
         if (healthBefore > 0 && (!hit->inUse || hit->health <= 0))
             *hitFlags |= BULLET_HIT_KILLED;
     }

@@ -218,8 +218,12 @@ void G_NotifyDamage(ScrStringId notify, GameEntity *targ, GameEntity *attacker, 
     const char *tagName = "";
     if (partIndex > 0 && partIndex <= MAX_ATTACHED_MODELS && !targ->destructible)
     {
-        modelName = Scr_StringFromId(SV_GetConfigstringConst(CS_MODELS + targ->attachModelNames[partIndex - 1]), kInst);
-        tagName = Scr_StringFromId(targ->attachTagNames[partIndex - 1], kInst);
+        // A slot that holds no model (or no tag) reports an empty name.
+        const char *attachedModel =
+            Scr_StringFromId(SV_GetConfigstringConst(CS_MODELS + targ->attachModelNames[partIndex - 1]), kInst);
+        const ScrStringId attachedTag = targ->attachTagNames[partIndex - 1];
+        modelName = attachedModel ? attachedModel : "";
+        tagName = attachedTag ? Scr_StringFromId(attachedTag, kInst) : "";
     }
     Scr_AddString(kInst, partName ? Scr_StringFromId(partName, kInst) : "");
     Scr_AddString(kInst, tagName);
@@ -247,6 +251,7 @@ void G_Damage(GameEntity *targ, GameEntity *inflictor, GameEntity *attacker, con
     g_frameSeamCalls.lastDamage = damage;
     g_frameSeamCalls.lastDamageFlags = dflags;
     g_frameSeamCalls.lastDamageMeansOfDeath = meansOfDeath;
+    g_frameSeamCalls.lastDamagePartIndex = partIndex;
 
     if (!targ->takedamage)
         return;

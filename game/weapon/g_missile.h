@@ -60,6 +60,9 @@ const MissileState *G_MissileState(const GameEntity *ent);
 // rotate asks for tumbling; the fuse is in ms.
 GameEntity *G_FireGrenade(GameEntity *owner, const Vec3 &start, const Vec3 &velocity, int weapon, int weaponModel,
                           bool rotate, int fuseMs);
+// A grenade's flight from now on: a gravity arc from start with the velocity
+// (kept exact), its current origin at start; the angles are left alone.
+void G_SetGrenadeFlight(GameEntity *grenade, const Vec3 &start, const Vec3 &velocity);
 // dir is normalised in place; addedVelocity (the firer's own motion) is added
 // to the launch velocity; target and targetOffset (null: zero) are for guided
 // missiles.

@@ -85,17 +85,8 @@ void InitGrenadeMovement(GameEntity *grenade, const Vec3 &start, const Vec3 &vel
 {
     MissileState *m = G_MissileState(grenade);
     m->travelled = 0;
+    G_SetGrenadeFlight(grenade, start, velocity);
     Trajectory &pos = grenade->s.lerp.pos;
-    pos.trType = TR_GRAVITY;
-    pos.trTime = level.time;
-    pos.trDuration = 0;
-    pos.trBase[0] = start.x;
-    pos.trBase[1] = start.y;
-    pos.trBase[2] = start.z;
-    pos.trDelta[0] = velocity.x;
-    pos.trDelta[1] = velocity.y;
-    pos.trDelta[2] = velocity.z;
-    grenade->currentOrigin = start;
     Vec3ToAngles(velocity, grenade->currentAngles);
     for (float &v : pos.trDelta)
         v = truncf(v);
@@ -301,6 +292,21 @@ GameEntity *SpawnRocket(RocketKind kind, GameEntity *owner, int weapon, Vec3 sta
     return rocket;
 }
 }   // namespace
+
+void G_SetGrenadeFlight(GameEntity *grenade, const Vec3 &start, const Vec3 &velocity)
+{
+    Trajectory &pos = grenade->s.lerp.pos;
+    pos.trType = TR_GRAVITY;
+    pos.trTime = level.time;
+    pos.trDuration = 0;
+    pos.trBase[0] = start.x;
+    pos.trBase[1] = start.y;
+    pos.trBase[2] = start.z;
+    pos.trDelta[0] = velocity.x;
+    pos.trDelta[1] = velocity.y;
+    pos.trDelta[2] = velocity.z;
+    grenade->currentOrigin = start;
+}
 
 MissileState *G_MissileState(GameEntity *ent)
 {

@@ -149,7 +149,7 @@ GameEntity *G_MeleeHit(const WeaponFireParms *wp, GameEntity *attacker, float ra
     const int extra = G_RandomDraw() % MELEE_EXTRA_DAMAGE;
     G_Damage(hit, attacker, attacker, &wp->forward.x, &endPos.x, damage + extra, 0,
              weapDef->bayonet == 1 ? MOD_BAYONET : MOD_MELEE, BG_GetWeaponIndexForDef(weapDef), trace.partGroup,
-             trace.boneIndex, trace.partName);
+             trace.modelIndex, trace.partName);
     return hit;
 }
 

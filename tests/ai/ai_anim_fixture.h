@@ -9,7 +9,6 @@
 
 #include "ai/ai.h"
 #include "ai/ai_actor_local.h"
-#include "ai/ai_anim_seams.h"
 #include "game/game.h"
 #include "script/script.h"
 
@@ -47,7 +46,6 @@ protected:
     void SetUp() override
     {
         gframetest::GameFrameTest::SetUp();
-        Actor_ResetAnimSeams();
         ent = G_Spawn();
         actor = &g_actors[0];
         ResetActor();
@@ -63,7 +61,6 @@ protected:
         actor->ent = nullptr;
         actor->inUse = 0;
         actor->sentient = nullptr;
-        Actor_ResetAnimSeams();
         gframetest::GameFrameTest::TearDown();
     }
 

@@ -97,21 +97,8 @@ protected:
     }
     static GameEntity *AddSentient(int slot, int entnum, Vec3 origin, int team)
     {
-        GameEntity *ent = &g_entities[entnum];
-        ent->inUse = 1;
-        ent->s.number = entnum;
-        ent->currentOrigin = origin;
-        ent->mins = Vec3{-15, -15, 0};
-        ent->maxs = Vec3{15, 15, 72};
-        ent->absmin = Vec3Add(origin, ent->mins);
-        ent->absmax = Vec3Add(origin, ent->maxs);
-        Sentient *s = &g_sentients[slot];
-        s->ent = ent;
-        s->team = team;
-        s->inUse = 1;
-        s->maxvisibledist = 8192.0f;
-        s->attackeraccuracy = 1.0f;
-        ent->sentient = s;
+        GameEntity *ent = actortest::PlaceSentient(slot, entnum, origin, team);
+        ent->sentient->attackeraccuracy = 1.0f;
         return ent;
     }
     static Actor *AddActor(int slot, int entnum, Vec3 origin, int team)

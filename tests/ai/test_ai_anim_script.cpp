@@ -279,6 +279,14 @@ void SetSeenEnemyAtNode(Actor *actor, const PathNode *node, bool seen)
     info.visible = 1;
 }
 
+// A node given up is released at once and becomes the previous node; one
+// kept stays claimed.
+void ExpectGivenUp(const Sentient &self, PathNode *node, bool givenUp)
+{
+    EXPECT_EQ(givenUp ? nullptr : node, self.node);
+    EXPECT_EQ(givenUp ? node : nullptr, self.prevnode);
+}
+
 // A held cover node gives its own script; a node that serves one but is not
 // safe is given up unless it is fixed.
 TEST_F(AnimScriptTest, TheStopAndCombatScriptsOfAClaimedCoverNode)
@@ -294,22 +302,22 @@ TEST_F(AnimScriptTest, TheStopAndCombatScriptsOfAClaimedCoverNode)
         int nodeType, nodeFlags;
         bool enemyAtNode, fixedAtGoal, fixedElsewhere;
         int stopSlot;   // what the stop script is
-        int giveUps;
+        bool givenUp;   // the node released, now the previous one
     } cases[] = {
-        {0, false, NODE_COVER_STAND, 0, false, false, false, ANIMSCRIPT_STOP, 0},   // the claimed-node rule fails
-        {0, true, NODE_PATHNODE, 0, false, false, false, ANIMSCRIPT_STOP, 0},       // no cover script for the node
-        {0, true, NODE_PATHNODE, PNF_ANGLE_VALID, false, false, false, ANIMSCRIPT_STOP, 0},   // serves, safe, no script
-        {0, true, NODE_COVER_STAND, 0, false, false, false, ANIMSCRIPT_COVER_STAND, 0},
-        {0, true, NODE_COVER_STAND, 0, true, false, false, ANIMSCRIPT_STOP, 1},     // unsafe: given up
-        {0, true, NODE_COVER_STAND, 0, true, true, false, ANIMSCRIPT_STOP, 0},      // fixed nodes are kept
-        {0, true, NODE_COVER_STAND, 0, false, true, false, ANIMSCRIPT_COVER_STAND, 0},
-        {0, true, NODE_COVER_STAND, 0, false, false, true, ANIMSCRIPT_STOP, 0},     // fixed at another node
-        {1, true, NODE_COVER_STAND, 0, false, false, false, ANIMSCRIPT_STOP, 0},    // dogs have no cover
+        {0, false, NODE_COVER_STAND, 0, false, false, false, ANIMSCRIPT_STOP, false},   // the claimed-node rule fails
+        {0, true, NODE_PATHNODE, 0, false, false, false, ANIMSCRIPT_STOP, false},       // no cover script for the node
+        // serves, safe, no script
+        {0, true, NODE_PATHNODE, PNF_ANGLE_VALID, false, false, false, ANIMSCRIPT_STOP, false},
+        {0, true, NODE_COVER_STAND, 0, false, false, false, ANIMSCRIPT_COVER_STAND, false},
+        {0, true, NODE_COVER_STAND, 0, true, false, false, ANIMSCRIPT_STOP, true},     // unsafe: given up
+        {0, true, NODE_COVER_STAND, 0, true, true, false, ANIMSCRIPT_STOP, false},      // fixed nodes are kept
+        {0, true, NODE_COVER_STAND, 0, false, true, false, ANIMSCRIPT_COVER_STAND, false},
+        {0, true, NODE_COVER_STAND, 0, false, false, true, ANIMSCRIPT_STOP, false},     // fixed at another node
+        {1, true, NODE_COVER_STAND, 0, false, false, false, ANIMSCRIPT_STOP, false},    // dogs have no cover
     };
     for (const auto &c : cases)
     {
         ResetActor();
-        Actor_ResetAnimSeams();
         memset(g_sentients, 0, sizeof(g_sentients));
         actor->type = c.type;
         Sentient &self = g_sentients[0];
@@ -327,18 +335,19 @@ TEST_F(AnimScriptTest, TheStopAndCombatScriptsOfAClaimedCoverNode)
         SetSeenEnemyAtNode(actor, &node, c.enemyAtNode);
         EXPECT_EQ(Actor_GetStopScript(actor), Actor_GetAnimScript(actor, c.stopSlot))
             << c.type << c.holds << c.nodeType << c.enemyAtNode << c.fixedAtGoal << c.fixedElsewhere;
-        EXPECT_EQ(g_actorAnimSeams.giveUpCalls, c.giveUps);
+        ExpectGivenUp(self, &node, c.givenUp);
         if (c.type != 0)
             continue;
         // The combat script takes the same cover script, standing under code control.
-        Actor_ResetAnimSeams();
+        self.node = &node;
+        self.prevnode = nullptr;
         HoldClaimedNode(actor, &node, c.holds);
         actor->exposedStartTime = INT32_MIN;
         Actor_SetCombatScript(actor);
         const bool covered = c.stopSlot == ANIMSCRIPT_COVER_STAND;
         EXPECT_EQ(actor->animScriptEntry, covered ? coverStand : Entry(ANIMSCRIPT_COMBAT));
         EXPECT_EQ(actor->animMode, covered ? AI_ANIM_CODE : AI_ANIM_GRAVITY);
-        EXPECT_EQ(g_actorAnimSeams.giveUpCalls, c.giveUps);
+        ExpectGivenUp(self, &node, c.givenUp);
         Actor_KillAnimScript(actor);
     }
     EntHandle_SetEnt(&g_sentients[0].enemy, nullptr);

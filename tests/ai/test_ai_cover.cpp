@@ -6,6 +6,7 @@
 #include <float.h>
 #include <math.h>
 
+#include "client/client.h"
 #include "core/dvar.h"
 
 namespace
@@ -280,5 +281,68 @@ TEST_F(CoverTest, SafetyAgainstGrenadesAndScriptlessNodes)
     EXPECT_FALSE(Actor_IsCoverNodeUsable(Node(1), actor)) << "serves without a script";
     EXPECT_FALSE(Actor_GetCoverScriptForNode(Node(2), actor, &entry));
     EXPECT_TRUE(Actor_IsCoverNodeUsable(Node(2), actor));
+}
+
+// The goal-volume view draws the cover nodes of the goal radius that lie in
+// the goal volume, each as a box in its type's colour under its type's name;
+// without a volume it draws nothing.
+TEST_F(CoverTest, TheGoalCoverViewDrawsTheCoverNodesInTheGoalVolume)
+{
+    path_test::Begin();
+    path_test::AddNode(NODE_COVER_STAND, {100, 0, 0});    // in the volume
+    path_test::AddNode(NODE_COVER_CROUCH, {500, 0, 0});   // in the goal radius only
+    path_test::AddNode(NODE_PATHNODE, {50, 50, 0});       // in the volume, no cover
+    path_test::AddNode(NODE_COVER_LEFT, {0, 150, 0}, 0, 90.0f);
+    path_test::Finish();
+    GameEntity &volume = g_entities[13];
+    volume.inUse = 1;
+    volume.svFlags = 0x20;   // a cylinder of radius 200, 100 high
+    volume.currentOrigin = {0, 0, 0};
+    volume.mins = {-200, -200, 0};
+    volume.maxs = {200, 200, 100};
+    const auto draw = [this](GameEntity *goalVolume) {
+        CL_ResetDebugLineStandIn(true, false, CL_DEBUG_LINE_POOL_CAPACITY);
+        CL_ResetServerDebugLineStandIn(CL_DEBUG_LINE_POOL_CAPACITY);
+        CL_ResetServerDebugStringStandIn(true, CL_DEBUG_STRING_POOL_CAPACITY);
+        actor->codeGoal.volume = goalVolume;
+        Actor_DebugDrawGoalCover(actor);
+        actor->codeGoal.volume = nullptr;
+    };
+    draw(nullptr);
+    EXPECT_EQ(0, CL_GetServerDebugLinePool()->count);
+
+    draw(&volume);
+    const ClDebugLinePool &lines = *CL_GetServerDebugLinePool();
+    const ClDebugStringPool &strings = *CL_GetServerDebugStringPool();
+    ASSERT_EQ(24, lines.count) << "two boxes of 12 edges";
+    ASSERT_EQ(2, strings.count);
+    const struct
+    {
+        int node;
+        float colour[3];
+    } shown[] = {{0, {0, 0.54f, 0.66f}}, {3, {1, 0.7f, 0}}};
+    for (const auto &row : shown)
+    {
+        SCOPED_TRACE(row.node);
+        const PathNode *node = Node(row.node);
+        int box = -1;
+        for (int i = 0; i < 2; ++i)
+            if (!strcmp(strings.strings[i].text, Path_NodeTypeName(node->type)))
+                box = i;
+        ASSERT_GE(box, 0) << "labelled with its type";
+        EXPECT_NEAR(node->origin.x, strings.strings[box].origin.x, 1e-3f);
+        EXPECT_NEAR(8.0f, strings.strings[box].origin.z, 1e-3f) << "above the node";
+        for (int e = 0; e < 12; ++e)
+        {
+            const ClDebugLine &line = lines.lines[box * 12 + e];
+            for (int k = 0; k < 3; ++k)
+                EXPECT_FLOAT_EQ(row.colour[k], line.colour[k]);
+            EXPECT_LE(fabsf(line.start.x - node->origin.x), 16.01f);
+            EXPECT_LE(fabsf(line.start.y - node->origin.y), 16.01f);
+        }
+    }
+    memset(&volume, 0, sizeof(volume));
+    CL_ResetServerDebugLineStandIn(CL_DEBUG_LINE_POOL_CAPACITY);
+    CL_ResetServerDebugStringStandIn(true, CL_DEBUG_STRING_POOL_CAPACITY);
 }
 }   // namespace

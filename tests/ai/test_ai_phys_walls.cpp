@@ -20,6 +20,7 @@
 #include "tests/ai/path_graph_fixture.h"
 #include "tests/collision/cm_world_support.h"
 #include "tests/game/g_world_entities_support.h"
+#include "tests/support/actor_test_support.h"
 #include "tools/mapwriter/mapwriter.h"
 
 namespace
@@ -91,31 +92,8 @@ protected:
         actor = &g_actors[0];
         GameEntity *ent = &g_entities[ENT];
         sentient = &g_sentients[1];
-        *sentient = Sentient{};
-        sentient->ent = ent;
-        sentient->team = SENTIENT_TEAM_AXIS;
-        sentient->inUse = 1;
-        ent->s.number = ENT;
-        ent->inUse = 1;
-        ent->actor = actor;
-        ent->sentient = sentient;
-        ent->mins = Vec3{-15, -15, 0};
-        ent->maxs = Vec3{15, 15, 72};
-        ent->contents = ACTOR_CONTENTS;
-        ent->s.groundEntityNum = ACTOR_WORLD_ENTNUM;
-        actor->ent = ent;
-        actor->sentient = sentient;
-        actor->inUse = 1;
-        actor->type = ACTOR_SPECIES_HUMAN;
-        actor->stateStack[0] = AIS_EXPOSED;
-        actor->stateLevel = 0;
-        actor->animMode = AI_ANIM_CODE;
-        actor->movemode = AI_MOVE_STOP;
+        actortest::SetUpStandingSoldier(actor, ent, ENT, sentient, SENTIENT_TEAM_AXIS);
         actor->pushable = 1;
-        actor->nextPathTime = 0;
-        actor->blockedBy = nullptr;
-        actor->blockedByEntity = nullptr;
-        memset(&actor->pushEnt, 0, sizeof(actor->pushEnt));
         Path_Init(&actor->path);
         Actor_InitPhysics(actor, ent);
         actor->physics.gravity = 800.0f;

@@ -14,6 +14,7 @@
 #include "tests/ai/path_graph_fixture.h"
 #include "tests/collision/cm_world_support.h"
 #include "tests/game/g_world_entities_support.h"
+#include "tests/support/actor_test_support.h"
 #include "tools/mapwriter/mapwriter.h"
 
 namespace
@@ -93,21 +94,7 @@ protected:
     }
     static GameEntity *AddSentient(int slot, int entnum, Vec3 origin, int team)
     {
-        GameEntity *ent = &g_entities[entnum];
-        ent->inUse = 1;
-        ent->s.number = entnum;
-        ent->currentOrigin = origin;
-        ent->mins = Vec3{-15, -15, 0};
-        ent->maxs = Vec3{15, 15, 72};
-        ent->absmin = Vec3Add(origin, ent->mins);
-        ent->absmax = Vec3Add(origin, ent->maxs);
-        Sentient *s = &g_sentients[slot];
-        s->ent = ent;
-        s->team = team;
-        s->inUse = 1;
-        s->maxvisibledist = 8192.0f;
-        ent->sentient = s;
-        return ent;
+        return actortest::PlaceSentient(slot, entnum, origin, team);
     }
     static Actor *AddActor(int slot, int entnum, Vec3 origin, int team)
     {

@@ -21,6 +21,7 @@
 #include "tests/ai/path_graph_fixture.h"
 #include "tests/collision/cm_world_support.h"
 #include "tests/game/g_world_entities_support.h"
+#include "tests/support/actor_test_support.h"
 #include "tools/mapwriter/mapwriter.h"
 
 namespace
@@ -100,40 +101,17 @@ protected:
         Actor *a = &g_actors[i];
         GameEntity *ent = &g_entities[FIRST_ENT + i];
         Sentient *s = &g_sentients[i + 1];
-        *s = Sentient{};
-        s->ent = ent;
-        s->team = team;
-        s->inUse = 1;
-        ent->s.number = FIRST_ENT + i;
-        ent->inUse = 1;
-        ent->actor = a;
-        ent->sentient = s;
-        ent->mins = Vec3{-15, -15, 0};
-        ent->maxs = Vec3{15, 15, 72};
-        ent->contents = ACTOR_CONTENTS;
+        actortest::SetUpStandingSoldier(a, ent, FIRST_ENT + i, s, team);
         ent->currentOrigin = Vec3{x, y, 0.125f};
-        ent->s.groundEntityNum = ACTOR_WORLD_ENTNUM;
-        a->ent = ent;
-        a->sentient = s;
-        a->inUse = 1;
-        a->type = ACTOR_SPECIES_HUMAN;
-        a->stateStack[0] = AIS_EXPOSED;
-        a->stateLevel = 0;
-        a->animMode = AI_ANIM_CODE;
-        a->movemode = AI_MOVE_STOP;
         a->interval = 96.0f;
         a->walkdist = 0.0f;
         a->pathFlag = 0;
-        a->nextPathTime = 0;
         a->dodgeRetryTime = 0;
         a->nododgemove = 0;
-        a->blockedBy = nullptr;
-        a->blockedByEntity = nullptr;
         a->codeGoal = ActorGoal{};
         a->codeGoal.pos = Vec3{1e5f, 1e5f, 0};
         a->codeGoal.radius = 16.0f;
         a->codeGoal.height = 80.0f;
-        memset(&a->pushEnt, 0, sizeof(a->pushEnt));
         memset(&a->sentient->enemy, 0, sizeof(a->sentient->enemy));
         Actor_InitPhysics(a, ent);
         SV_LinkEntity(ent);

@@ -11,7 +11,6 @@
 #include <string.h>
 
 #include "ai/ai.h"
-#include "ai/ai_anim_seams.h"
 #include "animation/animation.h"
 #include "core/com_dobj.h"
 #include "game/g_configstrings.h"
@@ -72,7 +71,6 @@ protected:
         SV_ClearWorld();
         G_ResetFrameHooks();
         VEH_ResetDObjStandin();
-        Actor_ResetAnimSeams();
         testconsole::g_console.clear();
         Sys_SetConsoleCapture(testconsole::CaptureConsole);
         AddModel("turret",

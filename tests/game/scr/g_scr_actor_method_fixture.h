@@ -8,8 +8,13 @@
 #include <functional>
 #include <string>
 
+#include "animation/animation.h"
+#include "core/com_dobj.h"
+#include "core/universal/com_memory.h"
+#include "game/g_configstrings.h"
 #include "game/scr/g_scr_tables.h"
 #include "tests/ai/path_graph_fixture.h"
+#include "tests/animation/model_builders.h"
 #include "tests/collision/cm_trace_worlds.h"
 #include "tests/collision/cm_world_support.h"
 #include "tests/game/scr/g_scr_builtin_test_support.h"
@@ -28,6 +33,58 @@ struct RoomWorld : cmtest::WorldTest
     void End() { TearDown(); }
     void TestBody() override {}
 };
+
+// The model files of a model with a root "tag_origin" and one tag at an
+// offset above it, for the scripts' tag lookups.
+inline void AddTaggedModel(const char *name, const char *tag, mw::Vec3f offset)
+{
+    mw::PartsFile parts;
+    parts.rootCount = 1;
+    parts.bones = {modeltest::Root("tag_origin"), modeltest::Child(tag, 0, offset)};
+    mw::SurfsFile surfs;
+    surfs.surfs = {modeltest::Square()};
+    modeltest::AddModelFiles(&cmtest::g_modelFiles, name, modeltest::SimpleModel(name, parts), parts, surfs);
+}
+
+// Models given to entities last one script run: each run is a level whose
+// strings the models' bone names hold, so they are loaded on the low hunk
+// above this mark and dropped with the run (DropModels), bone names and all.
+inline int &ModelMark()
+{
+    static int mark = -1;
+    return mark;
+}
+
+// Gives entity entnum a display object of the model, registered as a level
+// start registers it; each script run starts a level, so a run's hook before
+// it calls this, and the run's end calls DropModels.
+inline void GiveModel(int entnum, const char *model)
+{
+    if (ModelMark() < 0)
+        ModelMark() = Hunk_GetLowMark();
+    XModelLoad(model, Hunk_AllocLow, Hunk_AllocLow);
+    Com_InitDObjs();
+    G_ClearModelTable();
+    GameEntity &ent = g_entities[entnum];
+    level.initializing = 1;
+    ent.model = (uint16_t)G_ModelIndex(model);
+    level.initializing = 0;
+    G_DObjUpdate(&ent);
+    // The server's config strings outlast the run too: the model's goes now,
+    // its display object stays.
+    SV_SetConfigstring(CS_MODELS + ent.model, "");
+}
+
+// Before a run's level ends: the display objects and the models of the run go.
+inline void DropModels()
+{
+    if (ModelMark() < 0)
+        return;
+    Com_InitDObjs();
+    G_ClearModelTable();
+    Hunk_ResetLowToMark(ModelMark());
+    ModelMark() = -1;
+}
 
 inline ScrBuiltinFunc Methods(const char **name, int *developer)
 {
@@ -56,6 +113,35 @@ protected:
         level.time = time;
         level.initializing = 0;
         path_test::Begin();
+    }
+
+    // One script run: f of the script, compiled as a new level with the
+    // builtins of lookup, the class arrays and the script fields ready;
+    // prepare (when given) runs just before f. The log with each error cut
+    // to "ERR <message>".
+    std::string RunLevel(const std::string &script, ScrBuiltinLookup lookup, const std::function<void()> &prepare,
+                         bool developerScript = false)
+    {
+        scrvm::g_log.clear();
+        functionLookup = lookup;
+        if (!Load(script, {"f"}, true, developerScript))
+            return "compile failed";
+        for (int c = 0; c < SCR_CLASS_COUNT; ++c)
+            Scr_AllocClassArrays(SCRIPTINSTANCE_SERVER, c);
+        G_RegisterScriptFields();
+        if (prepare)
+            prepare();
+        scrvm::VmTest::Run("f");
+        return scrvm::Summarize(scrvm::g_log);
+    }
+    // A run's level ends: the models given in it go first.
+    void EndRunLevel()
+    {
+        if (!levelUp)
+            return;
+        DropModels();
+        ReleaseClassArrays();
+        EndLevel();
     }
 
     void EndRoom()
@@ -152,27 +238,15 @@ protected:
                     const std::function<void()> &beforeRun = nullptr)
     {
         EndScripts();
-        scrvm::g_log.clear();
-        functionLookup = Functions;
-        if (!Load("f()\n{\ns = getent(20); c = getent(21); v = getent(22);\n" + body + "\n}\n", {"f"}, true,
-                  developerScript))
-            return "compile failed";
-        for (int c = 0; c < SCR_CLASS_COUNT; ++c)
-            Scr_AllocClassArrays(SCRIPTINSTANCE_SERVER, c);
-        G_RegisterScriptFields();
-        Path_AddScriptFields();
-        if (beforeRun)
-            beforeRun();
-        scrvm::VmTest::Run("f");
-        return scrvm::Summarize(scrvm::g_log);
+        return RunLevel("f()\n{\ns = getent(20); c = getent(21); v = getent(22);\n" + body + "\n}\n", Functions,
+                        [&beforeRun] {
+                            Path_AddScriptFields();
+                            if (beforeRun)
+                                beforeRun();
+                        },
+                        developerScript);
     }
-    void EndScripts()
-    {
-        if (!levelUp)
-            return;
-        ReleaseClassArrays();
-        EndLevel();
-    }
+    void EndScripts() { EndRunLevel(); }
     GameEntity &Soldier() { return g_entities[SOLDIER]; }
 
     Actor *actor = nullptr;

@@ -19,12 +19,54 @@
 #include "tests/game/scr/g_scr_actor_method_fixture.h"
 #include "tests/game/scr/g_scr_builtin_test_support.h"
 #include "tests/support/actor_test_support.h"
+#include "tests/support/scr_xanim_void.h"
 #include "tests/support/test_console.h"
 #include "tests/support/weapon_table.h"
 
 namespace
 {
 const int kInst = SCRIPTINSTANCE_SERVER;
+
+// The soldiers' tree with a turret animation laid out as turrets want it
+// (heights, then yaws), and a crate's tree beside it.
+const char *TurretTreeFile(const char *path, int *length)
+{
+    static const std::string human = "stand_idle\nturret_stand\n{\n\tturret_low\n\t{\n\t\tturret_low_left\n"
+                                     "\t\tturret_low_ahead\n\t\tturret_low_right\n\t}\n}\n";
+    static const std::string crate = "lid_open\n";
+    const std::string *text = !strcmp(path, "animtrees/generic_human.atr") ? &human
+                              : !strcmp(path, "animtrees/crate.atr")       ? &crate
+                                                                           : nullptr;
+    if (!text)
+        return nullptr;
+    *length = (int)text->size();
+    return text->c_str();
+}
+
+XAnimTree g_soldierTree;
+
+void *AllocLow(int size)
+{
+    return Hunk_AllocLowAlign(32, size);
+}
+
+void BeginAnimTrees()
+{
+    Scr_CreateConstStrings();
+    XAnimInit();
+    XAnimSetKeepNames(true);   // for the names the test reads back
+    Scr_BeginLoadAnimTrees(0, kInst);
+}
+
+// The trees are built with the script; the soldier's slot plays "generic_human".
+void EndAnimTrees()
+{
+    Scr_PrecacheAnimTrees(kInst, AllocLow, 0, false);
+    Scr_EndLoadAnimTrees(kInst);
+    g_soldierTree = XAnimTree{};
+    g_soldierTree.anims = Scr_FindAnimTree("generic_human");
+    Actor_SetSlotAnimTree(0, &g_soldierTree);
+}
 enum
 {
     SOLDIER = 20,   // actor slot 0, sentient 0, axis
@@ -102,25 +144,10 @@ protected:
     std::string Run(const std::string &body)
     {
         EndScripts();
-        scrvm::g_log.clear();
-        functionLookup = gscrtest::Lookup;
-        if (!Load("f()\n{\ns = getent(20); e = getent(21); c = getent(22); t = getent(23); v = getent(24);\n" +
-                      body + "\n}\n",
-                  {"f"}, true))
-            return "compile failed";
-        for (int c = 0; c < SCR_CLASS_COUNT; ++c)
-            Scr_AllocClassArrays(kInst, c);
-        G_RegisterScriptFields();
-        scrvm::VmTest::Run("f");
-        return scrvm::Summarize(scrvm::g_log);
+        const std::string ents = "s = getent(20); e = getent(21); c = getent(22); t = getent(23); v = getent(24);\n";
+        return RunLevel(header + "f()\n{\n" + ents + body + "\n}\n", gscrtest::Lookup, nullptr);
     }
-    void EndScripts()
-    {
-        if (!levelUp)
-            return;
-        ReleaseClassArrays();
-        EndLevel();
-    }
+    void EndScripts() { EndRunLevel(); }
     Sentient &Self() { return g_sentients[0]; }
     GameEntity *EnemyOf(Sentient &s) { return EntHandle_GetEnt(&s.enemy); }
     GameEntity *TargetOf(Sentient &s) { return EntHandle_GetEnt(&s.entityTarget); }
@@ -134,6 +161,7 @@ protected:
 
     Actor *soldier = nullptr;
     Actor *enemy = nullptr;
+    std::string header;   // script text before f
 };
 
 TEST_F(ActorCombatMethodsTest, CallErrorsAndTheActorCheck)
@@ -225,6 +253,37 @@ TEST_F(ActorCombatMethodsTest, TurretsAreNotUsedUntilActorsMayUseThem)
     EXPECT_EQ(nullptr, soldier->turret);
     EXPECT_EQ("0\n", Run("log(isdefined(s getturret()));"));
     EntHandle_SetEnt(&g_entities[TURRET].ownerNum, nullptr);
+}
+
+// setturretanim keeps an animation of the actor's own tree as its turret
+// animation and marks it given; one of another tree is refused, leaving it
+// unset.
+TEST_F(ActorCombatMethodsTest, SetTurretAnimTakesAnAnimationOfTheActorsTree)
+{
+    Scr_SetAnimTreeFileHook(TurretTreeFile);
+    scrxanim::UseVoidOnly();
+    beforeCompile = BeginAnimTrees;
+    afterCompile = EndAnimTrees;
+    header = "#using_animtree(\"crate\");\nlid()\n{\n\treturn %lid_open;\n}\n#using_animtree(\"generic_human\");\n";
+    const std::string refused = Run("s setturretanim(lid());");
+    EXPECT_NE(std::string::npos,
+              refused.find("in animtree 'crate' does not belong to the entity's animtree 'generic_human'"))
+        << refused;
+    EXPECT_EQ(0, soldier->turretAnimSet);
+    EXPECT_EQ("", Run("s setturretanim(%turret_stand);"));
+    EXPECT_EQ(1, soldier->turretAnimSet);
+    EXPECT_STREQ("turret_stand", XAnimGetAnimDebugName(soldier->turretAnim, g_soldierTree.anims));
+    EXPECT_EQ("", Run("s setturretanim(%turret_low);"));
+    EXPECT_STREQ("turret_low", XAnimGetAnimDebugName(soldier->turretAnim, g_soldierTree.anims)) << "the last given";
+    EXPECT_EQ("ERR not an actor\n", Run("c setturretanim(%turret_stand);"));
+
+    EndScripts();
+    header.clear();
+    Actor_SetSlotAnimTree(0, nullptr);
+    Scr_ForgetAnimTrees(kInst);
+    Scr_SetAnimTreeFileHook(nullptr);
+    scrxanim::UseFileSystem();
+    XAnimSetKeepNames(false);
 }
 
 TEST_F(ActorCombatMethodsTest, ClearEnemyForgetsTheEnemyAndTheTargetThatWasIt)

@@ -103,30 +103,20 @@ protected:
         EndRoom();
     }
 
-    // Runs the body as f() with s the soldier and e the enemy; gives the log
-    // with each error cut to "ERR <message>".
-    std::string Run(const std::string &body)
+    // Runs the body as f() with s the soldier and e the enemy, beforeRun
+    // (when given) just before it; gives the log with each error cut to
+    // "ERR <message>".
+    std::string Run(const std::string &body, const std::function<void()> &beforeRun = nullptr)
     {
         EndScripts();
-        scrvm::g_log.clear();
-        functionLookup = gscrtest::Lookup;
-        if (!Load("f()\n{\ns = getent(20); e = getent(21);\n" + body + "\n}\n", {"f"}, true))
-            return "compile failed";
-        for (int c = 0; c < SCR_CLASS_COUNT; ++c)
-            Scr_AllocClassArrays(kInst, c);
-        G_RegisterScriptFields();
-        g_entities[SOLDIER].classname = 0;   // of the script table just started
-        Scr_SetStringFromText("actor_axis", &g_entities[SOLDIER].classname);
-        scrvm::VmTest::Run("f");
-        return scrvm::Summarize(scrvm::g_log);
+        return RunLevel("f()\n{\ns = getent(20); e = getent(21);\n" + body + "\n}\n", gscrtest::Lookup, [&beforeRun] {
+            g_entities[SOLDIER].classname = 0;   // of the script table just started
+            Scr_SetStringFromText("actor_axis", &g_entities[SOLDIER].classname);
+            if (beforeRun)
+                beforeRun();
+        });
     }
-    void EndScripts()
-    {
-        if (!levelUp)
-            return;
-        ReleaseClassArrays();
-        EndLevel();
-    }
+    void EndScripts() { EndRunLevel(); }
     void SetEnemy() { EntHandle_SetEnt(&g_sentients[0].enemy, &g_entities[ENEMY]); }
 
     static std::vector<GameEntity *> Missiles()
@@ -354,5 +344,89 @@ TEST_F(ActorGrenadeMethodsTest, AMagicGrenadeFliesWhereItWasSolvedWhateverTheGra
     actor->grenadeweapon = 0;
     EXPECT_EQ("ERR Actor [actor_axis] doesn't have a grenade weapon set.\n",
               Run("s magicgrenade((0, -200, 40), (-400, -200, 0));"));
+}
+// A throw checked at the enemy leaves from the hand: throwgrenade takes
+// "tag_inhand" and solves the throw again from there with the method
+// checked; when that fails the checked start and velocity go. A model
+// without the tag is named in the error.
+TEST_F(ActorGrenadeMethodsTest, ThrowGrenadeFromTheHandSolvesTheThrowAgain)
+{
+    actormethodtest::AddTaggedModel("soldier_hand", "tag_inhand", {10, 0, 60});
+    actormethodtest::AddTaggedModel("soldier_reach", "tag_inhand", {1500, 0, 40});   // too far for "min energy"
+    actormethodtest::AddTaggedModel("soldier_gun", "tag_flash", {0, 0, 40});
+    SetEnemy();
+    const struct
+    {
+        const char *model;
+        bool fromHand;   // else from the checked start
+        const char *log;
+    } cases[] = {
+        {"soldier_hand", true, ""},
+        {"soldier_reach", false, ""},
+        {"soldier_gun", false, "ERR Missing tag [tag_inhand] on entity [20] (soldier_gun)\n"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.model);
+        for (GameEntity *m : Missiles())
+            G_FreeEntity(m);
+        actor->grenadeammo = 1;
+        const auto give = [&c] { actormethodtest::GiveModel(SOLDIER, c.model); };
+        Run("s checkgrenadethrow((0, 0, 40), \"min energy\", 0);", give);
+        ASSERT_EQ(1, actor->throwValid);
+        ASSERT_EQ(1, actor->throwFromHand);
+        const Vec3 checkedStart = actor->throwStart, checkedVelocity = actor->throwVelocity;
+        EXPECT_EQ(c.log, Run("s throwgrenade();", give));
+        const std::vector<GameEntity *> thrown = Missiles();
+        if (c.log[0])
+        {
+            EXPECT_TRUE(thrown.empty());
+            continue;
+        }
+        ASSERT_EQ(1u, thrown.size());
+        const Trajectory &pos = thrown[0]->s.lerp.pos;
+        const Vec3 from = c.fromHand ? Vec3{10, -200, 60} : checkedStart;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(from[k], pos.trBase[k], 1e-3f) << k;
+        if (!c.fromHand)
+        {
+            EXPECT_EQ(truncf(checkedVelocity.x), pos.trDelta[0]);
+            EXPECT_EQ(truncf(checkedVelocity.z), pos.trDelta[2]);
+            continue;
+        }
+        EXPECT_NE(truncf(checkedVelocity.z), pos.trDelta[2]) << "solved again";
+        const Vec3 landing = FlyToFloor(thrown[0]);
+        EXPECT_NEAR(-400, landing.x, 3.0f) << "lands on the enemy from the hand";
+        EXPECT_NEAR(-200, landing.y, 0.5f);
+    }
+}
+
+// A checked launch fires the entity's own weapon from the named tag, solved
+// again from there, and marks the grenade; the check is used up.
+TEST_F(ActorGrenadeMethodsTest, FireGrenadeLauncherFiresFromTheTag)
+{
+    actormethodtest::AddTaggedModel("soldier_launcher", "tag_flash", {0, 0, 50});
+    const auto give = [] { actormethodtest::GiveModel(SOLDIER, "soldier_launcher"); };
+    SetEnemy();
+    g_entities[SOLDIER].s.weapon = LAUNCHER;
+    Run("s checkgrenadelaunch((0, 0, 40));", give);
+    ASSERT_EQ(1, actor->throwValid);
+    const float checkedStartZ = actor->throwStart.z;
+    EXPECT_EQ("", Run("s firegrenadelauncher(\"tag_flash\");", give));
+    EXPECT_EQ(0, actor->throwValid);
+    const std::vector<GameEntity *> fired = Missiles();
+    ASSERT_EQ(1u, fired.size());
+    GameEntity *grenade = fired[0];
+    EXPECT_EQ(LAUNCHER, grenade->s.weapon);
+    EXPECT_EQ(&g_entities[SOLDIER], EntHandle_GetEnt(&grenade->ownerNum));
+    EXPECT_EQ(MISSILE_FL_NO_DESTABILIZE, grenade->flags & MISSILE_FL_NO_DESTABILIZE);
+    EXPECT_NEAR(40.0f, checkedStartZ, 1e-3f);
+    EXPECT_NEAR(50.0f, grenade->s.lerp.pos.trBase[2], 1e-3f) << "from the tag, not the checked offset";
+    EXPECT_NEAR(0.0f, grenade->s.lerp.pos.trBase[0], 1e-3f);
+    const Trajectory &pos = grenade->s.lerp.pos;
+    EXPECT_NEAR(1000, sqrtf(pos.trDelta[0] * pos.trDelta[0] + pos.trDelta[2] * pos.trDelta[2]), 2.0f)
+        << "at the launcher's speed";
+    EXPECT_EQ("", Run("s firegrenadelauncher(\"tag_flash\");", give));
+    EXPECT_EQ(1u, Missiles().size()) << "once";
 }
 }   // namespace

@@ -1,5 +1,6 @@
 // The actor methods of shooting and sight, through level scripts on a
-// soldier in a generated room (no model but in one test, so no "tag_flash"; its eye 64 up):
+// soldier in a generated room (no model but where a test gives it a gun with
+// "tag_flash"; its eye 64 up):
 // the shot's modifier and position, blank shots by weapon type, the firing
 // flag, the player-sight update, the missing flash tag, and how old a
 // recorded sighting cansee takes.
@@ -19,7 +20,7 @@
 #include "tests/collision/cm_world_support.h"
 #include "tests/game/scr/g_scr_actor_method_fixture.h"
 #include "tests/game/scr/g_scr_builtin_test_support.h"
-#include "tests/animation/model_builders.h"
+#include "client/client.h"
 #include "core/com_dobj.h"
 #include "tests/support/actor_test_support.h"
 #include "tests/support/test_console.h"
@@ -113,26 +114,19 @@ protected:
                     const std::function<void()> &beforeRun = nullptr)
     {
         EndScripts();
-        scrvm::g_log.clear();
-        functionLookup = gscrtest::Lookup;
-        if (!Load("f()\n{\ns = getent(20); t = getent(21); c = getent(22);\n" + body + "\n}\n", {"f"}, true))
-            return "compile failed";
-        for (int c = 0; c < SCR_CLASS_COUNT; ++c)
-            Scr_AllocClassArrays(kInst, c);
-        G_RegisterScriptFields();
-        Scr_SetStringFromText(weapon, &actor->weapon);
-        if (beforeRun)
-            beforeRun();
-        scrvm::VmTest::Run("f");
-        return scrvm::Summarize(scrvm::g_log);
+        return RunLevel("f()\n{\ns = getent(20); t = getent(21); c = getent(22);\n" + body + "\n}\n",
+                        gscrtest::Lookup, [this, weapon, &beforeRun] {
+                            Scr_SetStringFromText(weapon, &actor->weapon);
+                            if (beforeRun)
+                                beforeRun();
+                        });
     }
     void EndScripts()
     {
         if (!levelUp)
             return;
         actor->weapon = 0;   // the string goes with the level's strings
-        ReleaseClassArrays();
-        EndLevel();
+        EndRunLevel();
     }
     void SetEnemy(int entnum) { EntHandle_SetEnt(&actor->sentient->enemy, &g_entities[entnum]); }
 
@@ -230,26 +224,62 @@ TEST_F(ActorShootMethodsTest, CanSeeTakesARecentSightingOfASentient)
 // blocks a shot along y = 0.
 TEST_F(ActorShootMethodsTest, CanShootTracesFromTheFlashTag)
 {
-    mw::PartsFile parts;
-    parts.rootCount = 1;
-    parts.bones = {modeltest::Root("tag_origin"), modeltest::Child("tag_flash", 0, {0, 0, 40})};
-    mw::SurfsFile surfs;
-    surfs.surfs = {modeltest::Square()};
-    modeltest::AddModelFiles(&cmtest::g_modelFiles, "soldier_gun", modeltest::SimpleModel("soldier_gun", parts), parts,
-                             surfs);
+    actormethodtest::AddTaggedModel("soldier_gun", "tag_flash", {0, 0, 40});
     // Each run starts a level: the gun's display object is made in it.
-    const auto giveGun = [] {
-        Com_InitDObjs();
-        G_ClearModelTable();
-        GameEntity &ent = g_entities[SOLDIER];
-        level.initializing = 1;   // models are registered while the level starts
-        ent.model = (uint16_t)G_ModelIndex("soldier_gun");
-        level.initializing = 0;
-        G_DObjUpdate(&ent);
-    };
+    const auto giveGun = [] { actormethodtest::GiveModel(SOLDIER, "soldier_gun"); };
     EXPECT_EQ("1\n", Run("log(s canshoot((400, 0, 40)));", "inert", giveGun)) << "past the crate's corner";
     EXPECT_EQ("0\n", Run("log(s canshoot((400, 0, 40), (0, 200, 0)));", "inert", giveGun)) << "through the crate";
     EXPECT_EQ("1\n", Run("log(s canshoot((400, 200, 40), (0, 200, 0)));", "inert", giveGun)) << "beside it again";
-    Com_InitDObjs();
+}
+
+// With "ai_ShowCanshootChecks" on, each check leaves a line from the point to
+// the muzzle for 30 frames, drawn through walls: green when clear, red when
+// blocked. Off, or without the client's debug pools, nothing is drawn.
+TEST_F(ActorShootMethodsTest, CanShootDrawsItsCheckWhenAsked)
+{
+    actormethodtest::AddTaggedModel("soldier_gun", "tag_flash", {0, 0, 40});
+    const auto giveGun = [] { actormethodtest::GiveModel(SOLDIER, "soldier_gun"); };
+    const Dvar *show = Dvar_FindVar("ai_ShowCanshootChecks");
+    if (!show)
+        show = Dvar_RegisterBool("ai_ShowCanshootChecks", false, 0, "Show 'canshoot' checks");
+    const ClDebugLinePool &pool = *CL_GetServerDebugLinePool();
+    const struct
+    {
+        bool on, pools;
+        const char *call;
+        const char *result;
+        int lines;
+        float colour[4];
+        Vec3 point, muzzle;
+    } cases[] = {
+        {true, true, "log(s canshoot((400, 0, 40)));", "1\n", 1, {0, 1, 0, 1}, {400, 0, 40}, {0, -200, 40}},
+        {true, true, "log(s canshoot((400, 0, 40), (0, 200, 0)));", "0\n", 1, {1, 0, 0, 1}, {400, 0, 40}, {0, 0, 40}},
+        {false, true, "log(s canshoot((400, 0, 40)));", "1\n", 0, {}, {}, {}},
+        {true, false, "log(s canshoot((400, 0, 40)));", "1\n", 0, {}, {}, {}},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.call << " on " << c.on << " pools " << c.pools);
+        Dvar_SetBool(show, c.on);
+        CL_ResetDebugLineStandIn(c.pools, false, CL_DEBUG_LINE_POOL_CAPACITY);
+        CL_ResetServerDebugLineStandIn(CL_DEBUG_LINE_POOL_CAPACITY);
+        EXPECT_EQ(c.result, Run(c.call, "inert", giveGun));
+        ASSERT_EQ(c.lines, pool.count);
+        if (!c.lines)
+            continue;
+        const ClDebugLine &line = pool.lines[0];
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_NEAR(c.point[k], line.start[k], 1e-3f);
+            EXPECT_NEAR(c.muzzle[k], line.end[k], 1e-3f);
+        }
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(c.colour[k], line.colour[k]);
+        EXPECT_EQ(0, line.depthTest);
+        EXPECT_EQ(30, line.duration);
+    }
+    Dvar_SetBool(show, false);
+    CL_ResetDebugLineStandIn(true, false, CL_DEBUG_LINE_POOL_CAPACITY);
+    CL_ResetServerDebugLineStandIn(CL_DEBUG_LINE_POOL_CAPACITY);
 }
 }   // namespace

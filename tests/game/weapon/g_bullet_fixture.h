@@ -4,28 +4,23 @@
 // world hits, and a plain weapon table whose weapons the tests fill.
 #pragma once
 
-#include "tests/game/client/g_client_think_fixture.h"
+#include "tests/game/weapon/g_weapon_world_fixture.h"
 
 #include <string.h>
 
 #include <string>
 #include <vector>
 
-#include "collision/cm_bspfile.h"
-#include "collision/cm_local.h"
-#include "collision/collision.h"
 #include "game/weapon/g_bullet.h"
 #include "game/client/g_client_think_standins.h"
-#include "game/weapon/g_combat.h"
 #include "game/g_sentient.h"
 #include "gameshared/bg_bullet_pen.h"
 #include "tests/support/actor_test_support.h"
-#include "tests/support/weapon_table.h"
-#include "tools/mapwriter/mapwriter.h"
 
 namespace gbullettest
 {
 namespace mw = mapwriter;
+using gweapontest::Box;
 
 enum
 {
@@ -50,20 +45,12 @@ const float LANE_WATER = 3400;     // water at x 300
 const float LANE_Z = 50;
 const int SHEET_COUNT = 12;
 
-inline mw::Brush Box(float x0, float y0, float z0, float x1, float y1, float z1, int16_t material)
-{
-    return mw::BoxBrush(x0, y0, z0, x1, y1, z1, material);
-}
-
-class BulletTest : public gthinktest::ClientThinkTest
+class BulletTest : public gweapontest::WeaponWorldTest
 {
 protected:
     void SetUp() override
     {
-        ClientThinkTest::SetUp();
-        LoadWorld();
-        savedTable = bg_weaponTable;
-        weapontest::ResetTestWeaponTable();
+        WeaponWorldTest::SetUp();
         Dvar_RegisterInt("penetrationCount", 2, 0, 5, DVAR_SERVERINFO, "Maximum number penetrations");
         Dvar_RegisterBool("sv_clientSideBullets", true, DVAR_SYSTEMINFO, "");
         Dvar_RegisterBool("r_watersim_debug", false, 0, "");
@@ -71,8 +58,6 @@ protected:
         fstest::SetDvar("sv_clientSideBullets", "0");
         fstest::SetDvar("bullet_penetrationEnabled", "1");
         fstest::SetDvar("ai_friendlySuppression", "1");
-        for (int loc = 0; loc < HITLOC_COUNT; ++loc)
-            g_hitLocDamageTable[loc] = 1.0f;
         Dvar_SetFloat(gdvar.player_damageMultiplier, 1.0f, DVAR_SOURCE_INTERNAL);
 
         WeaponDef &rifle = Weapon(RIFLE);
@@ -148,17 +133,11 @@ protected:
         if (player->sentient == &g_sentients[0])
             memset(&g_sentients[0], 0, sizeof(g_sentients[0]));
         player->sentient = nullptr;
-        bg_weaponTable = savedTable;
-        SV_ClearWorld();
-        Com_FreeBsp();
-        memset(&cm_clipMap, 0, sizeof(cm_clipMap));
-        CM_SetTraceThreadSlot(-1);
-        ClientThinkTest::TearDown();
+        WeaponWorldTest::TearDown();
     }
 
-    // The world after the level start (which sets up the hunk the map lives
-    // in); the entities linked so far are linked again.
-    void LoadWorld()
+    const char *MapName() const override { return "maps/bullets.d3dbsp"; }
+    mw::World BuildWorld() override
     {
         mw::WorldLayout layout;
         layout.materials = {{"wood", (uint32_t)SURF_TYPE_WOOD << 20, 1},
@@ -182,41 +161,11 @@ protected:
         layout.brushes.push_back(Box(10000, -2500, 0, 10064, 3600, 100, MAT_WOOD));
         mw::World world = mw::BuildWorld(layout);
         world.entities += ExtraEntities();
-        map = mw::BuildDirectory(31, mw::WorldLumps(world, 31));
-        memset(&cm_clipMap, 0, sizeof(cm_clipMap));
-        Com_AdoptBsp("maps/bullets.d3dbsp", map.data(), (uint32_t)map.size(), false);
-        int checksum = 0;
-        CM_LoadMap("maps/bullets.d3dbsp", &checksum);
-        CM_LinkWorld();
-        SV_ClearWorld();
-        CM_SetTraceThreadSlot(0);
-        for (int i = 0; i < level.num_entities; ++i)
-            if (g_entities[i].inUse && g_entities[i].linked)
-            {
-                g_entities[i].linked = 0;
-                SV_LinkEntity(&g_entities[i]);
-            }
+        return world;
     }
 
     // Entity blocks the map holds besides its world.
     virtual std::string ExtraEntities() { return ""; }
-
-    static WeaponDef &Weapon(int index) { return weapontest::testWeaponDefs[index]; }
-
-    // A box that takes damage, 2 * half on each side, standing on z 0.
-    GameEntity *Target(const Vec3 &origin, int health = 1000, float half = 16)
-    {
-        GameEntity *ent = G_Spawn();
-        ent->takedamage = 1;
-        ent->health = health;
-        ent->handler = ENTITY_HANDLER_DEFAULT;
-        ent->contents = 1;
-        ent->mins = {-half, -half, 0};
-        ent->maxs = {half, half, 100};
-        G_SetOrigin(ent, &origin.x);
-        SV_LinkEntity(ent);
-        return ent;
-    }
 
     // Player 0 shoots along +x from x 0 in the lane, at z 50.
     void Shoot(float lane, int weapon, float spread = 0, int gameTime = 5000)
@@ -248,8 +197,6 @@ protected:
                 G_FreeEventCarrier(&g_entities[i]);
     }
 
-    std::vector<uint8_t> map;
-    WeaponTable savedTable;
     std::vector<GameEntity *> hearers;
 };
 }   // namespace gbullettest

@@ -5,24 +5,19 @@
 // plain records the tests fill.
 #pragma once
 
-#include "tests/game/client/g_client_think_fixture.h"
+#include "tests/game/weapon/g_weapon_world_fixture.h"
 
 #include <string>
 #include <vector>
 
-#include "collision/cm_bspfile.h"
-#include "collision/cm_local.h"
-#include "collision/collision.h"
-#include "game/weapon/g_combat.h"
 #include "game/weapon/g_missile.h"
 #include "game/weapon/g_weapon_fire.h"
 #include "tests/support/test_console.h"
-#include "tests/support/weapon_table.h"
-#include "tools/mapwriter/mapwriter.h"
 
 namespace gmissiletest
 {
 namespace mw = mapwriter;
+using gweapontest::Box;
 
 // The fire parameters of a shot from start along the unit direction without
 // spread, as the magic-bullet built-in builds them.
@@ -59,22 +54,17 @@ const float LANE_WATER = 1000;
 const float LANE_GLASS = 2000;
 const float WATER_TOP = 200;
 
-inline mw::Brush Box(float x0, float y0, float z0, float x1, float y1, float z1, int16_t material)
-{
-    return mw::BoxBrush(x0, y0, z0, x1, y1, z1, material);
-}
-
-class MissileTest : public gthinktest::ClientThinkTest
+class MissileTest : public gweapontest::WeaponWorldTest
 {
 protected:
     void SetUp() override
     {
-        ClientThinkTest::SetUp();
-        LoadWorld();
-        savedTable = bg_weaponTable;
-        weapontest::ResetTestWeaponTable();
-        for (int loc = 0; loc < HITLOC_COUNT; ++loc)
-            g_hitLocDamageTable[loc] = 1.0f;
+        WeaponWorldTest::SetUp();
+        // The player stands out of the way.
+        player->currentOrigin = {-2000, -2000, 0};
+        player->client->ps.origin[0] = -2000;
+        player->client->ps.origin[1] = -2000;
+        SV_LinkEntity(player);
         Name(FRAG, "frag_grenade");
         Name(ROCKET, "panzerschreck");
         Name(LAUNCHER_GRENADE, "rifle_grenade");
@@ -140,15 +130,11 @@ protected:
     void TearDown() override
     {
         Sys_SetConsoleCapture(nullptr);
-        bg_weaponTable = savedTable;
-        SV_ClearWorld();
-        Com_FreeBsp();
-        memset(&cm_clipMap, 0, sizeof(cm_clipMap));
-        CM_SetTraceThreadSlot(-1);
-        ClientThinkTest::TearDown();
+        WeaponWorldTest::TearDown();
     }
 
-    void LoadWorld()
+    const char *MapName() const override { return "maps/missiles.d3dbsp"; }
+    mw::World BuildWorld() override
     {
         mw::WorldLayout layout;
         layout.materials = {{"wood", (uint32_t)SURF_TYPE_WOOD << 20, 1},
@@ -160,29 +146,9 @@ protected:
         layout.brushes.push_back(Box(500, LANE_SKY - 100, 0, 501, LANE_SKY + 100, 400, MAT_SKY));
         layout.brushes.push_back(Box(-100, LANE_WATER - 100, 0, 100, LANE_WATER + 100, WATER_TOP, MAT_WATER));
         layout.models.push_back({Box(300, LANE_GLASS - 100, 0, 302, LANE_GLASS + 100, 200, MAT_GLASS)});
-        mw::World world = mw::BuildWorld(layout);
-        map = mw::BuildDirectory(31, mw::WorldLumps(world, 31));
-        memset(&cm_clipMap, 0, sizeof(cm_clipMap));
-        Com_AdoptBsp("maps/missiles.d3dbsp", map.data(), (uint32_t)map.size(), false);
-        int checksum = 0;
-        CM_LoadMap("maps/missiles.d3dbsp", &checksum);
-        CM_LinkWorld();
-        SV_ClearWorld();
-        CM_SetTraceThreadSlot(0);
-        for (int i = 0; i < level.num_entities; ++i)
-            if (g_entities[i].inUse && g_entities[i].linked)
-            {
-                g_entities[i].linked = 0;
-                SV_LinkEntity(&g_entities[i]);
-            }
-        // The player stands out of the way.
-        player->currentOrigin = {-2000, -2000, 0};
-        player->client->ps.origin[0] = -2000;
-        player->client->ps.origin[1] = -2000;
-        SV_LinkEntity(player);
+        return mw::BuildWorld(layout);
     }
 
-    static WeaponDef &Weapon(int index) { return weapontest::testWeaponDefs[index]; }
     static void Name(int index, const char *name) { Weapon(index).internalName = name; }
     static void Bouncy(WeaponDef &def, float parallel, float perpendicular)
     {
@@ -198,19 +164,6 @@ protected:
     {
         GameEntity *ent = G_Spawn();
         G_SetOrigin(ent, &at.x);
-        return ent;
-    }
-    // A box that takes damage, 2 * half on each side, standing on z 0.
-    GameEntity *Target(const Vec3 &origin, int health = 1000, float half = 16)
-    {
-        GameEntity *ent = G_Spawn();
-        ent->takedamage = 1;
-        ent->health = health;
-        ent->contents = 1;
-        ent->mins = {-half, -half, 0};
-        ent->maxs = {half, half, 100};
-        G_SetOrigin(ent, &origin.x);
-        SV_LinkEntity(ent);
         return ent;
     }
     GameEntity *GlassPane(int health = 100)
@@ -269,8 +222,5 @@ protected:
                 found.push_back(&g_entities[i]);
         return found;
     }
-
-    std::vector<uint8_t> map;
-    WeaponTable savedTable;
 };
 }   // namespace gmissiletest

@@ -20,6 +20,20 @@ using namespace gbullettest;
 
 namespace
 {
+// The player's rifle bullet along the open lane to x 1000, quiet (no gunshot event).
+BulletFireParams OpenLaneSegment(const GameEntity *player)
+{
+    BulletFireParams bp = {};
+    bp.weaponEntIndex = player->s.number;
+    bp.ignoreEntIndex = player->s.number;
+    bp.damageMultiplier = 0.5f;
+    bp.methodOfDeath = MOD_RIFLE_BULLET;
+    bp.end = {1000, LANE_OPEN, LANE_Z};
+    bp.start = bp.origStart = {0, LANE_OPEN, LANE_Z};
+    bp.dir = {1, 0, 0};
+    return bp;
+}
+
 TEST_F(BulletTest, AShotWithoutSpreadGoesExactlyAlongForwardTo8192)
 {
     fstest::SetDvar("ai_friendlySuppression", "1");
@@ -329,14 +343,7 @@ TEST_F(BulletTest, HitFlagsMarkHeadHitsAndKills)
     {
         SCOPED_TRACE(c.hitLoc);
         GameEntity *target = Target({200, LANE_OPEN, 0}, c.health);
-        BulletFireParams bp = {};
-        bp.weaponEntIndex = player->s.number;
-        bp.ignoreEntIndex = player->s.number;
-        bp.damageMultiplier = 0.5f;   // no gunshot event
-        bp.methodOfDeath = MOD_RIFLE_BULLET;
-        bp.end = {1000, LANE_OPEN, LANE_Z};
-        bp.start = bp.origStart = {0, LANE_OPEN, LANE_Z};
-        bp.dir = {1, 0, 0};
+        const BulletFireParams bp = OpenLaneSegment(player);
         BulletTraceResult br;
         ASSERT_TRUE(Bullet_Trace(&bp, &Weapon(RIFLE), player, &br, 0));
         ASSERT_EQ(target, br.hitEnt);
@@ -352,6 +359,29 @@ TEST_F(BulletTest, HitFlagsMarkHeadHitsAndKills)
         if (target->inUse)
             G_FreeEntity(target);
     }
+}
+
+// The damage's part is the number of the model struck (0 the entity's own,
+// n its n-th attachment), whichever of its bones the trace met.
+TEST_F(BulletTest, TheDamagesPartIsTheModelStruckNotItsBone)
+{
+    GameEntity *target = Target({200, LANE_OPEN, 0});
+    const BulletFireParams bp = OpenLaneSegment(player);
+    for (int model : {0, 2})
+    {
+        SCOPED_TRACE(model);
+        BulletTraceResult br;
+        ASSERT_TRUE(Bullet_Trace(&bp, &Weapon(RIFLE), player, &br, 0));
+        ASSERT_EQ(target, br.hitEnt);
+        br.trace.modelIndex = (uint16_t)model;
+        br.trace.boneIndex = 7;
+        int hitFlags = 0;
+        g_frameSeamCalls.lastDamagePartIndex = -1;
+        Bullet_Process(&bp, &Weapon(RIFLE), player, 0, &br, false, &hitFlags);
+        EXPECT_EQ(target->s.number, g_frameSeamCalls.lastDamageTarget);
+        EXPECT_EQ(model, g_frameSeamCalls.lastDamagePartIndex);
+    }
+    G_FreeEntity(target);
 }
 
 TEST_F(BulletTest, ASurfaceOfTypeZeroTakesTheDefaultUnlessFlaggedTypeless)

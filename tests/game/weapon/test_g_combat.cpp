@@ -228,6 +228,20 @@ TEST_F(CombatTest, GodModesAndHealthOfOtherEntities)
     EXPECT_EQ(untouchable->health, 10);
 }
 
+// The part index names an attached model: one that names an empty slot is
+// reported to scripts without a model or tag, and the damage is dealt.
+TEST_F(CombatTest, APartIndexOfAnEmptyAttachmentSlotIsReportedWithoutAModel)
+{
+    GameEntity *plain = Target(100);
+    for (int part : {0, 3, (int)MAX_ATTACHED_MODELS})
+    {
+        SCOPED_TRACE(part);
+        const int before = plain->health;
+        G_Damage(plain, nullptr, nullptr, nullptr, nullptr, 10, 0, MOD_RIFLE_BULLET, 0, HITLOC_HEAD, part, 0);
+        EXPECT_EQ(before - 10, plain->health);
+    }
+}
+
 TEST_F(CombatTest, PlayersDoNotHurtEachOther)
 {
     GameEntity *other = Begin(1);
