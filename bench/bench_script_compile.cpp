@@ -14,6 +14,7 @@
 
 #include <stdio.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -275,11 +276,15 @@ LevelSet DefaultTree()
 
 // The tree's shape: a few utility files that many small files include, each
 // file a handful of short functions calling the utilities. Ten utility
-// files and 300 files that include one each.
+// files and the files that include one each: a zone holds at most 1024 raw
+// files, so a larger target gives each file more functions, not more files.
 LevelSet GeneratedTree(size_t targetBytes)
 {
     LevelSet set;
     const int utilities = 10;
+    const size_t maxFiles = 900;
+    const size_t eventBytes = 150;   // about one generated function below
+    const int perFile = (int)std::max<size_t>(3, targetBytes / (maxFiles * eventBytes) + 1);
     for (int u = 0; u < utilities; ++u)
     {
         std::string n = std::to_string(u);
@@ -300,13 +305,13 @@ LevelSet GeneratedTree(size_t targetBytes)
     {
         std::string n = std::to_string(i), u = std::to_string(i % utilities);
         std::string gsc = "#include maps\\_util" + u + ";\n\n", lua;
-        for (int f = 0; f < 3; ++f)
+        for (int f = 0; f < perFile; ++f)
         {
             std::string fn = "event" + n + "_" + std::to_string(f);
             gsc += fn + "()\n{\n\tlevel endon(\"end_" + n + "\");\n\tcount = util" + u + "_" +
-                   std::to_string(f) + "(level, " + std::to_string(f) + ");\n"
+                   std::to_string(f % 6) + "(level, " + std::to_string(f) + ");\n"
                    "\tfor (i = 0; i < count; i++)\n\t\tlevel notify(\"tick\", i);\n\treturn count;\n}\n\n";
-            lua += "function " + fn + "()\n\tlocal count = util" + u + "_" + std::to_string(f) + "(level, " +
+            lua += "function " + fn + "()\n\tlocal count = util" + u + "_" + std::to_string(f % 6) + "(level, " +
                    std::to_string(f) + ")\n\tfor i = 0, count - 1 do\n\t\tnotify(level, \"tick\", i)\n\tend\n"
                    "\treturn count\nend\n\n";
         }
