@@ -131,6 +131,9 @@ const char *G_GetWeaponAnimScript(int weapon);
 // Aiming (g_turret_aim.cpp).
 bool Turret_TrackAngles(GameEntity *ent, const float *wanted, bool useTurnSpeeds);
 void Turret_ConvergenceRates(GameEntity *ent, const float *wanted, float *rates);
+// Milliseconds of a convergence time left since the target was taken,
+// held within an int (a huge time from a map key must not overflow).
+int Turret_ConvergenceLeft(const TurretInfo *turret, int convergenceTime);
 void Turret_UpdateFireState(GameEntity *ent, const Vec3 &point, bool mayFire, const float *wanted);
 void Turret_ReturnToRest(GameEntity *ent, bool manned);
 void Turret_ClearTarget(GameEntity *ent);

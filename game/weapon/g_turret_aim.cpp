@@ -5,6 +5,7 @@
 #include "game/weapon/g_turret.h"
 
 #include <math.h>
+#include <stdint.h>
 
 #include "core/com_math.h"
 #include "game/g_local.h"
@@ -182,6 +183,12 @@ bool Turret_SightBlocked(const Vec3 &from, const Vec3 &to, int ignore1, int igno
     return FX_GetBlockerVisibility(from, to) < kMinSmokeVisibility;
 }
 
+int Turret_ConvergenceLeft(const TurretInfo *turret, int convergenceTime)
+{
+    const int64_t left = (int64_t)turret->acquireTime + convergenceTime - level.time;
+    return left > INT32_MAX ? INT32_MAX : left < INT32_MIN ? INT32_MIN : (int)left;
+}
+
 void Turret_ConvergenceRates(GameEntity *ent, const float *wanted, float *rates)
 {
     const TurretInfo *turret = ent->turret;
@@ -192,7 +199,7 @@ void Turret_ConvergenceRates(GameEntity *ent, const float *wanted, float *rates)
     for (int axis = 0; axis < 2; ++axis)
     {
         rates[axis] = fabsf(AngleNormalize180(gun[axis] - wanted[axis])) * 1000.0f / (float)dt;
-        const int remaining = turret->acquireTime + turret->convergenceTime[axis] - level.time;
+        const int remaining = Turret_ConvergenceLeft(turret, turret->convergenceTime[axis]);
         if (remaining > 0 && dt < remaining)
             rates[axis] *= (float)dt / (float)remaining;
     }
@@ -311,7 +318,7 @@ bool Turret_AimAtSentient(Sentient *sentient, GameEntity *ent, bool mayFire, int
     Vec3 flash, aim;
     if (!Turret_GetFlashForSentient(ent, sentient, &flash, &aim, angles))
         return false;
-    const int remaining = turret->acquireTime + convergenceTime - level.time;
+    const int remaining = Turret_ConvergenceLeft(turret, convergenceTime);
     if (remaining <= 0)
     {
         Turret_UpdateFireState(ent, aim, mayFire, angles);

@@ -48,7 +48,7 @@ void CorrectAim(GameEntity *ent, WeaponFireParms *wp, const Vec3 &targetPoint)
     const Vec3 reach = Vec3Mad(wp->muzzleTrace, distance, wp->forward);
     if (!SV_SightTraceToEntity(wp->muzzleTrace, reach, zero, zero, target->s.number, -1))
         return;
-    const bool converged = turret->acquireTime + turret->convergenceTime[1] <= level.time;
+    const bool converged = Turret_ConvergenceLeft(turret, turret->convergenceTime[1]) <= 0;
     const bool onTarget = converged && visibility >= kMinSmokeVisibility &&
                           !(target->sentient && target->sentient->turretinvulnerability);
     ActorFireShot shot = {wp->forward, wp->right, wp->up, wp->muzzleTrace, wp->gunForward};
