@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <string.h>
 
+#include "game/g_targets.h"
 #include "game/weapon/g_missile_local.h"
 #include "tests/game/weapon/g_missile_fixture.h"
 
@@ -206,11 +208,18 @@ TEST_F(GuidedMissileTest, AJavelinClimbEndsAboveItsCeilingOnTheAngleOrTheDistanc
 TEST_F(GuidedMissileTest, AJavelinClimbsTowardAPointAboveItsTarget)
 {
     Weapon(GUIDED).guidedMissileType = GUIDED_JAVELIN;
+    // A target listed in top-attack mode makes a top-attack launch.
+    memset(g_targets, 0, sizeof(g_targets));
+    g_targets[0].entity = target;
+    g_targets[0].flags = TARGET_FLAG_ATTACK_MODE_TOP;
+    g_targetCount = 1;
     GameEntity *rocket = Launch({0, 0, 100});
+    memset(g_targets, 0, sizeof(g_targets));
+    g_targetCount = 0;
+    MissileState *m = G_MissileState(rocket);
+    EXPECT_EQ(0, m->javelinDirect);
     const Vec3 t = {1000, 0, 100};
     PlaceTarget(t);
-    MissileState *m = G_MissileState(rocket);
-    m->javelinDirect = 0;
     const Vec3 top = Javelin_ClimbAimPoint(rocket, t);
     EXPECT_EQ(1000.0f, top.x);
     EXPECT_EQ(15100.0f, top.z) << "15000 above in top attack";
