@@ -11,6 +11,7 @@
 #include "ai/ai_events.h"
 #include "ai/ai_path.h"
 #include "game/g_anim_cmds.h"
+#include "game/weapon/g_missile.h"
 #include "server/server.h"
 
 namespace
@@ -84,6 +85,7 @@ void G_EntClearVehicleReferences(GameEntity *ent)
 void G_EntClearWeaponListReferences(GameEntity *ent)
 {
     Record("clear weapon list references", ent);
+    G_RemoveEntityAttractors(ent);
 }
 
 void G_EntRemoveAiEventListener(GameEntity *ent)

@@ -7,6 +7,7 @@
 #include "core/core.h"
 #include "game/g_anim_cmds.h"
 #include "game/g_local.h"
+#include "game/weapon/g_missile.h"
 #include "game/weapon/g_turret.h"
 
 #include <string.h>
@@ -74,7 +75,10 @@ void G_SetupSpawnersAndVehicles() {}
 
 void G_ResetLevelAiValues() {}
 
-void G_ClearWeaponEntityList() {}
+void G_ClearWeaponEntityList()
+{
+    G_ClearMissileAttractors();
+}
 
 void G_ReadSavedConfigStrings(SaveGame *) {}
 

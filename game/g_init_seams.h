@@ -57,7 +57,7 @@ bool G_UsingFastFiles();   // the "useFastFile" dvar
 void G_SetupSpawnersAndVehicles();
 void G_MarkRegisteredWeaponsChanged();
 void G_ResetLevelAiValues();   // compass friendlies 1, the AI's two distances the largest float
-void G_ClearWeaponEntityList();
+void G_ClearWeaponEntityList();   // the missile attractor and repulsor slots
 void G_ReadSavedConfigStrings(SaveGame *save);
 void GScr_CreateLevelObjects();   // the script instance's objects of the level
 void G_SpawnScriptStructs();

@@ -7,6 +7,7 @@
 
 #include "game/g_local.h"
 
+struct MemoryFile;
 struct TraceResult;
 
 // The missile part of an entity, kept in its kind-specific state. The
@@ -94,6 +95,36 @@ int G_PredictMissile(GameEntity *ent, int durationMs, Vec3 *landing, int *stopTi
 // origin. *throwPoint (when given) takes that point even when the weapon is
 // not loaded and no grenade leaves.
 GameEntity *G_DropHeldGrenade(GameEntity *player, int weapon, Vec3 *throwPoint = nullptr);
+
+// Attractors and repulsors that level scripts place: they bend the flight of
+// drifting unguided projectiles toward (or away from) a point or an entity.
+// The slot is its saved image; the slot index is the scripts' handle.
+struct MissileAttractor
+{
+    uint8_t inUse;
+    uint8_t attractor;   // 1 attractor, 0 repulsor
+    uint8_t pad[2];      // saved as they are
+    int32_t entityNum;   // the entity followed; ENTITYNUM_NONE for a fixed point
+    Vec3 point;
+    float strength;
+    float maxDist;       // > 0
+};
+static_assert(sizeof(MissileAttractor) == 28, "MissileAttractor layout");
+enum
+{
+    MAX_MISSILE_ATTRACTORS = 32,
+};
+extern MissileAttractor g_missileAttractors[MAX_MISSILE_ATTRACTORS];
+// Every slot free: the level start.
+void G_ClearMissileAttractors();
+// Frees the slots that follow the entity (one carrying MISSILE_FL_ATTRACTED).
+void G_RemoveEntityAttractors(GameEntity *ent);
+// The pool's block of a saved game: per slot a byte 1 and its 28 bytes, or a
+// byte 0. A bad block (a slot not in use, naming no entity in use or one
+// past 1023, a value that is not finite, a range not above 0, short data)
+// is reported, keeps the pool as it was and returns false.
+void G_SaveMissileAttractors(MemoryFile *file);
+bool G_LoadMissileAttractors(MemoryFile *file);
 
 // The missile dvars, one table: the tuning ones, then the three debug ones.
 struct MissileDvars

@@ -8,6 +8,7 @@
 #include "game/g_configstrings.h"
 #include "game/g_fields.h"
 #include "game/g_sentient.h"
+#include "game/g_targets.h"
 #include "server/server.h"
 
 namespace
@@ -270,7 +271,7 @@ GameEntity *SpawnRocket(RocketKind kind, GameEntity *owner, int weapon, Vec3 sta
             pos.trType = TR_GRAVITY;
             pos.trTime = level.time;
             m->javelinState = 0;
-            m->javelinDirect = 1;   // Stand-in until guided missiles land: every target is a direct attack.
+            m->javelinDirect = Target_GetAttackModeFlag(target) ? 0 : 1;
         }
     }
     if (kind == RocketKind::Gravity && weapDef->guidedMissileType == GUIDED_BALLISTIC)
@@ -316,11 +317,6 @@ MissileState *G_MissileState(GameEntity *ent)
 const MissileState *G_MissileState(const GameEntity *ent)
 {
     return reinterpret_cast<const MissileState *>(ent->kind.bytes);
-}
-
-void G_SetMissileTargetOffset(GameEntity *missile, const Vec3 &offset)
-{
-    G_MissileState(missile)->targetOffset = offset;
 }
 
 int G_MissileThrowerTeam(GameEntity *thrower)

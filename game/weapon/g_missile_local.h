@@ -32,6 +32,8 @@ enum
     PROJ_EXPLODE_FIRE = 7,
     PROJ_EXPLODE_NAPALMBLOB = 8,
     GUIDED_NONE = 0,
+    GUIDED_SIDEWINDER = 1,
+    GUIDED_HELLFIRE = 2,
     GUIDED_JAVELIN = 3,
     GUIDED_BALLISTIC = 4,
     MISSILE_SMOKE_LINGER_MS = 61000,
@@ -99,8 +101,33 @@ GameEntity *G_SpawnFireBlob(GameEntity *missile, const Vec3 &point, const Vec3 &
 void G_GrenadeTouchTriggerDamage(GameEntity *grenade, const Vec3 &from, const Vec3 &to, int damage, int meansOfDeath);
 void G_CheckHitTriggerDamage(GameEntity *attacker, const Vec3 &from, const Vec3 &to, int damage, int meansOfDeath);
 void Actor_GrenadeBounced(GameEntity *grenade);
+
+// Guided flight (g_missile_guided.cpp, g_missile_guided_javelin.cpp): the
+// velocity's steering of one frame, before the position is integrated.
 void G_GuidedMissileUpdate(GameEntity *ent);
+// Guidance starts once timeToAccelerate has passed since the trajectory time.
 bool G_GuidedMissileIsActive(GameEntity *ent);
+// The target's current origin plus the missile's target offset.
+Vec3 G_GuidedMissileTargetPos(GameEntity *ent);
+// The guidance phases kept in the position trajectory's duration (hellfire)
+// and in the missile state (javelin).
+enum
+{
+    HELLFIRE_CLIMBING = 0,
+    HELLFIRE_TRACKING = 1,
+    JAVELIN_SOFT_LAUNCH = 0,
+    JAVELIN_CLIMB = 1,
+    JAVELIN_DESCENT = 2,
+};
+void Javelin_Update(GameEntity *ent, const WeaponDef *weapDef);
+// Whether the climb is over for the aim point T.
+bool Javelin_ClimbFinished(GameEntity *ent, const Vec3 &target);
+Vec3 Javelin_ClimbAimPoint(GameEntity *ent, const Vec3 &target);
+// Turns the velocity toward the unit direction wanted by at most the mode's
+// turn rate for one frame, with the speed change that goes with it.
+void Javelin_Steer(GameEntity *ent, const Vec3 &wanted);
+
+// Attractors and repulsors (g_missile_attractor.cpp).
 void G_MissileApplyAttractors(GameEntity *ent);
 void G_MissileDrawAttractors();
 float G_MissileConeCos(const WeaponDef *weapDef);

@@ -1,0 +1,66 @@
+// Long runs of damaged missile attractor blocks of saved games through the
+// real read path (a memory file over the image, G_LoadMissileAttractors):
+//   fuzz_attractor_save [seed [count]]. Each case writes a sound block of up
+// to eight slots from the layout, damages it once (see
+// tests/support/attractor_save_damage.h) and reads it from a buffer fenced by
+// no-access pages. A read that differs from a sound read of the layout (a bad
+// slot accepted, a sound block refused, a pool that is not the block's, a
+// refused block that changed the pool) ends the run; so does a crash or a
+// hang. VRN_FUZZ_VERBOSE set: each case number is printed before it runs.
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <thread>
+
+#include "bench/fuzz/fuzz_watch.h"
+#include "core/core.h"
+#include "tests/support/attractor_save_damage.h"
+#include "tests/support/test_guard.h"
+#include "tests/support/test_random.h"
+
+int main(int argc, char **argv)
+{
+    const unsigned seed = argc > 1 ? (unsigned)strtoul(argv[1], nullptr, 0) : 1;
+    const long count = argc > 2 ? strtol(argv[2], nullptr, 0) : 100000;
+    _putenv("VARNHOLD_UNATTENDED=1");
+    Sys_InitCriticalSections();
+    Sys_InitMainThread();
+    std::thread(fuzzwatch::Watch, seed, 30L).detach();
+    const bool verbose = getenv("VRN_FUZZ_VERBOSE") != nullptr;
+    // The entity that entity slots follow; every other one is free.
+    const int bound = 12;
+    g_entities[bound].inUse = 1;
+    long refused = 0;
+    for (long i = 0; i < count; ++i)
+    {
+        if (verbose)
+        {
+            printf("case %ld\n", i);
+            fflush(stdout);
+        }
+        testrandom::Random rng = testrandom::Stream(seed + (unsigned)i, "missile attractor block");
+        fuzzwatch::g_currentSeed = seed + (unsigned)i;
+        const std::vector<uint8_t> image =
+            attractorsavedamage::Damage(rng, attractorsavedamage::BlockImage(attractorsavedamage::SampleBlock(rng, bound)));
+        testguard::GuardedBuffer fenced(image);
+        if (!fenced.ok || !fenced.MakeReadOnly())
+        {
+            printf("seed %u case %ld: no fenced buffer\n", seed, i);
+            return 1;
+        }
+        G_ClearMissileAttractors();
+        g_missileAttractors[0] = {1, 1, {0, 0}, ENTITYNUM_NONE, {9, 9, 9}, 1, 1};
+        const std::vector<uint8_t> before = attractorsavedamage::PoolBytes();
+        const bool loaded = attractorsavedamage::Load(fenced.data, fenced.size);
+        const std::string problem = attractorsavedamage::Check(image, loaded, before);
+        if (!problem.empty())
+        {
+            printf("seed %u case %ld: %s\n", seed, i, problem.c_str());
+            return 1;
+        }
+        refused += loaded ? 0 : 1;
+        ++fuzzwatch::g_progress;
+    }
+    printf("seed %u: %ld cases, %ld refused, the rest loaded as the layout reads\n", seed, count, refused);
+    return 0;
+}
