@@ -13,7 +13,6 @@
 #include "animation/animation.h"
 #include "core/com_dobj.h"
 #include "game/game.h"
-#include "game/g_local.h"
 #include "game/g_sentient.h"
 #include "server/server.h"
 
@@ -23,7 +22,6 @@ const float kSettleStep = 3.0f;
 const float kSettleAngleStep = 27.0f;
 const float kPitchCreep = 0.1f;
 const int kObstructionGraceMs = 1000;
-const int kLoadFromMap = 1;
 
 // Where the search through the height children stopped: the child and its
 // yaw blend (k, f) and height z.
@@ -247,7 +245,7 @@ int CheckObstruction(Actor *actor, GameEntity *turretEnt)
     const int hit = actor->physics.hitEntity;
     const float *gun = Turret_GunAngles(turretEnt);
     if (hit == ENTITYNUM_NONE || hit < 0 || hit >= MAX_GENTITIES ||
-        level.time - actor->stateStartTime < kObstructionGraceMs || !GunWithinArcs(turret, gun) ||
+        G_LevelTime() - actor->stateStartTime < kObstructionGraceMs || !GunWithinArcs(turret, gun) ||
         !IsZero(turret->userSettleOffset) || !IsZero(turret->userSettleAngles))
         return 0;
     GameEntity *blocker = &g_entities[hit];
@@ -355,7 +353,7 @@ int Actor_Turret_Behavior(Actor *actor)
     if (!(turret->flags & TURRET_USER_SETTLE_INIT))
     {
         turret->flags |= TURRET_USER_SETTLE_INIT;
-        if (level.loadType == kLoadFromMap)
+        if (G_LevelIsLoading() && !G_IsLoadingSavedGame())
         {
             // A gunner placed on its gun by the map snaps to it.
             origin = ent->currentOrigin;
