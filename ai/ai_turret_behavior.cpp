@@ -126,11 +126,6 @@ void PlayBlend(Actor *actor, XAnimTree *tree, unsigned anim, const BlendWeights 
         Actor_SetAnimLimited(actor, tree, planned.anims[k], planned.weights[k], 0.0f);
 }
 
-float Dist2D(const Vec3 &a, const Vec3 &b)
-{
-    return sqrtf((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
-}
-
 // Moves the position by at most the step along the pending offset; the part
 // applied leaves the offset.
 void StepAlongOffset(Vec3 &offset, Vec3 &position, float step)
@@ -175,7 +170,7 @@ bool IsZero(const Vec3 &v)
 void LimitPitchBeyondAnim(TurretInfo *turret, const BoneMatrix &weapon, const BoneMatrix &aim, float linkZ, float z,
                           bool lastReaches)
 {
-    const float d = Dist2D(aim.trans, weapon.trans);
+    const float d = G_Distance2D(aim.trans, weapon.trans);
     float a[2] = {d, weapon.trans.z - aim.trans.z};
     float b[2] = {d, linkZ - z - aim.trans.z};
     float *const vectors[2] = {a, b};

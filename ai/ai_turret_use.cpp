@@ -18,11 +18,6 @@ const float kManualEnemyNear = 256.0f;
 const float kEnemyMovedAway = 64.0f;
 const float kSightPointBeyondGun = 30.0f;
 
-float Dist2D(const Vec3 &a, const Vec3 &b)
-{
-    return sqrtf((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
-}
-
 void NotifyTurret(GameEntity *turret, ScrStringId name)
 {
     if (Scr_IsActive())
@@ -43,7 +38,7 @@ bool Turret_CoversEnemy(GameEntity *turretEnt, Actor *actor)
     TurretInfo *turret = turretEnt->turret;
     GameEntity *self = actor->ent;
     if (Actor_IsUsingTurret(actor) &&
-        Dist2D(turretEnt->currentOrigin, self->currentOrigin) <= Dist2D(actor->turret->currentOrigin, self->currentOrigin))
+        G_Distance2D(turretEnt->currentOrigin, self->currentOrigin) <= G_Distance2D(actor->turret->currentOrigin, self->currentOrigin))
         return false;
     Sentient *enemy = Actor_GetEnemySentient(actor);
     if (!enemy || !enemy->ent)
@@ -54,7 +49,7 @@ bool Turret_CoversEnemy(GameEntity *turretEnt, Actor *actor)
     const Vec3 &at = enemy->ent->currentOrigin;
     if (G_LevelTime() - info->lastKnownTime >= turret->suppressionTime ||
         Vec3DistanceSq(at, turretEnt->currentOrigin) >= turret->maxRangeSquared ||
-        Dist2D(at, info->lastKnownPos) >= kEnemyMovedAway)
+        G_Distance2D(at, info->lastKnownPos) >= kEnemyMovedAway)
         return true;
     if (info->visible)
     {
@@ -63,14 +58,9 @@ bool Turret_CoversEnemy(GameEntity *turretEnt, Actor *actor)
         if (Turret_GetFlashForSentient(turretEnt, enemy, &flash, &aim, angles))
             return true;
     }
-    else
+    else if (Turret_InForwardCone(turretEnt, at))
     {
-        const float pitch = turretEnt->currentAngles.x * COM_DEG2RAD, yaw = turretEnt->currentAngles.y * COM_DEG2RAD;
-        const Vec3 forward = {cosf(yaw) * cosf(pitch), sinf(yaw) * cosf(pitch), -sinf(pitch)};
-        Vec3 dir = Vec3Sub(at, turretEnt->currentOrigin);
-        Vec3Normalize(dir);
-        if (Vec3Dot(forward, dir) >= turret->forwardCosine)
-            return true;
+        return true;
     }
     Vec3 weapon, aimTag;
     if (!G_DObjGetWorldTagPos(turretEnt, scr_const.tag_weapon, &weapon) ||

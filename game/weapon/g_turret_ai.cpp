@@ -31,20 +31,6 @@ void RestWhileSettling(GameEntity *ent)
     Turret_TrackAngles(ent, rest, false);
 }
 
-float Dist2D(const Vec3 &a, const Vec3 &b)
-{
-    return sqrtf((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
-}
-
-bool InCone(GameEntity *ent, const Vec3 &at)
-{
-    const float pitch = ent->currentAngles.x * COM_DEG2RAD, yaw = ent->currentAngles.y * COM_DEG2RAD;
-    const Vec3 forward = {cosf(yaw) * cosf(pitch), sinf(yaw) * cosf(pitch), -sinf(pitch)};
-    Vec3 dir = Vec3Sub(at, ent->currentOrigin);
-    Vec3Normalize(dir);
-    return Vec3Dot(forward, dir) >= ent->turret->forwardCosine;
-}
-
 // The gunner's eye sees the sentient's eye.
 bool SightClear(Actor *actor, Sentient *sentient)
 {
@@ -57,7 +43,7 @@ bool SightClear(Actor *actor, Sentient *sentient)
 bool FreshAndInPlace(const TurretInfo *turret, const ActorSentientInfo *info, const Sentient *sentient)
 {
     return info && level.time - info->lastKnownTime < turret->suppressionTime &&
-           Dist2D(sentient->ent->currentOrigin, info->lastKnownPos) < kMovedAway;
+           G_Distance2D(sentient->ent->currentOrigin, info->lastKnownPos) < kMovedAway;
 }
 
 bool ConvergeAndTrack(GameEntity *ent, Sentient *sentient)
@@ -132,6 +118,20 @@ bool SuppressOrRest(GameEntity *ent, Actor *actor, ActorSentientInfo *record, Ga
 }
 }   // namespace
 
+float G_Distance2D(const Vec3 &a, const Vec3 &b)
+{
+    return sqrtf((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
+}
+
+bool Turret_InForwardCone(const GameEntity *ent, const Vec3 &at)
+{
+    const float pitch = ent->currentAngles.x * COM_DEG2RAD, yaw = ent->currentAngles.y * COM_DEG2RAD;
+    const Vec3 forward = {cosf(yaw) * cosf(pitch), sinf(yaw) * cosf(pitch), -sinf(pitch)};
+    Vec3 dir = Vec3Sub(at, ent->currentOrigin);
+    Vec3Normalize(dir);
+    return Vec3Dot(forward, dir) >= ent->turret->forwardCosine;
+}
+
 bool Turret_AIUserThink(GameEntity *ent, Actor *actor)
 {
     TurretInfo *turret = ent->turret;
@@ -172,7 +172,7 @@ bool Turret_AIUserThink(GameEntity *ent, Actor *actor)
     }
     else if (level.time - actor->stateStartTime >= kTakeOverAfterMs && !(turret->flags & TURRET_IGNORE_GOALS))
     {
-        const bool inCone = InCone(ent, enemy->ent->currentOrigin);
+        const bool inCone = Turret_InForwardCone(ent, enemy->ent->currentOrigin);
         const ActorSentientInfo *orderedInfo = ordered ? Actor_GetSentientInfo(actor, ordered) : nullptr;
         const bool orderLapsed = !ordered || (ordered != enemy && (!orderedInfo || orderedInfo->attackableAfterTime <= level.time));
         if (orderLapsed && (record->visible || !inCone) && FreshAndInPlace(turret, record, enemy) &&
