@@ -46,3 +46,8 @@ bool Turret_GetFlashForPoint(const Vec3 &point, GameEntity *turret, float *angle
 bool Turret_GetFlashForSentient(GameEntity *turret, Sentient *sentient, Vec3 *flash, Vec3 *aimPoint, float *angles);
 // True when the sight line is blocked or smoke along it hides more than 80%.
 bool Turret_SightBlocked(const Vec3 &from, const Vec3 &to, int ignore1, int ignore2);
+// Whether the point lies within the cone of the turret's whole yaw arc
+// around the turret entity's forward direction.
+bool Turret_InForwardCone(const GameEntity *turret, const Vec3 &point);
+// The horizontal distance of two points.
+float G_Distance2D(const Vec3 &a, const Vec3 &b);
