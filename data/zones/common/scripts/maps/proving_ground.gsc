@@ -954,25 +954,25 @@ count_bodies()
 // command line: +set scr_proving_ground_turret 1); otherwise the two guns and
 // their gunner go at once, lowest entity first, so that the level runs as
 // it did without them and later entities keep their numbers. Both guns start
-// "manual". The axis gunner mans the gun north of the spawn point; once he
+// "manual". The axis gunner, made by his spawner, mans the gun north of the spawn point; once he
 // owns it, it fires bursts at the player, who takes the other gun and
 // shoots back. The log tells each gun's owner and firing-state changes.
 turrets()
 {
 	gun = getent("pg_turret_gunner", "targetname");
 	mine = getent("pg_turret_player", "targetname");
-	gunner = getent("gunner", "targetname");
+	spawner = getent("gunner_spawner", "targetname");
 	if (getdvarint("scr_proving_ground_turret") != 1)
 	{
 		if (isdefined(gun))
 			gun delete();
 		if (isdefined(mine))
 			mine delete();
-		if (isdefined(gunner))
-			gunner delete();
+		if (isdefined(spawner))
+			spawner delete();
 		return;
 	}
-	if (!isdefined(gun) || !isdefined(mine) || !isdefined(gunner))
+	if (!isdefined(gun) || !isdefined(mine) || !isdefined(spawner))
 	{
 		println("proving_ground: no turrets");
 		return;
@@ -987,11 +987,19 @@ turrets()
 	gun thread report_turret("pg_turret_gunner");
 	mine thread report_turret("pg_turret_player");
 	level waittill("connected", player);
+	wait 0.5;
 	// A long exchange of fire: the gun's bursts must not end it.
 	player.maxhealth = 5000;
 	player.health = 5000;
 	println("proving_ground: turrets, player health " + player.health);
-	wait 0.5;
+	// Made where the player sees the spawner: forcespawn.
+	gunner = spawner forcespawn();
+	if (!isdefined(gunner))
+	{
+		println("proving_ground: no gunner");
+		return;
+	}
+	gunner thread report_gunner_hits();
 	println("proving_ground: gunner " + gunner getentitynumber() + " useturret " + gunner useturret(gun));
 	gun turret_bursts(gunner, player, 8);
 }
@@ -1014,6 +1022,19 @@ turret_bursts(gunner, player, count)
 	}
 	self cleartargetentity();
 	println("proving_ground: pg_turret_gunner bursts done, " + i);
+}
+
+// The player's hits on the gunner.
+report_gunner_hits()
+{
+	self endon("death");
+	number = self getentitynumber();
+	for (;;)
+	{
+		self waittill("damage", amount, attacker);
+		if (isdefined(attacker) && isplayer(attacker))
+			println("proving_ground: gunner " + number + " hit by player, damage " + amount + ", health " + self.health);
+	}
 }
 
 turret_owned_by(user)
