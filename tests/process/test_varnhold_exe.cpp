@@ -2442,18 +2442,30 @@ TEST(VarnholdExe, TheReadmesFightRunTakesCoverShootsThrowsAndLeavesOneBody)
 // the gun in front of him and shoots back; the log tells both guns' owners,
 // the gunner's gun going from idle to firing, and the player's hits taken
 // and given. The run ends by itself with 0.
-TEST(VarnholdExe, TheReadmesTurretRunMansAGunThatFiresAtThePlayerWhoShootsBackFromTheOther)
+namespace
 {
-    std::string dir = MakeRunFolder("turrets");
-    RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
-                                   "+set scr_proving_ground_turret 1 "
-                                   "+set sv_localCommandFile commands/proving_ground_turret.cmds "
-                                   "+set leave \"wait 900;quit\" +devmap proving_ground +set fixedtime 50 +vstr leave");
+// The log of a run in a fresh copy of the game folder, without carriage
+// returns, once the run has exited with 0 and logged no error.
+std::string CleanRunLog(const std::string &name, const std::string &args)
+{
+    const std::string dir = MakeRunFolder(name);
+    const RunResult r = RunVarnhold(dir, args);
     EXPECT_EQ(r.exitCode, 0u) << r.output;
     std::string log = ReadFile(dir + "\\main\\console.log");
     log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
     EXPECT_EQ(log.find("script runtime error"), std::string::npos) << log;
+    return log;
+}
+} // namespace
+
+TEST(VarnholdExe, TheReadmesTurretRunMansAGunThatFiresAtThePlayerWhoShootsBackFromTheOther)
+{
+    const std::string log =
+        CleanRunLog("turrets", "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
+                               "+set scr_proving_ground_turret 1 "
+                               "+set sv_localCommandFile commands/proving_ground_turret.cmds "
+                               "+set leave \"wait 900;quit\" +devmap proving_ground +set fixedtime 50 +vstr leave");
     const size_t start = log.find("proving_ground: turrets, player health 5000\n");
     ASSERT_NE(start, std::string::npos) << log;
     // The gun's model has every tag the turret code and the gunner need.
