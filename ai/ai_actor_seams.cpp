@@ -45,9 +45,6 @@ bool Sentient_CheckNodeCache(Sentient *sentient, bool originChanged)
     return originChanged;
 }
 
-// Stand-in until actors use turrets: there is nothing to leave.
-void Actor_StopUsingTurret(Actor *) {}
-
 // Stand-in until debug text lands: the generic entity information.
 void Actor_EntInfo(GameEntity *ent, const float *origin)
 {

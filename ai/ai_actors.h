@@ -11,6 +11,7 @@ struct Actor;
 struct GameEntity;
 struct PathNode;
 struct Sentient;
+struct ActorSentientInfo;
 
 enum
 {
@@ -50,8 +51,12 @@ void Actor_Pain(GameEntity *self, GameEntity *attacker, int damage, const float 
 void Actor_Die(GameEntity *self, GameEntity *inflictor, GameEntity *attacker, int damage, int meansOfDeath, int weapon,
                const float *dir, int hitLoc);
 void Actor_EntInfo(GameEntity *ent, const float *origin);
-// The actor leaves the turret it uses.
+// The actor leaves the turret it uses; its turret becomes none either way.
 void Actor_StopUsingTurret(Actor *actor);
+// Whether the actor may man the turret now ("useturret", "canuseturret").
+bool Turret_CanActorUse(GameEntity *turret, Actor *actor);
+// What the actor knows of the sentient; null for none.
+ActorSentientInfo *Actor_GetSentientInfo(Actor *actor, const Sentient *sentient);
 void ActorCorpse_Think(GameEntity *ent);
 // What G_Damage takes off a lethal hit so that the actor lives at 1 health
 // while a scripted or negotiation state runs.

@@ -77,8 +77,3 @@ bool Actor_PointSeesBodyBox(const Vec3 &eye, const Vec3 &origin, int passEnt1, i
     }
     return false;
 }
-
-// Stand-in until actors use turrets: no actor is on its own turret, so no turret flash answers.
-bool Actor_IsUsingTurret(const Actor *) { return false; }
-bool Turret_GetFlashForPoint(Actor *, const Vec3 &, Vec3 *) { return false; }
-bool Turret_GetFlashForSentient(Actor *, const Sentient *, Vec3 *) { return false; }

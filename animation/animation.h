@@ -652,6 +652,11 @@ bool XAnimHasNotetrack(const XAnim *anims, unsigned animIndex, uint16_t name);
 // and its length in seconds, frame count / frame rate: 0 for an animation
 // without data or without a positive frame rate.
 bool XAnimIsPrimitive(const XAnim *anims, unsigned animIndex);
+// The children of a blend entry of the list: their number (0 for an
+// animation or an index past the list) and the entry of one by its place
+// among them (0 for a place past the last).
+unsigned XAnimGetNumChildren(const XAnim *anims, unsigned animIndex);
+unsigned XAnimGetChildAt(const XAnim *anims, unsigned animIndex, unsigned childIndex);
 int XAnimGetNumFrames(const XAnim *anims, unsigned animIndex);
 float XAnimGetLength(const XAnim *anims, unsigned animIndex);
 

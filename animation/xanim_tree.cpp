@@ -560,6 +560,22 @@ bool XAnimIsPrimitive(const XAnim *anims, unsigned animIndex)
     return anims->entries[animIndex].isAnim != 0;
 }
 
+unsigned XAnimGetNumChildren(const XAnim *anims, unsigned animIndex)
+{
+    if (!anims || animIndex >= (unsigned)anims->size)
+        return 0;
+    const XAnimEntry &entry = anims->entries[animIndex];
+    return entry.isAnim ? 0 : entry.numChildren;
+}
+
+unsigned XAnimGetChildAt(const XAnim *anims, unsigned animIndex, unsigned childIndex)
+{
+    if (childIndex >= XAnimGetNumChildren(anims, animIndex))
+        return 0;
+    const unsigned child = anims->entries[animIndex].u.blend.firstChild + childIndex;
+    return child < (unsigned)anims->size ? child : 0;
+}
+
 int XAnimGetNumFrames(const XAnim *anims, unsigned animIndex)
 {
     const XAnimEntry &entry = anims->entries[animIndex];

@@ -30,6 +30,9 @@ GameEntity *Sentient_GetEntity(const Sentient *sentient)
 
 Sentient *Sentient_FromHandle(const SentientHandle *handle)
 {
+    // Without a pool given by a test, the handle names a slot of the level's sentients.
+    if (!g_sentientPool.base)
+        return handle->number && handle->number <= SENTIENT_POOL_SIZE ? &g_sentients[handle->number - 1] : nullptr;
     if (!handle->number || handle->number > g_sentientPool.count)
         return nullptr;
     return reinterpret_cast<Sentient *>(g_sentientPool.base + (handle->number - 1) * g_sentientPool.stride);

@@ -305,6 +305,7 @@ int G_DObjGetWorldTagPos(GameEntity *ent, ScrStringId tagName, Vec3 *out);
 #include "game/g_debug_draw.h"
 #include "game/weapon/g_antilag.h"
 #include "game/weapon/g_turret_spawn.h"
+#include "game/weapon/g_turret.h"
 #include "game/spawn/g_simple_spawns.h"
 #include "game/spawn/g_spawn_var_list.h"
 #include "game/scr/g_scr_load.h"

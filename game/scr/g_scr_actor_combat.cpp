@@ -22,12 +22,6 @@ const int kKnownEnemyMsec = 10000;
 const int kTurretInUseFlag = 0x4000000;
 const float kDropCentreRaise = 2.0f;
 
-// Stand-in until actors using turrets land: no turret lets an actor use it.
-bool ActorMayUseTurret(Actor *, GameEntity *)
-{
-    return false;
-}
-
 // Argument 0 as a turret entity; the error blames the argument.
 GameEntity *TurretParam()
 {
@@ -110,7 +104,7 @@ void ActorCmd_UseTurret(scr_entref_t entref)
     GameEntity *turret = TurretParam();
     if (!turret)
         return;
-    if (!ActorMayUseTurret(actor, turret))
+    if (!Turret_CanActorUse(turret, actor))
     {
         actor->turret = nullptr;
         Scr_AddInt(kInst, 0);
@@ -127,7 +121,7 @@ void ActorCmd_CanUseTurret(scr_entref_t entref)
     if (!actor)
         return;
     if (GameEntity *turret = TurretParam())
-        Scr_AddInt(kInst, ActorMayUseTurret(actor, turret) ? 1 : 0);
+        Scr_AddInt(kInst, Turret_CanActorUse(turret, actor) ? 1 : 0);
 }
 
 void ActorCmd_StopUseTurret(scr_entref_t entref)

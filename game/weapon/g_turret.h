@@ -147,6 +147,13 @@ void G_UpdateTurretFireSound(GameEntity *ent);
 void G_CalcTurretFireParms(GameEntity *ent, GameEntity *shooter, WeaponFireParms *wp);
 void G_FireTurret(GameEntity *ent, GameEntity *shooter, bool hasAim);
 
+// An actor gunner (g_turret_ai.cpp): the aim from its enemies, false to make
+// it leave; the actor's part of the manual mode, 1 or 0 as its result, -1 to
+// go on to the script target.
+struct Actor;
+bool Turret_AIUserThink(GameEntity *ent, Actor *actor);
+int Turret_ManualActorThink(GameEntity *ent, Actor *actor);
+
 // Player use (g_turret_player.cpp).
 void G_TurretUse(GameEntity *ent, GameEntity *other, GameEntity *activator);
 void G_UpdatePlayerTurret(GameEntity *ent);

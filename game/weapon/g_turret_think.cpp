@@ -51,17 +51,16 @@ void Turret_AutoThink(GameEntity *ent)
     Turret_TrackAngles(ent, rest, true);
 }
 
-// Stand-in until actors man turrets: an actor gunner keeps the gun at rest.
-bool Turret_AIUserThink(GameEntity *ent, Actor *)
-{
-    Turret_ReturnToRest(ent, true);
-    return true;
-}
-
 // The script target, fired at only while scripted fire is on.
 bool Turret_ManualThink(GameEntity *ent, Actor *actor)
 {
     TurretInfo *turret = ent->turret;
+    if (actor)
+    {
+        const int gunner = Turret_ManualActorThink(ent, actor);
+        if (gunner >= 0)
+            return gunner != 0;
+    }
     const bool mayFire = (turret->flags & TURRET_SCRIPT_FIRING) != 0;
     GameEntity *scripted = EntHandle_GetEnt(&turret->targetEnt);
     if (scripted && Vec3DistanceSq(ent->currentOrigin, scripted->currentOrigin) < turret->maxRangeSquared)

@@ -1,0 +1,406 @@
+// A gunner's frame on its gun: the turret animation blended from the gun's
+// yaw and the gun's height above the gunner, the gunner placed where that
+// blend puts it at the gun (settling from where it mounted), the gun pitch
+// held to what the blend can reach, and an obstruction that narrows the
+// gun's arc until the gunner gives up.
+#include "ai/ai_turret.h"
+
+#include <math.h>
+
+#include "ai/ai.h"
+#include "ai/ai_actor_local.h"
+#include "ai/ai_phys_local.h"
+#include "animation/animation.h"
+#include "core/com_dobj.h"
+#include "game/game.h"
+#include "game/g_local.h"
+#include "game/g_sentient.h"
+#include "server/server.h"
+
+namespace
+{
+const float kSettleStep = 3.0f;
+const float kSettleAngleStep = 27.0f;
+const float kPitchCreep = 0.1f;
+const int kObstructionGraceMs = 1000;
+const int kLoadFromMap = 1;
+
+// Where the search through the height children stopped: the child and its
+// yaw blend (k, f) and height z.
+struct HeightBlend
+{
+    unsigned child;
+    unsigned yawChild;
+    float fraction;
+    float z;
+};
+
+float QuatYawDegrees(const float *rot)
+{
+    // (z, w) of a rotation about the vertical, not necessarily of unit length.
+    const float lengthSq = rot[0] * rot[0] + rot[1] * rot[1];
+    if (lengthSq <= 0.0f)
+        return 0.0f;
+    return atan2f(2.0f * rot[0] * rot[1] / lengthSq, 1.0f - 2.0f * rot[0] * rot[0] / lengthSq) * COM_RAD2DEG;
+}
+
+[[noreturn]] void NoChildren(const XAnim *anims, unsigned anim)
+{
+    Com_Error(ERR_DROP, ERR_LITERAL_MARKER "anim '%s' has no children", XAnimGetAnimDebugName(anim, anims));
+}
+
+// The yaw blend of a height child for the gun yaw, with the height its root
+// reaches over the whole animation.
+HeightBlend BlendHeightChild(const XAnim *anims, unsigned child, float gunYaw, float rotateInc)
+{
+    const unsigned m = XAnimGetNumChildren(anims, child);
+    if (!m)
+        NoChildren(anims, child);
+    float y = (rotateInc > 0.0f ? gunYaw / rotateInc : 0.0f) + (float)m * 0.5f;
+    y = y < 0.0f ? 0.0f : (y > (float)(m - 1) ? (float)(m - 1) : y);
+    HeightBlend blend;
+    blend.child = child;
+    const unsigned k = (unsigned)y;
+    blend.yawChild = XAnimGetChildAt(anims, child, k);
+    blend.fraction = y - (float)k;
+    Vec3 trans;
+    float rot[2];
+    XAnimCalcDelta(blend.yawChild, anims, &trans, rot, 1.0f);
+    blend.z = trans.z;
+    if (blend.fraction != 0.0f)
+    {
+        Vec3 next;
+        XAnimCalcDelta(blend.yawChild + 1, anims, &next, rot, 1.0f);
+        blend.z += (next.z - trans.z) * blend.fraction;
+    }
+    return blend;
+}
+
+void WeighYawChildren(Actor *actor, XAnimTree *tree, const HeightBlend &blend)
+{
+    Actor_SetAnimLimited(actor, tree, blend.yawChild, 1.0f - blend.fraction, 0.0f);
+    if (blend.fraction != 0.0f)
+        Actor_SetAnimLimited(actor, tree, blend.yawChild + 1, blend.fraction, 0.0f);
+}
+
+float Dist2D(const Vec3 &a, const Vec3 &b)
+{
+    return sqrtf((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
+}
+
+// Moves the position by at most the step along the pending offset; the part
+// applied leaves the offset.
+void StepAlongOffset(Vec3 &offset, Vec3 &position, float step)
+{
+    const float length = Vec3Length(offset);
+    if (length <= 0.0f)
+        return;
+    const float moved = length < step ? length : step;
+    const Vec3 part = Vec3Scale(offset, moved / length);
+    position = Vec3Add(position, part);
+    offset = moved == length ? Vec3{0.0f, 0.0f, 0.0f} : Vec3Sub(offset, part);
+}
+
+void StepAnglesAlongOffset(Vec3 &offset, Vec3 &angles, float step)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        float &left = (&offset.x)[i];
+        float &angle = (&angles.x)[i];
+        if (fabsf(left) > step)
+        {
+            const float part = left > 0.0f ? step : -step;
+            angle = AI_Normalize360(angle + part);
+            left -= part;
+        }
+        else
+        {
+            angle += left;
+            left = 0.0f;
+        }
+    }
+}
+
+bool IsZero(const Vec3 &v)
+{
+    return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
+}
+
+// The gun's pitch limit where the gunner's height lies beyond the
+// animation's heights: the tag_aim pitch turned by the angle between the
+// gun and the height that the nearest child reaches.
+void LimitPitchBeyondAnim(TurretInfo *turret, const BoneMatrix &weapon, const BoneMatrix &aim, float linkZ, float z,
+                          bool lastReaches)
+{
+    const float d = Dist2D(aim.trans, weapon.trans);
+    float a[2] = {d, weapon.trans.z - aim.trans.z};
+    float b[2] = {d, linkZ - z - aim.trans.z};
+    float *const vectors[2] = {a, b};
+    for (float *v : vectors)
+    {
+        const float len = sqrtf(v[0] * v[0] + v[1] * v[1]);
+        if (len > 0.0f)
+        {
+            v[0] /= len;
+            v[1] /= len;
+        }
+    }
+    const float dot = a[0] * b[0] + a[1] * b[1];
+    const float theta = dot < 0.0f ? 90.0f : (dot > 1.0f ? 0.0f : acosf(dot) * COM_RAD2DEG);
+    Vec3 aimAngles;
+    QuatToAngles(aim.quat, aimAngles);
+    const float p = aimAngles.x > 180.0f ? aimAngles.x - 360.0f : aimAngles.x;
+    if (lastReaches)
+    {
+        turret->userPitchLimit = p - theta;
+        turret->flags |= TURRET_USER_PITCH_LIMITED;
+        turret->flags &= ~(uint32_t)TURRET_USER_PITCH_LOWER;
+    }
+    else
+    {
+        turret->userPitchLimit = p + theta;
+        turret->flags |= TURRET_USER_PITCH_LIMITED | TURRET_USER_PITCH_LOWER;
+    }
+}
+
+// Within the animation the limit creeps outward until the arc holds the gun.
+void RelaxPitchLimit(TurretInfo *turret)
+{
+    if (turret->flags & TURRET_USER_PITCH_LOWER)
+    {
+        turret->userPitchLimit -= kPitchCreep;
+        if (turret->arcMin[0] >= turret->userPitchLimit)
+            turret->flags &= ~(uint32_t)TURRET_USER_PITCH_LIMITED;
+    }
+    else
+    {
+        turret->userPitchLimit += kPitchCreep;
+        if (turret->userPitchLimit >= turret->arcMax[0])
+            turret->flags &= ~(uint32_t)TURRET_USER_PITCH_LIMITED;
+    }
+}
+
+// The world placement of the blend's root at the gun.
+void WantedPlacement(GameEntity *turretEnt, const DObj *obj, unsigned anim, const BoneMatrix &weapon, float gunYaw,
+                     Vec3 *origin, Vec3 *angles)
+{
+    Vec3 trans;
+    float rot[2];
+    XAnimCalcAbsDelta(obj, anim, &trans, rot);
+    Vec2 flat = {trans.x, trans.y};
+    Vec2RotateDegrees(gunYaw, flat);
+    const Vec3 local = {weapon.trans.x + flat.x, weapon.trans.y + flat.y, weapon.trans.z + trans.z};
+    Axis3 turretAxis, localAxis, world;
+    AnglesToAxis(turretEnt->currentAngles, turretAxis);
+    AnglesToAxis(Vec3{0.0f, QuatYawDegrees(rot) + gunYaw, 0.0f}, localAxis);
+    MatrixMultiply(localAxis, turretAxis, world);
+    *origin = Vec3Add(turretEnt->currentOrigin, MatrixTransformVector(local, turretAxis));
+    AxisToAngles(world, *angles);
+}
+
+// An obstruction of the walk to the gun: the arc on the gun's side narrows a
+// degree; true while the gunner may stay.
+bool NarrowArc(Actor *actor, GameEntity *turretEnt, const float *gun)
+{
+    TurretInfo *turret = turretEnt->turret;
+    const Vec3 &at = turretEnt->currentOrigin;
+    if (gun[1] >= 0.0f)
+    {
+        turret->arcMax[1] -= 1.0f;
+        if (turret->arcMax[1] >= 0.0f)
+        {
+            Com_PrintWarning(CON_CHANNEL_AI, "WARNING: capping leftarc of turret at (%.2f, %.2f, %.2f) to %.2f\n",
+                             at.x, at.y, at.z, turret->arcMax[1]);
+            return true;
+        }
+        turret->arcMax[1] = 0.0f;
+    }
+    else
+    {
+        turret->arcMin[1] += 1.0f;
+        if (turret->arcMin[1] <= 0.0f)
+        {
+            Com_PrintWarning(CON_CHANNEL_AI, "WARNING: capping rightarc of turret at (%.2f, %.2f, %.2f) to %.2f\n",
+                             at.x, at.y, at.z, -turret->arcMin[1]);
+            return true;
+        }
+        turret->arcMin[1] = 0.0f;
+    }
+    const Vec3 &origin = actor->ent->currentOrigin;
+    Com_PrintWarning(CON_CHANNEL_AI,
+                     "WARNING: AI %d at (%.2f, %.2f, %.2f) with turret angles (%.2f, %.2f) detaching from turret due "
+                     "to obstruction\n",
+                     actor->ent->s.number, origin.x, origin.y, origin.z, gun[0], gun[1]);
+    return false;
+}
+
+bool GunWithinArcs(const TurretInfo *turret, const float *gun)
+{
+    return gun[0] >= turret->arcMin[0] && gun[0] <= turret->arcMax[0] && gun[1] >= turret->arcMin[1] &&
+           gun[1] <= turret->arcMax[1];
+}
+
+// After the walk to the gun: 1 when what blocked it drove the gunner off.
+int CheckObstruction(Actor *actor, GameEntity *turretEnt)
+{
+    TurretInfo *turret = turretEnt->turret;
+    const int hit = actor->physics.hitEntity;
+    const float *gun = Turret_GunAngles(turretEnt);
+    if (hit == ENTITYNUM_NONE || hit < 0 || hit >= MAX_GENTITIES ||
+        level.time - actor->stateStartTime < kObstructionGraceMs || !GunWithinArcs(turret, gun) ||
+        !IsZero(turret->userSettleOffset) || !IsZero(turret->userSettleAngles))
+        return 0;
+    GameEntity *blocker = &g_entities[hit];
+    if (!blocker->sentient && NarrowArc(actor, turretEnt, gun))
+        return 0;
+    GameEntity *self = actor->ent;
+    Actor_StopUsingTurret(actor);
+    if (blocker->client && blocker->sentient && actor->sentient &&
+        blocker->sentient->team != Actor_GetEnemyTeam(actor->sentient->team))
+    {
+        Scr_AddEntity(blocker);
+        Scr_Notify(self, scr_const.trigger, 1);
+    }
+    Actor_SetState(actor, AIS_EXPOSED);
+    return 1;
+}
+}   // namespace
+
+int Actor_Turret_Behavior(Actor *actor)
+{
+    GameEntity *ent = actor->ent;
+    GameEntity *turretEnt = actor->turret;
+    TurretInfo *turret = turretEnt->turret;
+    const int weaponBone = SV_DObjGetBoneIndex(turretEnt, scr_const.tag_weapon);
+    const BoneMatrix *weapon = weaponBone >= 0 ? G_DObjGetLocalBoneMatrix(turretEnt, weaponBone) : nullptr;
+    if (!weapon)
+    {
+        Com_PrintWarning(CON_CHANNEL_AI, "WARNING: aborting turret behavior since 'tag_weapon' does not exist\n");
+        return Actor_Turret_Leave(actor);
+    }
+    XAnimTree *tree = Actor_GetAnimTree(ent);
+    DObj *obj = Com_GetServerDObj(ent->s.number);
+    if (!actor->turretAnimSet || !tree || !obj)
+    {
+        Com_PrintWarning(CON_CHANNEL_AI, "WARNING: aborting turret behavior since no turret animation specified\n");
+        return Actor_Turret_Leave(actor);
+    }
+    const XAnim *anims = tree->anims;
+    const unsigned anim = actor->turretAnim;
+
+    // The gun's yaw from tag_weapon's forward axis, and the height of the gunner's link below the gun.
+    Axis3 weaponAxis;
+    QuatToAxis(weapon->quat, weaponAxis);
+    const Vec3 &forward = weaponAxis[0];
+    const float gunYaw = forward.x == 0.0f && forward.y == 0.0f ? 0.0f : atan2f(forward.y, forward.x) * COM_RAD2DEG;
+    const float linkZ = ent->tagInfo ? ent->tagInfo->origin.z : 0.0f;
+    const float h = linkZ - weapon->trans.z;
+
+    // The height children from the last: the first whose root reaches h, and the one examined before it.
+    const unsigned n = XAnimGetNumChildren(anims, anim);
+    if (!n)
+        NoChildren(anims, anim);
+    const float rotateInc = BG_GetWeaponDef(turretEnt->s.weapon)->animHorRotateInc;
+    HeightBlend current = {}, before = {};
+    bool reached = false;
+    unsigned stoppedAt = 0;
+    for (unsigned i = n; i-- > 0;)
+    {
+        if (i + 1 < n)
+            before = current;
+        current = BlendHeightChild(anims, XAnimGetChildAt(anims, anim, i), gunYaw, rotateInc);
+        if (current.z >= h)
+        {
+            reached = true;
+            stoppedAt = i;
+            break;
+        }
+    }
+
+    Actor_ClearAnimStrict(actor, tree, anim);
+    WeighYawChildren(actor, tree, current);
+    const bool settled = (turret->flags & TURRET_USER_SETTLE_INIT) && IsZero(turret->userSettleOffset);
+    if (reached && stoppedAt != n - 1)
+    {
+        // Between two height children: blended by height, within the animation's pitch.
+        const float w = (h - before.z) / (current.z - before.z);
+        Actor_SetAnimLimited(actor, tree, current.child, w, 0.0f);
+        Actor_SetAnimLimited(actor, tree, before.child, 1.0f - w, 0.0f);
+        WeighYawChildren(actor, tree, before);
+        if (settled && (turret->flags & TURRET_USER_PITCH_LIMITED))
+            RelaxPitchLimit(turret);
+        else if (!settled)
+            turret->flags &= ~(uint32_t)TURRET_USER_PITCH_LIMITED;
+    }
+    else
+    {
+        Actor_SetAnimLimited(actor, tree, current.child, 1.0f, 0.0f);
+        actor->subStateName = (turret->flags & TURRET_AUTO) ? "auto_turret EXCEEDED ANIM PITCH"
+                                                            : "manual_turret EXCEEDED ANIM PITCH";
+        const int aimBone = SV_DObjGetBoneIndex(turretEnt, scr_const.tag_aim);
+        const BoneMatrix *aim = aimBone >= 0 ? G_DObjGetLocalBoneMatrix(turretEnt, aimBone) : nullptr;
+        if (!aim)
+        {
+            Com_PrintWarning(CON_CHANNEL_AI, "WARNING: aborting turret behavior since 'tag_aim' does not exist\n");
+            return Actor_Turret_Leave(actor);
+        }
+        if (settled)
+            LimitPitchBeyondAnim(turret, *weapon, *aim, linkZ, current.z, reached);
+        else
+            turret->flags &= ~(uint32_t)TURRET_USER_PITCH_LIMITED;
+    }
+
+    Vec3 origin, angles;
+    WantedPlacement(turretEnt, obj, anim, *weapon, gunYaw, &origin, &angles);
+    if (!(turret->flags & TURRET_USER_SETTLE_INIT))
+    {
+        turret->flags |= TURRET_USER_SETTLE_INIT;
+        if (level.loadType == kLoadFromMap)
+        {
+            // A gunner placed on its gun by the map snaps to it.
+            origin = ent->currentOrigin;
+            angles = ent->currentAngles;
+            turret->userSettleOffset = Vec3{0.0f, 0.0f, 0.0f};
+            turret->userSettleAngles = Vec3{0.0f, 0.0f, 0.0f};
+        }
+        else
+        {
+            turret->userSettleOffset = Vec3Sub(ent->currentOrigin, origin);
+            AnglesSubtract(ent->currentAngles, angles, turret->userSettleAngles);
+        }
+    }
+    StepAlongOffset(turret->userSettleOffset, origin, kSettleStep);
+    StepAnglesAlongOffset(turret->userSettleAngles, angles, kSettleAngleStep);
+
+    ent->currentAngles = angles;
+    Actor_SetOrientYaw(&actor->codeOrient, angles.x, angles.y);
+    Actor_SetLookAngles(actor, angles.x, angles.y);
+
+    ActorPhysics &phys = actor->physics;
+    if (turretEnt->tagInfo)
+    {
+        // On a moving parent the gunner is put in place, never walked.
+        ent->currentOrigin = origin;
+        G_CalcTagLinkOffset(ent, true);
+    }
+    else
+    {
+        phys.physicsMode = AIPHYS_WALK;
+        phys.moveDelta = Vec3{origin.x - ent->currentOrigin.x, origin.y - ent->currentOrigin.y, 0.0f};
+        Actor_DoMove(actor);
+        int touched[AIPHYS_MAX_TOUCH];
+        const int count =
+            phys.touchCount < 0 ? 0 : (phys.touchCount > AIPHYS_MAX_TOUCH ? AIPHYS_MAX_TOUCH : phys.touchCount);
+        for (int i = 0; i < count; ++i)
+            touched[i] = phys.touchList[i];
+        G_ClientImpacts(ent, count, touched);
+        if (!actor->ent || actor->turret != turretEnt)
+            return Actor_Turret_Leave(actor);
+        G_CalcTagLinkOffset(ent, false);
+        if (CheckObstruction(actor, turretEnt))
+            return ACTOR_THINK_AGAIN;
+    }
+    phys.velocity = Vec3{0.0f, 0.0f, 0.0f};
+    phys.moveDelta = Vec3{0.0f, 0.0f, 0.0f};
+    return ACTOR_THINK_DONE;
+}

@@ -1,0 +1,290 @@
+// Actors using turrets: the animation list's children by index, mounting
+// with its notify, the shoot order from enemy hits, a gunner's blend between
+// two height children (no "tag_aim" needed) and its settling on a gun that
+// rides a parent, the relink to that parent on leaving, and the errors of an
+// animation without children.
+// The gun model is written by the model writer ("tag_weapon" 40 up,
+// "tag_aim" 40 up with "tag_flash" ahead of it); the gunner's animations by
+// the animation writer: 3 height children of 5 yaw children each, whose root
+// moves 30 units back and down to the child's height.
+#include "tests/game/g_dobj_test_support.h"
+
+#include <math.h>
+
+#include "ai/ai_actor_local.h"
+#include "ai/ai_state_seams.h"
+#include "ai/ai_turret.h"
+#include "game/g_sentient.h"
+#include "game/spawn/g_spawn.h"
+#include "game/weapon/g_turret.h"
+#include "tests/animation/xanim_tree_test_support.h"
+#include "tests/support/test_errors.h"
+#include "tests/support/weapon_table.h"
+
+using namespace gdobjtest;
+
+namespace
+{
+enum
+{
+    MG = 1,
+    TURRET = 100,
+    GUNNER = 20,
+    PARENT = 101,
+    ENEMY = 210,
+    FRIEND = 211,
+    TURRET_ANIM = 1,
+    HEIGHTS = 3,
+    YAWS = 5,
+};
+
+const float kHeights[HEIGHTS] = {-20.0f, -35.0f, -50.0f};
+const float kBack = -30.0f;
+
+// root [1 turret]; 1 [2, 3, 4 heights]; each height [5 yaws]; leaf 20 has no children.
+treetest::List GunnerList(std::vector<XAnimParts *> &parts)
+{
+    treetest::List list(2 + HEIGHTS + HEIGHTS * YAWS + 1);
+    list.Blend(0, 1, 1);
+    list.Blend(1, 2, HEIGHTS);
+    for (int i = 0; i < HEIGHTS; ++i)
+    {
+        list.Blend(2 + i, 5 + YAWS * i, YAWS);
+        for (int k = 0; k < YAWS; ++k)
+            list.Anim(5 + YAWS * i + k, 2 + i, parts[i]);
+    }
+    list.Anim(20, 0, parts[0]);
+    return list;
+}
+
+aw::AnimFile RootMotion(float z)
+{
+    aw::AnimFile file = treetest::Cycle(false);
+    file.hasDelta = true;
+    file.deltaTrans = aw::OneTrans(kBack, 0.0f, z);
+    return file;
+}
+
+class ActorTurretTest : public DObjEntityTest
+{
+protected:
+    void SetUp() override
+    {
+        DObjEntityTest::SetUp();
+        XAnimInit();
+        XAnim_SetFileHooks(modeltest::ReadFile, modeltest::FreeFile);
+        Scr_CreateConstStrings();
+        EntHandle_Init();
+        G_RegisterDvars();
+        savedTable = bg_weaponTable;
+        weapontest::ResetTestWeaponTable();
+        memset(g_turrets, 0, sizeof(g_turrets));
+        memset(g_sentients, 0, sizeof(g_sentients));
+        Sentient_InitPool();
+        memset((void *)g_actors, 0, sizeof(Actor));
+        level.time = 5000;
+        level.previousTime = 4950;
+        WeaponDef &mg = weapontest::testWeaponDefs[MG];
+        mg.internalName = "mg_test";
+        mg.weaponClass = WEAPCLASS_TURRET;
+        mg.rightArc = mg.leftArc = 45;
+        mg.topArc = mg.bottomArc = 20;
+        mg.maxRange = 2000;
+        mg.suppressionTime = 3;
+        mg.animHorRotateInc = 10;
+        AddModel("mg_gun", {modeltest::Root("tag_origin"), modeltest::Child("tag_aim", 0, {0, 0, 40}),
+                            modeltest::Child("tag_flash", 1, {30, 0, 0}), modeltest::Child("tag_weapon", 0, {0, 0, 40})});
+        AddModel("mg_noaim", {modeltest::Root("tag_origin"), modeltest::Child("tag_weapon", 0, {0, 0, 40})});
+
+        for (int i = 0; i < HEIGHTS; ++i)
+        {
+            const std::string name = "gunner_h" + std::to_string(i);
+            modeltest::g_files["xanim/" + name] = aw::WriteAnim(RootMotion(kHeights[i]));
+            parts.push_back(XAnimLoadFile(name.c_str(), modeltest::Alloc));
+            ASSERT_NE(nullptr, parts.back());
+        }
+        list = GunnerList(parts);
+        tree = XAnimCreateTree(list.anims, modeltest::Alloc);
+        Actor_SetSlotAnimTree(0, tree);
+    }
+    void TearDown() override
+    {
+        Actor_SetSlotAnimTree(0, nullptr);
+        XAnim_SetFileHooks(nullptr, nullptr);
+        memset(g_turrets, 0, sizeof(g_turrets));
+        memset(g_sentients, 0, sizeof(g_sentients));
+        memset((void *)g_actors, 0, sizeof(Actor));
+        bg_weaponTable = savedTable;
+        DObjEntityTest::TearDown();
+    }
+
+    GameEntity &Turret(const char *model = "mg_gun", const Vec3 &origin = {0, 0, 0})
+    {
+        GameEntity &ent = g_entities[TURRET];
+        ent.inUse = 1;
+        ent.currentOrigin = origin;
+        ent.model = (uint16_t)G_ModelIndex(model);
+        G_SpawnTurret(&ent, "mg_test");
+        return ent;
+    }
+    static Sentient *Join(int n, int team, const Vec3 &at)
+    {
+        GameEntity &ent = g_entities[n];
+        ent.inUse = 1;
+        ent.currentOrigin = at;
+        Sentient *s = &g_sentients[n - 200 + 1];
+        s->inUse = 1;
+        s->team = team;
+        s->ent = &ent;
+        ent.sentient = s;
+        return s;
+    }
+    // The allied gunner in the turret state, standing at the point, given the turret.
+    Actor *Gunner(GameEntity &turret, const Vec3 &at)
+    {
+        GameEntity &ent = g_entities[GUNNER];
+        ent.inUse = 1;
+        ent.s.eType = ET_ACTOR;
+        ent.currentOrigin = at;
+        actor = &g_actors[0];
+        actor->inUse = 1;
+        actor->ent = &ent;
+        ent.actor = actor;
+        Sentient &self = g_sentients[0];
+        self.inUse = 1;
+        self.team = SENTIENT_TEAM_ALLIES;
+        self.ent = &ent;
+        ent.sentient = &self;
+        actor->sentient = &self;
+        actor->stateStack[0] = AIS_TURRET;
+        actor->turret = &turret;
+        actor->turretAnim = TURRET_ANIM;
+        actor->turretAnimSet = 1;
+        actor->stateStartTime = level.time;
+        ent.model = (uint16_t)G_ModelIndex("crate");
+        G_DObjUpdate(&ent);
+        return actor;
+    }
+    static void Hit(Actor *gunner, int attacker)
+    {
+        const Vec3 zero = {0, 0, 0};
+        Actor_Turret_Pain(gunner, &g_entities[attacker], 10, zero, 0, zero, 0);
+    }
+    static float Weight(XAnimTree *t, unsigned anim) { return XAnim_Info(XAnimFindInfo(t, anim, 0))->goalWeight; }
+
+    WeaponTable savedTable;
+    std::vector<XAnimParts *> parts;
+    treetest::List list;
+    XAnimTree *tree = nullptr;
+    Actor *actor = nullptr;
+};
+
+TEST_F(ActorTurretTest, TheListGivesAnEntrysChildrenByIndex)
+{
+    EXPECT_EQ((unsigned)HEIGHTS, XAnimGetNumChildren(list.anims, TURRET_ANIM));
+    EXPECT_EQ(3u, XAnimGetChildAt(list.anims, TURRET_ANIM, 1));
+    EXPECT_EQ((unsigned)YAWS, XAnimGetNumChildren(list.anims, 4));
+    EXPECT_EQ(15u + 4, XAnimGetChildAt(list.anims, 4, 4));
+    // Past the last child, an animation, and an index past the list: none.
+    EXPECT_EQ(0u, XAnimGetChildAt(list.anims, TURRET_ANIM, HEIGHTS));
+    EXPECT_EQ(0u, XAnimGetNumChildren(list.anims, 5));
+    EXPECT_EQ(0u, XAnimGetChildAt(list.anims, 5, 0));
+    EXPECT_EQ(0u, XAnimGetNumChildren(list.anims, 1000));
+}
+
+TEST_F(ActorTurretTest, MountingOwnsTheGunAndEnemyHitsGiveThenEndTheOrder)
+{
+    GameEntity &turret = Turret();
+    Actor *gunner = Gunner(turret, {-30, 0, 0});
+    Join(ENEMY, SENTIENT_TEAM_AXIS, {500, 0, 0});
+    Join(FRIEND, SENTIENT_TEAM_ALLIES, {-100, 0, 0});
+    EXPECT_TRUE(Turret_CanActorUse(&turret, gunner));
+    ASSERT_TRUE(Actor_Turret_Start(gunner, AIS_EXPOSED));
+    EXPECT_TRUE(Actor_IsUsingTurret(gunner));
+    EXPECT_EQ(1, turret.active);
+    EXPECT_EQ(&turret, g_entities[GUNNER].tagInfo ? g_entities[GUNNER].tagInfo->parent : nullptr);
+    EXPECT_TRUE(turret.turret->flags & TURRET_USER_MOUNTING);
+    // Another actor may not take a manned gun; a second start fails and changes nothing.
+    EXPECT_FALSE(Actor_Turret_Start(gunner, AIS_EXPOSED));
+
+    // A friend's hit is nothing; the first enemy hit turns the gun on him.
+    Hit(gunner, FRIEND);
+    EXPECT_FALSE(turret.turret->flags & TURRET_SHOOT_USER_TARGET);
+    Hit(gunner, ENEMY);
+    EXPECT_TRUE(turret.turret->flags & TURRET_SHOOT_USER_TARGET);
+    EXPECT_EQ(g_entities[ENEMY].sentient, Sentient_FromHandle(&turret.turret->userTarget));
+    // Back from pain the order stands; a fresh mount clears it.
+    Actor_Turret_Suspend(gunner, AIS_PAIN);
+    EXPECT_EQ(0, turret.active);
+    ASSERT_TRUE(Actor_Turret_Start(gunner, AIS_PAIN));
+    EXPECT_TRUE(turret.turret->flags & TURRET_SHOOT_USER_TARGET);
+    // The second enemy hit takes the gunner off; the gun is free again.
+    Hit(gunner, ENEMY);
+    EXPECT_FALSE(Actor_IsUsingTurret(gunner));
+    EXPECT_EQ(nullptr, gunner->turret);
+    EXPECT_EQ(0, turret.active);
+    EXPECT_EQ(nullptr, g_entities[GUNNER].tagInfo);
+    gunner->turret = &turret;
+    ASSERT_TRUE(Actor_Turret_Start(gunner, AIS_EXPOSED));
+    EXPECT_FALSE(turret.turret->flags & TURRET_SHOOT_USER_TARGET);
+}
+
+TEST_F(ActorTurretTest, OnARidingGunTheGunnerBlendsTwoHeightsAndSettlesThreeUnitsAFrame)
+{
+    // The gun on a parent (no walk): the gunner mounts 10 units behind its place.
+    GameEntity &parent = Modelled(PARENT, "crate", {0, 0, 0});
+    GameEntity &turret = Turret("mg_noaim");
+    ASSERT_TRUE(G_EntLinkTo(&turret, &parent, 0));
+    Actor *gunner = Gunner(turret, {-40, 0, 0});
+    ASSERT_TRUE(Actor_Turret_Start(gunner, AIS_EXPOSED));
+
+    // Link height 0 under a gun at 40: between the heights -35 and -50, w = 10 / 15.
+    const std::vector<float> distances = {3, 3, 3, 1, 0, 0};
+    for (size_t frame = 0; frame < distances.size(); ++frame)
+    {
+        ASSERT_EQ(ACTOR_THINK_DONE, Actor_Turret_Behavior(gunner)) << testconsole::g_console;
+        const Vec3 &at = g_entities[GUNNER].currentOrigin;
+        EXPECT_NEAR(distances[frame], Vec3Distance(at, Vec3{kBack, 0, 0}), 1e-3f) << frame;
+        EXPECT_LE(at.x, kBack + 1e-3f) << "toward where it stood, frame " << frame;
+    }
+    EXPECT_NEAR(2.0f / 3.0f, Weight(tree, 3), 1e-4f);
+    EXPECT_NEAR(1.0f / 3.0f, Weight(tree, 4), 1e-4f);
+    EXPECT_EQ(0.0f, Weight(tree, 2));
+    // Gun yaw 0 sits between the middle yaw children 2 and 3.
+    EXPECT_NEAR(0.5f, Weight(tree, 5 + YAWS + 2), 1e-4f);
+    EXPECT_NEAR(0.5f, Weight(tree, 5 + YAWS + 3), 1e-4f);
+    EXPECT_FALSE(turret.turret->flags & TURRET_USER_PITCH_LIMITED);
+    EXPECT_EQ(std::string::npos, testconsole::g_console.find("tag_aim"));
+
+    // Leaving hands the gunner to the gun's parent.
+    Actor_StopUsingTurret(gunner);
+    ASSERT_NE(nullptr, g_entities[GUNNER].tagInfo);
+    EXPECT_EQ(&parent, g_entities[GUNNER].tagInfo->parent);
+}
+
+TEST_F(ActorTurretTest, BeyondTheHeightsTheGunNeedsTagAim)
+{
+    // The gunner 70 below the gun: no height child reaches it.
+    GameEntity &parent = Modelled(PARENT, "crate", {0, 0, 0});
+    GameEntity &turret = Turret("mg_noaim");
+    ASSERT_TRUE(G_EntLinkTo(&turret, &parent, 0));
+    Actor *gunner = Gunner(turret, {-30, 0, -30});
+    ASSERT_TRUE(Actor_Turret_Start(gunner, AIS_EXPOSED));
+    EXPECT_EQ(ACTOR_THINK_AGAIN, Actor_Turret_Behavior(gunner));
+    EXPECT_NE(std::string::npos,
+              testconsole::g_console.find("WARNING: aborting turret behavior since 'tag_aim' does not exist"))
+        << testconsole::g_console;
+    EXPECT_FALSE(Actor_IsUsingTurret(gunner));
+}
+
+TEST_F(ActorTurretTest, AnAnimationWithoutChildrenEndsTheLevel)
+{
+    GameEntity &turret = Turret();
+    Actor *gunner = Gunner(turret, {-30, 0, 0});
+    ASSERT_TRUE(Actor_Turret_Start(gunner, AIS_EXPOSED));
+    gunner->turretAnim = 20;
+    const testerrors::Raised raised = testerrors::RaiseOf([&] { Actor_Turret_Behavior(gunner); });
+    EXPECT_EQ(ERR_DROP, raised.code);
+    EXPECT_NE(std::string::npos, raised.message.find("has no children")) << raised.message;
+}
+}   // namespace
