@@ -2440,8 +2440,8 @@ TEST(VarnholdExe, TheReadmesFightRunTakesCoverShootsThrowsAndLeavesOneBody)
 // The README's turret run: the axis gunner the level script makes mans the
 // gun north of the spawn point and fires its bursts at the player, who takes
 // the gun in front of him and shoots back; the log tells both guns' owners,
-// the gunner's gun going from idle to firing, and the player's hits taken
-// and given. The run ends by itself with 0.
+// the gunner's gun going from idle to firing, the player's hits taken and
+// given, and the hit gunner leaving his gun. The run ends by itself with 0.
 namespace
 {
 // The log of a run in a fresh copy of the game folder, without carriage
@@ -2485,4 +2485,6 @@ TEST(VarnholdExe, TheReadmesTurretRunMansAGunThatFiresAtThePlayerWhoShootsBackFr
         ASSERT_NE(at, std::string::npos) << "no \"" << step << "\" after what came before:\n" << log;
     }
     EXPECT_NE(log.find(" hit by player, damage 30, health ", start), std::string::npos) << log;
+    EXPECT_NE(log.find("proving_ground: pg_turret_gunner turretownerchange, no owner\n", manned), std::string::npos)
+        << log;
 }

@@ -1013,15 +1013,24 @@ turret_bursts(gunner, player, count)
 	if (!isdefined(gunner))
 		return;
 	self settargetentity(player);
-	for (i = 0; i < count && turret_owned_by(gunner); i++)
+	bursts = 0;
+	while (bursts < count && turret_owned_by(gunner))
 	{
 		self startfiring();
-		wait 0.5;
+		turret_hold(gunner, 0.5);
 		self stopfiring();
-		wait 1;
+		bursts++;
+		turret_hold(gunner, 1);
 	}
 	self cleartargetentity();
-	println("proving_ground: pg_turret_gunner bursts done, " + i);
+	println("proving_ground: pg_turret_gunner bursts done, " + bursts);
+}
+
+// Waits the time, or until the user no longer owns the gun.
+turret_hold(user, time)
+{
+	for (t = 0; t < time && turret_owned_by(user); t += 0.05)
+		wait 0.05;
 }
 
 // The player's hits on the gunner.
