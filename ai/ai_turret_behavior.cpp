@@ -13,7 +13,6 @@
 #include "animation/animation.h"
 #include "core/com_dobj.h"
 #include "game/game.h"
-#include "game/g_local.h"
 #include "game/g_sentient.h"
 #include "server/server.h"
 
@@ -23,7 +22,6 @@ const float kSettleStep = 3.0f;
 const float kSettleAngleStep = 27.0f;
 const float kPitchCreep = 0.1f;
 const int kObstructionGraceMs = 1000;
-const int kLoadFromMap = 1;
 
 // Where the search through the height children stopped: the child and its
 // yaw blend (k, f) and height z.
@@ -76,11 +74,56 @@ HeightBlend BlendHeightChild(const XAnim *anims, unsigned child, float gunYaw, f
     return blend;
 }
 
-void WeighYawChildren(Actor *actor, XAnimTree *tree, const HeightBlend &blend)
+// The weights a frame gives under the turret animation: at most two height
+// children and two yaw children of each.
+struct BlendWeights
 {
-    Actor_SetAnimLimited(actor, tree, blend.yawChild, 1.0f - blend.fraction, 0.0f);
-    if (blend.fraction != 0.0f)
-        Actor_SetAnimLimited(actor, tree, blend.yawChild + 1, blend.fraction, 0.0f);
+    unsigned anims[6];
+    float weights[6];
+    int count;
+    void Add(unsigned anim, float weight)
+    {
+        anims[count] = anim;
+        weights[count++] = weight;
+    }
+    void AddYaws(const HeightBlend &blend)
+    {
+        Add(blend.yawChild, 1.0f - blend.fraction);
+        if (blend.fraction != 0.0f)
+            Add(blend.yawChild + 1, blend.fraction);
+    }
+};
+
+// Whether the tree already plays exactly these weights under the animation,
+// so that clearing and setting them again would change nothing.
+bool TreePlays(const XAnimTree *tree, const XAnim *anims, unsigned anim, const BlendWeights &planned)
+{
+    const unsigned heights = XAnimGetNumChildren(anims, anim);
+    for (unsigned i = 0; i < heights; ++i)
+    {
+        const unsigned child = XAnimGetChildAt(anims, anim, i);
+        const unsigned yaws = XAnimGetNumChildren(anims, child);
+        for (unsigned j = 0; j <= yaws; ++j)
+        {
+            const unsigned node = j ? XAnimGetChildAt(anims, child, j - 1) : child;
+            float want = 0.0f;
+            for (int k = 0; k < planned.count; ++k)
+                if (planned.anims[k] == node)
+                    want = planned.weights[k];
+            if (XAnimGetWeight(tree, node) != want)
+                return false;
+        }
+    }
+    return true;
+}
+
+void PlayBlend(Actor *actor, XAnimTree *tree, unsigned anim, const BlendWeights &planned)
+{
+    if (TreePlays(tree, tree->anims, anim, planned))
+        return;
+    Actor_ClearAnimStrict(actor, tree, anim);
+    for (int k = 0; k < planned.count; ++k)
+        Actor_SetAnimLimited(actor, tree, planned.anims[k], planned.weights[k], 0.0f);
 }
 
 float Dist2D(const Vec3 &a, const Vec3 &b)
@@ -247,7 +290,7 @@ int CheckObstruction(Actor *actor, GameEntity *turretEnt)
     const int hit = actor->physics.hitEntity;
     const float *gun = Turret_GunAngles(turretEnt);
     if (hit == ENTITYNUM_NONE || hit < 0 || hit >= MAX_GENTITIES ||
-        level.time - actor->stateStartTime < kObstructionGraceMs || !GunWithinArcs(turret, gun) ||
+        G_LevelTime() - actor->stateStartTime < kObstructionGraceMs || !GunWithinArcs(turret, gun) ||
         !IsZero(turret->userSettleOffset) || !IsZero(turret->userSettleAngles))
         return 0;
     GameEntity *blocker = &g_entities[hit];
@@ -317,16 +360,18 @@ int Actor_Turret_Behavior(Actor *actor)
         }
     }
 
-    Actor_ClearAnimStrict(actor, tree, anim);
-    WeighYawChildren(actor, tree, current);
+    BlendWeights planned;
+    planned.count = 0;
+    planned.AddYaws(current);
     const bool settled = (turret->flags & TURRET_USER_SETTLE_INIT) && IsZero(turret->userSettleOffset);
     if (reached && stoppedAt != n - 1)
     {
         // Between two height children: blended by height, within the animation's pitch.
         const float w = (h - before.z) / (current.z - before.z);
-        Actor_SetAnimLimited(actor, tree, current.child, w, 0.0f);
-        Actor_SetAnimLimited(actor, tree, before.child, 1.0f - w, 0.0f);
-        WeighYawChildren(actor, tree, before);
+        planned.Add(current.child, w);
+        planned.Add(before.child, 1.0f - w);
+        planned.AddYaws(before);
+        PlayBlend(actor, tree, anim, planned);
         if (settled && (turret->flags & TURRET_USER_PITCH_LIMITED))
             RelaxPitchLimit(turret);
         else if (!settled)
@@ -334,7 +379,8 @@ int Actor_Turret_Behavior(Actor *actor)
     }
     else
     {
-        Actor_SetAnimLimited(actor, tree, current.child, 1.0f, 0.0f);
+        planned.Add(current.child, 1.0f);
+        PlayBlend(actor, tree, anim, planned);
         actor->subStateName = (turret->flags & TURRET_AUTO) ? "auto_turret EXCEEDED ANIM PITCH"
                                                             : "manual_turret EXCEEDED ANIM PITCH";
         const int aimBone = SV_DObjGetBoneIndex(turretEnt, scr_const.tag_aim);
@@ -355,7 +401,7 @@ int Actor_Turret_Behavior(Actor *actor)
     if (!(turret->flags & TURRET_USER_SETTLE_INIT))
     {
         turret->flags |= TURRET_USER_SETTLE_INIT;
-        if (level.loadType == kLoadFromMap)
+        if (G_LevelIsLoading() && !G_IsLoadingSavedGame())
         {
             // A gunner placed on its gun by the map snaps to it.
             origin = ent->currentOrigin;

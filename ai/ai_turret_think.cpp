@@ -8,7 +8,6 @@
 #include "ai/ai_actor_local.h"
 #include "ai/ai_state_seams.h"
 #include "game/game.h"
-#include "game/g_local.h"
 #include "game/g_sentient.h"
 
 namespace
@@ -30,7 +29,7 @@ bool StaysCloseToEnemy(Actor *actor)
     if (Actor_EnemyNodeSeesActorNode(actor))
         return true;
     const ActorSentientInfo *info = Actor_GetSentientInfo(actor, enemy);
-    return info && info->lastKnownTime != 0 && level.time - info->lastKnownTime < kEnemyRecentMs;
+    return info && info->lastKnownTime != 0 && G_LevelTime() - info->lastKnownTime < kEnemyRecentMs;
 }
 
 bool GoalHoldsTurret(const Actor *actor, const GameEntity *turretEnt)

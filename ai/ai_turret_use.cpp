@@ -9,7 +9,6 @@
 #include "ai/ai_actor_local.h"
 #include "ai/ai_state_seams.h"
 #include "game/game.h"
-#include "game/g_local.h"
 #include "game/g_sentient.h"
 #include "script/script.h"
 
@@ -53,7 +52,7 @@ bool Turret_CoversEnemy(GameEntity *turretEnt, Actor *actor)
     if (!info)
         return true;
     const Vec3 &at = enemy->ent->currentOrigin;
-    if (level.time - info->lastKnownTime >= turret->suppressionTime ||
+    if (G_LevelTime() - info->lastKnownTime >= turret->suppressionTime ||
         Vec3DistanceSq(at, turretEnt->currentOrigin) >= turret->maxRangeSquared ||
         Dist2D(at, info->lastKnownPos) >= kEnemyMovedAway)
         return true;

@@ -9,6 +9,13 @@
 // time over the 50 ms server frame (aim: at most 0.02, "aim met" / "NOT MET"
 // in the label). Before the race the case checks that the turrets took
 // targets and came on target.
+//
+// BM_GunnerBlend / BM_GunnerAbsDeltaOnly, side by side: an actor on the
+// last gun (riding a parent, so it is placed without a walk) whose turret
+// animation (3 heights by 5 yaws, written by the animation writer) is blended
+// and placed a frame (`Actor_Turret_Behavior`), against the root-motion calls
+// alone that a frame needs (`XAnimCalcAbsDelta` of the turret animation).
+// "vs_absdelta" is the behaviour's time over the delta's (aim: at most 2x).
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
@@ -21,6 +28,11 @@
 #include <vector>
 
 #include "animation/animation.h"
+#include "ai/ai.h"
+#include "ai/ai_actor_local.h"
+#include "ai/ai_state_seams.h"
+#include "ai/ai_turret.h"
+#include "animation/xanim_data_local.h"
 #include "animation/xmodel_local.h"
 #include "bench/bench_ai_world.h"
 #include "bench/bench_game_level.h"
@@ -36,6 +48,7 @@
 #include "tests/animation/model_builders.h"
 #include "tests/support/served_files.h"
 #include "tests/support/weapon_table.h"
+#include "tools/animwriter/animwriter.h"
 #include "tools/mapwriter/mapwriter.h"
 
 namespace
@@ -227,4 +240,186 @@ void BM_AutoTurretFrames(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kFrames * kTurrets);
 }
 BENCHMARK(BM_AutoTurretFrames)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+const int kHeights = 3;
+const int kYaws = 5;
+const int kGunnerFrames = 20000;
+const int kTurretAnim = 1;
+
+void *BenchAlloc(int size)
+{
+    return calloc(1, (size_t)size);
+}
+
+// root [1 turret]; 1 [2, 3, 4 heights]; each height [its 5 yaws].
+XAnim *GunnerList()
+{
+    const int n = 2 + kHeights + kHeights * kYaws;
+    XAnim *anims = (XAnim *)BenchAlloc((int)offsetof(XAnim, entries) + n * (int)sizeof(XAnimEntry));
+    anims->size = n;
+    auto blend = [&](int i, int first, int count) {
+        anims->entries[i].numChildren = (uint16_t)count;
+        anims->entries[i].u.blend.firstChild = (uint16_t)first;
+        for (int c = first; c < first + count; ++c)
+            anims->entries[c].parent = (uint16_t)i;
+    };
+    blend(0, 1, 1);
+    blend(1, 2, kHeights);
+    const float heights[kHeights] = {-20.0f, -35.0f, -50.0f};
+    for (int h = 0; h < kHeights; ++h)
+    {
+        blend(2 + h, 5 + kYaws * h, kYaws);
+        for (int y = 0; y < kYaws; ++y)
+        {
+            aw::AnimFile file;
+            file.frameCount = 31;
+            file.hasDelta = true;
+            file.deltaTrans = aw::OneTrans(-30.0f, (float)(y - 2) * 4.0f, heights[h]);
+            const std::string name = "gunner_" + std::to_string(h) + "_" + std::to_string(y);
+            g_files["xanim/" + name] = aw::WriteAnim(file);
+            XAnimEntry &entry = anims->entries[5 + kYaws * h + y];
+            entry.isAnim = 1;
+            entry.u.parts = XAnimLoadFile(name.c_str(), BenchAlloc);
+        }
+    }
+    return anims;
+}
+
+struct GunnerRig
+{
+    Actor *actor = nullptr;
+    DObj *obj = nullptr;
+    bool ready = false;
+};
+
+// The gunner mounted on the last gun, which rides a parent; null when it failed.
+GunnerRig *StartGunner()
+{
+    static GunnerRig rig;
+    if (rig.ready)
+        return &rig;
+    if (!StartTurretLevel())
+        return nullptr;
+    TurretLevel &w = Level();
+    XAnimInit();   // no tree plays before the gunner's
+    XAnim_SetFileHooks(ReadFile, servedfiles::Free);
+    XAnim *anims = GunnerList();
+    for (int i = kHeights * kYaws + 4; i >= 5; --i)
+        if (!anims->entries[i].u.parts)
+        {
+            fprintf(stderr, "the gunner's animation %d did not load\n", i);
+            return nullptr;
+        }
+    XAnimTree *tree = XAnimCreateTree(anims, BenchAlloc);
+    GameEntity *turretEnt = w.turrets[kTurrets - 1];
+    turretEnt->turret->flags = TURRET_FIRING_DISABLED;
+    GameEntity *parent = G_Spawn();
+    parent->currentOrigin = turretEnt->currentOrigin;
+    parent->model = (uint16_t)G_ModelIndex("bench_gun");
+    level.initializing = 1;
+    G_DObjUpdate(parent);
+    if (!G_EntLinkTo(turretEnt, parent, 0))
+    {
+        fprintf(stderr, "the gun was not linked to its parent\n");
+        return nullptr;
+    }
+    GameEntity *ent = G_Spawn();
+    ent->s.eType = ET_ACTOR;
+    ent->currentOrigin = Vec3Add(turretEnt->currentOrigin, Vec3{0.0f, -40.0f, 0.0f});
+    Actor *actor = &g_actors[0];
+    actor->inUse = 1;
+    actor->type = 0;
+    actor->ent = ent;
+    ent->actor = actor;
+    // The pool's sentients are the walkers': the last walker's becomes the gunner's.
+    GameEntity *walker = w.targets[kTargets - 1];
+    Sentient *self = walker->sentient;
+    walker->sentient = nullptr;
+    self->ent = ent;
+    self->team = SENTIENT_TEAM_ALLIES;
+    ent->sentient = self;
+    actor->sentient = self;
+    Actor_SetSlotAnimTree(0, tree);
+    ent->model = (uint16_t)G_ModelIndex("bench_gun");
+    G_DObjUpdate(ent);
+    level.initializing = 0;
+    actor->turret = turretEnt;
+    actor->turretAnim = kTurretAnim;
+    actor->turretAnimSet = 1;
+    weapontest::testWeaponDefs[kGunWeapon].animHorRotateInc = 10.0f;
+    if (!Actor_Turret_Start(actor, AIS_EXPOSED) || Actor_Turret_Behavior(actor) != ACTOR_THINK_DONE)
+    {
+        fprintf(stderr, "the gunner did not take the gun\n");
+        return nullptr;
+    }
+    rig.actor = actor;
+    rig.obj = Com_GetServerDObj(ent->s.number);
+    rig.ready = rig.obj != nullptr;
+    return rig.ready ? &rig : nullptr;
+}
+
+double g_absDeltaSeconds;
+
+void BM_GunnerAbsDeltaOnly(benchmark::State &state)
+{
+    GunnerRig *rig = StartGunner();
+    if (!rig)
+    {
+        state.SkipWithError("the gunner did not mount");
+        return;
+    }
+    std::vector<double> times;
+    for (auto _ : state)
+    {
+        Vec3 trans;
+        float rot[2];
+        float sum = 0.0f;
+        const auto t = std::chrono::steady_clock::now();
+        for (int f = 0; f < kGunnerFrames; ++f)
+        {
+            XAnimCalcAbsDelta(rig->obj, kTurretAnim, &trans, rot);
+            sum += trans.x;
+        }
+        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
+        benchmark::DoNotOptimize(sum);
+    }
+    g_absDeltaSeconds = BenchMedian(times);
+    state.counters["us/frame"] = g_absDeltaSeconds / kGunnerFrames * 1e6;
+}
+BENCHMARK(BM_GunnerAbsDeltaOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_GunnerBlend(benchmark::State &state)
+{
+    GunnerRig *rig = StartGunner();
+    if (!rig)
+    {
+        state.SkipWithError("the gunner did not mount");
+        return;
+    }
+    std::vector<double> times;
+    int left = 0;
+    for (auto _ : state)
+    {
+        const auto t = std::chrono::steady_clock::now();
+        for (int f = 0; f < kGunnerFrames; ++f)
+            left += Actor_Turret_Behavior(rig->actor);
+        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
+    }
+    if (left)
+    {
+        state.SkipWithError("the gunner left its gun");
+        return;
+    }
+    const double median = BenchMedian(times);
+    state.counters["us/frame"] = median / kGunnerFrames * 1e6;
+    if (g_absDeltaSeconds > 0.0)
+    {
+        const double ratio = median / g_absDeltaSeconds;
+        state.counters["vs_absdelta"] = ratio;
+        char label[64];
+        snprintf(label, sizeof(label), "vs XAnimCalcAbsDelta 2.0x: %s", ratio <= 2.0 ? "aim met" : "NOT MET");
+        state.SetLabel(label);
+    }
+}
+BENCHMARK(BM_GunnerBlend)->Unit(benchmark::kMillisecond)->Iterations(3);
 }   // namespace

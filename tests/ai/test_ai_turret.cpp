@@ -287,4 +287,62 @@ TEST_F(ActorTurretTest, AnAnimationWithoutChildrenEndsTheLevel)
     EXPECT_EQ(ERR_DROP, raised.code);
     EXPECT_NE(std::string::npos, raised.message.find("has no children")) << raised.message;
 }
+TEST_F(ActorTurretTest, TheThinkKeepsAGunnerWithinItsGoalOrOnAGunThatIgnoresGoals)
+{
+    struct Case
+    {
+        const char *what;
+        bool ignoreGoals;
+        float goalX;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"the goal holds the gun", false, 0.0f, true},
+        {"the gun lies beyond the goal's radius plus 92", false, 200.0f, false},
+        {"flag 0x2000 keeps the gunner whatever its goal", true, 200.0f, true},
+    };
+    GameEntity &parent = Modelled(PARENT, "crate", {0, 0, 0});
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GameEntity &turret = Turret();
+        ASSERT_TRUE(G_EntLinkTo(&turret, &parent, 0));
+        Actor *gunner = Gunner(turret, {-30, 0, 0});
+        ASSERT_TRUE(Actor_Turret_Start(gunner, AIS_EXPOSED));
+        if (c.ignoreGoals)
+            turret.turret->flags |= TURRET_IGNORE_GOALS;
+        gunner->keepclaimednode = 1;   // the goal stays as given
+        gunner->codeGoal.pos = {c.goalX, 0, 0};
+        gunner->codeGoal.radius = 64;
+        gunner->codeGoal.height = 80;
+        AnimScript *script = &g_scr_data.humanAnimScripts.turret[MG];
+        script->func = 1;
+        gunner->animScriptEntry = script;   // already running: nothing starts
+        const int result = Actor_Turret_Think(gunner);
+        EXPECT_EQ(c.stays ? ACTOR_THINK_DONE : ACTOR_THINK_AGAIN, result);
+        EXPECT_EQ(c.stays, Actor_IsUsingTurret(gunner));
+        if (c.stays)
+        {
+            EXPECT_STREQ("auto_turret_idle", gunner->subStateName);
+        }
+        Actor_StopUsingTurret(gunner);
+        G_FreeTurret(&turret);
+        G_EntUnlink(&turret);
+        script->func = 0;
+    }
+}
+
+TEST_F(ActorTurretTest, AGunWithoutATurretScriptEndsTheLevelWithItsMessage)
+{
+    GameEntity &turret = Turret();
+    Actor *gunner = Gunner(turret, {-30, 0, 0});
+    ASSERT_TRUE(Actor_Turret_Start(gunner, AIS_EXPOSED));
+    turret.turret->flags |= TURRET_IGNORE_GOALS;
+    gunner->keepclaimednode = 1;
+    const testerrors::Raised raised = testerrors::RaiseOf([&] { Actor_Turret_Think(gunner); });
+    EXPECT_EQ(ERR_DROP, raised.code);
+    EXPECT_NE(std::string::npos,
+              raised.message.find("no script specified for weapon in fo 'mg_test' being used by AI"))
+        << raised.message;
+}
 }   // namespace

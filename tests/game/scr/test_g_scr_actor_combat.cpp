@@ -237,12 +237,19 @@ TEST_F(ActorCombatMethodsTest, DropWeaponNoneDropsNothingAndASpeedThrowsTheItem)
     G_FreeEntity(item);
 }
 
-TEST_F(ActorCombatMethodsTest, TurretsAreNotUsedUntilActorsMayUseThem)
+TEST_F(ActorCombatMethodsTest, AMannedTurretIsRefusedAndAFreeOneGiven)
 {
+    // Manned by someone else: refused and let go.
     soldier->turret = &g_entities[TURRET];
+    g_entities[TURRET].active = 1;
     EXPECT_EQ("0\n0\n", Run("log(s canuseturret(t)); log(s useturret(t));"));
     EXPECT_EQ(nullptr, soldier->turret) << "a refused turret is let go";
     EXPECT_EQ(0, g_entities[TURRET].flags & 0x4000000);
+    // Free, and a manual gun with no enemy near: given and marked.
+    g_entities[TURRET].active = 0;
+    EXPECT_EQ("1\n1\n", Run("log(s canuseturret(t)); log(s useturret(t));"));
+    EXPECT_EQ(&g_entities[TURRET], soldier->turret);
+    EXPECT_NE(0, g_entities[TURRET].flags & 0x4000000);
 
     // getturret answers only while the actor's entity is the turret's user.
     soldier->turret = &g_entities[TURRET];
