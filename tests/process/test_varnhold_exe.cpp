@@ -2436,3 +2436,55 @@ TEST(VarnholdExe, TheReadmesFightRunTakesCoverShootsThrowsAndLeavesOneBody)
         ASSERT_NE(at, std::string::npos) << "no \"" << step << "\" after what came before:\n" << log;
     }
 }
+
+// The README's turret run: the axis gunner the level script makes mans the
+// gun north of the spawn point and fires its bursts at the player, who takes
+// the gun in front of him and shoots back; the log tells both guns' owners,
+// the gunner's gun going from idle to firing, the player's hits taken and
+// given, and the hit gunner leaving his gun. The run ends by itself with 0.
+namespace
+{
+// The log of a run in a fresh copy of the game folder, without carriage
+// returns, once the run has exited with 0 and logged no error.
+std::string CleanRunLog(const std::string &name, const std::string &args)
+{
+    const std::string dir = MakeRunFolder(name);
+    const RunResult r = RunVarnhold(dir, args);
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+    std::string log = ReadFile(dir + "\\main\\console.log");
+    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    EXPECT_EQ(log.find("script runtime error"), std::string::npos) << log;
+    return log;
+}
+} // namespace
+
+TEST(VarnholdExe, TheReadmesTurretRunMansAGunThatFiresAtThePlayerWhoShootsBackFromTheOther)
+{
+    const std::string log =
+        CleanRunLog("turrets", "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
+                               "+set scr_proving_ground_turret 1 "
+                               "+set sv_localCommandFile commands/proving_ground_turret.cmds "
+                               "+set leave \"wait 900;quit\" +devmap proving_ground +set fixedtime 50 +vstr leave");
+    const size_t start = log.find("proving_ground: turrets, player health 5000\n");
+    ASSERT_NE(start, std::string::npos) << log;
+    // The gun's model has every tag the turret code and the gunner need.
+    EXPECT_EQ(log.find("does not exist"), std::string::npos) << log;
+
+    const size_t manned = log.find("proving_ground: pg_turret_gunner turretownerchange, owner actor_axis_soldier ", start);
+    ASSERT_NE(manned, std::string::npos) << log;
+    EXPECT_NE(log.find(" useturret 1\n", start), std::string::npos) << log;
+    EXPECT_NE(log.find("proving_ground: pg_turret_player turretownerchange, owner player 0\n", start),
+              std::string::npos)
+        << log;
+    size_t at = manned;
+    for (const char *step : {"proving_ground: pg_turret_gunner turretstatechange, firing 1\n", "player damage ",
+                             "proving_ground: pg_turret_gunner turretstatechange, firing 0\n"})
+    {
+        at = log.find(step, at);
+        ASSERT_NE(at, std::string::npos) << "no \"" << step << "\" after what came before:\n" << log;
+    }
+    EXPECT_NE(log.find(" hit by player, damage 30, health ", start), std::string::npos) << log;
+    EXPECT_NE(log.find("proving_ground: pg_turret_gunner turretownerchange, no owner\n", manned), std::string::npos)
+        << log;
+}

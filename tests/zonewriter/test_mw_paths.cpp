@@ -503,8 +503,8 @@ TEST_F(MapPathZone, ALevelWithoutNodesHasAnEmptyGraph)
     EXPECT_EQ(data.nodeTree, nullptr);
 }
 
-// The test level: about 20 nodes on its floor (a few behind the door wall), a cover stand with its names,
-// a friendly chain of four, and a graph in which every node has links.
+// The test level: about 20 nodes on its floor (a few behind the door wall, one a turret node), a cover
+// stand with its names, a friendly chain of four, and a graph in which every node has links.
 TEST(MapPathLevel, ProvingGroundCarriesItsGraph)
 {
     mapw::MapSource source;
@@ -514,7 +514,7 @@ TEST(MapPathLevel, ProvingGroundCarriesItsGraph)
         << error;
     const mapw::PathGraph &g = source.pathGraph;
     EXPECT_GE(g.nodes.size(), 18u);
-    EXPECT_LE(g.nodes.size(), 24u);
+    EXPECT_LE(g.nodes.size(), 25u);
     int covers = 0;
     for (size_t i = 0; i < g.nodes.size(); ++i)
     {

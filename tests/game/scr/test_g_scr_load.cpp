@@ -62,8 +62,10 @@ protected:
                 continue;
             Write({{name, ReadSourceFile("data/zones/" + data)}});
         }
-        // The weapons the level precaches load as the default weapon here.
-        Write({{"weapons/sp/defaultweapon", "WEAPONFILE"}});
+        // The weapons the level precaches load as the default weapon here;
+        // the map's turrets need a turret weapon with its gunner's script.
+        Write({{"weapons/sp/defaultweapon", "WEAPONFILE"},
+               {"weapons/sp/turret_mg", "WEAPONFILE\\weaponClass\\turret\\script\\turret_gunner"}});
     }
 };
 

@@ -34,6 +34,7 @@ main()
 	level thread perceive();
 	level thread fight();
 	level thread paths();
+	level thread turrets();
 	wait 0.05;
 	println("proving_ground: door");
 	level.door = getent("door", "targetname");
@@ -947,4 +948,132 @@ count_bodies()
 			bodies++;
 	}
 	return bodies;
+}
+
+// The turret run, only when the dvar "scr_proving_ground_turret" is 1 (on the
+// command line: +set scr_proving_ground_turret 1); otherwise the two guns and
+// their gunner go at once, lowest entity first, so that the level runs as
+// it did without them and later entities keep their numbers. Both guns start
+// "manual". The axis gunner, made by his spawner, mans the gun north of the spawn point; once he
+// owns it, it fires bursts at the player, who takes the other gun and
+// shoots back. The log tells each gun's owner and firing-state changes.
+turrets()
+{
+	gun = getent("pg_turret_gunner", "targetname");
+	mine = getent("pg_turret_player", "targetname");
+	spawner = getent("gunner_spawner", "targetname");
+	if (getdvarint("scr_proving_ground_turret") != 1)
+	{
+		if (isdefined(gun))
+			gun delete();
+		if (isdefined(mine))
+			mine delete();
+		if (isdefined(spawner))
+			spawner delete();
+		return;
+	}
+	if (!isdefined(gun) || !isdefined(mine) || !isdefined(spawner))
+	{
+		println("proving_ground: no turrets");
+		return;
+	}
+	gun setmode("manual");
+	mine setmode("manual");
+	gun setturretteam("axis");
+	mine setturretteam("allies");
+	node = getnode("pg_turret_node", "targetname");
+	if (isdefined(node))
+		setturretnode(node, gun);
+	gun thread report_turret("pg_turret_gunner");
+	mine thread report_turret("pg_turret_player");
+	level waittill("connected", player);
+	wait 0.5;
+	// A long exchange of fire: the gun's bursts must not end it.
+	player.maxhealth = 5000;
+	player.health = 5000;
+	println("proving_ground: turrets, player health " + player.health);
+	// Made where the player sees the spawner: forcespawn.
+	gunner = spawner forcespawn();
+	if (!isdefined(gunner))
+	{
+		println("proving_ground: no gunner");
+		return;
+	}
+	gunner thread report_gunner_hits();
+	println("proving_ground: gunner " + gunner getentitynumber() + " useturret " + gunner useturret(gun));
+	gun turret_bursts(gunner, player, 8);
+}
+
+// Once the gunner owns the gun it aims at the player and fires the bursts,
+// each while the gunner is still on it; then it stops.
+turret_bursts(gunner, player, count)
+{
+	while (isdefined(gunner) && !turret_owned_by(gunner))
+		wait 0.05;
+	if (!isdefined(gunner))
+		return;
+	self settargetentity(player);
+	bursts = 0;
+	while (bursts < count && turret_owned_by(gunner))
+	{
+		self startfiring();
+		turret_hold(gunner, 0.5);
+		self stopfiring();
+		bursts++;
+		turret_hold(gunner, 1);
+	}
+	self cleartargetentity();
+	println("proving_ground: pg_turret_gunner bursts done, " + bursts);
+}
+
+// Waits the time, or until the user no longer owns the gun.
+turret_hold(user, time)
+{
+	for (t = 0; t < time && turret_owned_by(user); t += 0.05)
+		wait 0.05;
+}
+
+// The player's hits on the gunner.
+report_gunner_hits()
+{
+	self endon("death");
+	number = self getentitynumber();
+	for (;;)
+	{
+		self waittill("damage", amount, attacker);
+		if (isdefined(attacker) && isplayer(attacker))
+			println("proving_ground: gunner " + number + " hit by player, damage " + amount + ", health " + self.health);
+	}
+}
+
+turret_owned_by(user)
+{
+	owner = self getturretowner();
+	return isdefined(owner) && isdefined(user) && owner == user;
+}
+
+// A line for each change of the gun's owner and of its firing state.
+report_turret(name)
+{
+	self thread report_turret_state(name);
+	self endon("death");
+	for (;;)
+	{
+		self waittill("turretownerchange");
+		owner = self getturretowner();
+		if (isdefined(owner))
+			println("proving_ground: " + name + " turretownerchange, owner " + owner.classname + " " + owner getentitynumber());
+		else
+			println("proving_ground: " + name + " turretownerchange, no owner");
+	}
+}
+
+report_turret_state(name)
+{
+	self endon("death");
+	for (;;)
+	{
+		self waittill("turretstatechange");
+		println("proving_ground: " + name + " turretstatechange, firing " + self isfiringturret());
+	}
 }
