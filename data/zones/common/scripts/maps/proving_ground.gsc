@@ -963,8 +963,20 @@ count_bodies()
 // and the soldier leaves it.
 react()
 {
+	dogs = getentarray("dog", "targetname");
 	if (getdvarint("scr_proving_ground_ai") != 2)
+	{
+		for (i = 0; i < dogs.size; i++)
+			dogs[i] delete();
 		return;
+	}
+	// The dog leaves the player alone until the soldiers are done.
+	createthreatbiasgroup("pg_dog");
+	createthreatbiasgroup("pg_player");
+	ignore = -2147483647 - 1;
+	setthreatbias("pg_player", "pg_dog", ignore);
+	for (i = 0; i < dogs.size; i++)
+		dogs[i] setthreatbiasgroup("pg_dog");
 	soldiers = getentarray("soldier", "targetname");
 	for (i = 0; i < soldiers.size; i++)
 	{
@@ -979,6 +991,7 @@ react()
 		s thread report_reaction(s getentitynumber());
 	}
 	level waittill("connected", player);
+	player setthreatbiasgroup("pg_player");
 	wait 0.5;
 	player.maxhealth = 1000;
 	player.health = 1000;
@@ -996,8 +1009,44 @@ react()
 		if (isdefined(soldiers[i]))
 		{
 			soldiers[i] flee_bad_place("cover_east", 64);
-			return;
+			break;
 		}
+	}
+	for (i = 0; i < dogs.size; i++)
+		dogs[i] thread dog_attack(player);
+	setthreatbias("pg_player", "pg_dog", 1000);
+}
+
+// The dog runs at the player once it may go for him: the log tells its
+// enemy, the distance it starts from, and its bites with the player's health.
+dog_attack(player)
+{
+	self endon("death");
+	number = self getentitynumber();
+	// A dog goes for an enemy only inside its goal: this one takes in the room.
+	self.goalradius = 1024;
+	self waittill("enemy");
+	println("proving_ground: dog " + number + " enemy " + self.enemy.classname + ", distance " + distance2d(self.origin, player.origin));
+	self thread report_dog_run(number, player);
+	for (bites = 0; bites < 2; bites++)
+	{
+		self waittill("dog_attack", hit);
+		struck = "nothing";
+		if (isdefined(hit))
+			struck = hit.classname;
+		println("proving_ground: dog " + number + " attacks from " + self.origin + ", distance " + distance2d(self.origin, player.origin) + ", hit " + struck + ", player health " + player.health);
+	}
+}
+
+// The dog's run, each half second until its first bite.
+report_dog_run(number, player)
+{
+	self endon("death");
+	self endon("dog_attack");
+	for (;;)
+	{
+		println("proving_ground: dog " + number + " at " + self.origin + ", distance " + distance2d(self.origin, player.origin) + ", script " + self.a_script);
+		wait 0.5;
 	}
 }
 
