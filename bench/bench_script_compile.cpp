@@ -275,9 +275,12 @@ LevelSet DefaultTree()
 
 // The tree's shape: a few utility files that many small files include, each
 // file a handful of short functions calling the utilities. Ten utility
-// files and 300 files that include one each.
+// files and as many files that include one each as the size asks for; six
+// functions a file keep their count well inside the zone's 1024 raw files
+// while the default tree grows.
 LevelSet GeneratedTree(size_t targetBytes)
 {
+    const int kEventsPerFile = 6;
     LevelSet set;
     const int utilities = 10;
     for (int u = 0; u < utilities; ++u)
@@ -300,7 +303,7 @@ LevelSet GeneratedTree(size_t targetBytes)
     {
         std::string n = std::to_string(i), u = std::to_string(i % utilities);
         std::string gsc = "#include maps\\_util" + u + ";\n\n", lua;
-        for (int f = 0; f < 3; ++f)
+        for (int f = 0; f < kEventsPerFile; ++f)
         {
             std::string fn = "event" + n + "_" + std::to_string(f);
             gsc += fn + "()\n{\n\tlevel endon(\"end_" + n + "\");\n\tcount = util" + u + "_" +
