@@ -31,6 +31,9 @@ protected:
     {
         FloorActorTest::SetUp();
         G_ResetClientThinkStandins();
+        // No tree a level loaded by an earlier test left behind (its memory
+        // went with that level); the test that needs one sets its own.
+        Actor_SetSlotAnimTree(0, nullptr);
         GameEntity *ent = actor->ent;
         actor->forcedAnimMode = 0;
         actor->movemode = AI_MOVE_STOP;

@@ -96,6 +96,7 @@ TEST_F(SoldierScriptsTest, TheSoldierAndAnimationScriptsLoadInALevelWithSoldiers
 {
     gloadtest::Files files = gloadtest::MinimalLevel();
     files["animtrees/generic_human.atr"] = SourceText("zones/common/animtrees/generic_human.atr");
+    files["animtrees/dog.atr"] = SourceText("zones/common/animtrees/dog.atr");
     std::vector<std::string> scripts = {"utility"};
     for (int i = 0; i < ANIMSCRIPT_NAMED_COUNT; ++i)
         scripts.push_back(Scr_GetAnimScriptName(i));
@@ -103,9 +104,8 @@ TEST_F(SoldierScriptsTest, TheSoldierAndAnimationScriptsLoadInALevelWithSoldiers
         scripts.push_back(std::string("dog_") + dog);
     for (const std::string &name : scripts)
         files["animscripts/" + name + ".gsc"] = SourceText("zones/common/scripts/animscripts/" + name + ".gsc");
-    for (const char *type : {"axis_soldier", "allies_soldier"})
+    for (const char *type : {"axis_soldier", "allies_soldier", "dog"})
         files[std::string("aitype/") + type + ".gsc"] = SourceText(std::string("zones/common/scripts/aitype/") + type + ".gsc");
-    files["aitype/dog.gsc"] = "main()\n{\n}\nprecache()\n{\n}\nspawner()\n{\n}\n";
     Write(files);
     entities = gloadtest::EntityString(gloadtest::Block("\"classname\" \"actor_axis_soldier\"") +
                                        gloadtest::Block("\"classname\" \"actor_allies_soldier\"") +
@@ -120,7 +120,7 @@ TEST_F(SoldierScriptsTest, TheSoldierAndAnimationScriptsLoadInALevelWithSoldiers
     for (int slot : {ANIMSCRIPT_COMBAT, ANIMSCRIPT_DEATH, ANIMSCRIPT_INIT, ANIMSCRIPT_PAIN, ANIMSCRIPT_MOVE,
                      ANIMSCRIPT_SCRIPTED, ANIMSCRIPT_STOP, ANIMSCRIPT_FLASHED})
         EXPECT_NE(Actor_GetAnimScript(&dog, slot)->func, 0) << slot;
-    for (const char *type : {"axis_soldier", "allies_soldier"})
+    for (const char *type : {"axis_soldier", "allies_soldier", "dog"})
     {
         const AiTypeScripts *s = static_cast<const AiTypeScripts *>(Hunk_FindDataForFile(type, FILE_DATA_AITYPE_SCRIPTS));
         ASSERT_NE(s, nullptr) << type;

@@ -2488,3 +2488,52 @@ TEST(VarnholdExe, TheReadmesTurretRunMansAGunThatFiresAtThePlayerWhoShootsBackFr
     EXPECT_NE(log.find("proving_ground: pg_turret_gunner turretownerchange, no owner\n", manned), std::string::npos)
         << log;
 }
+
+// The README's react run: with "scr_proving_ground_ai" 2 the player's
+// grenade rolls up to the soldiers, who hear its flight; one throws it back
+// through its "grenade_return_throw" script before it goes off, the other
+// crouches in "grenade_cower". Then a soldier at "cover_east" flees the bad
+// place laid over the node, ending farther from it than its radius, and
+// last the dog runs at the player and bites him.
+TEST(VarnholdExe, TheReadmesReactRunThrowsAGrenadeBackFleesABadPlaceAndADogBites)
+{
+    std::string dir = MakeRunFolder("react");
+    RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
+                                   "+set scr_proving_ground_ai 2 "
+                                   "+set sv_localCommandFile commands/proving_ground_react.cmds "
+                                   "+set leave \"wait 900;quit\" +devmap proving_ground +set fixedtime 50 +vstr leave");
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+    std::string log = ReadFile(dir + "\\main\\console.log");
+    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    EXPECT_EQ(log.find("script runtime error"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Could not load xmodel"), std::string::npos) << log;
+
+    size_t at = 0;
+    for (const char *step : {"aitype dog: main, entity ", "proving_ground: react, fraggrenade 1, player health 1000\n",
+                             "proving_ground: grenade_fire fraggrenade from ", " grenade danger at ",
+                             " script grenade_return_throw at ", "proving_ground: fraggrenade explode at ",
+                             "proving_ground: badplace_cylinder pg_cover at ", " left the bad place, distance ",
+                             " enemy player, distance ", ", script dog_move\n", " attacks from "})
+    {
+        const size_t found = log.find(step, at);
+        ASSERT_NE(found, std::string::npos) << "no \"" << step << "\" after what came before:\n" << log;
+        at = found;
+    }
+    // Both soldiers heard the grenade; the one that did not throw it back crouched.
+    const std::string danger = " grenade danger at ";
+    EXPECT_NE(log.find(danger, log.find(danger) + 1), std::string::npos) << log;
+    EXPECT_NE(log.find(" script grenade_cower at "), std::string::npos) << log;
+
+    // The soldier ended outside the bad place.
+    const std::string left = " left the bad place, distance ";
+    const size_t p = log.find(left);
+    float distance = 0, radius = 0;
+    ASSERT_EQ(2, sscanf(log.c_str() + p + left.size(), "%f, radius %f", &distance, &radius)) << log;
+    EXPECT_EQ(radius, 64.0f);
+    EXPECT_GT(distance, radius) << log;
+
+    // The dog's bite struck the player, as a melee hit.
+    EXPECT_NE(log.find(", hit player, player health ", log.find(" attacks from ")), std::string::npos) << log;
+    EXPECT_NE(log.find(" MOD_MELEE none, health "), std::string::npos) << log;
+}

@@ -8,8 +8,9 @@ main()
 	maps\_load::main();
 	println("proving_ground: main");
 	precacheitem("boltrifle");
-	// The soldiers' grenade, only for the soldier runs.
-	if (getdvarint("scr_proving_ground_ai") == 1)
+	// The soldiers' grenade, only for the soldier runs (and the player's in
+	// the react run).
+	if (getdvarint("scr_proving_ground_ai") == 1 || getdvarint("scr_proving_ground_ai") == 2)
 		precacheitem("fraggrenade");
 	// The arms run's weapons, only for it: the other runs keep their weapon
 	// table as it was.
@@ -33,6 +34,7 @@ main()
 	level thread soldiers();
 	level thread perceive();
 	level thread fight();
+	level thread react();
 	level thread paths();
 	level thread turrets();
 	wait 0.05;
@@ -422,6 +424,9 @@ debug_line()
 soldiers()
 {
 	soldiers = getentarray("soldier", "targetname");
+	// The react run keeps them for itself.
+	if (getdvarint("scr_proving_ground_ai") == 2)
+		return;
 	if (getdvarint("scr_proving_ground_ai") != 1)
 	{
 		for (i = 0; i < soldiers.size; i++)
@@ -1076,4 +1081,141 @@ report_turret_state(name)
 		self waittill("turretstatechange");
 		println("proving_ground: " + name + " turretstatechange, firing " + self isfiringturret());
 	}
+}
+
+// The react run, only when "scr_proving_ground_ai" is 2: the two axis
+// riflemen stay (holding their fire, given health for the blasts) and the
+// player, given frag grenades, throws one beside them. The log tells each
+// soldier's "grenade danger" notify and the scripts of the grenade state
+// (the throw-back or the crouch), where the grenade bounces and explodes;
+// then the level lays a bad place over the cover node a soldier stands at,
+// and the soldier leaves it.
+react()
+{
+	dogs = getentarray("dog", "targetname");
+	if (getdvarint("scr_proving_ground_ai") != 2)
+	{
+		for (i = 0; i < dogs.size; i++)
+			dogs[i] delete();
+		return;
+	}
+	// The dog leaves the player alone until the soldiers are done.
+	createthreatbiasgroup("pg_dog");
+	createthreatbiasgroup("pg_player");
+	ignore = -2147483647 - 1;
+	setthreatbias("pg_player", "pg_dog", ignore);
+	for (i = 0; i < dogs.size; i++)
+		dogs[i] setthreatbiasgroup("pg_dog");
+	soldiers = getentarray("soldier", "targetname");
+	for (i = 0; i < soldiers.size; i++)
+	{
+		s = soldiers[i];
+		s.holdfire = true;
+		s.health = 1000;
+		// The throw-back's arc is solved for the soldier's grenade weapon.
+		s.grenadeweapon = "fraggrenade";
+		// Every grenade and every bad place is noticed: the run stays the same.
+		s.grenadeawareness = 1;
+		s.badplaceawareness = 1;
+		s thread report_reaction(s getentitynumber());
+	}
+	level waittill("connected", player);
+	player setthreatbiasgroup("pg_player");
+	wait 0.5;
+	player.maxhealth = 1000;
+	player.health = 1000;
+	player giveweapon("fraggrenade");
+	println("proving_ground: react, fraggrenade " + player getweaponammoclip("fraggrenade") + ", player health " + player.health);
+	player waittill("grenade_fire", grenade, weapon);
+	println("proving_ground: grenade_fire " + weapon + " from " + grenade.origin);
+	grenade thread report_bounces(weapon);
+	grenade waittill("explode", position);
+	println("proving_ground: " + weapon + " explode at " + position);
+	level notify("pg_reacted");
+	wait 1;
+	for (i = 0; i < soldiers.size; i++)
+	{
+		if (isdefined(soldiers[i]))
+		{
+			soldiers[i] flee_bad_place("cover_east", 64);
+			break;
+		}
+	}
+	for (i = 0; i < dogs.size; i++)
+		dogs[i] thread dog_attack(player);
+	setthreatbias("pg_player", "pg_dog", 1000);
+}
+
+// The dog runs at the player once it may go for him: the log tells its
+// enemy, the distance it starts from, and its bites with the player's health.
+dog_attack(player)
+{
+	self endon("death");
+	number = self getentitynumber();
+	// A dog goes for an enemy only inside its goal: this one takes in the room.
+	self.goalradius = 1024;
+	self waittill("enemy");
+	println("proving_ground: dog " + number + " enemy " + self.enemy.classname + ", distance " + distance2d(self.origin, player.origin));
+	self thread report_dog_run(number, player);
+	for (bites = 0; bites < 2; bites++)
+	{
+		self waittill("dog_attack", hit);
+		struck = "nothing";
+		if (isdefined(hit))
+			struck = hit.classname;
+		println("proving_ground: dog " + number + " attacks from " + self.origin + ", distance " + distance2d(self.origin, player.origin) + ", hit " + struck + ", player health " + player.health);
+	}
+}
+
+// The dog's run, each half second until its first bite.
+report_dog_run(number, player)
+{
+	self endon("death");
+	self endon("dog_attack");
+	for (;;)
+	{
+		println("proving_ground: dog " + number + " at " + self.origin + ", distance " + distance2d(self.origin, player.origin) + ", script " + self.a_script);
+		wait 0.5;
+	}
+}
+
+// The soldier's grenade reaction: the "grenade danger" notify of an enemy's
+// grenade, then each script the grenade state plays, until the grenade has
+// gone off.
+report_reaction(number)
+{
+	self endon("death");
+	self waittill("grenade danger", grenade);
+	println("proving_ground: soldier " + number + " grenade danger at " + self.origin + ", grenade at " + grenade.origin);
+	level endon("pg_reacted");
+	last = "";
+	for (;;)
+	{
+		if (self.a_script != last && issubstr(self.a_script, "grenade_"))
+			println("proving_ground: soldier " + number + " script " + self.a_script + " at " + self.origin);
+		last = self.a_script;
+		wait 0.05;
+	}
+}
+
+// The soldier walks to a cover node; once it stands there the level lays a
+// bad place of the radius over the node, for the axis, and the soldier flees
+// it: the log tells its distance to the node when it has left.
+flee_bad_place(name, radius)
+{
+	self endon("death");
+	node = getnode(name, "targetname");
+	number = self getentitynumber();
+	self.goalradius = 8;
+	self setgoalnode(node);
+	self waittill("goal");
+	println("proving_ground: soldier " + number + " at " + name + ", distance " + distance2d(self.origin, node.origin));
+	badplace_cylinder("pg_cover", 0, node.origin, radius, 72, "axis");
+	println("proving_ground: badplace_cylinder pg_cover at " + node.origin + ", radius " + radius);
+	// Its goal stays at the node; the flee takes it out of the bad place.
+	for (i = 0; i < 100 && distance2d(self.origin, node.origin) <= radius; i++)
+		wait 0.05;
+	wait 1;
+	println("proving_ground: soldier " + number + " left the bad place, distance " + distance2d(self.origin, node.origin) + ", radius " + radius);
+	badplace_delete("pg_cover");
 }
