@@ -4,6 +4,7 @@
 #include "game/game.h"
 
 #include "core/core.h"
+#include "game/destructible/g_destructible.h"
 #include "game/g_hudelem.h"
 #include "gameshared/gameshared.h"
 
@@ -37,8 +38,10 @@ void G_InitScriptLevel() {}
 
 void Destructible_Frame(int) {}
 
-// Stand-in until the destructibles exist: their game-state section is empty.
-void Destructible_WriteGameState(Msg *) {}
+void Destructible_WriteGameState(Msg *msg)
+{
+    G_WriteDestructibleGamestate(msg);
+}
 
 void SaveGame_ForgetPending()
 {
