@@ -281,6 +281,7 @@ bool SaveGame_IsCurrentVersion(const char *saveName);
 
 #include "game/g_records.h"
 #include "game/g_anim_cmds.h"
+#include "game/destructible/g_destructible.h"
 
 // The squared distance beyond which fog hides an entity from a client; the
 // largest float when the level has no fog.

@@ -3,6 +3,7 @@
 // destructibles and saved games. No level runs until the game code exists.
 #include "game/game.h"
 
+#include "clientgame/clientgame.h"
 #include "core/core.h"
 #include "game/destructible/g_destructible.h"
 #include "game/g_hudelem.h"
@@ -36,7 +37,10 @@ void Com_ServerDObjFree(int entnum)
 
 void G_InitScriptLevel() {}
 
-void Destructible_Frame(int) {}
+void Destructible_Frame(int msec)
+{
+    CG_DestructibleBurnCheck(msec);
+}
 
 void Destructible_WriteGameState(Msg *msg)
 {

@@ -77,6 +77,35 @@ int Destructible_GetPieceState(const DestructibleDef *def, int piece, int health
     return -1;
 }
 
+bool Destructible_HealthAfterDamage(const DestructibleDef *def, int piece, int health, int damage, int meansOfDeath,
+                                    int *healthOut, int *oldState, int *newState)
+{
+    const DestructiblePiece &p = def->pieces[piece];
+    int newHealth = health - damage;
+    if (newHealth < -1)
+        newHealth = -1;
+    const int s0 = Destructible_GetPieceState(def, piece, health);
+    int s1 = Destructible_GetPieceState(def, piece, newHealth);
+    if (!IsSplash(meansOfDeath))
+    {
+        if (s0 >= 0 && (p.states[s0].explosiveDamageOnly & 1))
+            return false;
+        for (int state = s0 + 1; state <= s1; ++state)
+        {
+            if (p.states[state].explosiveDamageOnly & 1)
+            {
+                newHealth = Threshold(p, state) + 1;
+                s1 = Destructible_GetPieceState(def, piece, newHealth);
+                break;
+            }
+        }
+    }
+    *healthOut = newHealth;
+    *oldState = s0;
+    *newState = s1;
+    return true;
+}
+
 Destructible *G_AllocDestructible()
 {
     DestructiblePool &pool = g_serverDestructibles;
@@ -122,26 +151,10 @@ bool G_DestructiblePieceDamage(GameEntity *ent, int piece, int damage, const flo
         return false;
     const DestructibleDef *def = record->def;
     const DestructiblePiece &p = def->pieces[piece];
-    const int oldHealth = record->pieceHealth[piece];
-    int newHealth = oldHealth - damage;
-    if (newHealth < -1)
-        newHealth = -1;
-    const int s0 = Destructible_GetPieceState(def, piece, oldHealth);
-    int s1 = Destructible_GetPieceState(def, piece, newHealth);
-    if (!IsSplash(meansOfDeath))
-    {
-        if (s0 >= 0 && (p.states[s0].explosiveDamageOnly & 1))
-            return false;
-        for (int state = s0 + 1; state <= s1; ++state)
-        {
-            if (p.states[state].explosiveDamageOnly & 1)
-            {
-                newHealth = Threshold(p, state) + 1;
-                s1 = Destructible_GetPieceState(def, piece, newHealth);
-                break;
-            }
-        }
-    }
+    int newHealth, s0, s1;
+    if (!Destructible_HealthAfterDamage(def, piece, record->pieceHealth[piece], damage, meansOfDeath, &newHealth, &s0,
+                                        &s1))
+        return false;
     record->pieceHealth[piece] = (int16_t)newHealth;
     const bool changed = s1 != s0;
     if (changed)
@@ -385,9 +398,9 @@ bool G_IsDestructiblePieceLabelDisabled(ScrStringId label)
     return false;
 }
 
-bool UsableRecord(const GameEntity *ent)
+bool HasDefinition(const GameEntity *ent)
 {
-    return ent->destructible && ent->destructible->def && !ent->destructible->def->clientOnly;
+    return ent->destructible && ent->destructible->def;
 }
 }   // namespace
 
@@ -449,9 +462,12 @@ int G_DestructibleUpdateModels(GameEntity *ent, DObjModel *list, int count)
 float G_DestructibleRadiusDamage(GameEntity *ent, const float *point, float fullDamage, float edgeDamage,
                                  float radius, int meansOfDeath, GameEntity *attacker)
 {
-    if (!UsableRecord(ent))
-        return 0.0f;
+    // Without a definition no piece absorbs anything; a client-only one takes none.
+    if (!HasDefinition(ent))
+        return fullDamage;
     const DestructibleDef *def = ent->destructible->def;
+    if (def->clientOnly)
+        return 0.0f;
     float points[DESTRUCTIBLE_MAX_PIECES][3];
     for (int i = 0; i < def->numPieces; ++i)
     {
@@ -482,9 +498,11 @@ float G_DestructibleRadiusDamage(GameEntity *ent, const float *point, float full
 int G_DestructibleDamage(GameEntity *targ, GameEntity *, GameEntity *attacker, const float *dir, const float *point,
                          int damage, int meansOfDeath, int, int)
 {
-    if (!UsableRecord(targ))
-        return 0;
+    if (!HasDefinition(targ))
+        return damage;
     const DestructibleDef *def = targ->destructible->def;
+    if (def->clientOnly)
+        return 0;
     float direction[3] = {0.0f, 0.0f, 1.0f};
     if (dir)
     {

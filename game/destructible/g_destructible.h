@@ -20,6 +20,13 @@ enum
 // the body (piece 0) keeps its last defined state, other pieces vanish.
 int Destructible_GetPieceState(const DestructibleDef *def, int piece, int health);
 
+// The health of the piece after the damage, with the states before and
+// after: a bullet never damages a piece in an explosive-only state (false)
+// and stops at the first explosive-only state it would pass, at that state's
+// threshold + 1; health never falls below -1.
+bool Destructible_HealthAfterDamage(const DestructibleDef *def, int piece, int health, int damage, int meansOfDeath,
+                                    int *healthOut, int *oldState, int *newState);
+
 // A free server record (count raised, times cleared); a full pool ends the
 // level with "Ran out of destructibles Max is %d".
 Destructible *G_AllocDestructible();
