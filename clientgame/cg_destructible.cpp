@@ -49,17 +49,6 @@ void StartBurning(Destructible *record, int piece, int time)
     record->burnStartTime = time;
 }
 
-bool RefuseClientBlock(MemoryFile *file, const char *message)
-{
-    file->hasError = true;
-    for (Destructible &record : g_clientDestructibles.records)
-        ClearRecord(&record);
-    g_clientDestructibles.inUseCount = 0;
-    if (file->errorIsFatal)
-        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "%s", message);
-    Com_PrintError(CON_CHANNEL_ERROR, "%s\n", message);
-    return false;
-}
 }   // namespace
 
 Destructible *CG_AllocDestructible(int entityNum, int localClientNum)
@@ -177,18 +166,7 @@ void CG_DestructibleBurnCheck(int msec)
 
 void CG_WriteDestructibles(MemoryFile *file)
 {
-    MemFile_AppendInt(file, g_clientDestructibles.inUseCount);
-    for (int i = 0; i < DESTRUCTIBLE_POOL_SIZE; ++i)
-    {
-        const Destructible &record = g_clientDestructibles.records[i];
-        if (record.entityNum == ENTITYNUM_NONE)
-            continue;
-        MemFile_AppendInt(file, i);
-        Destructible image = record;
-        image.def = nullptr;   // the name below stands for it
-        MemFile_AppendBytes(file, (int)sizeof(image), &image);
-        MemFile_WriteCString(file, record.def && record.def->name ? record.def->name : "");
-    }
+    Destructible_WritePool(file, &g_clientDestructibles, true);
 }
 
 bool CG_ReadDestructibles(MemoryFile *file)
@@ -197,29 +175,15 @@ bool CG_ReadDestructibles(MemoryFile *file)
     for (Destructible &record : g_clientDestructibles.records)
         ClearRecord(&record);
     g_clientDestructibles.inUseCount = 0;
-    const int count = MemFile_ReadInt(file);
-    if (file->hasError || count < 0 || count > DESTRUCTIBLE_POOL_SIZE)
-        return RefuseClientBlock(file, "The saved client destructibles are damaged");
-    int previous = -1;
-    for (int n = 0; n < count; ++n)
+    if (!Destructible_ReadPool(file, &g_clientDestructibles, true, CG_ENTITY_NUM_LIMIT,
+                               "The saved client destructibles are damaged"))
+        return false;
+    for (Destructible &record : g_clientDestructibles.records)
     {
-        const int index = MemFile_ReadInt(file);
-        if (file->hasError || index <= previous || index >= DESTRUCTIBLE_POOL_SIZE)
-            return RefuseClientBlock(file, "The saved client destructibles are damaged");
-        previous = index;
-        Destructible &record = g_clientDestructibles.records[index];
-        MemFile_ReadData(file, (int)sizeof(record), &record);
-        const char *name = MemFile_ReadString(file);
-        if (file->hasError || record.entityNum < 0 || record.entityNum == ENTITYNUM_NONE ||
-            record.entityNum >= CG_ENTITY_NUM_LIMIT)
-            return RefuseClientBlock(file, "The saved client destructibles are damaged");
-        // The definition is registered again by name; a name that cannot be
-        // read leaves the record without one.
-        record.def = name && name[0] ? DestructibleDef_Register(name) : nullptr;
+        if (record.entityNum == ENTITYNUM_NONE)
+            continue;
         record.flags &= ~1;
-        record.boneRow = 0;
         memset(record.physObj, 0, sizeof(record.physObj));
     }
-    g_clientDestructibles.inUseCount = count;
     return true;
 }

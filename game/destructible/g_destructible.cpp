@@ -258,30 +258,38 @@ void G_DestructibleBuildStateMasks(const Destructible *record, uint32_t masks[DE
     }
 }
 
-void G_WriteDestructibles(MemoryFile *file)
+void Destructible_WritePool(MemoryFile *file, const DestructiblePool *pool, bool withNames)
 {
-    MemFile_AppendInt(file, g_serverDestructibles.inUseCount);
+    MemFile_AppendInt(file, pool->inUseCount);
     for (int i = 0; i < DESTRUCTIBLE_POOL_SIZE; ++i)
     {
-        const Destructible &record = g_serverDestructibles.records[i];
+        const Destructible &record = pool->records[i];
         if (record.entityNum == ENTITYNUM_NONE)
             continue;
         MemFile_AppendInt(file, i);
-        MemFile_AppendBytes(file, (int)sizeof(record), &record);
+        if (!withNames)
+        {
+            MemFile_AppendBytes(file, (int)sizeof(record), &record);
+            continue;
+        }
+        Destructible image = record;
+        image.def = nullptr;   // the name below stands for it
+        MemFile_AppendBytes(file, (int)sizeof(image), &image);
+        MemFile_WriteCString(file, record.def && record.def->name ? record.def->name : "");
     }
 }
 
 namespace
 {
-bool RefuseDestructibleBlock(MemoryFile *file, const char *message)
+bool RefuseDestructibleBlock(MemoryFile *file, DestructiblePool *pool, const char *message)
 {
     file->hasError = true;
-    for (Destructible &record : g_serverDestructibles.records)
+    for (Destructible &record : pool->records)
     {
         memset(&record, 0, sizeof(record));
         record.entityNum = ENTITYNUM_NONE;
     }
-    g_serverDestructibles.inUseCount = 0;
+    pool->inUseCount = 0;
     if (file->errorIsFatal)
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "%s", message);
     Com_PrintError(CON_CHANNEL_ERROR, "%s\n", message);
@@ -289,29 +297,47 @@ bool RefuseDestructibleBlock(MemoryFile *file, const char *message)
 }
 }   // namespace
 
-bool G_ReadDestructibles(MemoryFile *file)
+bool Destructible_ReadPool(MemoryFile *file, DestructiblePool *pool, bool withNames, int entityLimit,
+                           const char *message)
 {
     const int count = MemFile_ReadInt(file);
     if (file->hasError || count < 0 || count > DESTRUCTIBLE_POOL_SIZE)
-        return RefuseDestructibleBlock(file, "The saved destructibles are damaged");
+        return RefuseDestructibleBlock(file, pool, message);
     int previous = -1;
     for (int n = 0; n < count; ++n)
     {
         const int index = MemFile_ReadInt(file);
         if (file->hasError || index <= previous || index >= DESTRUCTIBLE_POOL_SIZE)
-            return RefuseDestructibleBlock(file, "The saved destructibles are damaged");
+            return RefuseDestructibleBlock(file, pool, message);
         previous = index;
-        Destructible &record = g_serverDestructibles.records[index];
+        Destructible &record = pool->records[index];
         MemFile_ReadData(file, (int)sizeof(record), &record);
-        // The definition pointer is the only pointer of the image; the level
-        // that reads the save registers the same definitions at the same
-        // addresses, and the entity's set-up takes it again by name.
-        if (file->hasError || record.entityNum < 0 || record.entityNum >= ENTITYNUM_WORLD)
-            return RefuseDestructibleBlock(file, "The saved destructibles are damaged");
+        const char *name = withNames ? MemFile_ReadString(file) : nullptr;
+        if (file->hasError || record.entityNum < 0 || record.entityNum == ENTITYNUM_NONE ||
+            record.entityNum >= entityLimit)
+            return RefuseDestructibleBlock(file, pool, message);
+        // A definition goes by name and is registered again; a name that
+        // cannot be read leaves the record without one.
+        if (withNames)
+            record.def = name && name[0] ? DestructibleDef_Register(name) : nullptr;
         record.boneRow = 0;
     }
-    g_serverDestructibles.inUseCount = count;
+    pool->inUseCount = count;
     return true;
+}
+
+void G_WriteDestructibles(MemoryFile *file)
+{
+    Destructible_WritePool(file, &g_serverDestructibles, false);
+}
+
+bool G_ReadDestructibles(MemoryFile *file)
+{
+    // The definition pointer is the only pointer of the image; the level
+    // that reads the save registers the same definitions at the same
+    // addresses, and the entity's set-up takes it again by name.
+    return Destructible_ReadPool(file, &g_serverDestructibles, false, ENTITYNUM_WORLD,
+                                 "The saved destructibles are damaged");
 }
 
 void G_WriteDestructibleGamestate(Msg *msg)

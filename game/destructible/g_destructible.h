@@ -55,6 +55,13 @@ void G_DestructibleBuildStateMasks(const Destructible *record, uint32_t masks[DE
 // reader refuses a count above the pool, an index outside it or not above the
 // one before, and a record whose entity number is outside 0..1022.
 void G_WriteDestructibles(MemoryFile *file);
+// Both pools' blocks: withNames writes each definition's name after its
+// record (the client's block) and registers it again on reading; entity
+// numbers run from 0 to entityLimit - 1, never 1023. A refused block leaves
+// the pool empty and marks the file (a drop error for a fatal one).
+void Destructible_WritePool(MemoryFile *file, const DestructiblePool *pool, bool withNames);
+bool Destructible_ReadPool(MemoryFile *file, DestructiblePool *pool, bool withNames, int entityLimit,
+                           const char *message);
 bool G_ReadDestructibles(MemoryFile *file);
 
 // Game-state entries for a connecting client: at most 32 damaged
