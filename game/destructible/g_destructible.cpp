@@ -12,7 +12,6 @@
 #include "game/g_local.h"
 #include "game/scr/g_scr_handlers.h"
 #include "game/spawn/g_spawn.h"
-#include "game/weapon/g_combat_standins.h"
 #include "server/server.h"
 #include "game/weapon/g_combat.h"
 #include "net/net.h"

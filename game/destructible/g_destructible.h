@@ -48,6 +48,17 @@ bool G_DestructiblePieceDamage(GameEntity *ent, int piece, int damage, const flo
 float G_DestructibleBlastPieces(GameEntity *ent, const float (*points)[3], const float *centre, float inner,
                                 float outer, float radius, int meansOfDeath, GameEntity *attacker, bool *changed);
 
+// A blast at point: the damage for the entity itself (fullDamage passes whole
+// for a record without a definition; a client-only one takes none). Pieces
+// that change state send the explosion-hit event and rebuild the display
+// object.
+float G_DestructibleRadiusDamage(GameEntity *targ, const float *point, float fullDamage, float edgeDamage,
+                                 float radius, int meansOfDeath, GameEntity *attacker);
+// A direct hit: the damage for the entity itself, scaled by the piece's
+// damageEntity; "MOD_BURNED" wears every piece down by a random share.
+int G_DestructibleDamage(GameEntity *targ, GameEntity *inflictor, GameEntity *attacker, const float *dir,
+                         const float *point, int damage, int meansOfDeath, int weapon, int hitLoc);
+
 // Five masks: bit i of mask s is set when piece i is in state s.
 void G_DestructibleBuildStateMasks(const Destructible *record, uint32_t masks[DESTRUCTIBLE_STATE_COUNT]);
 
