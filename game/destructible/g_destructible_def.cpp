@@ -275,6 +275,24 @@ bool DestructiblePiece_ParseFlag(unsigned char *record, const char *value, int t
 // The pieces of the definition being read: null in the counting pass.
 DestructiblePiece *g_parsePieces;
 int g_parsePieceCount;
+// The piece files this definition has read, by piece: a wheel file named by
+// four pieces is read once.
+char g_parsePieceFiles[DESTRUCTIBLE_PIECE_LIMIT][64];
+
+void LoadPieceOnce(const char *name, int index)
+{
+    for (int earlier = 0; earlier < DESTRUCTIBLE_PIECE_LIMIT; ++earlier)
+    {
+        if (earlier != index && g_parsePieceFiles[earlier][0] && !strcmp(g_parsePieceFiles[earlier], name))
+        {
+            memcpy(g_parsePieces[index].states, g_parsePieces[earlier].states, sizeof(g_parsePieces[index].states));
+            return;
+        }
+    }
+    DestructiblePiece_Load(name, &g_parsePieces[index]);
+    if (strlen(name) < sizeof(g_parsePieceFiles[index]))
+        strcpy(g_parsePieceFiles[index], name);
+}
 
 bool DamageSoundsSkipped()
 {
@@ -302,7 +320,7 @@ bool DestructibleDef_ParseField(unsigned char *record, const char *value, int ty
     switch (group)
     {
     case GROUP_PIECE:
-        DestructiblePiece_Load(value, piece);
+        LoadPieceOnce(value, index);
         break;
     case GROUP_HEALTH:
         piece->maxHealth = atoi(value);
@@ -383,6 +401,7 @@ DestructibleDef *DestructibleDef_Load(const char *name)
     def->pieces = (DestructiblePiece *)Hunk_AllocLow(def->numPieces * (int)sizeof(DestructiblePiece));
     memset(def->pieces, 0, (size_t)def->numPieces * sizeof(DestructiblePiece));
     g_parsePieces = def->pieces;
+    memset(g_parsePieceFiles, 0, sizeof(g_parsePieceFiles));
     const bool parsed = Info_ParseFieldTable(def, tables.def, DEF_TABLE_ROWS, text, DEF_KIND_LIMIT,
                                              DestructibleDef_ParseField, DestructibleDef_CopyString);
     g_parsePieces = nullptr;
