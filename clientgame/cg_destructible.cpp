@@ -96,16 +96,9 @@ bool CG_DestructiblePieceDamage(Destructible *record, int piece, int damage, int
     if (IsExplosiveOrBurn(meansOfDeath))
         StartBurning(record, piece, time);
     if (propagate)
-    {
-        for (int child = 0; child < def->numPieces; ++child)
-        {
-            if (child == piece || def->pieces[child].parentPiece != piece)
-                continue;
-            const int passed = (int)((float)damage * def->pieces[child].parentDamage);
-            if (passed)
-                CG_DestructiblePieceDamage(record, child, passed, meansOfDeath, true, time);
-        }
-    }
+        Destructible_PassToChildren(def, piece, damage, [&](int child, int passed) {
+            CG_DestructiblePieceDamage(record, child, passed, meansOfDeath, true, time);
+        });
     return s0 != s1;
 }
 

@@ -174,16 +174,9 @@ bool G_DestructiblePieceDamage(GameEntity *ent, int piece, int damage, const flo
         record->pieceTimes[piece][0] = level.time;
     }
     if (propagate)
-    {
-        for (int child = 0; child < def->numPieces; ++child)
-        {
-            if (child == piece || def->pieces[child].parentPiece != piece)
-                continue;
-            const int passed = (int)((float)damage * def->pieces[child].parentDamage);
-            if (passed)
-                G_DestructiblePieceDamage(ent, child, passed, point, dir, meansOfDeath, true, attacker);
-        }
-    }
+        Destructible_PassToChildren(def, piece, damage, [&](int child, int passed) {
+            G_DestructiblePieceDamage(ent, child, passed, point, dir, meansOfDeath, true, attacker);
+        });
     return changed;
 }
 

@@ -27,6 +27,21 @@ int Destructible_GetPieceState(const DestructibleDef *def, int piece, int health
 bool Destructible_HealthAfterDamage(const DestructibleDef *def, int piece, int health, int damage, int meansOfDeath,
                                     int *healthOut, int *oldState, int *newState);
 
+// Calls take(child, share) for each piece whose parent is this one, in piece
+// order, with its share int(damage x parentDamage) when that is not 0.
+template <typename Take>
+inline void Destructible_PassToChildren(const DestructibleDef *def, int piece, int damage, Take take)
+{
+    for (int child = 0; child < def->numPieces; ++child)
+    {
+        if (child == piece || def->pieces[child].parentPiece != piece)
+            continue;
+        const int passed = (int)((float)damage * def->pieces[child].parentDamage);
+        if (passed)
+            take(child, passed);
+    }
+}
+
 // A free server record (count raised, times cleared); a full pool ends the
 // level with "Ran out of destructibles Max is %d".
 Destructible *G_AllocDestructible();
