@@ -53,3 +53,4 @@ void CScr_GetEntityField(int fieldIndex, int entnum, int localClientNum);
 #include "clientgame/cg_dynent_hits.h"
 #include "clientgame/cg_entinfo_view.h"
 #include "clientgame/cg_shared_frame.h"
+#include "clientgame/cg_destructible.h"

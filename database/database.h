@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include "database/db_destructible.h"
+
 // A zone load request: the zone to load with its flags (also its priority),
 // and the flags of already loaded zones to drop first. A null name is skipped.
 struct XZoneRequest

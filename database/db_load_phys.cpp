@@ -2,6 +2,7 @@
 // arrays that collision maps carry) and destructible objects with their
 // pieces and stages.
 #include "database/db_layout.h"
+#include "database/db_destructible.h"
 
 #include <stddef.h>
 
@@ -43,64 +44,16 @@ static_assert(offsetof(PhysConstraint, scriptString16) == 16 && offsetof(PhysCon
 enum
 {
     PHYS_CONSTRAINTS_COUNT = 16,
-    DESTRUCTIBLE_STAGE_COUNT = 5,
 };
 
 // "physconstraints": a fixed set of 16 constraints, always all of them.
-struct PhysConstraints
+struct ZonePhysConstraints
 {
     const char *name;
     uint32_t count;
     PhysConstraint data[PHYS_CONSTRAINTS_COUNT];
 };
-static_assert(sizeof(PhysConstraints) == 2440, "PhysConstraints layout");
-
-struct DestructibleStage
-{
-    void *model;
-    uint8_t plain4[8];
-    void *effect;
-    void *sound;               // by name
-    const char *text20;
-    const char *text24;
-    void *models28[3];
-};
-static_assert(sizeof(DestructibleStage) == 40, "DestructibleStage layout");
-static_assert(offsetof(DestructibleStage, effect) == 12 && offsetof(DestructibleStage, models28) == 28,
-              "DestructibleStage layout");
-
-struct DestructiblePiece
-{
-    DestructibleStage stages[DESTRUCTIBLE_STAGE_COUNT];
-    const char *text200;
-    uint16_t scriptString204;
-    uint8_t plain206[18];
-    void *constraints;
-    uint8_t plain228[4];
-    void *sound232;            // by name
-    void *effect236;
-    void *sound240;             // by name
-    uint16_t scriptString244;
-    uint8_t plain246[2];
-};
-static_assert(sizeof(DestructiblePiece) == 248, "DestructiblePiece layout");
-static_assert(offsetof(DestructiblePiece, text200) == 200 && offsetof(DestructiblePiece, scriptString204) == 204 &&
-                  offsetof(DestructiblePiece, constraints) == 224 && offsetof(DestructiblePiece, sound232) == 232 &&
-                  offsetof(DestructiblePiece, effect236) == 236 && offsetof(DestructiblePiece, sound240) == 240 &&
-                  offsetof(DestructiblePiece, scriptString244) == 244,
-              "DestructiblePiece layout");
-
-// "destructibledef": a model and the pieces it breaks into.
-struct DestructibleDef
-{
-    const char *name;
-    void *model;
-    int pieceCount;
-    DestructiblePiece *pieces;
-    uint8_t plain16[4];
-};
-static_assert(sizeof(DestructibleDef) == 20, "DestructibleDef layout");
-static_assert(offsetof(DestructibleDef, pieces) == 12, "DestructibleDef layout");
+static_assert(sizeof(ZonePhysConstraints) == 2440, "PhysConstraints layout");
 
 void Load_PhysPreset(void *record)
 {
@@ -121,59 +74,63 @@ void Load_PhysConstraint(PhysConstraint *constraint)
 
 void Load_PhysConstraints(void *record)
 {
-    PhysConstraints *set = (PhysConstraints *)record;
+    ZonePhysConstraints *set = (ZonePhysConstraints *)record;
     DB_LoadXString(&set->name);
     Load_PhysConstraintArray(set->data, PHYS_CONSTRAINTS_COUNT);
 }
 
-void Load_DestructibleStage(DestructibleStage *stage)
+void Load_DestructiblePieceState(DestructiblePieceState *state)
 {
-    DB_LoadAssetPtrOfType(&stage->model, ASSET_TYPE_XMODEL);
-    Load_EffectDefPtr(&stage->effect);
-    DB_LoadSoundAliasListByName(&stage->sound);
-    DB_LoadXString(&stage->text20);
-    DB_LoadXString(&stage->text24);
-    for (void *&model : stage->models28)
-        DB_LoadAssetPtrOfType(&model, ASSET_TYPE_XMODEL);
+    DB_LoadAssetPtrOfType((void **)&state->model, ASSET_TYPE_XMODEL);
+    Load_EffectDefPtr((void **)&state->breakEffect);
+    DB_LoadSoundAliasListByName((void **)&state->breakSound);
+    DB_LoadXString(&state->breakNotify);
+    DB_LoadXString(&state->loopSound);
+    for (XModel *&model : state->spawnModel)
+        DB_LoadAssetPtrOfType((void **)&model, ASSET_TYPE_XMODEL);
 }
 
 void Load_DestructiblePiece(DestructiblePiece *piece)
 {
-    for (DestructibleStage &stage : piece->stages)
-        Load_DestructibleStage(&stage);
-    DB_LoadXString(&piece->text200);
-    DB_RemapScriptString(&piece->scriptString204);
-    Load_PhysConstraintsPtr(&piece->constraints);
-    DB_LoadSoundAliasListByName(&piece->sound232);
-    Load_EffectDefPtr(&piece->effect236);
-    DB_LoadSoundAliasListByName(&piece->sound240);
-    DB_RemapScriptString(&piece->scriptString244);
+    for (DestructiblePieceState &state : piece->states)
+        Load_DestructiblePieceState(&state);
+    DB_LoadXString(&piece->attachBoneName);
+    DB_RemapScriptString(&piece->attachBone);
+    Load_PhysConstraintsPtr((void **)&piece->physConstraint);
+    DB_LoadSoundAliasListByName((void **)&piece->damageSound);
+    Load_EffectDefPtr((void **)&piece->burnEffect);
+    DB_LoadSoundAliasListByName((void **)&piece->burnSound);
+    DB_RemapScriptString(&piece->pieceLabel);
 }
 
 void Load_DestructibleDef(void *record)
 {
     DestructibleDef *def = (DestructibleDef *)record;
     DB_LoadXString(&def->name);
-    DB_LoadAssetPtrOfType(&def->model, ASSET_TYPE_XMODEL);
-    if (DestructiblePiece *pieces = (DestructiblePiece *)DB_LoadInline(&def->pieces, def->pieceCount,
+    DB_LoadAssetPtrOfType((void **)&def->pristineModel, ASSET_TYPE_XMODEL);
+    // The game indexes its fixed 32-slot piece arrays by piece number and
+    // takes a parent's number from the record: both must stay inside them.
+    if (def->numPieces < 1 || def->numPieces > DESTRUCTIBLE_PIECE_LIMIT)
+        DB_ZoneCorrupt();
+    if (DestructiblePiece *pieces = (DestructiblePiece *)DB_LoadInline(&def->pieces, def->numPieces,
                                                                         sizeof(DestructiblePiece), 4, nullptr))
-        for (int i = 0; i < def->pieceCount; ++i)
+        for (int i = 0; i < def->numPieces; ++i)
             Load_DestructiblePiece(&pieces[i]);
 }
 
 const DbAssetLayout db_layoutPhysPreset = {ASSET_TYPE_PHYSPRESET, sizeof(PhysPreset), Load_PhysPreset, nullptr, false,
                                            nullptr};
-const DbAssetLayout db_layoutPhysConstraints = {ASSET_TYPE_PHYSCONSTRAINTS, sizeof(PhysConstraints),
+const DbAssetLayout db_layoutPhysConstraints = {ASSET_TYPE_PHYSCONSTRAINTS, sizeof(ZonePhysConstraints),
                                                 Load_PhysConstraints, nullptr, false, nullptr};
 const DbAssetLayout db_layoutDestructibleDef = {ASSET_TYPE_DESTRUCTIBLEDEF, sizeof(DestructibleDef),
                                                 Load_DestructibleDef, nullptr, false, nullptr};
 
-void Mark_DestructibleStage(const DestructibleStage *stage)
+void Mark_DestructiblePieceState(const DestructiblePieceState *state)
 {
-    DB_MarkAssetRef(ASSET_TYPE_XMODEL, stage->model);
-    DB_MarkAssetRef(ASSET_TYPE_FX, stage->effect);
-    DB_MarkAssetRef(ASSET_TYPE_SOUND, stage->sound);
-    for (void *model : stage->models28)
+    DB_MarkAssetRef(ASSET_TYPE_XMODEL, state->model);
+    DB_MarkAssetRef(ASSET_TYPE_FX, (void *)state->breakEffect);
+    DB_MarkAssetRef(ASSET_TYPE_SOUND, state->breakSound);
+    for (XModel *model : state->spawnModel)
         DB_MarkAssetRef(ASSET_TYPE_XMODEL, model);
 }
 } // namespace
@@ -217,25 +174,25 @@ void Mark_PhysConstraintArray(const void *constraints, int64_t count)
 
 void Mark_PhysConstraints(void *header)
 {
-    Mark_PhysConstraintArray(((const PhysConstraints *)header)->data, PHYS_CONSTRAINTS_COUNT);
+    Mark_PhysConstraintArray(((const ZonePhysConstraints *)header)->data, PHYS_CONSTRAINTS_COUNT);
 }
 
 void Mark_DestructibleDef(void *header)
 {
     const DestructibleDef *def = (const DestructibleDef *)header;
-    DB_MarkAssetRef(ASSET_TYPE_XMODEL, def->model);
+    DB_MarkAssetRef(ASSET_TYPE_XMODEL, def->pristineModel);
     if (!def->pieces)
         return;
-    for (int i = 0; i < def->pieceCount; ++i)
+    for (int i = 0; i < def->numPieces; ++i)
     {
         const DestructiblePiece &piece = def->pieces[i];
-        for (const DestructibleStage &stage : piece.stages)
-            Mark_DestructibleStage(&stage);
-        DB_MarkScriptStrings(&piece.scriptString204, 1);
-        DB_MarkScriptStrings(&piece.scriptString244, 1);
-        DB_MarkAssetRef(ASSET_TYPE_PHYSCONSTRAINTS, piece.constraints);
-        DB_MarkAssetRef(ASSET_TYPE_SOUND, piece.sound232);
-        DB_MarkAssetRef(ASSET_TYPE_SOUND, piece.sound240);
-        DB_MarkAssetRef(ASSET_TYPE_FX, piece.effect236);
+        for (const DestructiblePieceState &state : piece.states)
+            Mark_DestructiblePieceState(&state);
+        DB_MarkScriptStrings(&piece.attachBone, 1);
+        DB_MarkScriptStrings(&piece.pieceLabel, 1);
+        DB_MarkAssetRef(ASSET_TYPE_PHYSCONSTRAINTS, piece.physConstraint);
+        DB_MarkAssetRef(ASSET_TYPE_SOUND, piece.damageSound);
+        DB_MarkAssetRef(ASSET_TYPE_SOUND, piece.burnSound);
+        DB_MarkAssetRef(ASSET_TYPE_FX, (void *)piece.burnEffect);
     }
 }

@@ -7,6 +7,7 @@
 #include "ai/ai.h"
 #include "animation/animation.h"
 #include "core/core.h"
+#include "game/destructible/g_destructible.h"
 #include "game/g_configstrings.h"
 #include "game/g_frame.h"
 #include "game/g_taglink.h"
@@ -84,6 +85,13 @@ void G_DObjUpdate(GameEntity *ent)
 {
     G_DObjFree(ent);
     XModel *model = ent->model ? G_GetModel(ent->model) : nullptr;
+    DObjModel list[DOBJ_MAX_SUBMODELS];
+    int count = 0;
+    if (model)
+        list[count++] = {model, 0, 0};
+    // A destructible's pieces give its models, piece 0 the body.
+    count = G_DestructibleUpdateModels(ent, list, count);
+    model = count ? list[0].model : nullptr;
     if (!model)
     {
         if (IsVehicle(ent))
@@ -95,10 +103,7 @@ void G_DObjUpdate(GameEntity *ent)
     }
     StoreModelIndexInState(ent);
 
-    DObjModel list[DOBJ_MAX_SUBMODELS];
-    int count = 0;
-    list[count++] = {model, 0, 0};
-    for (int i = 0; i < MAX_ATTACHED_MODELS && ent->attachModelNames[i]; ++i)
+    for (int i = 0; i < MAX_ATTACHED_MODELS && ent->attachModelNames[i] && count < DOBJ_MAX_SUBMODELS; ++i)
     {
         XModel *attached = G_GetModel(ent->attachModelNames[i]);
         if (!attached)

@@ -10,6 +10,7 @@
 #include "ai/ai.h"
 #include "ai/ai_events.h"
 #include "ai/ai_path.h"
+#include "game/destructible/g_destructible.h"
 #include "game/g_anim_cmds.h"
 #include "game/weapon/g_missile.h"
 #include "server/server.h"
@@ -121,6 +122,8 @@ void G_EntFreeVehicle(GameEntity *ent)
 void G_EntFreeDestructible(GameEntity *ent)
 {
     Record("free destructible", ent);
+    if (ent->destructible)
+        G_FreeDestructible(ent->destructible);
     ent->destructible = nullptr;
 }
 

@@ -8,6 +8,7 @@
 
 #include "collision/collision.h"
 #include "core/core.h"
+#include "database/database.h"
 #include "game/g_mapcons.h"
 #include "game/g_phys_entity.h"
 #include "gameshared/gameshared.h"
@@ -213,7 +214,10 @@ enum
     DESTRUCTIBLE_MAX_PIECES = 32,
 };
 
-struct DestructibleDef;
+// The definition of that name: the zone asset with "useFastFile" set, else
+// the definition file; null for an empty name or a definition that cannot be
+// read.
+DestructibleDef *DestructibleDef_Register(const char *name);
 
 struct Destructible
 {
@@ -277,6 +281,7 @@ bool SaveGame_IsCurrentVersion(const char *saveName);
 
 #include "game/g_records.h"
 #include "game/g_anim_cmds.h"
+#include "game/destructible/g_destructible.h"
 
 // The squared distance beyond which fog hides an entity from a client; the
 // largest float when the level has no fog.

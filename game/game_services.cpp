@@ -3,7 +3,9 @@
 // destructibles and saved games. No level runs until the game code exists.
 #include "game/game.h"
 
+#include "clientgame/clientgame.h"
 #include "core/core.h"
+#include "game/destructible/g_destructible.h"
 #include "game/g_hudelem.h"
 #include "gameshared/gameshared.h"
 
@@ -35,10 +37,15 @@ void Com_ServerDObjFree(int entnum)
 
 void G_InitScriptLevel() {}
 
-void Destructible_Frame(int) {}
+void Destructible_Frame(int msec)
+{
+    CG_DestructibleBurnCheck(msec);
+}
 
-// Stand-in until the destructibles exist: their game-state section is empty.
-void Destructible_WriteGameState(Msg *) {}
+void Destructible_WriteGameState(Msg *msg)
+{
+    G_WriteDestructibleGamestate(msg);
+}
 
 void SaveGame_ForgetPending()
 {

@@ -32,17 +32,6 @@ void G_PlayerLeaveVehicle(GameEntity *)
     ++g_combatStandins.leaveVehicleCalls;
 }
 
-int G_DestructibleDamage(GameEntity *, GameEntity *, GameEntity *, const float *, const float *, int damage, int, int,
-                         int)
-{
-    return g_combatStandins.destructibleLeft < 0 ? damage : g_combatStandins.destructibleLeft;
-}
-
-float G_DestructibleRadiusDamage(GameEntity *, const float *, float fullDamage, float, float, int, GameEntity *)
-{
-    return fullDamage;
-}
-
 int G_IgnorePlayerRadiusDamage()
 {
     return g_combatStandins.ignorePlayerRadiusDamage;

@@ -9,10 +9,6 @@ bool G_VehicleTakesDamage(GameEntity *targ, GameEntity *inflictor, GameEntity *a
                           const float *point, int damage, int dflags, int meansOfDeath, int weapon, int hitLoc);
 bool G_IsPlayerInVehicle(const GameEntity *player);
 void G_PlayerLeaveVehicle(GameEntity *player);
-int G_DestructibleDamage(GameEntity *targ, GameEntity *inflictor, GameEntity *attacker, const float *dir,
-                         const float *point, int damage, int meansOfDeath, int weapon, int hitLoc);
-float G_DestructibleRadiusDamage(GameEntity *targ, const float *point, float fullDamage, float edgeDamage,
-                                 float radius, int meansOfDeath, GameEntity *attacker);
 int G_IgnorePlayerRadiusDamage();   // the level's value set by script
 // The death animation's result for the player, or -1 when the death event
 // has no entries.

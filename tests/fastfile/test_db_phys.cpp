@@ -120,9 +120,34 @@ TEST_F(PhysLayoutTest, DestructiblePiecesWalkStagesAndReferToEarlierAssets)
     EXPECT_EQ(PtrAt(piece1, 2 * 40 + 16), g_defaultHeaders[ASSET_TYPE_SOUND]);
     EXPECT_EQ(PtrAt(piece1, 232), nullptr);
     EXPECT_EQ(ScriptStringAt(piece1, 244), "bone_a");
+    // The game reads the same bytes through its own record.
+    const DestructibleDef *def = (const DestructibleDef *)crate->header;
+    ASSERT_EQ(2, def->numPieces);
+    EXPECT_EQ((const void *)piece0, (const void *)def->pieces);
+    EXPECT_EQ(effect->header, (const void *)def->pieces[0].states[0].breakEffect);
+    EXPECT_STREQ("broken", def->pieces[0].states[0].breakNotify);
+    EXPECT_STREQ("loop", def->pieces[0].states[4].loopSound);
+    EXPECT_STREQ("piece_a", def->pieces[0].attachBoneName);
+    EXPECT_EQ(Scr_FindString("part_a", SCRIPTINSTANCE_SERVER), def->pieces[0].attachBone);
+    EXPECT_EQ(chain->header, (const void *)def->pieces[0].physConstraint);
+    EXPECT_EQ(Scr_FindString("bone_a", SCRIPTINSTANCE_SERVER), def->pieces[1].pieceLabel);
+    EXPECT_EQ(0, def->clientOnly);
     // By-name sounds are looked up in walk order: a piece's stages first.
     EXPECT_EQ(LookupNames(ASSET_TYPE_SOUND),
               (std::vector<std::string>{"crate_break", "crate_burn", "crate_loop", "piece_b_break"}));
+}
+
+// The game's piece arrays hold 32 pieces: a zone with more, or none, is refused.
+TEST_F(PhysLayoutTest, ADestructibleOfNoneOrMoreThan32PiecesIsRefused)
+{
+    for (size_t count : {(size_t)0, (size_t)33})
+    {
+        SCOPED_TRACE(count);
+        testzones::Zone zone;
+        std::vector<ZwDestructiblePiece> pieces(count);
+        ZW_AddDestructibleDef(zone, "crowded", ZwLinkedAsset(), pieces);
+        EXPECT_FALSE(Load(zone).loaded);
+    }
 }
 
 TEST_F(PhysLayoutTest, MarkingADestructibleKeepsTheScriptStringsOfItsConstraints)

@@ -304,3 +304,44 @@ std::vector<ShippedGraph> ShippedAccuracyGraphs();
 // The shipped graph of that folder and name; false when none is shipped.
 bool FindShippedAccuracyGraph(const std::string &folder, const std::string &name, Graph *graph);
 }   // namespace afw
+
+// Destructible files. A definition ("destructibledef/<name>") is the word
+// "DESTRUCTIBLEDEF" and an info string of "clientOnly", "pristineModel" and,
+// for each piece index N from 0 to 31: "pieceN" (the piece file's name),
+// "pieceNHealth", "pieceNAttachBone", "parentPieceN", "parentDamageN" and
+// "damageEntityN" (integer percentages), "bulletDamageScaleN",
+// "explosiveDamageScaleN", "physConstraintN", "damageSoundN", "burnEffectN",
+// "burnSoundN" and "pieceLabelN"; its text after the word stays below 16384
+// bytes. A piece ("destructiblepiece/<name>") is the word "DESTRUCTIBLEPIECE"
+// and an info string of nine keys per damage state, the plain keys for state
+// 0 and the keys ending "D1" to "D4" for the others: "model", "breakHealth"
+// (a percentage of the piece's health), "explosiveDamageOnly" (an integer),
+// "breakEffect", "breakSound", "loopSound", "breakNotify", "spawnModel1",
+// "spawnModel2"; its text stays below 8192 bytes.
+namespace ddw
+{
+enum Kind
+{
+    KIND_DEF,
+    KIND_PIECE,
+};
+
+enum
+{
+    DEF_TEXT_LIMIT = 16384,
+    PIECE_TEXT_LIMIT = 8192,
+};
+
+typedef std::vector<std::pair<std::string, std::string>> Pairs;
+
+const char *HeaderWord(Kind kind);   // "DESTRUCTIBLEDEF", "DESTRUCTIBLEPIECE"
+// Every key of a file kind, in the order the writer writes them.
+std::vector<std::string> KeyNames(Kind kind);
+// The file's text with the pairs in key order; false with `error` for a key
+// not of the kind or given twice, an empty value, a value holding a double
+// quote, a semicolon or a backslash, an integer key whose value is not one,
+// or a text at or past the kind's limit.
+bool WriteFile(Kind kind, const Pairs &pairs, std::string *text, std::string *error);
+// The pairs as they are, after the header word: damaged files for tests.
+std::string WriteRawFile(Kind kind, const Pairs &pairs);
+}   // namespace ddw

@@ -244,8 +244,9 @@ TEST_F(EntityUseTest, DoDamageChecksItsArgumentsAndRoutesDestructibles)
         << errors;
 
     // Four or more arguments damage the one piece, which passes on what it
-    // leaves; fewer damage the pieces as a blast.
-    static int destructible;
+    // leaves; fewer damage the pieces as a blast, which passes the damage on
+    // whole for a record without a definition.
+    static Destructible destructible;
     g_useStandins.destructiblePieceLeft = 7;
     EXPECT_EQ("", Run("getent(5) dodamage(30, (0, 0, 0), getent(6), 2, \"nosuchdeath\");"
                       "getent(7) dodamage(30, (0, 0, 0));",
@@ -256,7 +257,7 @@ TEST_F(EntityUseTest, DoDamageChecksItsArgumentsAndRoutesDestructibles)
                               GameEntity &ent = Plain(n, {100, 0, 0});
                               ent.health = 100;
                               ent.takedamage = 1;
-                              ent.destructible = reinterpret_cast<Destructible *>(&destructible);
+                              ent.destructible = &destructible;
                           }
                           Plain(6);
                       }));

@@ -1,0 +1,182 @@
+// The client's mirror of destructibles: piece health kept from the server's
+// hit events, burning pieces and the client's saved block. Saved blocks are
+// outside input: counts, indexes, entity numbers and definition names are
+// checked before anything is stored.
+#include "clientgame/cg_destructible.h"
+
+#include <string.h>
+
+#include "core/core.h"
+#include "game/game.h"
+
+namespace
+{
+enum
+{
+    BURN_CHECK_MS = 300,
+    BURN_LIFETIME_MS = 60000,
+    CG_ENTITY_NUM_LIMIT = 0x8000,   // client-only entities count on past the server's 1024
+};
+
+int g_burnCheckAccumulator;
+int g_destructibleClock;   // the frames' milliseconds so far
+
+bool IsExplosiveOrBurn(int meansOfDeath)
+{
+    return meansOfDeath == 15 /* MOD_EXPLOSIVE */ || meansOfDeath == 17 /* MOD_BURNED */;
+}
+
+void ClearRecord(Destructible *record)
+{
+    memset(record, 0, sizeof(*record));
+    record->entityNum = ENTITYNUM_NONE;
+}
+
+// The top of the piece's state: its health at full for state 0, else just
+// under the threshold of the state before, where this one begins.
+int ImpliedHealth(const DestructiblePiece &piece, int state)
+{
+    if (state <= 0)
+        return piece.maxHealth;
+    return (int)((float)piece.maxHealth * piece.states[state - 1].breakHealth) - 1;
+}
+
+void StartBurning(Destructible *record, int piece, int time)
+{
+    if (record->burnStartTime)
+        return;
+    record->pieceTimes[piece][0] = time;
+    record->burnStartTime = time;
+}
+
+}   // namespace
+
+Destructible *CG_AllocDestructible(int entityNum, int localClientNum)
+{
+    DestructiblePool &pool = g_clientDestructibles;
+    for (Destructible &record : pool.records)
+    {
+        if (record.entityNum == entityNum && record.localClientNum == localClientNum)
+            return &record;
+    }
+    for (Destructible &record : pool.records)
+    {
+        if (record.entityNum != ENTITYNUM_NONE)
+            continue;
+        ClearRecord(&record);
+        record.entityNum = entityNum;
+        record.localClientNum = (uint8_t)localClientNum;
+        ++pool.inUseCount;
+        return &record;
+    }
+    Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Ran out of cg destructibles");
+}
+
+void CG_FreeDestructible(Destructible *record)
+{
+    if (record->entityNum == ENTITYNUM_NONE)
+        return;
+    ClearRecord(record);
+    --g_clientDestructibles.inUseCount;
+}
+
+bool CG_DestructiblePieceDamage(Destructible *record, int piece, int damage, int meansOfDeath, bool propagate,
+                                int time)
+{
+    const DestructibleDef *def = record->def;
+    if (!def || piece < 0 || piece >= def->numPieces)
+        return false;
+    int newHealth, s0, s1;
+    if (!Destructible_HealthAfterDamage(def, piece, record->pieceHealth[piece], damage, meansOfDeath, &newHealth, &s0,
+                                        &s1))
+        return false;
+    record->pieceHealth[piece] = (int16_t)newHealth;
+    if (def->pristineModel)
+        record->flags |= DESTRUCTIBLE_FLAG_LEFT_PRISTINE;
+    if (IsExplosiveOrBurn(meansOfDeath))
+        StartBurning(record, piece, time);
+    if (propagate)
+        Destructible_PassToChildren(def, piece, damage, [&](int child, int passed) {
+            CG_DestructiblePieceDamage(record, child, passed, meansOfDeath, true, time);
+        });
+    return s0 != s1;
+}
+
+void CG_DestructibleHitEvent(Destructible *record, const uint32_t masks[5], int meansOfDeath, int time)
+{
+    const DestructibleDef *def = record->def;
+    if (!def)
+        return;
+    for (int piece = 0; piece < def->numPieces; ++piece)
+    {
+        int state = -1;
+        for (int s = 0; s < DESTRUCTIBLE_STATE_COUNT; ++s)
+        {
+            if (masks[s] & (1u << piece))
+                state = s;
+        }
+        // A piece in no state is gone: its health is the floor.
+        const int implied = state < 0 ? -1 : ImpliedHealth(def->pieces[piece], state);
+        if (implied < record->pieceHealth[piece])
+            CG_DestructiblePieceDamage(record, piece, record->pieceHealth[piece] - implied, meansOfDeath, false, time);
+    }
+}
+
+int CG_DestructibleClock()
+{
+    return g_destructibleClock;
+}
+
+void CG_DestructibleBurnCheck(int msec)
+{
+    g_destructibleClock += msec;
+    const int time = g_destructibleClock;
+    g_burnCheckAccumulator += msec;
+    while (g_burnCheckAccumulator > BURN_CHECK_MS)
+    {
+        g_burnCheckAccumulator -= BURN_CHECK_MS;
+        for (Destructible &record : g_clientDestructibles.records)
+        {
+            if (record.entityNum == ENTITYNUM_NONE || !record.burnStartTime)
+                continue;
+            bool burning = false;
+            for (int piece = 0; piece < DESTRUCTIBLE_MAX_PIECES; ++piece)
+            {
+                int *times = record.pieceTimes[piece];
+                if (!times[0])
+                    continue;
+                // A destructible whose definition is gone stops burning.
+                if (!record.def || time - times[0] > BURN_LIFETIME_MS)
+                    memset(times, 0, sizeof(record.pieceTimes[piece]));
+                else
+                    burning = true;
+            }
+            if (!burning)
+                record.burnStartTime = 0;
+        }
+    }
+}
+
+void CG_WriteDestructibles(MemoryFile *file)
+{
+    Destructible_WritePool(file, &g_clientDestructibles, true);
+}
+
+bool CG_ReadDestructibles(MemoryFile *file)
+{
+    memset(g_destructibleSavedState, 0, sizeof(g_destructibleSavedState));
+    for (Destructible &record : g_clientDestructibles.records)
+        ClearRecord(&record);
+    g_clientDestructibles.inUseCount = 0;
+    if (!Destructible_ReadPool(file, &g_clientDestructibles, true, CG_ENTITY_NUM_LIMIT,
+                               "The saved client destructibles are damaged"))
+        return false;
+    for (Destructible &record : g_clientDestructibles.records)
+    {
+        if (record.entityNum == ENTITYNUM_NONE)
+            continue;
+        record.flags &= ~1;
+        memset(record.physObj, 0, sizeof(record.physObj));
+    }
+    return true;
+}

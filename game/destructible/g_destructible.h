@@ -1,0 +1,115 @@
+// Server destructibles: the piece health of entities built from the pieces
+// of a definition, damage state by state, the saved block and the game-state
+// entries a connecting client receives.
+#pragma once
+
+#include "game/game.h"
+
+struct GameEntity;
+struct Msg;
+
+enum
+{
+    DESTRUCTIBLE_FLAG_SET_UP = 2,
+    DESTRUCTIBLE_FLAG_LEFT_PRISTINE = 4,
+    DESTRUCTIBLE_GAMESTATE_MAX = 32,   // damaged destructibles a connecting client is told of
+    DESTRUCTIBLE_GAMESTATE_END = 1023,
+};
+
+// The state 0..4 of the piece at that health, or -1 when it shows no model:
+// the body (piece 0) keeps its last defined state, other pieces vanish.
+int Destructible_GetPieceState(const DestructibleDef *def, int piece, int health);
+
+// The health of the piece after the damage, with the states before and
+// after: a bullet never damages a piece in an explosive-only state (false)
+// and stops at the first explosive-only state it would pass, at that state's
+// threshold + 1; health never falls below -1.
+bool Destructible_HealthAfterDamage(const DestructibleDef *def, int piece, int health, int damage, int meansOfDeath,
+                                    int *healthOut, int *oldState, int *newState);
+
+// Calls take(child, share) for each piece whose parent is this one, in piece
+// order, with its share int(damage x parentDamage) when that is not 0.
+template <typename Take>
+inline void Destructible_PassToChildren(const DestructibleDef *def, int piece, int damage, Take take)
+{
+    for (int child = 0; child < def->numPieces; ++child)
+    {
+        if (child == piece || def->pieces[child].parentPiece != piece)
+            continue;
+        const int passed = (int)((float)damage * def->pieces[child].parentDamage);
+        if (passed)
+            take(child, passed);
+    }
+}
+
+// A free server record (count raised, times cleared); a full pool ends the
+// level with "Ran out of destructibles Max is %d".
+Destructible *G_AllocDestructible();
+void G_FreeDestructible(Destructible *record);
+
+// The record's pieces at full health (the first set-up of an entity).
+void G_DestructibleSetUpPieces(Destructible *record);
+
+// Damage to one piece of ent's destructible: true when the piece changed
+// state. Bullets stop at explosive-only states; with propagate, the pieces
+// whose parent this is take their share.
+bool G_DestructiblePieceDamage(GameEntity *ent, int piece, int damage, const float *point, const float *dir,
+                               int meansOfDeath, bool propagate, GameEntity *attacker);
+
+// A blast of the given damages over the pieces, each at its point (the
+// caller's bone lookups): pieces labelled "left_tread" and "right_tread" take
+// theirs last, less the largest damage the other pieces absorbed. Returns the
+// damage for the entity; *changed tells whether any piece changed state.
+float G_DestructibleBlastPieces(GameEntity *ent, const float (*points)[3], const float *centre, float inner,
+                                float outer, float radius, int meansOfDeath, GameEntity *attacker, bool *changed);
+
+// A blast at point: the damage for the entity itself (fullDamage passes whole
+// for a record without a definition; a client-only one takes none). Pieces
+// that change state send the explosion-hit event and rebuild the display
+// object.
+float G_DestructibleRadiusDamage(GameEntity *targ, const float *point, float fullDamage, float edgeDamage,
+                                 float radius, int meansOfDeath, GameEntity *attacker);
+// A direct hit: the damage for the entity itself, scaled by the piece's
+// damageEntity; "MOD_BURNED" wears every piece down by a random share.
+int G_DestructibleDamage(GameEntity *targ, GameEntity *inflictor, GameEntity *attacker, const float *dir,
+                         const float *point, int damage, int meansOfDeath, int weapon, int hitLoc);
+
+// Five masks: bit i of mask s is set when piece i is in state s.
+void G_DestructibleBuildStateMasks(const Destructible *record, uint32_t masks[DESTRUCTIBLE_STATE_COUNT]);
+
+// The saved block: the count in use, then each record's index and image. The
+// reader refuses a count above the pool, an index outside it or not above the
+// one before, and a record whose entity number is outside 0..1022.
+void G_WriteDestructibles(MemoryFile *file);
+// Both pools' blocks: withNames writes each definition's name after its
+// record (the client's block) and registers it again on reading; entity
+// numbers run from 0 to entityLimit - 1, never 1023. A refused block leaves
+// the pool empty and marks the file (a drop error for a fatal one).
+void Destructible_WritePool(MemoryFile *file, const DestructiblePool *pool, bool withNames);
+bool Destructible_ReadPool(MemoryFile *file, DestructiblePool *pool, bool withNames, int entityLimit,
+                           const char *message);
+bool G_ReadDestructibles(MemoryFile *file);
+
+// Game-state entries for a connecting client: at most 32 damaged
+// destructibles {int16 entity, byte count, int16 health per piece}, then
+// int16 1023.
+void G_WriteDestructibleGamestate(Msg *msg);
+
+// What a client keeps of them until its entities are set up.
+struct DestructibleSavedState
+{
+    uint8_t used;
+    uint8_t pieceCount;
+    int16_t entityNum;
+    int16_t health[DESTRUCTIBLE_MAX_PIECES];
+};
+static_assert(sizeof(DestructibleSavedState) == 68, "DestructibleSavedState layout");
+extern DestructibleSavedState g_destructibleSavedState[DESTRUCTIBLE_GAMESTATE_MAX];
+// Reads entries until 1023: at most 32 entries of at most 32 pieces for
+// entities 0..1022; anything else ends the read with the entries so far.
+int CG_ParseDestructibleGamestate(Msg *msg);
+
+// Called while an entity's display object is built: sets the pieces up and
+// appends their models to the list; returns the new model count.
+struct DObjModel;
+int G_DestructibleUpdateModels(GameEntity *ent, DObjModel *list, int count);

@@ -1,0 +1,158 @@
+// The client's mirror of destructibles: its pool, hit events through the
+// state masks, burning that ends 60 s after the last burn hit, and the saved
+// block that keeps definitions by name, with damaged blocks refused whole.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <vector>
+
+#include "tests/support/test_fs.h"
+
+#include "clientgame/clientgame.h"
+#include "core/core.h"
+#include "game/game.h"
+#include "tests/support/test_random.h"
+
+namespace
+{
+XModel *FakeModel()
+{
+    static char model;
+    return (XModel *)(void *)&model;
+}
+
+class CgDestructibleTest : public fstest::TreeTest
+{
+protected:
+    void SetUp() override
+    {
+        fstest::TreeTest::SetUp();
+        Reset();
+        memset(pieces, 0, sizeof(pieces));
+        for (DestructiblePiece &p : pieces)
+        {
+            p.maxHealth = 100;
+            p.states[0].model = FakeModel();
+            p.states[0].breakHealth = 0.5f;
+            p.states[1].model = FakeModel();
+            p.states[1].breakHealth = 0.0f;
+        }
+        def = {"cart", nullptr, 2, pieces, 1};
+    }
+    void TearDown() override
+    {
+        Reset();
+        fstest::TreeTest::TearDown();
+    }
+    static void Reset()
+    {
+        for (Destructible &r : g_clientDestructibles.records)
+        {
+            memset(&r, 0, sizeof(r));
+            r.entityNum = ENTITYNUM_NONE;
+        }
+        g_clientDestructibles.inUseCount = 0;
+    }
+    Destructible *Cart(int entityNum)
+    {
+        Destructible *r = CG_AllocDestructible(entityNum, 0);
+        r->def = &def;
+        r->pieceHealth[0] = r->pieceHealth[1] = 100;
+        return r;
+    }
+    DestructiblePiece pieces[2];
+    DestructibleDef def;
+};
+
+TEST_F(CgDestructibleTest, ThePoolFindsAnEntitysRecordAndEndsTheLevelPast512)
+{
+    Destructible *first = CG_AllocDestructible(40, 0);
+    EXPECT_EQ(first, CG_AllocDestructible(40, 0));
+    EXPECT_NE(first, CG_AllocDestructible(40, 1));
+    for (int i = 2; i < DESTRUCTIBLE_POOL_SIZE; ++i)
+        CG_AllocDestructible(1100 + i, 0);
+    EXPECT_EQ(std::string(ERR_LITERAL_MARKER) + "Ran out of cg destructibles",
+              fstest::DropErrorOf([] { CG_AllocDestructible(5000, 0); }));
+}
+
+TEST_F(CgDestructibleTest, HitEventsBringEachPieceToTheTopOfItsState)
+{
+    Destructible *r = Cart(7);
+    const uint32_t masks[5] = {0x2, 0x1, 0, 0, 0};
+    CG_DestructibleHitEvent(r, masks, 2, 0);
+    EXPECT_EQ(49, r->pieceHealth[0]);
+    EXPECT_EQ(100, r->pieceHealth[1]);
+    // A piece in no state is gone.
+    const uint32_t gone[5] = {0, 0x1, 0, 0, 0};
+    CG_DestructibleHitEvent(r, gone, 15, 0);
+    EXPECT_EQ(-1, r->pieceHealth[1]);
+    EXPECT_EQ(49, r->pieceHealth[0]);
+}
+
+TEST_F(CgDestructibleTest, BurningEndsSixtySecondsAfterTheLastBurnHit)
+{
+    Destructible *r = Cart(7);
+    CG_DestructibleBurnCheck(1000);   // a clock of 0 reads as "not burning"
+    const int start = CG_DestructibleClock();
+    EXPECT_FALSE(CG_DestructiblePieceDamage(r, 0, 10, 17 /* burned */, false, start));
+    EXPECT_EQ(start, r->burnStartTime);
+    EXPECT_EQ(start, r->pieceTimes[0][0]);
+    CG_DestructibleBurnCheck(59000);
+    EXPECT_EQ(start, r->pieceTimes[0][0]);
+    CG_DestructibleBurnCheck(1000);   // exactly 60 s: still burning
+    EXPECT_NE(0, r->burnStartTime);
+    for (int i = 0; i < 2; ++i)
+        CG_DestructibleBurnCheck(200);   // checks only every 300 ms
+    EXPECT_EQ(0, r->burnStartTime);
+    EXPECT_EQ(0, r->pieceTimes[0][0]);
+}
+
+TEST_F(CgDestructibleTest, SavesKeepTheDefinitionByNameAndDamagedBlocksAreRefused)
+{
+    Destructible *r = Cart(1200);
+    r->pieceHealth[0] = 33;
+    r->boneRow = 2;
+    r->physObj[0] = 77;
+    std::vector<uint8_t> buffer(DESTRUCTIBLE_POOL_SIZE * 700);
+    MemoryFile file;
+    MemFile_InitForWriting(&file, buffer.data(), (int)buffer.size(), false, MEMFILE_PLAIN);
+    CG_WriteDestructibles(&file);
+    MemFile_EndSegment(&file);
+    buffer.resize((size_t)file.pos);
+    // No address of the writing run is kept.
+    EXPECT_EQ(nullptr, *(void **)(buffer.data() + 8 + 4 + offsetof(Destructible, def)));
+    static MemoryFile in;
+    MemFile_InitForReading(&in, buffer.data(), (int)buffer.size(), false, MEMFILE_PLAIN);
+    ASSERT_TRUE(CG_ReadDestructibles(&in));
+    const Destructible &back = g_clientDestructibles.records[0];
+    EXPECT_EQ(1200, back.entityNum);
+    EXPECT_EQ(33, back.pieceHealth[0]);
+    EXPECT_EQ(0, back.boneRow);
+    EXPECT_EQ(0, back.physObj[0]);
+    EXPECT_EQ(nullptr, back.def) << "\"cart\" has no file here: registered again, it is none";
+
+    for (int i = 0; i < 200; ++i)
+    {
+        testrandom::Random rng = testrandom::Stream(20270101, "cg destructible save", i);
+        std::vector<uint8_t> damaged = buffer;
+        for (int n = 1 + (int)(rng() % 4); n > 0; --n)
+            damaged[4 + rng() % (damaged.size() - 4)] = (uint8_t)rng();
+        if (rng() % 3 == 0)
+            damaged.resize(4 + rng() % (damaged.size() - 4));
+        const uint32_t length = (uint32_t)damaged.size() - 4;
+        memcpy(damaged.data(), &length, 4);
+        fstest::g_console.clear();
+        MemFile_InitForReading(&in, damaged.data(), (int)damaged.size(), false, MEMFILE_PLAIN);
+        if (CG_ReadDestructibles(&in))
+        {
+            for (const Destructible &rec : g_clientDestructibles.records)
+                ASSERT_TRUE(rec.entityNum >= 0 && rec.entityNum < 0x8000) << i;
+        }
+        else
+        {
+            ASSERT_EQ(0, g_clientDestructibles.inUseCount) << i;
+        }
+    }
+}
+}   // namespace

@@ -1,0 +1,274 @@
+// Destructible definition and piece files: the pieces and their settings as
+// the files give them, every refusal with its message, the zone asset's
+// records field by field, and damaged files that never crash the readers.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <algorithm>
+#include <string>
+
+#include "tests/support/test_fs.h"
+
+#include "animation/animation.h"
+#include "game/destructible/g_destructible_def.h"
+#include "renderer/renderer.h"
+#include "script/script.h"
+#include "tests/support/destructible_file_damage.h"
+#include "tests/support/test_random.h"
+#include "tests/support/test_scr_strings.h"
+#include "tools/defwriter/defwriter.h"
+
+namespace
+{
+// The body padded to `length` bytes with pairs of short keys and values.
+std::string Padded(std::string body, size_t length)
+{
+    while (body.size() < length)
+        body += "\\" + std::string(std::min<size_t>(length - body.size() - 1, 4000), 'y');
+    return body;
+}
+
+class DestructibleDefTest : public fstest::TreeTest
+{
+protected:
+    void SetUp() override
+    {
+        fstest::TreeTest::SetUp();
+        fstest::StartFileSystem(root);
+        Com_InitHunkMemoryOfSize(4 << 20);
+        testscr::InitStrings(SCRIPTINSTANCE_SERVER);
+        for (const char *folder : {"destructibledef", "destructiblepiece"})
+            testfiles::MakeFolders(base + "\\main_shared\\" + folder);
+    }
+    void TearDown() override
+    {
+        Hunk_ShutdownMemory();
+        Com_ReleaseHunkMemory();
+        fstest::TreeTest::TearDown();
+    }
+    void WriteRaw(const char *folder, const std::string &name, const std::string &text)
+    {
+        fstest::WriteEveryByte(base + "\\main_shared\\" + folder + "\\" + name, text);
+    }
+    void Write(ddw::Kind kind, const std::string &name, const ddw::Pairs &pairs)
+    {
+        std::string text, error;
+        ASSERT_TRUE(ddw::WriteFile(kind, pairs, &text, &error)) << error;
+        WriteRaw(kind == ddw::KIND_DEF ? "destructibledef" : "destructiblepiece", name, text);
+    }
+    // The models load as the game loads them (here the default model of each name).
+    static XModel *Model(const char *name) { return XModelLoad(name, R_ModelAlloc, R_ModelAlloc); }
+    const DestructibleDef *Load(const char *name)
+    {
+        fstest::g_console.clear();
+        return DestructibleDef_Load(name);
+    }
+    void WriteCar()
+    {
+        WriteRaw("destructibledef", destructibledamage::kDefName, destructibledamage::DefFile());
+        WriteRaw("destructiblepiece", destructibledamage::kPieceName, destructibledamage::PieceFile());
+        Write(ddw::KIND_PIECE, destructibledamage::kDoorName, {{"model", "door"}});
+    }
+};
+
+TEST_F(DestructibleDefTest, PiecesAndTheirSettingsComeFromBothFiles)
+{
+    WriteCar();
+    const DestructibleDef *def = Load(destructibledamage::kDefName);
+    ASSERT_NE(nullptr, def) << fstest::g_console;
+    ASSERT_EQ(3, def->numPieces);
+    EXPECT_EQ(nullptr, def->pristineModel);
+    EXPECT_EQ(0, def->clientOnly);
+    const DestructiblePiece &body = def->pieces[0];
+    ASSERT_NE(nullptr, body.states[0].model);
+    EXPECT_EQ(Model("fuzz_body"), body.states[0].model);
+    EXPECT_EQ(Model("fuzz_body_d1"), body.states[1].model);
+    EXPECT_EQ(200, body.maxHealth);
+    // "breakHealthD1" 50 is half the piece's health.
+    EXPECT_FLOAT_EQ(0.5f, body.states[1].breakHealth);
+    EXPECT_EQ(100, (int)(body.states[1].breakHealth * (float)body.maxHealth));
+    EXPECT_EQ(0, body.states[0].explosiveDamageOnly);
+    EXPECT_EQ(1, body.states[1].explosiveDamageOnly);
+    EXPECT_STREQ("dented", body.states[0].breakNotify);
+    EXPECT_STREQ("fire_loop", body.states[0].loopSound);
+    EXPECT_EQ(nullptr, body.states[2].model);
+    EXPECT_EQ(nullptr, body.states[0].spawnModel[2]);
+    EXPECT_FLOAT_EQ(1.0f, body.bulletDamageScale);
+    EXPECT_FLOAT_EQ(2.5f, body.explosiveDamageScale);
+    EXPECT_FLOAT_EQ(0.5f, body.damageEntity);
+    // "parentDamage1" 25 passes a quarter of the parent's damage.
+    EXPECT_EQ(0, def->pieces[1].parentPiece);
+    EXPECT_FLOAT_EQ(0.25f, def->pieces[1].parentDamage);
+    EXPECT_EQ(50, def->pieces[1].maxHealth);
+    EXPECT_STREQ("left_door", Scr_StringFromId(def->pieces[2].pieceLabel, SCRIPTINSTANCE_SERVER));
+    EXPECT_EQ(0, def->pieces[1].pieceLabel);
+
+    // Registered once under its name in the file-data table.
+    const DestructibleDef *first = DestructibleDef_LoadFromFile(destructibledamage::kDefName);
+    ASSERT_NE(nullptr, first);
+    EXPECT_STREQ(destructibledamage::kDefName, first->name);
+    EXPECT_EQ(first, DestructibleDef_LoadFromFile(destructibledamage::kDefName));
+    EXPECT_EQ(nullptr, DestructibleDef_Register(""));
+}
+
+TEST_F(DestructibleDefTest, PieceCountIsTheLargestPieceKeyAndPiece0NeedsAModel)
+{
+    Write(ddw::KIND_PIECE, "body", {{"model", "body"}});
+    Write(ddw::KIND_PIECE, "nomodel", {{"breakHealth", "10"}});
+    Write(ddw::KIND_DEF, "sparse", {{"piece0", "body"}, {"piece5", "body"}, {"piece5Health", "9"}});
+    const DestructibleDef *def = Load("sparse");
+    ASSERT_NE(nullptr, def) << fstest::g_console;
+    ASSERT_EQ(6, def->numPieces);
+    for (int i = 1; i <= 4; ++i)
+    {
+        EXPECT_EQ(nullptr, def->pieces[i].states[0].model) << i;
+        EXPECT_EQ(0, def->pieces[i].maxHealth) << i;
+    }
+    EXPECT_EQ(9, def->pieces[5].maxHealth);
+    // Keys of pieces past the count are ignored.
+    Write(ddw::KIND_DEF, "short", {{"piece0", "body"}, {"piece3Health", "7"}, {"parentPiece9", "1"}});
+    def = Load("short");
+    ASSERT_NE(nullptr, def);
+    EXPECT_EQ(1, def->numPieces);
+
+    Write(ddw::KIND_DEF, "nobody", {{"piece0", "nomodel"}, {"piece1", "body"}});
+    EXPECT_EQ(nullptr, Load("nobody"));
+    Write(ddw::KIND_DEF, "nopieces", {{"clientOnly", "1"}});
+    EXPECT_EQ(nullptr, Load("nopieces"));
+    Write(ddw::KIND_DEF, "client", {{"piece0", "body"}, {"clientOnly", "1"}, {"pristineModel", "new"}});
+    def = Load("client");
+    ASSERT_NE(nullptr, def);
+    EXPECT_EQ(1, def->clientOnly);
+    ASSERT_NE(nullptr, def->pristineModel);
+    EXPECT_EQ(Model("new"), def->pristineModel);
+}
+
+TEST_F(DestructibleDefTest, FilesAreRefusedWithTheReadersMessages)
+{
+    Write(ddw::KIND_PIECE, "body", {{"model", "body"}});
+    const std::string pieceBody = "\\model\\body";
+    const struct
+    {
+        const char *what;
+        const char *folder;   // null: no file written
+        const char *name;
+        std::string text;
+        const char *message;   // null: loads
+    } cases[] = {
+        {"no such file", nullptr, "missing", "", "ERROR: destructible 'missing' not found\n"},
+        {"another header", "destructibledef", "other", "WEAPONFILE\\piece0\\body",
+         "ERROR: file [destructibledef/other] is not a destructible file\n"},
+        {"header in lower case", "destructibledef", "lower", "destructibledef\\piece0\\body",
+         "ERROR: file [destructibledef/lower] is not a destructible file\n"},
+        // Mended: a file shorter than its header is refused before comparing.
+        {"shorter than the header", "destructibledef", "short", "DESTRUCT",
+         "ERROR: file [destructibledef/short] is not a destructible file\n"},
+        {"a semicolon", "destructibledef", "semi", "DESTRUCTIBLEDEF\\piece0\\bo;dy",
+         "ERROR: destructible file [destructibledef/semi] is not valid\n"},
+        {"a double quote", "destructibledef", "quote", "DESTRUCTIBLEDEF\\piece0\\\"body",
+         "ERROR: destructible file [destructibledef/quote] is not valid\n"},
+        {"16384 body bytes", "destructibledef", "big",
+         "DESTRUCTIBLEDEF" + Padded("\\piece0\\body", 16384),
+         "ERROR: destructible file [destructibledef/big] is too big\n"},
+        {"16383 body bytes", "destructibledef", "fits",
+         "DESTRUCTIBLEDEF" + Padded("\\piece0\\body", 16383), nullptr},
+        {"a value too long for an info string", "destructibledef", "longvalue",
+         "DESTRUCTIBLEDEF\\piece0\\body\\x\\" + std::string(8192, 'y'),
+         "ERROR: destructible file [destructibledef/longvalue] is not valid\n"},
+        {"a piece of 8192 body bytes", "destructiblepiece", "bigpiece",
+         "DESTRUCTIBLEPIECE" + Padded(pieceBody, 8192),
+         "ERROR: destructible piece file [destructiblepiece/bigpiece] is to big\n"},
+        {"a piece of 8191 body bytes", "destructiblepiece", "fitpiece",
+         "DESTRUCTIBLEPIECE" + Padded(pieceBody, 8191), nullptr},
+        {"a piece with a semicolon", "destructiblepiece", "semipiece", "DESTRUCTIBLEPIECE\\model\\a;b",
+         "ERROR: destructible piece file [destructiblepiece/semipiece] is not valid\n"},
+        {"a piece of another kind", "destructiblepiece", "otherpiece", "DESTRUCTIBLEDEF\\model\\a",
+         "ERROR: file [destructiblepiece/otherpiece] is not a destructible piece file\n"},
+        {"a missing piece", "destructiblepiece", "unused", "DESTRUCTIBLEPIECE",
+         "ERROR: destructible piece 'nothere' not found\n"},
+        {"a long name", nullptr, "a_name_that_makes_the_path_longer_than_sixty_four_characters_x", "",
+         "ERROR: filename 'a_name_that_makes_the_path_longer_than_sixty_four_characters_x' too long\n"},
+        // Mended: names come from config strings and stay in the folders.
+        {"a path out of the folder", nullptr, "..\\..\\main\\config", "",
+         "ERROR: destructible name '..\\..\\main\\config' leaves the content folders\n"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::string defName = c.name;
+        if (c.folder && !strcmp(c.folder, "destructiblepiece"))
+        {
+            WriteRaw(c.folder, c.name, c.text);
+            defName = std::string("uses_") + c.name;
+            const char *piece = !strcmp(c.name, "unused") ? "nothere" : c.name;
+            Write(ddw::KIND_DEF, defName, {{"piece0", piece}});
+        }
+        else if (c.folder)
+        {
+            WriteRaw(c.folder, c.name, c.text);
+        }
+        const DestructibleDef *def = Load(defName.c_str());
+        EXPECT_EQ(c.message == nullptr, def != nullptr) << fstest::g_console;
+        if (c.message)
+        {
+            EXPECT_NE(std::string::npos, fstest::g_console.find(c.message)) << fstest::g_console;
+        }
+    }
+}
+
+// The definition writer refuses what the readers would refuse.
+TEST(DestructibleDefWriter, RefusesKeysAndValuesTheReadersCannotTake)
+{
+    std::string text, error;
+    const struct
+    {
+        ddw::Kind kind;
+        ddw::Pairs pairs;
+        bool written;
+    } cases[] = {
+        {ddw::KIND_DEF, {{"piece0", "body"}, {"piece31Health", "5"}, {"pieceLabel31", "x"}}, true},
+        {ddw::KIND_DEF, {{"piece32", "body"}}, false},
+        {ddw::KIND_DEF, {{"piece0", "body"}, {"piece0", "other"}}, false},
+        {ddw::KIND_DEF, {{"piece0", "bo;dy"}}, false},
+        {ddw::KIND_DEF, {{"piece0", "bo\\dy"}}, false},
+        {ddw::KIND_DEF, {{"piece0Health", "lots"}}, false},
+        {ddw::KIND_DEF, {{"piece0", ""}}, false},
+        {ddw::KIND_DEF, {{"model", "x"}}, false},
+        {ddw::KIND_PIECE, {{"modelD4", "x"}, {"explosiveDamageOnlyD4", "1"}}, true},
+        {ddw::KIND_PIECE, {{"modelD5", "x"}}, false},
+        {ddw::KIND_PIECE, {{"model", std::string(8200, 'x')}}, false},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.pairs[0].first);
+        EXPECT_EQ(c.written, ddw::WriteFile(c.kind, c.pairs, &text, &error)) << error;
+    }
+    EXPECT_EQ(2u + 13u * 32u, ddw::KeyNames(ddw::KIND_DEF).size());
+    EXPECT_EQ(45u, ddw::KeyNames(ddw::KIND_PIECE).size());
+}
+
+// Damaged files (mod folders supply them) never crash or hang the readers.
+TEST_F(DestructibleDefTest, SeededDamagedFilesAreRefusedOrLoadSoundly)
+{
+    WriteCar();
+    const std::string goodDef = destructibledamage::DefFile();
+    const std::string goodPiece = destructibledamage::PieceFile();
+    int refused = 0;
+    for (int i = 0; i < 300; ++i)
+    {
+        testrandom::Random rng = testrandom::Stream(20270101, "destructible file", i);
+        const bool damagePiece = i % 2 == 1;
+        const std::string damaged = damagePiece ? destructibledamage::Damage(rng, goodPiece, 17)
+                                                : destructibledamage::Damage(rng, goodDef, 15);
+        WriteRaw("destructibledef", destructibledamage::kDefName, damagePiece ? goodDef : damaged);
+        WriteRaw("destructiblepiece", destructibledamage::kPieceName, damagePiece ? damaged : goodPiece);
+        const int mark = Hunk_GetLowMark();
+        const DestructibleDef *def = Load(destructibledamage::kDefName);
+        refused += def ? 0 : 1;
+        ASSERT_EQ("", destructibledamage::Check(def, fstest::g_console)) << "case " << i;
+        Hunk_ResetLowToMark(mark);
+    }
+    EXPECT_GT(refused, 0);
+}
+}   // namespace
