@@ -2418,7 +2418,8 @@ TEST(VarnholdExe, TheReadmesFightRunTakesCoverShootsThrowsAndLeavesOneBody)
     }
     EXPECT_GE(nodes.size(), 2u) << log;
 
-    for (const char *seen : {" fires at player from ", "player damage ",
+    // A soldier's shot with a clear line hits the player: at least one bullet does.
+    for (const char *seen : {" fires at player from ", "player damage 25 MOD_RIFLE_BULLET none, health ",
                              " throws a fraggrenade at player from ", "proving_ground: fraggrenade explode at "})
         EXPECT_NE(log.find(seen, fight), std::string::npos) << seen << "\n" << log;
 

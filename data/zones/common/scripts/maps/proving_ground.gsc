@@ -844,6 +844,11 @@ fight()
 	clearallcorpses();
 	player.maxhealth = 1000;
 	player.health = 1000;
+	// Every soldier's shot with a clear line hits him: the few shots of the
+	// fight would otherwise each hit by chance (his sideways speed and the
+	// part of him a soldier sees cut the chance to a tenth or less), and a
+	// run could end with none.
+	player.attackeraccuracy = 1000;
 	println("proving_ground: fight, bodies " + count_bodies() + ", player health " + player.health);
 	// The soldier south of the wall goes first: it takes the nearer node.
 	for (i = fighters.size - 1; i >= 0; i--)
