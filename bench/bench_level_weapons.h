@@ -17,8 +17,9 @@
 
 namespace benchweapons
 {
-// Copies the player animation types and every weapon file of the built game
-// folder into a game folder's main_shared folder.
+// Copies the player animation types, every weapon file of the built game
+// folder and the accuracy graphs they name (a weapon whose graph is missing
+// does not load) into a game folder's main_shared folder.
 inline bool WriteLevelWeaponFiles(const std::string &mainShared)
 {
     const std::string from = std::string(VRN_GAME_DIR) + "\\main_shared\\";
@@ -38,7 +39,7 @@ inline bool WriteLevelWeaponFiles(const std::string &mainShared)
                  ok;
     } while (FindNextFileA(h, &fd));
     FindClose(h);
-    return ok;
+    return testfiles::CopyTree(from + "accuracy", mainShared + "\\accuracy") && ok;
 }
 
 // For a program that runs without a file system: the level start's weapon
