@@ -2422,6 +2422,10 @@ TEST(VarnholdExe, TheReadmesFightRunTakesCoverShootsThrowsAndLeavesOneBody)
     for (const char *seen : {" fires at player from ", "player damage 25 MOD_RIFLE_BULLET none, health ",
                              " throws a fraggrenade at player from ", "proving_ground: fraggrenade explode at "})
         EXPECT_NE(log.find(seen, fight), std::string::npos) << seen << "\n" << log;
+    // One grenade in the fight: a second blast beside the player would push
+    // him off his aim at the soldier he hit.
+    const size_t thrown = log.find(" throws a fraggrenade at player from ", fight);
+    EXPECT_EQ(log.find(" throws a fraggrenade at player from ", thrown + 1), std::string::npos) << log;
 
     // The player's two hits: "pain", then the death and the one body.
     const std::string hit = " hit by player, damage ";

@@ -923,10 +923,22 @@ report_in_cover(number, node)
 report_grenade(number)
 {
 	self endon("death");
+	self thread keep_last_grenade();
 	self waittill("grenade_fire", grenade, weapon);
+	level notify("pg_grenade_thrown");
 	println("proving_ground: soldier " + number + " throws a " + weapon + " at player from " + grenade.origin);
 	grenade waittill("explode", position);
 	println("proving_ground: " + weapon + " explode at " + position);
+}
+
+// The fight has one grenade: once a soldier has thrown, the other keeps its
+// own. A second blast beside the player, while he fires with a fixed aim at
+// the soldier he hit, would push him aside and take his next shots off it.
+keep_last_grenade()
+{
+	self endon("death");
+	level waittill("pg_grenade_thrown");
+	self.grenadeammo = 0;
 }
 
 // The player's hits: the damage, the health left and, a moment later, the
