@@ -53,14 +53,41 @@ inline std::string PieceFile()
                                    {"loopSound", "fire_loop"}});
 }
 
-inline const char *const kInserts[] = {
-    "\\",  "\\\\", ";",        "\"",       "\\piece31\\x", "\\piece0\\", "\\piece0Health\\-5", "\\parentPiece1\\255",
-    "\\piece40\\x", "DESTRUCTIBLEDEF", "DESTRUCTIBLEPIECE", "\\breakHealth\\nan", "\\modelD4\\", "\\piece1\\..\\x",
-};
+// A definition's key of piece `number`: "piece" and the number, then the
+// rest of the key's name ("Health", "" for the model).
+inline std::string PieceKey(int number, const char *rest = "")
+{
+    return "piece" + std::to_string(number) + rest;
+}
+
+// The texts a damage may insert: separators, the last piece number the
+// reader takes and one well past it, values out of range, the header words.
+inline const char *const (&Inserts())[14]
+{
+    static const std::string last = "\\" + PieceKey(DESTRUCTIBLE_PIECE_LIMIT - 1) + "\\x";
+    static const std::string past = "\\" + PieceKey(DESTRUCTIBLE_PIECE_LIMIT + 8) + "\\x";
+    static const char *const inserts[] = {
+        "\\",
+        "\\\\",
+        ";",
+        "\"",
+        last.c_str(),
+        "\\piece0\\",
+        "\\piece0Health\\-5",
+        "\\parentPiece1\\255",
+        past.c_str(),
+        "DESTRUCTIBLEDEF",
+        "DESTRUCTIBLEPIECE",
+        "\\breakHealth\\nan",
+        "\\modelD4\\",
+        "\\piece1\\..\\x",
+    };
+    return inserts;
+}
 
 inline std::string Damage(testrandom::Random &rng, const std::string &good, size_t headerLength)
 {
-    return infotabledamage::Damage(rng, good, kInserts, headerLength);
+    return infotabledamage::Damage(rng, good, Inserts(), headerLength);
 }
 
 // Empty when the load's outcome is sound; console: what the load printed.

@@ -227,8 +227,12 @@ TEST(DestructibleDefWriter, RefusesKeysAndValuesTheReadersCannotTake)
         ddw::Pairs pairs;
         bool written;
     } cases[] = {
-        {ddw::KIND_DEF, {{"piece0", "body"}, {"piece31Health", "5"}, {"pieceLabel31", "x"}}, true},
-        {ddw::KIND_DEF, {{"piece32", "body"}}, false},
+        {ddw::KIND_DEF,
+         {{"piece0", "body"},
+          {destructibledamage::PieceKey(DESTRUCTIBLE_PIECE_LIMIT - 1, "Health"), "5"},
+          {"pieceLabel" + std::to_string(DESTRUCTIBLE_PIECE_LIMIT - 1), "x"}},
+         true},
+        {ddw::KIND_DEF, {{destructibledamage::PieceKey(DESTRUCTIBLE_PIECE_LIMIT), "body"}}, false},
         {ddw::KIND_DEF, {{"piece0", "body"}, {"piece0", "other"}}, false},
         {ddw::KIND_DEF, {{"piece0", "bo;dy"}}, false},
         {ddw::KIND_DEF, {{"piece0", "bo\\dy"}}, false},
