@@ -1,12 +1,14 @@
 // Destructibles: one blast over 512 destructibles of 32 pieces against the
 // per-piece lookups and damage calls it makes, done alone (aim: at most
-// 1.5x); and a definition file read and parsed against a plain split of its
-// info string into pairs (aim: at least 0.3x the split's speed).
+// 1.5x); and a definition file and its piece files read and parsed against
+// the same files read the same way and split into pairs (aim: at least 0.3x
+// the split's speed).
 #include <benchmark/benchmark.h>
 
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -159,15 +161,54 @@ void BM_DefinitionFileParsed(benchmark::State &state)
         return;
     }
     const int mark = Hunk_GetLowMark();
+    int pieces = -1;
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(DestructibleDef_Load("bench"));
+        const DestructibleDef *def = DestructibleDef_Load("bench");
+        pieces = def ? def->numPieces : -1;
+        benchmark::DoNotOptimize(def);
         Hunk_ResetLowToMark(mark);
     }
+    if (pieces != kPieces)
+        state.SkipWithError("the definition did not load with every piece");
 }
 BENCHMARK(BM_DefinitionFileParsed)->Unit(benchmark::kMicrosecond);
 
-// The same definition's text split into its pairs, nothing more.
+// One file read the way the definition reader reads it (opened, read whole
+// into a buffer) and split into its pairs after its header; the values of
+// the "pieceN" keys are handed back. Returns the pair count, -1 when unread.
+int ReadAndSplit(const std::string &path, size_t headerLen, std::vector<std::string> *pieceNames)
+{
+    static char text[DESTRUCTIBLE_DEF_FILE_LIMIT];
+    static char key[BIG_INFO_KEY], value[BIG_INFO_VALUE];
+    FileHandle f;
+    const int len = FS_FOpenFileRead(path.c_str(), &f);
+    if (len < 0)
+        return -1;
+    const bool read = len < (int)sizeof(text) && FS_Read(text, len, f) == len;
+    FS_FCloseFile(f);
+    if (!read || (size_t)len < headerLen)
+        return -1;
+    text[len] = 0;
+    const char *head = text + headerLen;
+    int pairs = 0;
+    for (;;)
+    {
+        Info_NextPair(&head, key, value);
+        if (!key[0])
+            break;
+        ++pairs;
+        if (pieceNames && !strncmp(key, "piece", 5) && key[5] >= '0' && key[5] <= '9' &&
+            (!key[6] || (key[6] >= '0' && key[6] <= '9' && !key[7])))
+            pieceNames->push_back(value);
+    }
+    return pairs;
+}
+
+// The same files, the definition and each piece file it names (each read
+// once), opened, read and split into their pairs, nothing more: the
+// definition reader's file work without its key tables, conversions and
+// records.
 void BM_DefinitionTextSplitAlone(benchmark::State &state)
 {
     if (!StartFiles())
@@ -175,22 +216,27 @@ void BM_DefinitionTextSplitAlone(benchmark::State &state)
         state.SkipWithError("the definition files could not be written");
         return;
     }
-    const std::string text =
-        testfiles::ReadWholeFile(fuzzfs::Root() + "\\base\\main_shared\\destructibledef\\bench").substr(15);
-    static char key[BIG_INFO_KEY], value[BIG_INFO_VALUE];
+    std::vector<std::string> pieces;
+    pieces.reserve(kPieces);
+    const size_t defHeader = strlen("DESTRUCTIBLEDEF");
+    const size_t pieceHeader = strlen("DESTRUCTIBLEPIECE");
+    int checked = -1;
     for (auto _ : state)
     {
-        const char *head = text.c_str();
-        int pairs = 0;
-        for (;;)
+        pieces.clear();
+        int pairs = ReadAndSplit("destructibledef/bench", defHeader, &pieces);
+        for (size_t i = 0; i < pieces.size(); ++i)
         {
-            Info_NextPair(&head, key, value);
-            if (!key[0])
-                break;
-            ++pairs;
+            // A piece file named again is read once, as the reader does.
+            if (std::find(pieces.begin(), pieces.begin() + (long)i, pieces[i]) == pieces.begin() + (long)i)
+                pairs += ReadAndSplit("destructiblepiece/" + pieces[i], pieceHeader, nullptr);
         }
         benchmark::DoNotOptimize(pairs);
+        checked = (int)pieces.size();
     }
+    // Both sides read the same files: the definition names every piece.
+    if (checked != kPieces)
+        state.SkipWithError("the split did not find every piece file");
     state.counters["aim"] = kParseAim;
 }
 BENCHMARK(BM_DefinitionTextSplitAlone)->Unit(benchmark::kMicrosecond);

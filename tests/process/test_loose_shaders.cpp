@@ -99,14 +99,17 @@ size_t CountWithPrefix(const std::map<std::string, ULONGLONG> &files, const std:
     return n;
 }
 
-// Lines of a console log that report a content or shader problem.
+// Lines of a console log that report a content or shader problem. The
+// network's "Couldn't allocate IP port" is not one: it shows when other runs
+// of the suite hold the ports at the same time.
 std::string ProblemLines(const std::string &log)
 {
     std::string problems;
     std::regex problem("[^\n]*(ERROR|compilation failed|Undefined shader parameter|Couldn't|"
                        "compiler message|doesn't have a corresponding|is not specified|has no technique set)[^\n]*");
     for (auto it = std::sregex_iterator(log.begin(), log.end(), problem); it != std::sregex_iterator(); ++it)
-        problems += it->str() + "\n";
+        if (it->str().find("Couldn't allocate IP port") == std::string::npos)
+            problems += it->str() + "\n";
     return problems;
 }
 }   // namespace
