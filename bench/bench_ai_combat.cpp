@@ -721,23 +721,20 @@ void BM_CoverChoiceVsPlainLoop(benchmark::State &state)
     for (auto _ : state)
     {
         double t[2];
-        for (int side = 0; side < 2; ++side)
-        {
-            const bool search = (side == 0) != ((round & 1) != 0);
-            const auto start = std::chrono::steady_clock::now();
-            for (int r = 0; r < reps; ++r)
-            {
-                if (search)
+        BenchTimePairedRound(
+            round++,
+            [&] {
+                for (int r = 0; r < reps; ++r)
                 {
                     Actor_FindCoverNodes(actor, nodes, 1);
                     sum += (intptr_t)nodes[0];
                 }
-                else
+            },
+            [&] {
+                for (int r = 0; r < reps; ++r)
                     sum += (intptr_t)PlainLoopChoice(actor, race.candidates.data(), (int)race.candidates.size(), &kept);
-            }
-            t[search ? 0 : 1] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        }
-        ++round;
+            },
+            &t[0], &t[1]);
         searchNs.push_back(t[0] * 1e9 / reps);
         loopNs.push_back(t[1] * 1e9 / reps);
         ratio.push_back(t[0] / t[1]);
@@ -748,9 +745,7 @@ void BM_CoverChoiceVsPlainLoop(benchmark::State &state)
     state.counters["loop_ns"] = BenchMedian(loopNs);
     state.counters["search_over_loop"] = median;
     state.counters["usable"] = kept;
-    char label[64];
-    snprintf(label, sizeof(label), "search/loop vs %.1f: %s", kLoopAim, median <= kLoopAim ? "aim met" : "NOT MET");
-    state.SetLabel(label);
+    BenchLabelAim(state, "search/loop", median, kLoopAim, true);
     state.SetItemsProcessed(state.iterations() * reps * AI_COVER_MAX_CANDIDATES);
 }
 BENCHMARK(BM_CoverChoiceVsPlainLoop)->Unit(benchmark::kMicrosecond)->MinTime(0.5);

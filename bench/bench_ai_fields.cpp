@@ -12,7 +12,6 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <chrono>
 #include <vector>
 
 #include "ai/ai.h"
@@ -103,14 +102,12 @@ FieldWorld &World()
     return w;
 }
 
-// One call of the loop on the entity; its time in seconds.
-double TimeLoop(unsigned handle, int entnum)
+// One call of the loop on the entity.
+void RunLoop(unsigned handle, int entnum)
 {
-    const auto start = std::chrono::steady_clock::now();
     Scr_AddInt(kInst, kLoops);
     Scr_AddEntity(&g_entities[entnum]);
     Scr_ReleaseObject(Scr_ExecLevelThread(kInst, handle, 2), kInst);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void BM_ActorFieldsVsEntityFields(benchmark::State &state)
@@ -125,17 +122,9 @@ void BM_ActorFieldsVsEntityFields(benchmark::State &state)
     for (auto _ : state)
     {
         double t[2];
-        if (round & 1)
-        {
-            t[1] = TimeLoop(w.entityLoop, kPlainEnt);
-            t[0] = TimeLoop(w.actorLoop, kActorEnt);
-        }
-        else
-        {
-            t[0] = TimeLoop(w.actorLoop, kActorEnt);
-            t[1] = TimeLoop(w.entityLoop, kPlainEnt);
-        }
-        ++round;
+        BenchTimePairedRound(
+            round++, [&] { RunLoop(w.actorLoop, kActorEnt); }, [&] { RunLoop(w.entityLoop, kPlainEnt); }, &t[0],
+            &t[1]);
         const float last = (float)(kLoops - 1);
         stored = stored && actor->maxsightdistsqrd == last && actor->scriptGoal.radius == last &&
                  plain->anglelerprate == last && plain->count == kLoops - 1;
@@ -149,9 +138,7 @@ void BM_ActorFieldsVsEntityFields(benchmark::State &state)
     state.counters["actor_ns"] = BenchMedian(actorNs);
     state.counters["entity_ns"] = BenchMedian(entityNs);
     state.counters["entity_over_actor"] = median;
-    char label[64];
-    snprintf(label, sizeof(label), "entity/actor vs %.1f: %s", kAim, median >= kAim ? "aim met" : "NOT MET");
-    state.SetLabel(label);
+    BenchLabelAim(state, "entity/actor", median, kAim, false);
 }
 BENCHMARK(BM_ActorFieldsVsEntityFields)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 }   // namespace

@@ -209,9 +209,7 @@ void BM_SightAndThreatFrame(benchmark::State &state)
     const double median = BenchMedian(ratios);
     state.counters["frame/50ms"] = median;
     state.counters["with_enemy"] = withEnemy;
-    char label[64];
-    snprintf(label, sizeof(label), "frame share vs %.2f: %s", kFrameAim, median <= kFrameAim ? "aim met" : "NOT MET");
-    state.SetLabel(label);
+    BenchLabelAim(state, "frame share", median, kFrameAim, true, 2);
     state.SetItemsProcessed(state.iterations() * kFramesPerRound * kActors);
 }
 BENCHMARK(BM_SightAndThreatFrame)->Unit(benchmark::kMillisecond);
@@ -336,19 +334,17 @@ void BM_BulletLinesVsDistanceLoop(benchmark::State &state)
     for (auto _ : state)
     {
         double t[2];
-        for (int side = 0; side < 2; ++side)
-        {
-            const bool events = (side == 0) != ((round & 1) != 0);
-            const auto start = std::chrono::steady_clock::now();
-            if (events)
+        BenchTimePairedRound(
+            round++,
+            [&] {
                 for (const Bullet &b : bullets)
                     Actor_BroadcastLineEvent(shooter, AI_EV_BULLET, 0, b.start, b.end);
-            else
+            },
+            [&] {
                 for (const Bullet &b : bullets)
                     sum += ReachedByLoop(peer, b);
-            t[events ? 0 : 1] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        }
-        ++round;
+            },
+            &t[0], &t[1]);
         eventNs.push_back(t[0] * 1e9 / kBullets);
         loopNs.push_back(t[1] * 1e9 / kBullets);
         ratio.push_back(t[0] / t[1]);
@@ -359,9 +355,7 @@ void BM_BulletLinesVsDistanceLoop(benchmark::State &state)
     state.counters["loop_ns"] = BenchMedian(loopNs);
     state.counters["events_over_loop"] = median;
     state.counters["reached"] = total;
-    char label[64];
-    snprintf(label, sizeof(label), "events/loop vs %.1f: %s", kEventAim, median <= kEventAim ? "aim met" : "NOT MET");
-    state.SetLabel(label);
+    BenchLabelAim(state, "events/loop", median, kEventAim, true);
     state.SetItemsProcessed(state.iterations() * kBullets);
 }
 BENCHMARK(BM_BulletLinesVsDistanceLoop)->Unit(benchmark::kMillisecond)->MinTime(0.5);

@@ -17,7 +17,6 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <chrono>
 #include <queue>
 #include <vector>
 
@@ -253,25 +252,12 @@ inline void BM_RoutesVsBinaryHeapAStar(benchmark::State &state)
     bool same = true;
     int found = 0;
     int round = 0;
-    auto timed = [](auto &&run) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
     for (auto _ : state)
     {
         double t[2];
-        if (round & 1)
-        {
-            t[1] = timed([&] { PeerRoutes(g, scratch, peerCosts); });
-            t[0] = timed([&] { EngineRoutes(g, engineCosts); });
-        }
-        else
-        {
-            t[0] = timed([&] { EngineRoutes(g, engineCosts); });
-            t[1] = timed([&] { PeerRoutes(g, scratch, peerCosts); });
-        }
-        ++round;
+        BenchTimePairedRound(
+            round++, [&] { EngineRoutes(g, engineCosts); }, [&] { PeerRoutes(g, scratch, peerCosts); }, &t[0],
+            &t[1]);
         same = same && SameCosts(engineCosts, peerCosts);
         engineRate.push_back(kPairs / t[0]);
         peerRate.push_back(kPairs / t[1]);
@@ -289,9 +275,7 @@ inline void BM_RoutesVsBinaryHeapAStar(benchmark::State &state)
     state.counters["peer_routes_per_s"] = BenchMedian(peerRate);
     state.counters["engine_over_peer"] = median;
     state.counters["routes_found"] = found;
-    char label[64];
-    snprintf(label, sizeof(label), "engine/peer vs %.1f: %s", kRouteAim, median >= kRouteAim ? "aim met" : "NOT MET");
-    state.SetLabel(label);
+    BenchLabelAim(state, "engine/peer", median, kRouteAim, false);
     memset(&g_path, 0, sizeof(g_path));
 }
 } // namespace benchroutes
