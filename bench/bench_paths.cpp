@@ -97,7 +97,7 @@ void BM_PathLump_CopySameBytes(benchmark::State &state)
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)large.lump.size());
 }
 BENCHMARK(BM_PathLump_CopySameBytes)->Unit(benchmark::kMillisecond);
+} // namespace
 
 // ---- Routes over a generated graph, against a plain A* ----
-// (the searches' cases go here)
-} // namespace
+#include "bench/bench_paths_routes.h"
