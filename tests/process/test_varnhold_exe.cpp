@@ -186,6 +186,25 @@ std::string ReadFile(const std::string &path)
     ss << in.rdbuf();
     return ss.str();
 }
+// Runs the program in the run folder with the arguments, expects it to exit
+// with 0, and returns its console log without carriage returns.
+std::string RunForLog(const std::string &dir, const std::string &args)
+{
+    const RunResult r = RunVarnhold(dir, args);
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+    std::string log = ReadFile(dir + "\\main\\console.log");
+    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    return log;
+}
+// The log of a run in a fresh copy of the game folder, without carriage
+// returns, once the run has exited with 0 and logged no error.
+std::string CleanRunLog(const std::string &name, const std::string &args)
+{
+    const std::string log = RunForLog(MakeRunFolder(name), args);
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    EXPECT_EQ(log.find("script runtime error"), std::string::npos) << log;
+    return log;
+}
 } // namespace
 
 TEST(VarnholdExe, QuitPrintsBannerAndExitsWithZero)
@@ -542,12 +561,8 @@ TEST(VarnholdExe, DevmapStartsTheTestLevelAndRunsItsGameFrames)
 
 TEST(VarnholdExe, ADedicatedServerSpawnsRunsItsFramesAndShutsDown)
 {
-    std::string dir = MakeRunFolder("dedicated");
-    RunResult r = RunVarnhold(dir, "allowdupe +set dedicated 1 +set logfile 1 +set leave \"wait 200;quit\" "
-                                   "+devmap proving_ground +vstr leave");
-    EXPECT_EQ(r.exitCode, 0u) << r.output;
-    std::string log = ReadFile(dir + "\\main\\console.log");
-    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    std::string log = CleanRunLog("dedicated", "allowdupe +set dedicated 1 +set logfile 1 +set leave \"wait 200;quit\" "
+                                               "+devmap proving_ground +vstr leave");
     const size_t init = log.find("------ Server Initialization ------\n");
     ASSERT_NE(init, std::string::npos) << log;
     EXPECT_NE(log.find("Server: proving_ground\n", init), std::string::npos) << log;
@@ -1002,12 +1017,9 @@ TEST(VarnholdExe, CraftedModZonesAreRefusedWithTheirOwnMessageOrLoad)
 // entity list that follows shows the door and the spawn point.
 TEST(VarnholdExe, TheTestLevelsMainRunsAndItsEntitiesAreListed)
 {
-    std::string dir = MakeRunFolder("levelmain");
-    RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 +set leave "
-                                   "\"wait 400;entitylist;quit\" +devmap proving_ground +vstr leave");
-    EXPECT_EQ(r.exitCode, 0u) << r.output;
-    std::string log = ReadFile(dir + "\\main\\console.log");
-    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    std::string log = RunForLog(MakeRunFolder("levelmain"),
+                                "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 +set leave "
+                                "\"wait 400;entitylist;quit\" +devmap proving_ground +vstr leave");
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
     const size_t main = log.find("proving_ground: main\n");
     ASSERT_NE(main, std::string::npos) << log;
@@ -1031,13 +1043,10 @@ TEST(VarnholdExe, TheTestLevelsMainRunsAndItsEntitiesAreListed)
 // devmap) make the walk's level time independent of the machine's speed.
 TEST(VarnholdExe, TheLoopbackPlayerWalksTheCommandFileUpTheStairs)
 {
-    std::string dir = MakeRunFolder("loopwalk");
-    RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
-                                   "+set sv_localCommandFile commands/proving_ground_walk.cmds "
-                                   "+set leave \"wait 400;quit\" +devmap proving_ground +set fixedtime 50 +vstr leave");
-    EXPECT_EQ(r.exitCode, 0u) << r.output;
-    std::string log = ReadFile(dir + "\\main\\console.log");
-    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    std::string log = RunForLog(MakeRunFolder("loopwalk"),
+                                "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
+                                "+set sv_localCommandFile commands/proving_ground_walk.cmds "
+                                "+set leave \"wait 400;quit\" +devmap proving_ground +set fixedtime 50 +vstr leave");
     EXPECT_EQ(log.find("sv_localCommandFile:"), std::string::npos) << "the file is good: " << log;
     const size_t connected = log.find("player connected\n");
     ASSERT_NE(connected, std::string::npos) << log;
@@ -1074,14 +1083,11 @@ TEST(VarnholdExe, TheLoopbackPlayerWalksTheCommandFileUpTheStairs)
 // (the restart moved the server id on; the client follows it).
 TEST(VarnholdExe, AFastRestartKeepsTheLoopbackPlayerWhoIsPlacedAgainAndMoves)
 {
-    std::string dir = MakeRunFolder("fastrestart");
-    RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set logfile 1 "
-                                   "+set sv_localCommandFile commands/proving_ground_walk.cmds "
-                                   "+set leave \"wait 60;fast_restart;wait 300;quit\" +devmap proving_ground "
-                                   "+set fixedtime 50 +vstr leave");
-    EXPECT_EQ(r.exitCode, 0u) << r.output;
-    std::string log = ReadFile(dir + "\\main\\console.log");
-    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    std::string log = RunForLog(MakeRunFolder("fastrestart"),
+                                "allowdupe +set developer 1 +set logfile 1 "
+                                "+set sv_localCommandFile commands/proving_ground_walk.cmds "
+                                "+set leave \"wait 60;fast_restart;wait 300;quit\" +devmap proving_ground "
+                                "+set fixedtime 50 +vstr leave");
     const size_t first = log.find("player 0 spawns at 0.0 -200.0 0.1");
     ASSERT_NE(first, std::string::npos) << log;
     const size_t restart = log.find("ShutdownGame:\n", first);
@@ -1106,13 +1112,10 @@ TEST(VarnholdExe, AFastRestartKeepsTheLoopbackPlayerWhoIsPlacedAgainAndMoves)
 // down, the script's notifies and the reload.
 TEST(VarnholdExe, TheLoopbackPlayerFiresTheTestRifleAndReloads)
 {
-    std::string dir = MakeRunFolder("loopfire");
-    RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
-                                   "+set sv_localCommandFile commands/proving_ground_fire.cmds "
-                                   "+set leave \"wait 700;quit\" +devmap proving_ground +set fixedtime 50 +vstr leave");
-    EXPECT_EQ(r.exitCode, 0u) << r.output;
-    std::string log = ReadFile(dir + "\\main\\console.log");
-    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    std::string log = RunForLog(MakeRunFolder("loopfire"),
+                                "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
+                                "+set sv_localCommandFile commands/proving_ground_fire.cmds "
+                                "+set leave \"wait 700;quit\" +devmap proving_ground +set fixedtime 50 +vstr leave");
     EXPECT_EQ(log.find("script runtime error"), std::string::npos) << log;
     const size_t gave = log.find("proving_ground: gave boltrifle, clip 5 reserve 25\n");
     ASSERT_NE(gave, std::string::npos) << log;
@@ -1255,14 +1258,11 @@ TEST(VarnholdExe, TheLoopbackPlayerWalksTheCombatLaneAndFiresAtTheThinWall)
 // crate.
 TEST(VarnholdExe, TheReadmesArmsRunThrowsAGrenadeFiresARocketAndSwingsAtTheCrate)
 {
-    std::string dir = MakeRunFolder("arms");
-    RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
-                                   "+set scr_proving_ground_arms 1 "
-                                   "+set sv_localCommandFile commands/proving_ground_arms.cmds "
-                                   "+set leave \"wait 600;quit\" +devmap proving_ground +set fixedtime 50 +vstr leave");
-    EXPECT_EQ(r.exitCode, 0u) << r.output;
-    std::string log = ReadFile(dir + "\\main\\console.log");
-    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    std::string log = RunForLog(MakeRunFolder("arms"),
+                                "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
+                                "+set scr_proving_ground_arms 1 "
+                                "+set sv_localCommandFile commands/proving_ground_arms.cmds "
+                                "+set leave \"wait 600;quit\" +devmap proving_ground +set fixedtime 50 +vstr leave");
     EXPECT_EQ(log.find("sv_localCommandFile:"), std::string::npos) << "the file is good: " << log;
     EXPECT_EQ(log.find("script runtime error"), std::string::npos) << log;
     EXPECT_EQ(log.find("proving_ground: no "), std::string::npos) << log;
@@ -1360,13 +1360,10 @@ TEST(VarnholdExe, TheReadmesArmsRunThrowsAGrenadeFiresARocketAndSwingsAtTheCrate
 // the floor.
 TEST(VarnholdExe, TheLoopbackPlayerOpensTheDoorAndACrateSettlesBehindIt)
 {
-    std::string dir = MakeRunFolder("loopdoor");
-    RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
-                                   "+set sv_localCommandFile commands/proving_ground_door.cmds "
-                                   "+set leave \"wait 600;quit\" +devmap proving_ground +set fixedtime 50 +vstr leave");
-    EXPECT_EQ(r.exitCode, 0u) << r.output;
-    std::string log = ReadFile(dir + "\\main\\console.log");
-    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    std::string log = RunForLog(MakeRunFolder("loopdoor"),
+                                "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
+                                "+set sv_localCommandFile commands/proving_ground_door.cmds "
+                                "+set leave \"wait 600;quit\" +devmap proving_ground +set fixedtime 50 +vstr leave");
     EXPECT_EQ(log.find("sv_localCommandFile:"), std::string::npos) << "the file is good: " << log;
     EXPECT_EQ(log.find("script runtime error"), std::string::npos) << log;
     EXPECT_EQ(log.find("proving_ground: no door switch"), std::string::npos) << log;
@@ -1543,17 +1540,15 @@ TEST(VarnholdExe, TheLevelScriptShowsAHudAndAnObjectiveFollowsACurveSavesAndChan
 // lid crate, which takes its damage, and lays a bad place, each with its line.
 TEST(VarnholdExe, AFireOnTheTestLevelsBurnableGroundPassesItsStagesAndSpreadsWithTheWind)
 {
-    std::string dir = MakeRunFolder("firerange");
-    RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
-                                   "+set scr_proving_ground_fire 1 "
-                                   "+set leave \"wait 20;firemgr_startfire 204 204 0;firemgr_startfire 108 300 0;wait 100;quit\" "
-                                   "+devmap proving_ground +set fixedtime 50 +set DebugFireManager 1 "
-                                   "+set fire_stage1_burn_time 500 +set fire_stage2_burn_time 500 "
-                                   "+set fire_stage3_burn_time 500 +set fire_spread_probability 1 "
-                                   "+set wind_global_vector 100 0 0 +vstr leave");
-    EXPECT_EQ(r.exitCode, 0u) << r.output;
-    std::string log = ReadFile(dir + "\\main\\console.log");
-    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    std::string log =
+        RunForLog(MakeRunFolder("firerange"),
+                  "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
+                  "+set scr_proving_ground_fire 1 "
+                  "+set leave \"wait 20;firemgr_startfire 204 204 0;firemgr_startfire 108 300 0;wait 100;quit\" "
+                  "+devmap proving_ground +set fixedtime 50 +set DebugFireManager 1 "
+                  "+set fire_stage1_burn_time 500 +set fire_stage2_burn_time 500 "
+                  "+set fire_stage3_burn_time 500 +set fire_spread_probability 1 "
+                  "+set wind_global_vector 100 0 0 +vstr leave");
     EXPECT_EQ(log.find("script runtime error"), std::string::npos) << log;
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
     const size_t started = log.find("firemgr_startfire: fire started at (204 204 0)\n");
@@ -1703,13 +1698,10 @@ TEST(VarnholdExe, AnAttendedRunWaitsAfterTheLevelStartDrops)
 // starts.
 TEST(VarnholdExe, TheReadmesTourRunEndsByItselfAfterTheLevelChange)
 {
-    std::string dir = MakeRunFolder("tourquit");
-    RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set developer_script 1 +set logfile 2 "
-                                   "+set scr_proving_ground_tour 1 +set leave \"wait 400;quit\" "
-                                   "+devmap proving_ground +set fixedtime 50 +vstr leave");
-    EXPECT_EQ(r.exitCode, 0u) << r.output;
-    std::string log = ReadFile(dir + "\\main\\console.log");
-    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    std::string log =
+        RunForLog(MakeRunFolder("tourquit"), "allowdupe +set developer 1 +set developer_script 1 +set logfile 2 "
+                                             "+set scr_proving_ground_tour 1 +set leave \"wait 400;quit\" "
+                                             "+devmap proving_ground +set fixedtime 50 +vstr leave");
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
     const size_t change = log.find("proving_ground: changelevel proving_ground\n");
     ASSERT_NE(change, std::string::npos) << log;
@@ -1989,13 +1981,10 @@ TEST(VarnholdExe, ALevelScriptLineShowsInTheDebugDrawAlongItsProjectedSegmentWit
 // after which the body goes.
 TEST(VarnholdExe, TheReadmesSoldierRunHurtsAndKillsASoldier)
 {
-    std::string dir = MakeRunFolder("soldiers");
-    RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
-                                   "+set scr_proving_ground_ai 1 +set leave \"wait 300;quit\" "
-                                   "+devmap proving_ground +set fixedtime 50 +vstr leave");
-    EXPECT_EQ(r.exitCode, 0u) << r.output;
-    std::string log = ReadFile(dir + "\\main\\console.log");
-    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    std::string log =
+        RunForLog(MakeRunFolder("soldiers"), "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
+                                             "+set scr_proving_ground_ai 1 +set leave \"wait 300;quit\" "
+                                             "+devmap proving_ground +set fixedtime 50 +vstr leave");
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
     // The soldiers' model comes from the common zone, not the default model.
     EXPECT_EQ(log.find("Could not load xmodel"), std::string::npos) << log;
@@ -2024,12 +2013,9 @@ TEST(VarnholdExe, TheReadmesSoldierRunHurtsAndKillsASoldier)
 // spawn stops the renderer before the level reset and starts it after.
 TEST(VarnholdExe, TheTestLevelStartsFromLooseFiles)
 {
-    std::string dir = MakeRunFolder("devmap_loose");
-    RunResult r = RunVarnhold(dir, "allowdupe +set useFastFile 0 +set developer 1 +set logfile 1 "
-                                   "+devmap proving_ground +set leave \"wait 20;quit\" +vstr leave");
-    EXPECT_EQ(r.exitCode, 0u) << r.output;
-    std::string log = ReadFile(dir + "\\main\\console.log");
-    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    std::string log =
+        RunForLog(MakeRunFolder("devmap_loose"), "allowdupe +set useFastFile 0 +set developer 1 +set logfile 1 "
+                                                 "+devmap proving_ground +set leave \"wait 20;quit\" +vstr leave");
     const size_t init = log.find("------ Server Initialization ------\n");
     ASSERT_NE(init, std::string::npos) << log;
     EXPECT_NE(log.find("Server: proving_ground\n", init), std::string::npos) << log;
@@ -2044,13 +2030,10 @@ TEST(VarnholdExe, TheTestLevelStartsFromLooseFiles)
 // client game's shutdown forgets them and the next level reads them again.
 TEST(VarnholdExe, ASecondLooseLevelInOneRunStartsAfresh)
 {
-    std::string dir = MakeRunFolder("devmap_loose_twice");
-    RunResult r = RunVarnhold(dir, "allowdupe +set useFastFile 0 +set developer 1 +set logfile 1 "
-                                   "+devmap proving_ground +set leave \"wait 20;devmap proving_ground;wait 20;quit\" "
-                                   "+vstr leave");
-    EXPECT_EQ(r.exitCode, 0u) << r.output;
-    std::string log = ReadFile(dir + "\\main\\console.log");
-    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    std::string log = RunForLog(MakeRunFolder("devmap_loose_twice"),
+                                "allowdupe +set useFastFile 0 +set developer 1 +set logfile 1 "
+                                "+devmap proving_ground +set leave \"wait 20;devmap proving_ground;wait 20;quit\" "
+                                "+vstr leave");
     const size_t first = log.find("Server: proving_ground\n");
     ASSERT_NE(first, std::string::npos) << log;
     const size_t second = log.find("Server: proving_ground\n", first + 1);
@@ -2244,13 +2227,10 @@ TEST(VarnholdExe, TheReadmesPathRunGivesTheSameRoutesFromZoneAndLooseFiles)
 // solid, reports the failure line and gets "bad_path".
 TEST(VarnholdExe, TheReadmesWalkingRunSendsOneSoldierToCoverAndTheOtherIntoAWall)
 {
-    std::string dir = MakeRunFolder("walking");
-    RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
-                                   "+set scr_proving_ground_ai 1 +set leave \"wait 400;quit\" "
-                                   "+devmap proving_ground +set fixedtime 50 +vstr leave");
-    EXPECT_EQ(r.exitCode, 0u) << r.output;
-    std::string log = ReadFile(dir + "\\main\\console.log");
-    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    std::string log =
+        RunForLog(MakeRunFolder("walking"), "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
+                                            "+set scr_proving_ground_ai 1 +set leave \"wait 400;quit\" "
+                                            "+devmap proving_ground +set fixedtime 50 +vstr leave");
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
 
     auto inOrder = [&](std::initializer_list<const char *> steps) {
@@ -2296,16 +2276,11 @@ TEST(VarnholdExe, TheReadmesWalkingRunSendsOneSoldierToCoverAndTheOtherIntoAWall
 // one pass each other in the doorway and reach their goals.
 TEST(VarnholdExe, TheReadmesPerceptionRunSeesHearsSpawnsAndCrossesTheDoorway)
 {
-    std::string dir = MakeRunFolder("perceive");
-    RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
-                                   "+set scr_proving_ground_ai 1 "
-                                   "+set sv_localCommandFile commands/proving_ground_ai.cmds "
-                                   "+set leave \"wait 600;quit\" +devmap proving_ground +set fixedtime 50 +vstr leave");
-    EXPECT_EQ(r.exitCode, 0u) << r.output;
-    std::string log = ReadFile(dir + "\\main\\console.log");
-    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
-    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
-    EXPECT_EQ(log.find("script runtime error"), std::string::npos) << log;
+    std::string log = RunForLog(MakeRunFolder("perceive"),
+                                "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
+                                "+set scr_proving_ground_ai 1 "
+                                "+set sv_localCommandFile commands/proving_ground_ai.cmds "
+                                "+set leave \"wait 600;quit\" +devmap proving_ground +set fixedtime 50 +vstr leave");
     EXPECT_NE(log.find("proving_ground: threat bias pg_player to pg_axis 1000, pg_allies to pg_axis -2147483648"),
               std::string::npos)
         << log;
@@ -2447,22 +2422,6 @@ TEST(VarnholdExe, TheReadmesFightRunTakesCoverShootsThrowsAndLeavesOneBody)
 // the gun in front of him and shoots back; the log tells both guns' owners,
 // the gunner's gun going from idle to firing, the player's hits taken and
 // given, and the hit gunner leaving his gun. The run ends by itself with 0.
-namespace
-{
-// The log of a run in a fresh copy of the game folder, without carriage
-// returns, once the run has exited with 0 and logged no error.
-std::string CleanRunLog(const std::string &name, const std::string &args)
-{
-    const std::string dir = MakeRunFolder(name);
-    const RunResult r = RunVarnhold(dir, args);
-    EXPECT_EQ(r.exitCode, 0u) << r.output;
-    std::string log = ReadFile(dir + "\\main\\console.log");
-    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
-    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
-    EXPECT_EQ(log.find("script runtime error"), std::string::npos) << log;
-    return log;
-}
-} // namespace
 
 TEST(VarnholdExe, TheReadmesTurretRunMansAGunThatFiresAtThePlayerWhoShootsBackFromTheOther)
 {
@@ -2502,16 +2461,11 @@ TEST(VarnholdExe, TheReadmesTurretRunMansAGunThatFiresAtThePlayerWhoShootsBackFr
 // last the dog runs at the player and bites him.
 TEST(VarnholdExe, TheReadmesReactRunThrowsAGrenadeBackFleesABadPlaceAndADogBites)
 {
-    std::string dir = MakeRunFolder("react");
-    RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
-                                   "+set scr_proving_ground_ai 2 "
-                                   "+set sv_localCommandFile commands/proving_ground_react.cmds "
-                                   "+set leave \"wait 900;quit\" +devmap proving_ground +set fixedtime 50 +vstr leave");
-    EXPECT_EQ(r.exitCode, 0u) << r.output;
-    std::string log = ReadFile(dir + "\\main\\console.log");
-    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
-    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
-    EXPECT_EQ(log.find("script runtime error"), std::string::npos) << log;
+    std::string log =
+        CleanRunLog("react", "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
+                             "+set scr_proving_ground_ai 2 "
+                             "+set sv_localCommandFile commands/proving_ground_react.cmds "
+                             "+set leave \"wait 900;quit\" +devmap proving_ground +set fixedtime 50 +vstr leave");
     EXPECT_EQ(log.find("Could not load xmodel"), std::string::npos) << log;
 
     size_t at = 0;
