@@ -306,13 +306,18 @@ void VEH_LinkPathNodes()
             node.angles[k] = AngleNormalize180(node.angles[k]);
         if (node.speed <= 0.0f || node.lookahead <= 0.0f)
             node.next = -1;
-        if (node.next < 0)
-        {
-            if (node.speed <= 0.0f)
-                node.speed = 1.0f;
-            if (node.lookahead <= 0.0f)
-                node.lookahead = 1.0f;
-        }
+    }
+    // The ends get values a path position can use only now: the searches
+    // above saw a path without any look-ahead as one, and cut all of it.
+    for (int i = 0; i < count; ++i)
+    {
+        VehicleNode &node = g_vehicleNodes[i];
+        if (node.next >= 0)
+            continue;
+        if (node.speed <= 0.0f)
+            node.speed = 1.0f;
+        if (node.lookahead <= 0.0f)
+            node.lookahead = 1.0f;
     }
 }
 
