@@ -303,7 +303,7 @@ void VEH_LinkPathNodes()
         if (node.rotate)
             node.angles = VEH_GetNodeAngles(i);
         for (int k = 0; k < 3; ++k)
-            node.angles[k] = AngleNormalize180(node.angles[k]);
+            node.angles[k] = AngleNormalize180(node.angles[k]) + 0.0f;   // no -0 from a level direction
         if (node.speed <= 0.0f || node.lookahead <= 0.0f)
             node.next = -1;
     }

@@ -6,9 +6,10 @@
 
 namespace
 {
+// Into -180..180; a level heading reads 0, not -0.
 float WrapAngle(float a)
 {
-    return AngleNormalize180(a);
+    return AngleNormalize180(a) + 0.0f;
 }
 
 Vec3 WrappedAngles(const Vec3 &a)
