@@ -17,37 +17,13 @@ namespace
 {
 const int kInst = SCRIPTINSTANCE_SERVER;
 
-// A spawn key that is no node field but a typed script field becomes a
-// variable of the node's script object.
-void StoreScriptVariable(int nodeIndex, const char *key, const char *value)
-{
-    int type = 0;
-    const unsigned name = Scr_FindField(kInst, key, &type);
-    if (!name)
-        return;
-    switch (type)
-    {
-    case SCR_TYPE_STRING:
-        Scr_AddString(kInst, value);
-        break;
-    case SCR_TYPE_FLOAT:
-        Scr_AddFloat(kInst, (float)atof(value));
-        break;
-    case SCR_TYPE_INT:
-        Scr_AddInt(kInst, atoi(value));
-        break;
-    default:
-        return;
-    }
-    Scr_PushObjectField(kInst, Scr_GetEntityObject(nodeIndex, kInst, SCR_CLASS_VEHICLE_NODE, 0), name);
-}
-
 void ParseKey(VehicleNode *node, const char *key, const char *value)
 {
     const VehNodeField *field = VEH_FindNodeField(key);
     if (!field)
     {
-        StoreScriptVariable(node->index, key, value);
+        // A typed script field becomes a variable of the node's object.
+        G_StoreSpawnScriptField(SCR_CLASS_VEHICLE_NODE, node->index, key, value, false);
         return;
     }
     uint8_t *place = reinterpret_cast<uint8_t *>(node) + field->ofs;

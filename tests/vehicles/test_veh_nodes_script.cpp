@@ -17,6 +17,13 @@ using namespace scrvm;
 
 const int kInst = SCRIPTINSTANCE_SERVER;
 
+// The level editor's script fields: a node's other keys of these types
+// become variables of its object; a vector is not taken.
+const char *Keys(const char *)
+{
+    return "float radius\nint height\nstring note\nvector offset\n";
+}
+
 void Bi_NodeIndex()
 {
     const int index = Scr_GetVehicleNodeArg(0);
@@ -72,6 +79,10 @@ protected:
             Scr_AllocClassArrays(kInst, c);
         G_RegisterScriptFields();
         VEH_AddNodeFields();
+        Scr_SetKeysFileHook(Keys);
+        const testerrors::Raised keys = testerrors::RaiseOf([] { Scr_AddFieldsFromFile(kInst, "dezodaz", "txt"); });
+        Scr_SetKeysFileHook(nullptr);
+        EXPECT_EQ(-1, keys.code) << keys.message;
         EXPECT_TRUE(vehnodes::SpawnPath({
             {{{"targetname", "a"}, {"target", "b"}, {"origin", "0 0 0"}, {"speed", "10"}, {"lookahead", "1"}}},
             {{{"targetname", "b"},
@@ -79,7 +90,14 @@ protected:
               {"script_linkname", "link"},
               {"script_noteworthy", "note"},
               {"origin", "100 0 0"}}},
-            {{{"targetname", "c"}, {"origin", "400 0 0"}, {"speed", "20"}}},
+            {{{"targetname", "c"},
+              {"origin", "400 0 0"},
+              {"speed", "20"},
+              {"radius", "2.5"},
+              {"height", "7"},
+              {"note", "a b"},
+              {"offset", "1 2 3"},
+              {"unlisted", "3"}}},
             {{{"targetname", "twin"}, {"origin", "10 10 0"}, {"script_noteworthy", "note"}}},
             {{{"targetname", "twin"}, {"origin", "20 20 0"}}},
         }));
@@ -151,6 +169,13 @@ TEST_F(NodeScriptTest, LookupByKey)
 notstring() { getvehiclenode("a", "speed"); }
 twice() { getvehiclenode("twin", "targetname"); }
 notstringarray() { getvehiclenodearray("a", "origin");)"));
+}
+
+TEST_F(NodeScriptTest, ScriptFieldKeysBecomeVariablesOfTheNode)
+{
+    EXPECT_EQ("2.5 7 a b undefined undefined\n", RunBody(R"(
+    c = getvehiclenode("c", "targetname");
+    print(c.radius, c.height, c.note, typeof(c.offset), typeof(c.unlisted));)"));
 }
 
 TEST_F(NodeScriptTest, TheNodeArgumentIsANodeOrAnError)
