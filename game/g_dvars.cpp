@@ -246,7 +246,7 @@ const BgDvarDef s_debugDvarsLate[] = {
     {"vehHudTargetScreenEdgeClampBufferTop", DVAR_TYPE_FLOAT, 0x0, {0}, -10000, 10000, nullptr, nullptr, nullptr, nullptr},
     {"vehHudTargetScreenEdgeClampBufferBottom", DVAR_TYPE_FLOAT, 0x0, {0}, -10000, 10000, nullptr, nullptr, nullptr, nullptr},
     {"turretPlayerAvoidScale", DVAR_TYPE_FLOAT, 0x0, {1.7f}, 0, FLT_MAX, nullptr, nullptr, "Auto turrets will try to avoid the player.  They will not choose a target that is within a cone around the player.  The diameter of the cone is the player's height, so the cone is smaller, the farther the player is from the turret.  Use this dvar to scale the cone size.", &turretDvars.turretPlayerAvoidScale},
-    {"g_vehicleDrawPath", DVAR_TYPE_STRING, 0x0, {0}, 0, 0, "", nullptr, nullptr, nullptr},
+    {"g_vehicleDrawPath", DVAR_TYPE_STRING, 0x0, {0}, 0, 0, "", nullptr, "Turn on debug information for vehicle paths", nullptr},
     {"g_vehicleDebug", DVAR_TYPE_BOOL, 0x0, {0}, 0, 0, nullptr, nullptr, nullptr, nullptr},
     {"g_vehicleTexScrollScale", DVAR_TYPE_FLOAT, 0x0, {0}, 0, 100, nullptr, nullptr, nullptr, nullptr},
     {"vehGunnerSplashDamage", DVAR_TYPE_FLOAT, 0x0, {0.1f}, 0, FLT_MAX, nullptr, nullptr, nullptr, nullptr},

@@ -19,6 +19,7 @@
 #include "net/net.h"
 #include "renderer/renderer.h"
 #include "server/server.h"
+#include "vehicles/vehicles.h"
 
 namespace
 {
@@ -202,6 +203,7 @@ void G_InitGame(int randomSeed, bool restart, const char *saveName, bool keepScr
         Path_InitBaseNodes();
     }
     G_SpawnEntitiesFromString();
+    VEH_LinkPathNodes();
     Actor_CheckSpawnersInSolid();
     G_CheckPlayerStart();
     if (!restart && !G_UsingFastFiles())
@@ -303,6 +305,7 @@ void G_ShutdownGame(bool freeScripts)
         G_FreeEntities();
         G_FreeLevelObjectsAtShutdown();
     }
+    VEH_FreePathNodes();
     GScr_FreeEntityTagCaches();
     G_FreeLevelScriptStateAtShutdown(freeScripts);
     if (saveFailed)

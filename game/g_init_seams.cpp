@@ -9,6 +9,7 @@
 #include "game/g_local.h"
 #include "game/weapon/g_missile.h"
 #include "game/weapon/g_turret.h"
+#include "vehicles/vehicles.h"
 
 #include <string.h>
 
@@ -138,10 +139,10 @@ bool G_AdvanceEntityAnimTree(GameEntity *ent)
     return obj && obj->tree && XAnimUpdateServerFrame(obj, true) != 0;
 }
 
-// The vehicle paths' views are still to come; the path graph's run here.
 void G_RunDebugDisplays()
 {
     Path_DrawDebug();
+    VEH_DrawPathDebug();
 }
 
 void G_DumpEntityAnims(int) {}

@@ -1,4 +1,4 @@
-// Stand-in: until the vehicle field table and the vehicle nodes exist.
+// Stand-in: until the vehicle field table exists.
 #include "vehicles/vehicles.h"
 
 #include "game/game.h"
@@ -13,10 +13,4 @@ void VEH_SetVehicleField(int row, Vehicle *vehicle)
 void VEH_GetVehicleField(int row, Vehicle *vehicle)
 {
     g_fieldSeamLastCall = GFieldSeamCall{"VEH_GetVehicleField", row, vehicle};
-}
-
-void VEH_GetNodeField(int fieldIndex, int nodeIndex)
-{
-    g_fieldSeamLastCall =
-        GFieldSeamCall{"VEH_GetNodeField", fieldIndex, reinterpret_cast<const void *>((intptr_t)nodeIndex)};
 }

@@ -4,6 +4,12 @@
 #include "collision/collision.h"
 #include "physics/physics.h"
 
+// Vehicle path nodes and path positions: the records, and what the game's
+// level start, frame and end call (SP_info_vehicle_node, VEH_LinkPathNodes,
+// VEH_FreePathNodes, VEH_RemoveNodeObjects, VEH_DrawPathDebug, the node
+// builtins and fields).
+#include "vehicles/veh_nodes.h"
+
 // Vehicle-physics parameters of one vehicle kind: the physics block of a
 // vehicle definition, in the order of its vehicle-file keys. A record made
 // without a definition takes the built-in defaults.

@@ -5,7 +5,7 @@
 // (tests/support/entity_string_damage.h), makes it the collision map's
 // entity text, and starts the game module on it the way the server's map
 // spawn does (the entity-token position from the collision map, then the
-// game's start, then its shutdown). A case must start the level or be refused
+// game's start, a walk along every vehicle node's path, then its shutdown). A case must start the level or be refused
 // with one of the spawn code's errors of code 1. A crash ends the run; a case
 // that takes longer than the hang limit is reported as a hang with its seed
 // and ends it. Prints "fuzz first=... done=... loaded=... refused=...
@@ -120,6 +120,8 @@ int RunCase(const std::string &text, std::string *detail)
     cm_clipMap.mapEnts->entityString = copy;
     std::string message;
     const int code = StartGame(&message);
+    if (code == -1)
+        entstringdamage::WalkVehicleNodes(500);
     int outcome = CASE_LOADED;
     if (code != -1)
     {

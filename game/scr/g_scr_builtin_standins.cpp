@@ -23,10 +23,7 @@ void GScr_NotAvailable(const char *builtin)
         GScr_NotAvailable(builtin);                                                                                    \
     }
 
-GSCR_STANDIN_FUNCTION(GScr_GetAllVehicleNodes, "getallvehiclenodes")
 GSCR_STANDIN_FUNCTION(GScr_GetNumVehicles, "getnumvehicles")
-GSCR_STANDIN_FUNCTION(GScr_GetVehicleNode, "getvehiclenode")
-GSCR_STANDIN_FUNCTION(GScr_GetVehicleNodeArray, "getvehiclenodearray")
 GSCR_STANDIN_FUNCTION(GScr_PrecacheVehicle, "precachevehicle")
 GSCR_STANDIN_METHOD(VehicleCmd_AddVehicleToCompass, "addvehicletocompass")
 GSCR_STANDIN_METHOD(VehicleCmd_AttachPath, "attachpath")

@@ -10,9 +10,9 @@
 #include "game/item/g_items.h"
 #include "game/g_local.h"
 #include "game/scr/g_scr_handlers.h"
-#include "game/scr/g_scr_tables_seams.h"
 #include "gameshared/gameshared.h"
 #include "script/script.h"
+#include "vehicles/vehicles.h"
 
 namespace
 {
@@ -1078,7 +1078,7 @@ void GScr_AddFieldsForClasses()
     G_RegisterScriptFields();
     HudElem_AddClassFields();
     Path_AddScriptFields();
-    VEH_AddVehicleNodeFields();
+    VEH_AddNodeFields();
     if (useFastFile && useFastFile->current.enabled)
         Scr_AddFieldsFromFile(kInst, "dezodaz", "txt");
     else

@@ -141,6 +141,16 @@ void G_ParseField(const char *key, const char *value, GameEntity *ent, int noMod
         SetScriptField(Scr_GetEntityObject(ent->s.number, kInst, 0, 0), key, value);
 }
 
+bool G_StoreSpawnScriptField(int classNum, int number, const char *key, const char *value, bool vectors)
+{
+    int type = 0;
+    const unsigned name = Scr_FindField(kInst, key, &type);
+    if (!name || (type == SCR_TYPE_VECTOR && !vectors) || !PushScriptFieldValue(value, type))
+        return false;
+    Scr_PushObjectField(kInst, Scr_GetEntityObject(number, kInst, classNum, 0), name);
+    return true;
+}
+
 bool G_CheckSpawnVectors()
 {
     const SpawnVars &vars = level.spawnVars;

@@ -255,7 +255,7 @@ const GameDvarRow kGameDvars[] = {
     {"vehHudTargetScreenEdgeClampBufferTop", "float", "0", "-10000", "10000", 0x0, nullptr},
     {"vehHudTargetScreenEdgeClampBufferBottom", "float", "0", "-10000", "10000", 0x0, nullptr},
     {"turretPlayerAvoidScale", "float", "1.7", "0", "max", 0x0, "Auto turrets will try to avoid the player.  They will not choose a target that is within a cone around the player.  The diameter of the cone is the player's height, so the cone is smaller, the farther the player is from the turret.  Use this dvar to scale the cone size."},
-    {"g_vehicleDrawPath", "string", "", nullptr, nullptr, 0x0, nullptr},
+    {"g_vehicleDrawPath", "string", "", nullptr, nullptr, 0x0, "Turn on debug information for vehicle paths"},
     {"g_vehicleDebug", "bool", "false", nullptr, nullptr, 0x0, nullptr},
     {"g_vehicleTexScrollScale", "float", "0", "0", "100", 0x0, nullptr},
     {"vehGunnerSplashDamage", "float", "0.1", "0", "max", 0x0, nullptr},

@@ -378,7 +378,6 @@ TEST_F(GFieldsTest, NodeFieldsAreReadOnly)
     EXPECT_EQ(
         "ERR vehicle node is read-only\nundefined\n",
         RunScript("main()\n{\n    n = vnode(2);\n    n.targetname = \"x\";\n    print(typeof(n.targetname));\n}\n"));
-    EXPECT_STREQ("VEH_GetNodeField", g_fieldSeamLastCall.routine);
     g_hudelems[2].elem.color.rgba = 0;
     EXPECT_EQ("float\n", RunScript("main()\n{\n    h = hud(2);\n    h.alpha = 1;\n    print(typeof(h.alpha));\n}\n"));
     EXPECT_EQ(255, g_hudelems[2].elem.color.a);

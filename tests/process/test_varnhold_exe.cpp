@@ -1023,6 +1023,11 @@ TEST(VarnholdExe, TheTestLevelsMainRunsAndItsEntitiesAreListed)
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
     const size_t main = log.find("proving_ground: main\n");
     ASSERT_NE(main, std::string::npos) << log;
+    // The vehicle loop's nodes, their speeds derived from nodes 0 and 4 by
+    // distance round the loop.
+    EXPECT_NE(log.find("proving_ground: vehicle loop 8 nodes, speeds 176 243 275 325 352 290 263 219\n", main),
+              std::string::npos)
+        << log;
     const size_t door = log.find("proving_ground: door\n", main);
     ASSERT_NE(door, std::string::npos) << log;
     const size_t found = log.find("proving_ground: door found\n", door);

@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "vehicles/vehicles.h"
+
 namespace entstringdamage
 {
 using Random = testrandom::Random;
@@ -33,7 +35,13 @@ inline const std::string &SampleEntities()
         "{\n\"classname\" \"weapon_rifle\"\n\"origin\" \"4 4 4\"\n}\n"
         "{\n\"classname\" \"info_notnull\"\n\"script_noteworthy\" \"x\\\\y\"\n\"anglelerprate\" \"90\"\n"
         "\"health\" \"100\"\n\"maxhealth\" \"100\"\n\"dmg\" \"5\"\n\"script_linkname\" \"l\"\n}\n"
-        "{\n\"classname\" \"light\"\n\"origin\" \"0 0 128\"\n}\n";
+        "{\n\"classname\" \"light\"\n\"origin\" \"0 0 128\"\n}\n"
+        "{\n\"classname\" \"info_vehicle_node\"\n\"targetname\" \"v1\"\n\"target\" \"v2\"\n\"origin\" \"0 0 0\"\n"
+        "\"speed\" \"10\"\n\"lookahead\" \"0.5\"\n}\n"
+        "{\n\"classname\" \"info_vehicle_node_rotate\"\n\"targetname\" \"v2\"\n\"target\" \"v3\"\n"
+        "\"origin\" \"100 0 0\"\n\"angles\" \"0 90 0\"\n}\n"
+        "{\n\"classname\" \"info_vehicle_node\"\n\"targetname\" \"v3\"\n\"target\" \"v1\"\n"
+        "\"origin\" \"100 100 0\"\n\"speed\" \"20\"\n}\n";
     return text;
 }
 
@@ -95,11 +103,29 @@ inline bool IsRefusal(const std::string &message)
                                         "bad weaponinfo '",
                                         "G_SpawnTurret: max number of turrets",
                                         "cannot spawn turret '",
-                                        "BG_LoadWeaponDef: Could not find default weapon"};
+                                        "BG_LoadWeaponDef: Could not find default weapon",
+                                        "Vehicle path node( ",
+                                        "Vehicle path node at( ",
+                                        "Hit max vehicle path node count"};
     // A damaged node classname is refused by the path code's own message,
     // which carries no localization marker.
     if (message.find(" doesn't have a spawn function") != std::string::npos)
         return true;
     return !message.empty() && message[0] == '\x15' && scrdamagecommon::NamesOneOf(message, known);
+}
+
+// The level start's links of the spawned vehicle nodes (refused only by the
+// node code's messages), then a path position walked from every node for a
+// number of steps, as the vehicles would: it must neither fault nor hang.
+inline void WalkVehicleNodes(int steps)
+{
+    for (int node = 0; node < g_vehicleNodeCount; ++node)
+    {
+        VehiclePathPos pos;
+        VEH_ResetPathPos(&pos);
+        VEH_InitPathPos(&pos, node);
+        for (int i = 0; i < steps && !pos.atEnd; ++i)
+            VEH_StepPathPos(&pos, 0);
+    }
 }
 }   // namespace entstringdamage

@@ -1250,14 +1250,14 @@ TEST_F(ScrTablesVmTest, StandInRaisesItsScriptError)
                      "}\n"
                      "other()\n"
                      "{\n"
-                     "    getvehiclenode(\"g\", \"targetname\");\n"
+                     "    testent(0) setswitchnode();\n"
                      "    testprint(\"other goes on\");\n"
                      "}\n",
                      {"main"}, true));
     Run("main");
     // The builtin is left at the error; the caller goes on without a value.
     EXPECT_EQ("before\n"
-              "ERR getvehiclenode is not available yet\n"
+              "ERR setswitchnode is not available yet\n"
               "other goes on\n"
               "ERR getnumvehicles is not available yet\n"
               "after undefined\n",

@@ -7,6 +7,7 @@
 #include <math.h>
 
 #include "tests/ai/path_graph_fixture.h"
+#include "vehicles/vehicles.h"
 
 using namespace gspawntest;
 
@@ -264,8 +265,6 @@ TEST_F(MapSpawnTest, ClassesGoToTheirSpawnCode)
     } cases[] = {
         {"dyn_brushmodel", {}, 0, ""},
         {"node_pathnode", {}, 0, ""},   // a path node, not an entity
-        {"info_vehicle_node", {"SP_info_vehicle_node"}, 0, ""},
-        {"info_vehicle_node_rotate", {"SP_info_vehicle_node_rotate"}, 0, ""},
         {"info_intermission", {}, 1, ""},
         {"actor_ally_rifleman", {}, 1, ""},   // an actor
         {"occlusion_override", {}, 0, ""},
@@ -310,6 +309,19 @@ TEST_F(MapSpawnTest, ClassesGoToTheirSpawnCode)
     EXPECT_EQ(1u, g_pathLevel.spawnedNodeCount);
     EXPECT_EQ(NODE_PATHNODE, g_path.nodes[0].type);
     path_test::Begin();
+    // Vehicle nodes go to their own table (the whole classname decides the
+    // kind) and leave no entity.
+    G_ResetEntityPool();
+    ASSERT_EQ(-1, Spawn(kWorld + Block({{"classname", "info_vehicle_node"}, {"targetname", "v1"}}) +
+                        Block({{"classname", "info_vehicle_node_rotate"}, {"targetname", "v2"}}) +
+                        Block({{"classname", "info_vehicle_node_rotatex"}, {"targetname", "v3"}}))
+                      .code);
+    EXPECT_TRUE(Spawned().empty());
+    ASSERT_EQ(2, g_vehicleNodeCount);
+    EXPECT_EQ(0, g_vehicleNodes[0].rotate);
+    EXPECT_EQ(1, g_vehicleNodes[1].rotate);
+    VEH_FreePathNodes();
+    testconsole::g_console.clear();
     G_ResetEntityPool();
     ASSERT_EQ(-1, Spawn(kWorld + Block({{"targetname", "nameless"}})).code);
     EXPECT_EQ("G_CallSpawn: NULL classname\n", testconsole::g_console);

@@ -33,11 +33,16 @@ TEST_F(MapSpawnMutationTest, DamagedEntityStringsSpawnOrAreRefused)
         ASSERT_TRUE(guarded.ok);
         ASSERT_TRUE(guarded.MakeReadOnly());
         G_FreeEntities();
+        VEH_FreePathNodes();
         memset(g_turrets, 0, sizeof(g_turrets));
         G_ResetEntityPool();
         SV_ResetConfigstrings();
         G_SetEntityTokenPosition(reinterpret_cast<const char *>(guarded.data));
-        Raised raised = RaiseOf([] { G_SpawnEntitiesFromString(); });
+        Raised raised = RaiseOf([] {
+            G_SpawnEntitiesFromString();
+            VEH_LinkPathNodes();
+            entstringdamage::WalkVehicleNodes(200);
+        });
         G_SetEntityTokenPosition(nullptr);
         if (raised.code == -1)
         {
@@ -48,6 +53,7 @@ TEST_F(MapSpawnMutationTest, DamagedEntityStringsSpawnOrAreRefused)
         EXPECT_EQ(ERR_DROP, raised.code) << raised.message;
         EXPECT_TRUE(entstringdamage::IsRefusal(raised.message)) << raised.message << "\nin:\n" << text;
     }
+    VEH_FreePathNodes();
     EXPECT_GT(spawned, 50);
     EXPECT_GT(refused, 50);
 }

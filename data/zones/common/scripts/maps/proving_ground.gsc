@@ -7,6 +7,7 @@ main()
 {
 	maps\_load::main();
 	println("proving_ground: main");
+	vehicle_loop();
 	precacheitem("boltrifle");
 	// The soldiers' grenade, only for the soldier runs (and the player's in
 	// the react run).
@@ -1235,4 +1236,15 @@ flee_bad_place(name, radius)
 	wait 1;
 	println("proving_ground: soldier " + number + " left the bad place, distance " + distance2d(self.origin, node.origin) + ", radius " + radius);
 	badplace_delete("pg_cover");
+}
+
+// The vehicle loop round the room: its node count and each node's speed in
+// units per second, in one line.
+vehicle_loop()
+{
+	nodes = getvehiclenodearray("vehicle_loop", "script_noteworthy");
+	line = "proving_ground: vehicle loop " + nodes.size + " nodes, speeds";
+	for (i = 0; i < nodes.size; i++)
+		line = line + " " + int(nodes[i].speed);
+	println(line);
 }
