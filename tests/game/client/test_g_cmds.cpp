@@ -30,7 +30,6 @@ protected:
         Spawn(player);
         player->health = 100;
         Dvar_SetBoolByName("sv_cheats", false);
-        memset(&g_cmdStandinCalls, 0, sizeof(g_cmdStandinCalls));
         testsvring::Clear();
     }
     void TearDown() override
