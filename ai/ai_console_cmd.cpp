@@ -405,7 +405,7 @@ void AICmd_ForTeams(int mask, bool invert, const AICmdField &field, int argc)
 void AICmd_ForName(const char *text, bool invert, const AICmdField &field, int argc)
 {
     const bool byClassname = !I_strnicmp(text, "actor_", 6);
-    const ScrStringId id = Scr_FindStringOfLength(kInst, text, (int)strlen(text));
+    const ScrStringId id = Scr_FindStringOfLength(kInst, text, (int)strlen(text) + 1);
     ForEachActor(
         TEAM_MASK_ALL,
         [=](const Actor *a) {

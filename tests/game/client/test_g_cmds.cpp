@@ -307,6 +307,26 @@ TEST_F(ClientCommandTest, FogEchoAndEntityListAreForTheHostOrACheatingServer)
     EXPECT_GT(g_fogSightLimit, 1e38f);
 }
 
+// "ai" changes and deletes actors: a remote client is refused even on a
+// cheating server; the host needs cheats.
+TEST_F(ClientCommandTest, TheAiCommandIsTheHostsWithCheats)
+{
+    ASSERT_EQ("", ConnectRemote(1));
+    Spawn(&g_entities[1]);
+    g_entities[1].health = 100;
+    testconsole::g_console.clear();
+    Sys_SetConsoleCapture(testconsole::CaptureConsole);
+    Dvar_SetBoolByName("sv_cheats", true);
+    EXPECT_EQ("e \"GAME_CHEATSNOTENABLED\"", Reply("ai", 1));
+    Dvar_SetBoolByName("sv_cheats", false);
+    EXPECT_EQ("e \"GAME_CHEATSNOTENABLED\"", Reply("ai", 0));
+    EXPECT_EQ("", testconsole::g_console) << "neither ran the command";
+    Dvar_SetBoolByName("sv_cheats", true);
+    EXPECT_EQ("", Reply("ai", 0));
+    Sys_SetConsoleCapture(nullptr);
+    EXPECT_NE(std::string::npos, testconsole::g_console.find("USAGE: ai (!)target field (value)"));
+}
+
 TEST_F(ClientCommandTest, AMenuResponseOfAnOldLevelIsIgnored)
 {
     const int serverId = Dvar_GetInt("sv_serverid");
