@@ -185,7 +185,10 @@ const GameEntity *SentientHandleEntity(const SentientHandle &handle)
 void AICmd_PrintField(const AICmdField &field, Actor *actor)
 {
     const ActorFieldDef *row = field.row;
-    const uint8_t *at = static_cast<const uint8_t *>(BaseForFields(field.table, actor)) + row->ofs;
+    const uint8_t *base = static_cast<const uint8_t *>(BaseForFields(field.table, actor));
+    if (!base)
+        return;   // an actor being torn down has lost its sentient
+    const uint8_t *at = base + row->ofs;
     const int e = EntityNumber(actor);
     const char *name = row->name;
     const int kind = ActorField_Kind(row);
@@ -295,7 +298,10 @@ void AICmd_SetField(const AICmdField &field, int argc, Actor *actor)
         Com_PrintError(kCh, "%s is read-only\n", row->name);
         return;
     }
-    uint8_t *at = static_cast<uint8_t *>(BaseForFields(field.table, actor)) + row->ofs;
+    uint8_t *base = static_cast<uint8_t *>(BaseForFields(field.table, actor));
+    if (!base)
+        return;
+    uint8_t *at = base + row->ofs;
     const bool scalar = argc == AICMD_SCALAR_ARGS;
     const char *value = Cmd_ServerArgv(3);
     if (kind == ACTOR_FIELD_SECONDS || kind == ACTOR_FIELD_GOAL_RADIUS || kind == ACTOR_FIELD_SPECIES ||
