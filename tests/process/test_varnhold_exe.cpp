@@ -2547,14 +2547,10 @@ TEST(VarnholdExe, TheReadmesReactRunThrowsAGrenadeBackFleesABadPlaceAndADogBites
 // in-process server as a client command of the host and prints there.
 TEST(VarnholdExe, TheAiCommandFromTheConsoleListsAndSetsTheLevelsSoldiers)
 {
-    std::string dir = MakeRunFolder("aicmd");
-    RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set logfile 1 +set scr_proving_ground_ai 1 "
-                                   "+set leave \"wait 300;ai all list;ai ally pacifistwait 1.5;"
-                                   "ai ally pacifistwait;ai 2000 list;wait 20;quit\" "
-                                   "+devmap proving_ground +set fixedtime 50 +vstr leave");
-    EXPECT_EQ(r.exitCode, 0u) << r.output;
-    std::string log = ReadFile(dir + "\\main\\console.log");
-    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    const std::string log = CleanRunLog("aicmd", "allowdupe +set developer 1 +set logfile 1 +set scr_proving_ground_ai 1 "
+                                                 "+set leave \"wait 300;ai all list;ai ally pacifistwait 1.5;"
+                                                 "ai ally pacifistwait;ai 2000 list;wait 20;quit\" "
+                                                 "+devmap proving_ground +set fixedtime 50 +vstr leave");
     for (const char *seen : {"(axis   ) actor_axis_soldier       targetname soldier origin (",
                              "(allies ) actor_allies_soldier     targetname ally origin (", ": pacifistwait = 1.5\n",
                              "Error: 2000 is not a valid entity number\n"})
