@@ -63,8 +63,8 @@ const char *const kTeamNames[] = {"invalid", "axis", "allies", "neutral", "dead"
 
 // Type names of the usage list by GameFieldType; null: not listed.
 const char *const kTypeNames[] = {
-    "int", "short", "byte", "float", nullptr, "string", "vector", "entnum", "entnum", "actor",
-    "sentient", "sentient", "clientnum", "pathnode", nullptr, "string", nullptr, "actorgroup",
+    "int",   "short",    "byte",     "float",     nullptr,    "string", "vector", "entnum", "entnum",
+    "actor", "sentient", "sentient", "clientnum", "pathnode", nullptr,  "string", nullptr,  "actorgroup",
 };
 const int kTypeNameCount = (int)(sizeof(kTypeNames) / sizeof(kTypeNames[0]));
 
@@ -343,7 +343,8 @@ void AICmd_SetField(const AICmdField &field, int argc, Actor *actor)
             AICmd_Usage();
             return;
         }
-        *reinterpret_cast<Vec3 *>(at) = Vec3{ReadFloat(value), ReadFloat(Cmd_ServerArgv(4)), ReadFloat(Cmd_ServerArgv(5))};
+        *reinterpret_cast<Vec3 *>(at) =
+            Vec3{ReadFloat(value), ReadFloat(Cmd_ServerArgv(4)), ReadFloat(Cmd_ServerArgv(5))};
         return;
     default:
         if (TypeName(row->type))
@@ -382,7 +383,8 @@ void AICmd_ForEntityNumber(const char *text, bool invert, const AICmdField &fiel
     const int n = ReadInt(text);
     if (invert)
     {
-        ForEachActor(TEAM_MASK_ALL, [n](const Actor *a) { return EntityNumber(a) != n; }, field, argc);
+        ForEachActor(
+            TEAM_MASK_ALL, [n](const Actor *a) { return EntityNumber(a) != n; }, field, argc);
         return;
     }
     if ((unsigned)n >= MAX_GENTITIES)
@@ -403,7 +405,8 @@ void AICmd_ForEntityNumber(const char *text, bool invert, const AICmdField &fiel
 
 void AICmd_ForTeams(int mask, bool invert, const AICmdField &field, int argc)
 {
-    ForEachActor(invert ? ~mask : mask, [](const Actor *) { return true; }, field, argc);
+    ForEachActor(
+        invert ? ~mask : mask, [](const Actor *) { return true; }, field, argc);
 }
 
 // Names compare as script strings, exactly; a text no string has matches no
@@ -414,7 +417,8 @@ void AICmd_ForName(const char *text, bool invert, const AICmdField &field, int a
     const ScrStringId id = Scr_FindStringOfLength(kInst, text, (int)strlen(text) + 1);
     ForEachActor(
         TEAM_MASK_ALL,
-        [=](const Actor *a) {
+        [=](const Actor *a)
+        {
             const ScrStringId name = byClassname ? a->ent->classname : a->ent->targetname;
             const bool match = id && name == id;
             return match != invert;

@@ -79,8 +79,8 @@ const char *const kOrientModeNames[] = {
     "invalid", "dont_change", "motion", "enemy", "enemy_or_motion", "enemy_or_motion_sidestep", "goal",
 };
 const char *const kAnimModeNames[] = {
-    "none",     "(code)",        "(pos deltas)", "angle_deltas", "gravity", "(noclip)", "nogravity",
-    "zonly_physics", "(nophysics)", "point_relative",
+    "none",     "(code)",    "(pos deltas)",  "angle_deltas", "gravity",
+    "(noclip)", "nogravity", "zonly_physics", "(nophysics)",  "point_relative",
 };
 
 template <size_t N> const char *NameOf(const char *const (&names)[N], int index)
@@ -171,9 +171,8 @@ void DrawGrenade(const EntInfoView &v)
     if (!grenade)
         return;
     const Vec3 *landing = G_GrenadeClaim(grenade).landing;
-    const Vec3 point = landing && (landing->x != 0.0f || landing->y != 0.0f || landing->z != 0.0f)
-                           ? *landing
-                           : grenade->currentOrigin;
+    const Vec3 point =
+        landing && (landing->x != 0.0f || landing->y != 0.0f || landing->z != 0.0f) ? *landing : grenade->currentOrigin;
     G_DebugLine(v.eye, point, kOrange, 0);
     G_DebugCircle(point, kUp, kGrenadeMarkRadius, kOrange, 0, 0);
     if (const WeaponDef *def = Actor_GrenadeWeapon(grenade))

@@ -94,7 +94,7 @@ TEST_F(AiConsoleCmdTest, TargetsSelectByNumberTeamNameAndClassnameAndInvert)
         {N(bob), {b}},
         {"!" + N(bob), {a, c}},
         {"bob", {b}},
-        {"BOB", {}},   // names are exact
+        {"BOB", {}},         // names are exact
         {"!carl", {b, a}},   // the actor without a targetname differs too
         {"nobody", {}},
         {"!nobody", {b, a, c}},
@@ -111,7 +111,8 @@ TEST_F(AiConsoleCmdTest, AListingLineHasTeamClassnameTargetnameOriginAndHealth)
     bob->health = 87;
     char expected[256];
     snprintf(expected, sizeof(expected), "ent %i (axis   ) %-24s targetname bob origin (%g %g %g) health 87",
-             bob->s.number, "actor_axis_soldier", (double)bob->currentOrigin.x, (double)bob->currentOrigin.y, (double)bob->currentOrigin.z);
+             bob->s.number, "actor_axis_soldier", (double)bob->currentOrigin.x, (double)bob->currentOrigin.y,
+             (double)bob->currentOrigin.z);
     EXPECT_EQ(std::vector<std::string>{expected}, Run("ai bob list"));
     const std::vector<std::string> lines = Run("ai " + N(anon) + " LIST");
     ASSERT_EQ(1u, lines.size());
@@ -143,10 +144,10 @@ TEST_F(AiConsoleCmdTest, SelectionAndFieldErrorsFollowTheUsage)
     }
     // The usage lists each table's rows that the console can name by type.
     const std::vector<std::string> usage = Run("ai");
-    for (const char *row : {"  type                : int", "  chainfallback       : short",
-                            "  groundtype          : string", "  favoriteenemy       : sentient",
-                            "  chainnode           : pathnode", "  enemy               : entnum",
-                            "  model               : string"})
+    for (const char *row :
+         {"  type                : int", "  chainfallback       : short", "  groundtype          : string",
+          "  favoriteenemy       : sentient", "  chainnode           : pathnode", "  enemy               : entnum",
+          "  model               : string"})
         EXPECT_NE(usage.end(), std::find(usage.begin(), usage.end(), row)) << row;
 }
 
@@ -252,8 +253,8 @@ TEST_F(AiConsoleCmdTest, SpeciesAndGrenadeWeaponTakeOnlyValidValues)
     const int loaded = BG_RegisterWeapon(&frag, nullptr);
     ASSERT_GT(loaded, 0);
     actor->grenadeweapon = 0;
-    for (const std::string &bad : {std::to_string(loaded + 1), std::string("0"), std::string("-4"),
-                                   std::string("console_frag")})
+    for (const std::string &bad :
+         {std::to_string(loaded + 1), std::string("0"), std::string("-4"), std::string("console_frag")})
     {
         EXPECT_EQ(std::vector<std::string>{"Error: grenadeweapon " + bad + " is not the index of a loaded weapon"},
                   Run("ai bob grenadeweapon " + bad));

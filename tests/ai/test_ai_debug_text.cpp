@@ -155,7 +155,9 @@ TEST_F(AiDebugTextTest, EveryCategoryGivesTheGoldenBlockOfOneSoldier)
     } cases[] = {
         {1, {Num() + " : bob (brief)", "no target", "<none> []", "animmode (code) script: none"}},
         {2, {Num() + " : bob (combat)", "health: 100", "no target", "range: 0.00 ac: 0.50 HIT 0", "talkto: 3"}},
-        {3, {Num() + " : bob (movement)", "orient: motion [45.00 --> 30.00]", "physics 1", "animmode (code) script: none"}},
+        {3,
+         {Num() + " : bob (movement)", "orient: motion [45.00 --> 30.00]", "physics 1",
+          "animmode (code) script: none"}},
         {4, {Num() + " : bob (state)", "(0)" + std::to_string(AIS_EXPOSED) + ":2 = aim", "<none> []", "<-   []"}},
     };
     for (const auto &c : cases)
@@ -186,27 +188,51 @@ TEST_F(AiDebugTextTest, ConditionalLinesAppearWithTheirConditionInTheirColour)
          std::to_string(enemy->s.number) + " : target", red},
         {"enemy range", [&](Actor &, GameEntity &e) { EntHandle_SetEnt(&e.sentient->enemy, enemy); },
          "range: 50.00 ac: 0.50 HIT 0", white},
-        {"misses", [](Actor &a, GameEntity &) { a.consecutiveMisses = 3; a.hits = 9; }, "range: 0.00 ac: 0.50 MISS 3",
-         white},
-        {"script orient", [](Actor &a, GameEntity &) { a.scriptOrient = {AI_ORIENT_ENEMY, 0, 0, 10.0f}; },
+        {"misses",
+         [](Actor &a, GameEntity &)
+         {
+             a.consecutiveMisses = 3;
+             a.hits = 9;
+         },
+         "range: 0.00 ac: 0.50 MISS 3", white},
+        {"script orient",
+         [](Actor &a, GameEntity &) {
+             a.scriptOrient = {AI_ORIENT_ENEMY, 0, 0, 10.0f};
+         },
          "orient: motion (enemy <- script) [10.00 --> 30.00]", red},
-        {"same script orient", [](Actor &a, GameEntity &) { a.scriptOrient = {AI_ORIENT_MOTION, 0, 0, 10.0f}; },
+        {"same script orient",
+         [](Actor &a, GameEntity &) {
+             a.scriptOrient = {AI_ORIENT_MOTION, 0, 0, 10.0f};
+         },
          "orient: motion (motion <- script) [10.00 --> 30.00]", yellow},
         {"path", [](Actor &a, GameEntity &) { a.path.pointCount = 1; }, "has path", white},
         {"short path", [](Actor &a, GameEntity &) { a.path.pointCount = 1; }, "minDistForceFaceEnemy", white},
-        {"blocked", [&](Actor &a, GameEntity &) { a.blockedBy = &a; a.blockedByEntity = enemy; },
+        {"blocked",
+         [&](Actor &a, GameEntity &)
+         {
+             a.blockedBy = &a;
+             a.blockedByEntity = enemy;
+         },
          "blockee: " + Num() + ", blocker: " + std::to_string(enemy->s.number), white},
         {"pusher", [&](Actor &a, GameEntity &) { EntHandle_SetEnt(&a.pushEnt, enemy); },
          "closeEnt: " + std::to_string(enemy->s.number), white},
         {"dontavoidplayer", [](Actor &a, GameEntity &) { a.dontavoidplayer = 1; }, "dontavoidplayer", white},
         {"pushPlayer", [](Actor &a, GameEntity &) { a.physics.clipMask = 0; }, "pushPlayer", white},
-        {"animmode", [](Actor &a, GameEntity &) { a.animMode = 7; a.forcedAnimMode = 8; },
+        {"animmode",
+         [](Actor &a, GameEntity &)
+         {
+             a.animMode = 7;
+             a.forcedAnimMode = 8;
+         },
          "animmode zonly_physics script: (nophysics)", white},
         {"invulnerable", [](Actor &, GameEntity &e) { e.takedamage = 0; }, "Invulnerable", red},
         {"covering fire", [](Actor &a, GameEntity &) { a.providecoveringfire = 1; }, "Covering fire", white},
         {"ignore suppression", [](Actor &a, GameEntity &) { a.ignoresuppression = 1; }, "Ignore suppression", red},
         {"suppressed", [](Actor &a, GameEntity &) { a.suppressionmeter = 0.25f; }, "Suppressed 0.25", red},
-        {"friendly fire", [](Actor &a, GameEntity &) { a.suppressors[0] = {G_LevelTime() + 1, nullptr, {1, 0}, 0, 1}; },
+        {"friendly fire",
+         [](Actor &a, GameEntity &) {
+             a.suppressors[0] = {G_LevelTime() + 1, nullptr, {1, 0}, 0, 1};
+         },
          "Move Suppressed", cyan},
         {"bad place", [](Actor &a, GameEntity &) { a.badPlaceFlee = 1; }, "IN BADPLACE: YES-Normal AWARENESS:0.75",
          white},
