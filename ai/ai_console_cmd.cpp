@@ -353,12 +353,23 @@ void AICmd_SetField(const AICmdField &field, int argc, Actor *actor)
     }
 }
 
+// The level's delete script, as the script library loaded it, runs on the
+// actor's entity; without one nothing happens.
+void AICmd_Delete(const Actor *actor)
+{
+    const unsigned handle = g_scr_data.deleteMain;
+    if (!handle)
+        return;
+    const unsigned thread = Scr_ExecEntityThread(kInst, actor->ent->s.number, handle, 0, 0);
+    Scr_FreeThread(thread, kInst);
+}
+
 void AICmd_ApplyToActor(const AICmdField &field, int argc, Actor *actor)
 {
     if (field.mode == AICMD_LIST)
         AICmd_PrintActor(actor);
     else if (field.mode == AICMD_DELETE)
-        G_RunDeleteScript(actor->ent);
+        AICmd_Delete(actor);
     else if (argc == AICMD_PRINT_ARGS)
         AICmd_PrintField(field, actor);
     else

@@ -266,9 +266,20 @@ TEST_F(AiConsoleCmdTest, SpeciesAndGrenadeWeaponTakeOnlyValidValues)
               Run("ai bob grenadeweapon"));
 }
 
-TEST_F(AiConsoleCmdTest, DeleteWithoutTheDeleteScriptLeavesTheActors)
+// The level's delete script runs on each selected actor's entity (the test
+// level's names itself in "ran"); without one nothing happens.
+TEST_F(AiConsoleCmdTest, DeleteRunsTheLevelsDeleteScriptOnEachSelectedActor)
 {
+    ASSERT_NE(0u, g_scr_data.deleteMain);
+    Dvar_SetStringByName("ran", "");
+    EXPECT_TRUE(Run("ai bob delete").empty());
+    EXPECT_STREQ("delete", Dvar_GetString("ran"));
+    const unsigned loaded = g_scr_data.deleteMain;
+    g_scr_data.deleteMain = 0;
+    Dvar_SetStringByName("ran", "");
     EXPECT_TRUE(Run("ai all delete").empty());
+    g_scr_data.deleteMain = loaded;
+    EXPECT_STREQ("", Dvar_GetString("ran"));
     EXPECT_EQ((std::vector<int>{bob->s.number, anon->s.number, carl->s.number}), Listed("ai all list"));
 }
 }   // namespace
