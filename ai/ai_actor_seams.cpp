@@ -45,12 +45,6 @@ bool Sentient_CheckNodeCache(Sentient *sentient, bool originChanged)
     return originChanged;
 }
 
-// Stand-in until debug text lands: the generic entity information.
-void Actor_EntInfo(GameEntity *ent, const float *origin)
-{
-    G_EntInfoGeneric(ent, origin);
-}
-
 // Stand-in until missiles land: no grenade has been thrown back.
 GameEntity *G_GetOriginalOwner(const GameEntity *)
 {

@@ -50,7 +50,12 @@ void Actor_Pain(GameEntity *self, GameEntity *attacker, int damage, const float 
                 const float *dir, int hitLoc, int weapon);
 void Actor_Die(GameEntity *self, GameEntity *inflictor, GameEntity *attacker, int damage, int meansOfDeath, int weapon,
                const float *dir, int hitLoc);
+// The "entinfo" of the actor rows: debug lines and text for this frame.
 void Actor_EntInfo(GameEntity *ent, const float *origin);
+// Whether the code goal is worth drawing beside the script goal: its kind
+// is not the script goal's, and a goal entity is set or its position or
+// radius differs.
+bool Actor_CodeGoalDiffers(const Actor *actor);
 // The actor leaves the turret it uses; its turret becomes none either way.
 void Actor_StopUsingTurret(Actor *actor);
 // Whether the actor may man the turret now ("useturret", "canuseturret").

@@ -71,22 +71,16 @@ void ClampToUnit(Actor *actor, const ActorFieldDef *field)
     *FieldOf<float>(actor, field) = value;
 }
 
-// The species also travels in the entity's network state, and the display
-// object is built anew for it.
 void SetSpecies(Actor *actor, const ActorFieldDef *)
 {
     const char *text = Scr_GetString(kInst, 0);
     for (int species = 0; species < kSpeciesCount; ++species)
     {
-        if (strcmp(text, kSpeciesNames[species]))
-            continue;
-        actor->type = species;
-        if (GameEntity *ent = actor->ent)
+        if (!strcmp(text, kSpeciesNames[species]))
         {
-            ent->s.lerp.u.actor.species = species;
-            G_DObjUpdate(ent);
+            Actor_SetSpeciesIndex(actor, species);
+            return;
         }
-        return;
     }
     Scr_Error(kInst, va("unknown type '%s', should be human, dog\n", text), false);
 }
@@ -100,16 +94,7 @@ void GetSpecies(Actor *actor, const ActorFieldDef *)
 // Scripts give seconds; the record keeps milliseconds.
 void SetSeconds(Actor *actor, const ActorFieldDef *field)
 {
-    const double ms = floor((double)Scr_GetFloat(kInst, 0) * 1000.0 + 0.5);
-    // Out of range converts to nothing defined: keep the nearest end.
-    int value;
-    if (!(ms > (double)INT_MIN))
-        value = ms != ms ? 0 : INT_MIN;
-    else if (ms >= (double)INT_MAX)
-        value = INT_MAX;
-    else
-        value = (int)ms;
-    *FieldOf<int>(actor, field) = value;
+    *FieldOf<int>(actor, field) = ActorField_SecondsToMsec((double)Scr_GetFloat(kInst, 0));
 }
 
 void GetSeconds(Actor *actor, const ActorFieldDef *field)
@@ -124,7 +109,7 @@ void SetWeaponByName(Actor *actor, const ActorFieldDef *field)
     const char *name = Scr_GetString(kInst, 0);
     const int weapon = G_LevelRegistrationAllowed() ? BG_GetWeaponIndexForName(name, G_RegisterWeaponAssets)
                                                     : BG_FindWeaponIndexForName(name);
-    if (!weapon)
+    if (!Actor_IsLoadedWeapon(weapon))
         Scr_ParamError(0, kInst, va("Can't find weapon [%s].  It probably needs to be precached.", name));
     *FieldOf<int>(actor, field) = weapon;
 }
@@ -132,22 +117,25 @@ void SetWeaponByName(Actor *actor, const ActorFieldDef *field)
 void GetWeaponName(Actor *actor, const ActorFieldDef *field)
 {
     const int weapon = *FieldOf<int>(actor, field);
-    if (weapon < 1 || weapon > BG_GetNumWeapons() || weapon >= MAX_WEAPONS)
+    if (!Actor_IsLoadedWeapon(weapon))
         return;
     const WeaponDef *def = bg_weaponTable.defs[weapon];
-    if (def && def->internalName)
+    if (def->internalName)
         Scr_AddString(kInst, def->internalName);
+}
+
+const char *GroundTypeName(Actor *actor, const ActorFieldDef *field)
+{
+    const int surface = *FieldOf<int>(actor, field);
+    if (surface == 0)
+        return nullptr;
+    return surface > 0 && surface < SURF_TYPE_COUNT ? Com_SurfaceTypeNames[surface] : "default";
 }
 
 void GetGroundType(Actor *actor, const ActorFieldDef *field)
 {
-    const int surface = *FieldOf<int>(actor, field);
-    if (surface == 0)
-        return;
-    if (surface > 0 && surface < SURF_TYPE_COUNT)
-        Scr_AddString(kInst, Com_SurfaceTypeNames[surface]);
-    else
-        Scr_AddString(kInst, "default");
+    if (const char *name = GroundTypeName(actor, field))
+        Scr_AddString(kInst, name);
 }
 
 // Prone here means the blend is in or steady and no tilt holds the body.
@@ -182,7 +170,7 @@ void SetGoalRadius(Actor *actor, const ActorFieldDef *field)
     const float value = Scr_GetFloat(kInst, 0);
     if (value < 0.0f)
         Scr_ParamError(0, kInst, "radius must be >= 0");
-    *FieldOf<float>(actor, field) = value < kMinGoalRadius ? kMinGoalRadius : value;
+    *FieldOf<float>(actor, field) = ActorField_GoalRadius(value);
 }
 
 void SetGoalHeight(Actor *actor, const ActorFieldDef *field)
@@ -233,11 +221,16 @@ void GetEnemySightPos(Actor *actor, const ActorFieldDef *field)
     }
 }
 
-void GetMoveMode(Actor *actor, const ActorFieldDef *field)
+const char *MoveModeName(Actor *actor, const ActorFieldDef *field)
 {
     const uint8_t mode = *FieldOf<uint8_t>(actor, field);
-    if (mode < sizeof(kMoveModeNames) / sizeof(kMoveModeNames[0]))
-        Scr_AddString(kInst, kMoveModeNames[mode]);
+    return mode < sizeof(kMoveModeNames) / sizeof(kMoveModeNames[0]) ? kMoveModeNames[mode] : nullptr;
+}
+
+void GetMoveMode(Actor *actor, const ActorFieldDef *field)
+{
+    if (const char *name = MoveModeName(actor, field))
+        Scr_AddString(kInst, name);
 }
 
 // An undefined value empties a string or handle row instead of being a type
@@ -362,9 +355,101 @@ const ActorFieldDef g_actorFields[ACTOR_FIELD_COUNT + 1] = {
     AF("goalangle", scriptGoal.angles, GFT_VECTOR, ReadOnly, nullptr),
     {nullptr, 0, 0, nullptr, nullptr},
 };
+
+// The console's tables of the actor's sentient and entity: the fields worth
+// inspecting while a level runs, in the actor table's row form.
+#define SF(name, member, type, setter) {name, (int)offsetof(Sentient, member), type, setter, nullptr}
+const ActorFieldDef g_actorConsoleSentientFields[ACTOR_CONSOLE_SENTIENT_FIELD_COUNT + 1] = {
+    SF("threatbias", threatbias, GFT_INT, nullptr),
+    SF("node", node, GFT_PATHNODE, ReadOnly),
+    SF("prevnode", prevnode, GFT_PATHNODE, ReadOnly),
+    SF("enemy", enemy, GFT_ENTHANDLE, ReadOnly),
+    SF("syncedmeleetarget", syncedmeleetarget, GFT_ENTHANDLE, nullptr),
+    SF("ignoreme", ignoreme, GFT_BYTE, nullptr),
+    SF("ignoreall", ignoreall, GFT_BYTE, nullptr),
+    SF("maxvisibledist", maxvisibledist, GFT_FLOAT, nullptr),
+    {nullptr, 0, 0, nullptr, nullptr},
+};
+#undef SF
+#define EF(name, member, type, setter) {name, (int)offsetof(GameEntity, member), type, setter, nullptr}
+const ActorFieldDef g_actorConsoleEntityFields[ACTOR_CONSOLE_ENTITY_FIELD_COUNT + 1] = {
+    EF("health", health, GFT_INT, nullptr),
+    EF("maxhealth", maxhealth, GFT_INT, nullptr),
+    EF("targetname", targetname, GFT_STRING, nullptr),
+    EF("classname", classname, GFT_STRING, ReadOnly),
+    EF("spawnflags", spawnflags, GFT_INT, nullptr),
+    EF("model", model, GFT_MODEL, ReadOnly),
+    EF("takedamage", takedamage, GFT_BYTE, nullptr),
+    {nullptr, 0, 0, nullptr, nullptr},
+};
+#undef EF
 // clang-format on
 #undef AF
 #pragma GCC diagnostic pop
+
+int ActorField_Kind(const ActorFieldDef *field)
+{
+    if (field->setter == ReadOnly)
+    {
+        if (field->getter == GetGroundType || field->getter == GetMoveMode)
+            return ACTOR_FIELD_NAMED_BY_GETTER;
+        return ACTOR_FIELD_READ_ONLY;
+    }
+    if (field->setter == SetSeconds)
+        return ACTOR_FIELD_SECONDS;
+    if (field->setter == SetGoalRadius)
+        return ACTOR_FIELD_GOAL_RADIUS;
+    if (field->setter == SetSpecies)
+        return ACTOR_FIELD_SPECIES;
+    if (field->setter == SetWeaponByName)
+        return ACTOR_FIELD_WEAPON;
+    return ACTOR_FIELD_TYPED;
+}
+
+const char *ActorField_GetterName(Actor *actor, const ActorFieldDef *field)
+{
+    if (field->getter == GetGroundType)
+        return GroundTypeName(actor, field);
+    if (field->getter == GetMoveMode)
+        return MoveModeName(actor, field);
+    return nullptr;
+}
+
+int ActorField_SecondsToMsec(double seconds)
+{
+    const double ms = floor(seconds * 1000.0 + 0.5);
+    // Out of range converts to nothing defined: keep the nearest end.
+    if (!(ms > (double)INT_MIN))
+        return ms != ms ? 0 : INT_MIN;
+    if (ms >= (double)INT_MAX)
+        return INT_MAX;
+    return (int)ms;
+}
+
+float ActorField_GoalRadius(float radius)
+{
+    return radius < kMinGoalRadius ? kMinGoalRadius : radius;
+}
+
+// The species also travels in the entity's network state, and the display
+// object is built anew for it.
+bool Actor_SetSpeciesIndex(Actor *actor, int species)
+{
+    if (species < 0 || species >= kSpeciesCount)
+        return false;
+    actor->type = species;
+    if (GameEntity *ent = actor->ent)
+    {
+        ent->s.lerp.u.actor.species = species;
+        G_DObjUpdate(ent);
+    }
+    return true;
+}
+
+bool Actor_IsLoadedWeapon(int weapon)
+{
+    return weapon >= 1 && weapon <= BG_GetNumWeapons() && weapon < MAX_WEAPONS && bg_weaponTable.defs[weapon];
+}
 
 void Actor_AddScriptFields()
 {
@@ -406,9 +491,9 @@ void *BaseForFields(const void *fields, Actor *actor)
 {
     if (fields == g_actorFields)
         return actor;
-    if (fields == Sentient_GetFieldTable())
+    if (fields == g_actorConsoleSentientFields || fields == Sentient_GetFieldTable())
         return actor->sentient;
-    if (fields == g_entityFields)
+    if (fields == g_actorConsoleEntityFields || fields == g_entityFields)
         return actor->ent;
     Com_Error(ERR_DROP, ERR_LITERAL_MARKER "BaseForFields: invalid fields[]");
 }

@@ -35,9 +35,48 @@ void Actor_SetField(int row, Actor *actor);
 void Actor_GetField(int row, Actor *actor);
 GameEntity *Actor_GetEntity(const Actor *actor);
 
+enum
+{
+    ACTOR_CONSOLE_SENTIENT_FIELD_COUNT = 8,
+    ACTOR_CONSOLE_ENTITY_FIELD_COUNT = 7,
+};
+// The "ai" console's tables of an actor's sentient and entity fields, in the
+// actor table's row form, each ended by a row with a null name.
+extern const ActorFieldDef g_actorConsoleSentientFields[ACTOR_CONSOLE_SENTIENT_FIELD_COUNT + 1];
+extern const ActorFieldDef g_actorConsoleEntityFields[ACTOR_CONSOLE_ENTITY_FIELD_COUNT + 1];
+
+// The "ai" console command on the arguments of the client command being
+// handled: argument 1 the target, 2 the field word, 3 to 5 the value.
+void AI_ConsoleCommand();
+
+// What a row's routines make of it, for the console, which writes without
+// the script stack.
+enum ActorFieldKind
+{
+    ACTOR_FIELD_TYPED = 0,        // the typed write (or a routine the console skips)
+    ACTOR_FIELD_READ_ONLY,
+    ACTOR_FIELD_NAMED_BY_GETTER,  // read-only; the getter names what the record holds
+    ACTOR_FIELD_SECONDS,          // seconds in, milliseconds stored
+    ACTOR_FIELD_GOAL_RADIUS,      // at least 4
+    ACTOR_FIELD_SPECIES,          // 0 human or 1 dog only
+    ACTOR_FIELD_WEAPON,           // a loaded weapon's index only
+};
+int ActorField_Kind(const ActorFieldDef *field);
+// The name the getter of a NAMED_BY_GETTER row gives; null when it gives none.
+const char *ActorField_GetterName(Actor *actor, const ActorFieldDef *field);
+// Seconds to milliseconds, rounded to the nearest; the ends of int past them.
+int ActorField_SecondsToMsec(double seconds);
+float ActorField_GoalRadius(float radius);
+// The species (0 human, 1 dog) with its network state and display object;
+// false, and nothing changed, for any other value.
+bool Actor_SetSpeciesIndex(Actor *actor, int species);
+// Whether the index names a weapon the level has loaded.
+bool Actor_IsLoadedWeapon(int weapon);
+
 // The record a field table's offsets address for an actor: the actor for
-// g_actorFields, its entity for g_entityFields, its sentient for the
-// sentient table. Any other table is a drop error.
+// g_actorFields, its entity for g_entityFields and the console's entity
+// table, its sentient for the sentient tables. Any other table is a drop
+// error.
 void *BaseForFields(const void *fields, Actor *actor);
 // The first row of the table named so (case ignored), null when none.
 const ActorFieldDef *Actor_FindFieldByName(const ActorFieldDef *fields, const char *name);

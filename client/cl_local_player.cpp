@@ -123,3 +123,8 @@ const ClNetConnection *CL_GetLocalConnection()
 {
     return &cl_local;
 }
+
+bool CL_SendLocalClientCommand(const char *text)
+{
+    return cl_local.state >= CA_PRIMED && CL_NetAddReliableCommand(&cl_local, text);
+}

@@ -103,6 +103,10 @@ const ServerFastFileList *CL_GetServerFastFileList();
 // CL_Frame).
 void CL_LocalPlayerFrame();
 const ClNetConnection *CL_GetLocalConnection();
+// Queues the text for the in-process server as a client command of local
+// client 0; false, and nothing queued, before the client has entered the
+// level or while its command ring is full.
+bool CL_SendLocalClientCommand(const char *text);
 
 #include "client/cl_phys_debug.h"
 #include "client/cl_game_debug.h"

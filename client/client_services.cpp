@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <stdio.h>
 #include <string.h>
 
 #include <initializer_list>
@@ -397,12 +398,29 @@ bool CL_MouseEvent(int, int, int, int)
     return false;
 }
 
-// Stand-in until the client connects to servers: nothing is ever forwarded, so every line is reported.
+// Stand-in until the client's own commands exist: a line the console does
+// not know goes to the in-process server as a client command ("ai", the
+// cheats) once the local client is in the level; otherwise it is reported.
 void CL_ForwardUnknownCommand()
 {
     const char *name = Cmd_Argv(0);
     // A button's release ("-attack") that no binding took is dropped quietly.
     if (name[0] == '-')
+        return;
+    // The arguments as the server will tokenise them again: each quoted.
+    char line[CL_NET_CLIENT_COMMAND_SIZE];
+    int length = 0;
+    bool fits = true;
+    for (int i = 0; i < Cmd_Argc() && fits; ++i)
+    {
+        const char *arg = Cmd_Argv(i);
+        const int argLength = (int)strlen(arg);
+        fits = !strchr(arg, '"') && length + argLength + 4 < (int)sizeof(line);
+        if (!fits)
+            break;
+        length += snprintf(line + length, sizeof(line) - length, i ? " \"%s\"" : "%s", arg);
+    }
+    if (fits && CL_SendLocalClientCommand(line))
         return;
     Com_Printf(CON_CHANNEL_CLIENT, "Unknown command \"%s\"\n", name);
 }

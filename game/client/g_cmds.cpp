@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "ai/ai.h"
 #include "core/core.h"
 #include "game/g_dvars.h"
 #include "game/g_local.h"
@@ -137,11 +138,18 @@ void Cmd_Where_f(GameEntity *ent)
 
 void Cmd_CameraInterrupt_f(GameEntity *) {}
 
+// The command changes and deletes actors, so only the host may send it,
+// and only with cheats on.
 void Cmd_AI_f(GameEntity *ent)
 {
+    if (!SV_IsClientLocal(ent->s.number))
+    {
+        G_SendReply(ent, "GAME_CHEATSNOTENABLED");
+        return;
+    }
     if (!CheatsOk(ent))
         return;
-    G_CmdAIConsoleCommand(ent);
+    AI_ConsoleCommand();
 }
 
 void Cmd_Echo_f(GameEntity *ent)

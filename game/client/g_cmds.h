@@ -55,11 +55,5 @@ bool G_IsSafeItemName(const char *name);
 // Services of parts not built yet (g_cmds_standins.cpp).
 int G_CmdPathNodeCount();
 bool G_CmdPathNodePlacement(int nodeNum, float *origin, float *yaw);
-void G_CmdAIConsoleCommand(GameEntity *ent);
-struct CmdStandinCalls
-{
-    int aiCommands;
-};
 // Spawns the weapon item at the player and lets him pick it up (g_item_spawn.cpp).
 void G_CmdGiveWeaponItem(GameEntity *ent, int itemIndex);
-extern CmdStandinCalls g_cmdStandinCalls;

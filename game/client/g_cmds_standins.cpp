@@ -1,10 +1,7 @@
-// What the client commands use of the path graph, and of the AI console
-// until it exists.
+// What the client commands use of the path graph.
 #include "game/client/g_cmds.h"
 
 #include "ai/ai_path.h"
-
-CmdStandinCalls g_cmdStandinCalls;
 
 // jumptonode's nodes: the nodes spawned this level.
 int G_CmdPathNodeCount()
@@ -22,10 +19,4 @@ bool G_CmdPathNodePlacement(int nodeNum, float *origin, float *yaw)
     origin[2] = node.origin.z;
     *yaw = node.yaw;
     return true;
-}
-
-// Stand-in: the AI console command only counts its calls until the AI code answers it.
-void G_CmdAIConsoleCommand(GameEntity *)
-{
-    ++g_cmdStandinCalls.aiCommands;
 }

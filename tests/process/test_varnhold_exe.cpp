@@ -2501,3 +2501,18 @@ TEST(VarnholdExe, TheReadmesReactRunThrowsAGrenadeBackFleesABadPlaceAndADogBites
     EXPECT_NE(log.find(", hit player, player health ", log.find(" attacks from ")), std::string::npos) << log;
     EXPECT_NE(log.find(" MOD_MELEE none, health "), std::string::npos) << log;
 }
+
+// The local player's console reaches the level's actors: "ai" goes to the
+// in-process server as a client command of the host and prints there.
+TEST(VarnholdExe, TheAiCommandFromTheConsoleListsAndSetsTheLevelsSoldiers)
+{
+    const std::string log = CleanRunLog("aicmd", "allowdupe +set developer 1 +set logfile 1 +set scr_proving_ground_ai 1 "
+                                                 "+set leave \"wait 300;ai all list;ai ally pacifistwait 1.5;"
+                                                 "ai ally pacifistwait;ai 2000 list;wait 20;quit\" "
+                                                 "+devmap proving_ground +set fixedtime 50 +vstr leave");
+    for (const char *seen : {"(axis   ) actor_axis_soldier       targetname soldier origin (",
+                             "(allies ) actor_allies_soldier     targetname ally origin (", ": pacifistwait = 1.5\n",
+                             "Error: 2000 is not a valid entity number\n"})
+        EXPECT_NE(log.find(seen), std::string::npos) << seen << "\n" << log;
+    EXPECT_EQ(log.find("Unknown command \"ai\""), std::string::npos) << log;
+}

@@ -30,7 +30,6 @@ protected:
         Spawn(player);
         player->health = 100;
         Dvar_SetBoolByName("sv_cheats", false);
-        memset(&g_cmdStandinCalls, 0, sizeof(g_cmdStandinCalls));
         testsvring::Clear();
     }
     void TearDown() override
@@ -306,6 +305,26 @@ TEST_F(ClientCommandTest, FogEchoAndEntityListAreForTheHostOrACheatingServer)
     EXPECT_EQ("", Reply("echo hello", 1));
     G_FogSwitch("not numbers");
     EXPECT_GT(g_fogSightLimit, 1e38f);
+}
+
+// "ai" changes and deletes actors: a remote client is refused even on a
+// cheating server; the host needs cheats.
+TEST_F(ClientCommandTest, TheAiCommandIsTheHostsWithCheats)
+{
+    ASSERT_EQ("", ConnectRemote(1));
+    Spawn(&g_entities[1]);
+    g_entities[1].health = 100;
+    testconsole::g_console.clear();
+    Sys_SetConsoleCapture(testconsole::CaptureConsole);
+    Dvar_SetBoolByName("sv_cheats", true);
+    EXPECT_EQ("e \"GAME_CHEATSNOTENABLED\"", Reply("ai", 1));
+    Dvar_SetBoolByName("sv_cheats", false);
+    EXPECT_EQ("e \"GAME_CHEATSNOTENABLED\"", Reply("ai", 0));
+    EXPECT_EQ("", testconsole::g_console) << "neither ran the command";
+    Dvar_SetBoolByName("sv_cheats", true);
+    EXPECT_EQ("", Reply("ai", 0));
+    Sys_SetConsoleCapture(nullptr);
+    EXPECT_NE(std::string::npos, testconsole::g_console.find("USAGE: ai (!)target field (value)"));
 }
 
 TEST_F(ClientCommandTest, AMenuResponseOfAnOldLevelIsIgnored)
