@@ -2541,4 +2541,16 @@ TEST(VarnholdExe, TheReadmesReactRunThrowsAGrenadeBackFleesABadPlaceAndADogBites
     // The dog's bite struck the player, as a melee hit.
     EXPECT_NE(log.find(", hit player, player health ", log.find(" attacks from ")), std::string::npos) << log;
     EXPECT_NE(log.find(" MOD_MELEE none, health "), std::string::npos) << log;
+
+    // The soldier out of the bad place walked onto the ledge and its traversal
+    // script took it down: it landed on the floor beyond the ledge's face (x 432).
+    const size_t onLedge = log.find(" on the ledge at (", log.find(left));
+    ASSERT_NE(onLedge, std::string::npos) << log;
+    const std::string landed = " jumped down the ledge to (";
+    const size_t down = log.find(landed, onLedge);
+    ASSERT_NE(down, std::string::npos) << log;
+    float x = 0, y = 0, z = 0;
+    ASSERT_EQ(3, sscanf(log.c_str() + down + landed.size(), "%f, %f, %f)", &x, &y, &z)) << log;
+    EXPECT_LT(x, 432.0f) << log;
+    EXPECT_LT(z, 1.0f) << "on the floor below the 40-unit ledge\n" << log;
 }

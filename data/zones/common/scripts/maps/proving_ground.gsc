@@ -1106,7 +1106,7 @@ report_turret_state(name)
 // soldier's "grenade danger" notify and the scripts of the grenade state
 // (the throw-back or the crouch), where the grenade bounces and explodes;
 // then the level lays a bad place over the cover node a soldier stands at,
-// and the soldier leaves it.
+// and the soldier leaves it and jumps down the ledge by the east wall.
 react()
 {
 	dogs = getentarray("dog", "targetname");
@@ -1155,6 +1155,7 @@ react()
 		if (isdefined(soldiers[i]))
 		{
 			soldiers[i] flee_bad_place("cover_east", 64);
+			soldiers[i] thread jump_down_ledge();
 			break;
 		}
 	}
@@ -1235,4 +1236,26 @@ flee_bad_place(name, radius)
 	wait 1;
 	println("proving_ground: soldier " + number + " left the bad place, distance " + distance2d(self.origin, node.origin) + ", radius " + radius);
 	badplace_delete("pg_cover");
+}
+
+// The soldier walks up the slope onto the ledge by the east wall, then is
+// sent to the node below its edge: the path crosses the negotiation link,
+// whose traversal script ("ledge_drop") takes it down. The log tells where
+// it stands on the ledge and where it lands.
+jump_down_ledge()
+{
+	self endon("death");
+	number = self getentitynumber();
+	top = getnode("ledge_top", "targetname");
+	foot = getnode("ledge_foot", "targetname");
+	self.goalradius = 16;
+	self setgoalnode(top);
+	self waittill("goal");
+	println("proving_ground: soldier " + number + " on the ledge at " + self.origin);
+	self setgoalnode(foot);
+	// The goal is reached in the fall, above the node: the landing follows.
+	self waittill("goal");
+	for (i = 0; i < 40 && self.origin[2] > foot.origin[2] + 1; i++)
+		wait 0.05;
+	println("proving_ground: soldier " + number + " jumped down the ledge to " + self.origin + ", distance " + distance2d(self.origin, foot.origin));
 }
