@@ -2553,4 +2553,26 @@ TEST(VarnholdExe, TheReadmesReactRunThrowsAGrenadeBackFleesABadPlaceAndADogBites
     ASSERT_EQ(3, sscanf(log.c_str() + down + landed.size(), "%f, %f, %f)", &x, &y, &z)) << log;
     EXPECT_LT(x, 432.0f) << log;
     EXPECT_LT(z, 1.0f) << "on the floor below the 40-unit ledge\n" << log;
+
+    // The dog's own scripts: its init set its fields; under the level's
+    // scripted animation it ran its scripted script until the level gave it
+    // back; killed, its death script played the one-second death animation
+    // to its end before the body was handed on.
+    EXPECT_NE(log.find(" a_dog 1 idle 1 run 1 death 1\n"), std::string::npos) << log;
+    size_t dog = log.find(" animscripted, script dog_scripted\n", log.find(" attacks from "));
+    ASSERT_NE(dog, std::string::npos) << log;
+    const std::string given = " stopanimscripted, script ";
+    dog = log.find(given, dog);
+    ASSERT_NE(dog, std::string::npos) << log;
+    const size_t script = dog + given.size();
+    EXPECT_NE(log.substr(script, log.find('\n', script) - script), "dog_scripted") << log;
+    dog = log.find(" killed, script dog_death\n", dog);
+    ASSERT_NE(dog, std::string::npos) << log;
+    const std::string handed = " body handed on ";
+    dog = log.find(handed, dog);
+    ASSERT_NE(dog, std::string::npos) << log;
+    int afterKill = 0;
+    ASSERT_EQ(1, sscanf(log.c_str() + dog + handed.size(), "%d ms", &afterKill)) << log;
+    EXPECT_GE(afterKill, 1000) << log;
+    EXPECT_LT(afterKill, 2000) << "the death animation plays once\n" << log;
 }
