@@ -455,9 +455,10 @@ bool RefuseDeadActor(const GameEntity *ent)
 void HandOffToActor(GameEntity *ent, const ScriptedArgs &args)
 {
     // Every argument is read before the hand-off: killing the actor's
-    // animation script notifies "killanimscript", and the script threads
-    // that wake to it run at once and leave the method's arguments behind.
-    // Pushing the thread's arguments then moves the method's own.
+    // running animation script notifies "killanimscript", and a notify
+    // first releases the values on the stack above the last call's, which
+    // inside a method are the method's own arguments. Pushing the thread's
+    // arguments below moves them too.
     const unsigned count = Scr_GetNumParam(kInst);
     const uint32_t anim = Scr_GetAnim(3, args.tree);
     const uint32_t root = count > 5 ? Scr_GetAnim(5, args.tree) : 0;
