@@ -14,6 +14,7 @@ main()
 	// it down once it is past the edge.
 	self orientmode("face angle", start.angles[1], 1);
 	self traversemode("gravity");
+	self setanimknob(%traverse, 1, 0.1, 1);
 	self setflaggedanimknobrestart("dropanim", %ledge_drop, 1, 0.1, 1);
 	self waittillmatch("dropanim", "end");
 	end_script();
