@@ -2549,10 +2549,12 @@ TEST(VarnholdExe, TheReadmesReactRunThrowsAGrenadeBackFleesABadPlaceAndADogBites
     const std::string landed = " jumped down the ledge to (";
     const size_t down = log.find(landed, onLedge);
     ASSERT_NE(down, std::string::npos) << log;
-    float x = 0, y = 0, z = 0;
-    ASSERT_EQ(3, sscanf(log.c_str() + down + landed.size(), "%f, %f, %f)", &x, &y, &z)) << log;
+    float x = 0, y = 0, z = 0, fromFoot = 0;
+    ASSERT_EQ(4, sscanf(log.c_str() + down + landed.size(), "%f, %f, %f), distance %f", &x, &y, &z, &fromFoot))
+        << log;
     EXPECT_LT(x, 432.0f) << log;
     EXPECT_LT(z, 1.0f) << "on the floor below the 40-unit ledge\n" << log;
+    EXPECT_LT(fromFoot, 16.0f) << "within its goal radius of the end node\n" << log;
 
     // The dog's own scripts: its init set its fields; under the level's
     // scripted animation it ran its scripted script until the level gave it
