@@ -125,7 +125,7 @@ void Path_GetNegotiationScript(const ActorPath *path, AnimScript *out)
     const PathNode *node = path->endIndex > 0 ? Path_PointNode(path, path->endIndex) : nullptr;
     if (!node || !out)
         return;
-    out->func = node->animscriptRecord ? node->animscriptRecord->func : 0;
+    out->func = node->animscriptFunc;
     Scr_ReplaceString(SCRIPTINSTANCE_SERVER, node->animscript, &out->name);
 }
 

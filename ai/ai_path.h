@@ -102,7 +102,7 @@ struct PathNode
     ScrStringId script_noteworthy;
     ScrStringId target;
     ScrStringId animscript;
-    AnimScript *animscriptRecord;   // negotiation begin nodes only
+    int32_t animscriptFunc;         // the traversal script's function handle (begin nodes only)
     Vec3 origin;
     float yaw;                      // degrees in [0, 360)
     float forward[2];               // cos, sin of the yaw
@@ -133,7 +133,7 @@ struct PathNode
     float costScale;
 };
 static_assert(sizeof(PathNode) == 128, "PathNode layout");
-static_assert(offsetof(PathNode, animscriptRecord) == 16, "PathNode layout");
+static_assert(offsetof(PathNode, animscriptFunc) == 16, "PathNode layout");
 static_assert(offsetof(PathNode, origin) == 20, "PathNode layout");
 static_assert(offsetof(PathNode, yaw) == 32, "PathNode layout");
 static_assert(offsetof(PathNode, radius) == 44, "PathNode layout");

@@ -219,9 +219,9 @@ bool Path_InstallZoneGraph(const PathData *asset, const char **reason)
     uint32_t links = 0;
     for (uint32_t i = 0; i < n; ++i)
     {
-        // The zone cannot hold a valid pointer to an animation script: the
-        // node's spawn looks it up again.
-        g_path.nodes[i].animscriptRecord = nullptr;
+        // The zone's handle is of another script load: the node's spawn
+        // looks the traversal script up again.
+        g_path.nodes[i].animscriptFunc = 0;
         links += g_path.nodes[i].totalLinkCount;
     }
     // Each node brings its own links; there is no level array to refuse a

@@ -246,8 +246,10 @@ void Path_SpawnLevelNode(const SpawnVars *vars)
     if (Dvar_GetInt("g_connectpaths") == 2)
         return;   // building the graph needs no traversal animations
     const char *name = Scr_StringFromId(node->animscript, SCRIPTINSTANCE_SERVER);
-    node->animscriptRecord = static_cast<AnimScript *>(Hunk_FindDataForFile(name, 1));
-    if (!node->animscriptRecord)
+    // The level load stores the traversal's function handle itself as the
+    // file data, not a record holding it.
+    node->animscriptFunc = (int32_t)(intptr_t)Hunk_FindDataForFile(name, 1);
+    if (!node->animscriptFunc)
     {
         const char *typeName = Path_NodeTypeName(node->type);
         printf("ERROR: Pathnode (%s) at (%g %g %g) cannot find animscript '%s'\n", typeName, node->origin.x,

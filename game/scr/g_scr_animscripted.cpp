@@ -454,6 +454,14 @@ bool RefuseDeadActor(const GameEntity *ent)
 // method's own arguments.
 void HandOffToActor(GameEntity *ent, const ScriptedArgs &args)
 {
+    // Every argument is read before the hand-off: killing the actor's
+    // running animation script notifies "killanimscript", and a notify
+    // first releases the values on the stack above the last call's, which
+    // inside a method are the method's own arguments. Pushing the thread's
+    // arguments below moves them too.
+    const unsigned count = Scr_GetNumParam(kInst);
+    const uint32_t anim = Scr_GetAnim(3, args.tree);
+    const uint32_t root = count > 5 ? Scr_GetAnim(5, args.tree) : 0;
     Actor_BeginAnimScripted(ent->actor);
     if (AnimScriptedState *state = StateOf(ent))
     {
@@ -467,11 +475,6 @@ void HandOffToActor(GameEntity *ent, const ScriptedArgs &args)
             G_FlagAnimsChanged(ent);
         }
     }
-    // Every argument is read before the thread's are pushed: pushing moves
-    // the method's own.
-    const unsigned count = Scr_GetNumParam(kInst);
-    const uint32_t anim = Scr_GetAnim(3, args.tree);
-    const uint32_t root = count > 5 ? Scr_GetAnim(5, args.tree) : 0;
     if (count > 5)
         Scr_AddAnimation(root);
     else

@@ -32,7 +32,7 @@ protected:
         path_test::Finish();
         // The fixture's arrival script stands in for the traversal: it logs and holds.
         traversal.func = scripts.named[ANIMSCRIPT_COVER_ARRIVAL].func;
-        Path_NodeAt(B)->animscriptRecord = &traversal;
+        Path_NodeAt(B)->animscriptFunc = traversal.func;
     }
     // The path over the negotiation, run up to 4 units short of the begin
     // node, where the path end pushes the state with the node's script.

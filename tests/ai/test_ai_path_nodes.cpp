@@ -219,7 +219,19 @@ TEST_F(PathNodeSpawnTest, LevelSetUpChecksNegotiationAnimscriptsAndHonoursSpawnA
     SetDvar("g_connectpaths", 2);   // building paths loads no animscripts
     node = Spawn("node_negotiation_begin", named);
     EXPECT_EQ(NODE_NEGOTIATION_BEGIN, node->type);
-    EXPECT_EQ(nullptr, node->animscriptRecord);
+    EXPECT_EQ(0, node->animscriptFunc);
+
+    // A traversal as the level load sets it: its file data is the script's
+    // function handle itself, which the node keeps and a path hands on.
+    SetDvar("g_connectpaths", 0);
+    static uint8_t entryBytes[64];
+    Hunk_SetDataForFile("pg_node_drop", 1, reinterpret_cast<void *>((intptr_t)0x1234), [](int size) {
+        return size <= (int)sizeof(entryBytes) ? static_cast<void *>(entryBytes) : nullptr;
+    });
+    named.back().second = "pg_node_drop";
+    node = Spawn("node_negotiation_begin", named);
+    EXPECT_EQ(NODE_NEGOTIATION_BEGIN, node->type);
+    EXPECT_EQ(0x1234, node->animscriptFunc);
 
     // A turret node serves no turret yet; its dynamic part starts clear.
     node = Spawn("node_turret", {{"classname", "node_turret"}});

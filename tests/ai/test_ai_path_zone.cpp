@@ -53,7 +53,7 @@ struct ZoneGraph
             node.origin = Vec3{i * 100.0f, 0, 0};
             node.overlapNode[0] = node.overlapNode[1] = -1;
             node.chainParent = -1;
-            node.animscriptRecord = (AnimScript *)(uintptr_t)0xDEADBEEF;   // a file's bytes, not a pointer
+            node.animscriptFunc = (int32_t)0xDEADBEEF;   // a handle of another script load
             if (i + 1 < n)
                 links[i].push_back(PathLink{100.0f, (uint16_t)(i + 1), 0, 0, {0, 0, 0, 0}});
             if (i > 0)
@@ -125,7 +125,7 @@ TEST_F(PathZoneTest, ASoundGraphIsInstalledWholeWithoutItsAnimationScriptPointer
     EXPECT_TRUE(g_pathLevel.fromFastFile);
     EXPECT_EQ(8u, g_pathLevel.totalLinkCount);
     for (const PathNode &node : z.nodes)
-        EXPECT_EQ(nullptr, node.animscriptRecord);
+        EXPECT_EQ(0, node.animscriptFunc);
     PathNodeCandidate list[8];
     EXPECT_EQ(2, Path_NodesInRadius(Vec3{350, 0, 0}, list, 8, PATH_ALL_NODE_TYPES, 60.0f, 10.0f));
 
@@ -240,7 +240,7 @@ TEST_F(PathZoneLoadTest, TheLevelZonesGraphIsTheLevelsGraph)
     ASSERT_TRUE(Path_LoadFromZone("pathzone")) << g_pathLevel.clearMessage;
     EXPECT_EQ(6u, g_path.nodeCount);
     EXPECT_EQ(NODE_COVER_STAND, g_path.nodes[2].type);
-    EXPECT_EQ(nullptr, g_path.nodes[2].animscriptRecord);
+    EXPECT_EQ(0, g_path.nodes[2].animscriptFunc);
     EXPECT_FLOAT_EQ(300.0f, g_path.nodes[3].origin.x);
     ASSERT_EQ(2, g_path.nodes[3].totalLinkCount);
     EXPECT_EQ(2, g_path.nodes[3].links[0].target);

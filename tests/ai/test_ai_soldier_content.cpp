@@ -1,7 +1,7 @@
 // The default game's soldier content as the build makes it: the model the
 // model compiler writes from its description, with the tags the actor code
 // and the weapons look up, and the soldier and animation scripts compiling
-// in a level that has soldiers and a dog type.
+// in a level that has soldiers, a dog type and a traversal.
 #include "tests/game/scr/g_scr_load_fixture.h"   // first: it brings the system headers
 
 #include <fstream>
@@ -92,7 +92,7 @@ class SoldierScriptsTest : public gloadtest::LevelScriptTest
 {
 };
 
-TEST_F(SoldierScriptsTest, TheSoldierAndAnimationScriptsLoadInALevelWithSoldiersAndDogs)
+TEST_F(SoldierScriptsTest, TheSoldierAnimationAndTraversalScriptsLoadInALevelWithSoldiersAndDogs)
 {
     gloadtest::Files files = gloadtest::MinimalLevel();
     files["animtrees/generic_human.atr"] = SourceText("zones/common/animtrees/generic_human.atr");
@@ -106,11 +106,15 @@ TEST_F(SoldierScriptsTest, TheSoldierAndAnimationScriptsLoadInALevelWithSoldiers
         files["animscripts/" + name + ".gsc"] = SourceText("zones/common/scripts/animscripts/" + name + ".gsc");
     for (const char *type : {"axis_soldier", "allies_soldier", "dog"})
         files[std::string("aitype/") + type + ".gsc"] = SourceText(std::string("zones/common/scripts/aitype/") + type + ".gsc");
+    files["animscripts/traverse/ledge_drop.gsc"] = SourceText("zones/common/scripts/animscripts/traverse/ledge_drop.gsc");
     Write(files);
-    entities = gloadtest::EntityString(gloadtest::Block("\"classname\" \"actor_axis_soldier\"") +
-                                       gloadtest::Block("\"classname\" \"actor_allies_soldier\"") +
-                                       gloadtest::Block("\"classname\" \"actor_dog\""));
+    entities = gloadtest::EntityString(
+        gloadtest::Block("\"classname\" \"actor_axis_soldier\"") +
+        gloadtest::Block("\"classname\" \"actor_allies_soldier\"") + gloadtest::Block("\"classname\" \"actor_dog\"") +
+        gloadtest::Block("\"classname\" \"node_negotiation_begin\"\n\"animscript\" \"ledge_drop\""));
     ASSERT_EQ(Load().error, "");
+    // The test level's traversal, under the name its begin node gives.
+    EXPECT_NE(Hunk_FindDataForFile("ledge_drop", FILE_DATA_TRAVERSAL_SCRIPT), nullptr);
     static Actor human, dog;
     human.type = 0;
     dog.type = 1;
@@ -129,5 +133,6 @@ TEST_F(SoldierScriptsTest, TheSoldierAndAnimationScriptsLoadInALevelWithSoldiers
     // The pain and death scripts play the tree's pain and death animations.
     EXPECT_NE(files["animscripts/pain.gsc"].find("setflaggedanimknob(\"painanim\", %pain_front"), std::string::npos);
     EXPECT_NE(files["animscripts/death.gsc"].find("setflaggedanimknob(\"deathanim\", %death_front"), std::string::npos);
+    EXPECT_NE(files["animscripts/dog_death.gsc"].find("setflaggedanimknob(\"deathanim\", %dog_death"), std::string::npos);
 }
 }   // namespace

@@ -42,6 +42,19 @@ int ReadGameFolderFile(const char *path, void **buffer)
     return cmtest::ReadModelFile(path, buffer);
 }
 
+// A small number a node's name stands for, 0 for none.
+uint16_t NameId(const std::string &name)
+{
+    static std::vector<std::string> names;
+    if (name.empty())
+        return 0;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name)
+            return (uint16_t)(i + 1);
+    names.push_back(name);
+    return (uint16_t)names.size();
+}
+
 class ProvingGroundPathsTest : public cmtest::WorldTest
 {
 protected:
@@ -107,8 +120,13 @@ TEST_F(ProvingGroundPathsTest, TheBuilderMakesTheMapsPathStatements)
         const Vec3 floor = {from.x, from.y, from.z + drop.fraction * (to.z - from.z)};
         TraceResult stand = box(floor, floor, 72);
         EXPECT_FALSE(stand.startsolid || stand.allsolid) << "in solid where it stands";
-        EXPECT_LT(fabsf(floor.z), 1.0f) << "on the room's floor";
-        path_test::AddNode(node.type, floor, node.spawnflags, node.yaw);
+        // On the room's floor; a negotiation begin node on its ledge's top.
+        EXPECT_LT(fabsf(floor.z - (node.type == NODE_NEGOTIATION_BEGIN ? 40.0f : 0.0f)), 1.0f) << "on its floor";
+        PathNode *added = Path_NodeAt(path_test::AddNode(node.type, floor, node.spawnflags, node.yaw));
+        // The builder pairs a begin node with the end node its target names:
+        // equal names stand for the level's equal script strings.
+        added->targetname = NameId(node.targetname);
+        added->target = NameId(node.target);
     }
     Path_ConnectPaths();
 

@@ -603,7 +603,7 @@ protected:
         else
             com_errorEntered = 0;
         CM_SetDynEntLoader(DynEnt_LoadEntities);
-        ASSERT_EQ(48, cm_clipMap.numBrushes);   // 42 of the world (a hedge and a glass pane), the door, five triggers
+        ASSERT_EQ(50, cm_clipMap.numBrushes);   // 44 of the world (a hedge, a glass pane, a ledge and its slope), the door, five triggers
     }
 
     void TearDown() override

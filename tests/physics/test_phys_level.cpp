@@ -58,7 +58,7 @@ protected:
             FAIL() << Com_GetErrorMessage();
         }
         CM_SetDynEntLoader(DynEnt_LoadEntities);
-        ASSERT_EQ(cm_clipMap.numBrushes, 48);   // 42 of the world (a hedge and a glass pane), the door, five triggers
+        ASSERT_EQ(cm_clipMap.numBrushes, 50);   // 44 of the world (a hedge, a glass pane, a ledge and its slope), the door, five triggers
     }
 
     // The ground under a point of the terrain slope: a point trace down.

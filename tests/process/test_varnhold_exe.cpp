@@ -2500,6 +2500,42 @@ TEST(VarnholdExe, TheReadmesReactRunThrowsAGrenadeBackFleesABadPlaceAndADogBites
     // The dog's bite struck the player, as a melee hit.
     EXPECT_NE(log.find(", hit player, player health ", log.find(" attacks from ")), std::string::npos) << log;
     EXPECT_NE(log.find(" MOD_MELEE none, health "), std::string::npos) << log;
+
+    // The soldier out of the bad place walked onto the ledge and its traversal
+    // script took it down: it landed on the floor beyond the ledge's face (x 432).
+    const size_t onLedge = log.find(" on the ledge at (", log.find(left));
+    ASSERT_NE(onLedge, std::string::npos) << log;
+    const std::string landed = " jumped down the ledge to (";
+    const size_t down = log.find(landed, onLedge);
+    ASSERT_NE(down, std::string::npos) << log;
+    float x = 0, y = 0, z = 0, fromFoot = 0;
+    ASSERT_EQ(4, sscanf(log.c_str() + down + landed.size(), "%f, %f, %f), distance %f", &x, &y, &z, &fromFoot))
+        << log;
+    EXPECT_LT(x, 432.0f) << log;
+    EXPECT_LT(z, 1.0f) << "on the floor below the 40-unit ledge\n" << log;
+    EXPECT_LT(fromFoot, 16.0f) << "within its goal radius of the end node\n" << log;
+
+    // The dog's own scripts: its init set its fields; under the level's
+    // scripted animation it ran its scripted script until the level gave it
+    // back; killed, its death script played the one-second death animation
+    // to its end before the body was handed on.
+    EXPECT_NE(log.find(" a_dog 1 idle 1 run 1 death 1\n"), std::string::npos) << log;
+    size_t dog = log.find(" animscripted, script dog_scripted\n", log.find(" attacks from "));
+    ASSERT_NE(dog, std::string::npos) << log;
+    const std::string given = " stopanimscripted, script ";
+    dog = log.find(given, dog);
+    ASSERT_NE(dog, std::string::npos) << log;
+    const size_t script = dog + given.size();
+    EXPECT_NE(log.substr(script, log.find('\n', script) - script), "dog_scripted") << log;
+    dog = log.find(" killed, script dog_death\n", dog);
+    ASSERT_NE(dog, std::string::npos) << log;
+    const std::string handed = " body handed on ";
+    dog = log.find(handed, dog);
+    ASSERT_NE(dog, std::string::npos) << log;
+    int afterKill = 0;
+    ASSERT_EQ(1, sscanf(log.c_str() + dog + handed.size(), "%d ms", &afterKill)) << log;
+    EXPECT_GE(afterKill, 1000) << log;
+    EXPECT_LT(afterKill, 2000) << "the death animation plays once\n" << log;
 }
 
 // The local player's console reaches the level's actors: "ai" goes to the

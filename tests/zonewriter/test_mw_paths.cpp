@@ -503,7 +503,8 @@ TEST_F(MapPathZone, ALevelWithoutNodesHasAnEmptyGraph)
     EXPECT_EQ(data.nodeTree, nullptr);
 }
 
-// The test level: about 20 nodes on its floor (a few behind the door wall, one a turret node), a cover
+// The test level: about 20 nodes on its floor (a few behind the door wall, one a turret node, a
+// negotiation pair at a ledge), a cover
 // stand with its names, a friendly chain of four, and a graph in which every node has links.
 TEST(MapPathLevel, ProvingGroundCarriesItsGraph)
 {
@@ -514,7 +515,7 @@ TEST(MapPathLevel, ProvingGroundCarriesItsGraph)
         << error;
     const mapw::PathGraph &g = source.pathGraph;
     EXPECT_GE(g.nodes.size(), 18u);
-    EXPECT_LE(g.nodes.size(), 25u);
+    EXPECT_LE(g.nodes.size(), 28u);
     int covers = 0;
     for (size_t i = 0; i < g.nodes.size(); ++i)
     {
@@ -524,7 +525,7 @@ TEST(MapPathLevel, ProvingGroundCarriesItsGraph)
         // Inside the room, within a drop of the floor.
         EXPECT_LT(fabsf(node.origin[0]), 512 - 16) << i;
         EXPECT_LT(node.origin[1], 512 - 16) << i;
-        EXPECT_GT(node.origin[1], -300 + 16) << i;
+        EXPECT_GT(node.origin[1], -512 + 16) << i;
         EXPECT_GE(node.origin[2], 0) << i;
         EXPECT_LT(node.origin[2], 255) << i;
         if (node.type == 2 && !node.targetname.empty() && !node.scriptNoteworthy.empty())

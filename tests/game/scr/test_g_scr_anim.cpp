@@ -13,7 +13,9 @@
 #include "core/com_dobj.h"
 #include "game/g_anim_cmds.h"
 #include "game/scr/g_scr_handlers.h"
+#include "game/scr/g_scr_load.h"
 #include "game/scr/g_scr_tables.h"
+#include "tests/support/actor_test_support.h"
 #include "tools/animwriter/animwriter.h"
 
 namespace
@@ -324,6 +326,49 @@ TEST_F(ScrAnimTest, UseAnimTreeWithTheSameTreeChangesNothingButEndsPlayback)
     EXPECT_EQ(Run("e animscripted(\"s\", (0,0,0), (0,0,0), %lid_open);\nmarktree();\n"
                   "e useanimtree(#animtree);\nmarktree();\ncommands();"),
               "tree 1 playing 1\ntree 1 playing 0\n2:0:0:0 3:2:0:0 \n");
+}
+
+// On an actor the method hands the animation to the actor's animscripted
+// state, which kills the running animation script first: the
+// "killanimscript" notify of that kill clears the method's own arguments,
+// so the scripted init must already hold every one of them.
+TEST_F(ScrAnimTest, AnActorsScriptedInitGetsTheArgumentsAfterItsAnimationScriptIsKilled)
+{
+    GameEntity &crate = g_entities[kCrate];
+    static Sentient sentient;
+    sentient = Sentient{};
+    sentient.inUse = 1;
+    sentient.team = SENTIENT_TEAM_AXIS;
+    sentient.ent = &crate;
+    crate.sentient = &sentient;
+    crate.health = 100;
+    Actor *actor = actortest::MakeActor(0, &crate, &sentient);
+    crate.actor = actor;
+    Hunk_ResetLowToMark(0);
+    Scr_ForgetAnimTrees(g_inst);
+    functionLookup = Functions;
+    ASSERT_TRUE(Load("#using_animtree(\"crate\");\n"
+                     "f()\n{\ne = getent(30);\ne useanimtree(#animtree);\ndobj(30);\n}\n"
+                     "g()\n{\ngetent(30) animscripted(\"s\", (1,2,3), (0,90,0), %lid_open);\nlog(\"returned\");\n}\n"
+                     "holding()\n{\nself endon(\"killanimscript\");\nself waittill(\"forever\");\n}\n"
+                     "scripted_init(notifyname, origin, angles, animation, mode, root)\n{\n"
+                     "log(notifyname);\nlog(origin);\nlog(angles);\nlog(isdefined(animation));\n}\n",
+                     {"f", "g", "holding", "scripted_init"}, true));
+    Scr_CreateConstStrings();
+    ScrClassRecord &rec = scr_varPub[g_inst].classes[SCR_CLASS_ENTITY];
+    if (!rec.entArrayId)
+        rec.entArrayId = (uint16_t)Scr_AllocArray(g_inst);
+    scrvm::VmTest::Run("f");
+    const int savedInit = g_scr_data.scriptedInit;
+    g_scr_data.scriptedInit = (int)scrvm::HandleOf("scripted_init");
+    actor->animScriptThread = (uint16_t)Scr_ExecEntityThread(g_inst, kCrate, scrvm::HandleOf("holding"), 0, 0);
+    ASSERT_TRUE(Scr_IsThreadAlive(actor->animScriptThread, g_inst));
+    g_log.clear();
+    scrvm::VmTest::Run("g");
+    g_scr_data.scriptedInit = savedInit;
+    EXPECT_EQ(scrvm::Summarize(g_log), "s\n(1, 2, 3)\n(0, 90, 0)\n1\nreturned\n");
+    EXPECT_EQ(0, actor->animScriptThread) << "the running script was killed";
+    actortest::ClearActors();
 }
 
 // One server frame of the crate: its playback moves, then its tree steps and

@@ -1107,7 +1107,7 @@ report_turret_state(name)
 // soldier's "grenade danger" notify and the scripts of the grenade state
 // (the throw-back or the crouch), where the grenade bounces and explodes;
 // then the level lays a bad place over the cover node a soldier stands at,
-// and the soldier leaves it.
+// and the soldier leaves it and jumps down the ledge by the east wall.
 react()
 {
 	dogs = getentarray("dog", "targetname");
@@ -1156,6 +1156,7 @@ react()
 		if (isdefined(soldiers[i]))
 		{
 			soldiers[i] flee_bad_place("cover_east", 64);
+			soldiers[i] thread jump_down_ledge();
 			break;
 		}
 	}
@@ -1164,12 +1165,16 @@ react()
 	setthreatbias("pg_player", "pg_dog", 1000);
 }
 
-// The dog runs at the player once it may go for him: the log tells its
-// enemy, the distance it starts from, and its bites with the player's health.
+// The dog runs at the player once it may go for him: the log tells the
+// fields its "init" script set, its enemy, the distance it starts from, and
+// its bites with the player's health; then the level takes it over for a
+// moment and kills it.
 dog_attack(player)
 {
 	self endon("death");
 	number = self getentitynumber();
+	// What the dog's "init" script set up.
+	println("proving_ground: dog " + number + " a_dog " + self.a_dog + " idle " + isdefined(self.a_idle) + " run " + isdefined(self.a_run) + " death " + isdefined(self.a_death));
 	// A dog goes for an enemy only inside its goal: this one takes in the room.
 	self.goalradius = 1024;
 	self waittill("enemy");
@@ -1183,6 +1188,11 @@ dog_attack(player)
 			struck = hit.classname;
 		println("proving_ground: dog " + number + " attacks from " + self.origin + ", distance " + distance2d(self.origin, player.origin) + ", hit " + struck + ", player health " + player.health);
 	}
+	// The bite's notify comes from inside the dog's combat script, which the
+	// scripted idle kills: the take-over waits for the next frame.
+	wait 0.05;
+	self dog_scripted_idle(number);
+	level thread dog_killed(self, number);
 }
 
 // The dog's run, each half second until its first bite.
@@ -1247,4 +1257,55 @@ vehicle_loop()
 	for (i = 0; i < nodes.size; i++)
 		line = line + " " + int(nodes[i].speed);
 	println(line);
+}
+
+// The soldier walks up the slope onto the ledge by the east wall, then is
+// sent to the node below its edge: the path crosses the negotiation link,
+// whose traversal script ("ledge_drop") takes it down. The log tells where
+// it stands on the ledge and where it lands.
+jump_down_ledge()
+{
+	self endon("death");
+	number = self getentitynumber();
+	top = getnode("ledge_top", "targetname");
+	foot = getnode("ledge_foot", "targetname");
+	self.goalradius = 16;
+	self setgoalnode(top);
+	self waittill("goal");
+	println("proving_ground: soldier " + number + " on the ledge at " + self.origin);
+	self setgoalnode(foot);
+	// The goal is reached in the fall, above the node: the landing follows.
+	self waittill("goal");
+	for (i = 0; i < 40 && self.origin[2] > foot.origin[2] + 1; i++)
+		wait 0.05;
+	println("proving_ground: soldier " + number + " jumped down the ledge to " + self.origin + ", distance " + distance2d(self.origin, foot.origin));
+}
+
+#using_animtree("dog");
+
+// Once it has bitten, the level takes the dog over for a scripted idle and
+// gives it back: the log tells the script it runs in each.
+dog_scripted_idle(number)
+{
+	self animscripted("pg_dog_scripted", self.origin, self.angles, %dog_idle);
+	wait 0.2;
+	println("proving_ground: dog " + number + " animscripted, script " + self.a_script);
+	self stopanimscripted();
+	wait 0.2;
+	println("proving_ground: dog " + number + " stopanimscripted, script " + self.a_script);
+}
+
+// Then the level kills the dog: its death script plays the death animation
+// once, and when it has ended the body is handed on.
+dog_killed(dog, number)
+{
+	killed = gettime();
+	dog dodamage(dog.health + 1, dog.origin);
+	// The death state starts at the dog's next think.
+	wait 0.1;
+	if (isdefined(dog))
+		println("proving_ground: dog " + number + " killed, script " + dog.a_script);
+	while (isdefined(dog))
+		wait 0.05;
+	println("proving_ground: dog " + number + " body handed on " + (gettime() - killed) + " ms after the kill");
 }
