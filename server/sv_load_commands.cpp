@@ -134,7 +134,7 @@ void SV_LoadGameContinue_f()
     I_strncpyz(name, SV_SaveGamesDisabled() ? "dummy" : Dvar_GetString("sv_lastSaveGame"), (int)sizeof(name));
     SV_SetPendingLoad(name);
     if (!SV_HasPendingLoad() ||
-        (!SaveGame_MatchesCurrent(name, SaveGame_GetCurrentDevice()) && !SaveGame_IsCurrentVersion(name)))
+        (!SaveGame_HoldsSave(name) && !SaveGame_IsCurrentVersion(name)))
         SV_RaiseNoSave();
     if (!SV_IsRunning() && !SV_ProcessPendingMapChange())
         SV_RaiseNoSave();

@@ -118,7 +118,7 @@ const SvEngineCalls sv_engine = {
     SV_NoMapCall,          // the client's local map load
     SV_NoCall,             // client game and interface: the client's
     SV_StopRendererForLevel,
-    SV_NoCall,             // no save commit can be pending yet
+    SaveGame_ForgetPending,
     Com_ResetLevel,
     SV_NoFeedCall,         // the file system keeps its archives
     SV_StartRendererForLevel,
@@ -126,7 +126,7 @@ const SvEngineCalls sv_engine = {
     SV_NoCall,             // in-game menus: the interface's
     SV_NoCall,
     SV_NoMapCall,          // sound aliases load with the zones
-    SV_NoCall,             // saved-game buffers come with saved games
+    SaveGame_EnsureBuffers,
     SV_SetReferencedArchives,
 };
 const SvEngineCalls *sv_engineCalls = &sv_engine;

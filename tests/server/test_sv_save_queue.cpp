@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game/g_save_standins.h"
+#include "game/save/g_save_local.h"
 #include "game/game.h"
 #include "party/party.h"
 #include "server/sv_save_local.h"
