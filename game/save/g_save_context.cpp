@@ -6,6 +6,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+
 #include "game/g_local.h"
 #include "game/game.h"
 #include "script/script.h"
@@ -32,6 +34,7 @@ struct SaveGames
     int commits;
     int requests;
     SvSaveRequest handed[SAVE_WRITTEN_KEEP];
+    std::string notified;   // for tests: the commands sent, one a line
 };
 SaveGames g_saves;
 
@@ -91,6 +94,20 @@ void SaveGame_SetLastSaveGame(const char *path)
 {
     if (!SV_SaveGamesDisabled() && !SV_IsInternalSaveName(path))
         Dvar_SetStringByName("sv_lastSaveGame", path);
+}
+
+void SaveGame_Notify(const char *command)
+{
+    SV_SendServerCommand(nullptr, 1, "%s", command);
+    if (g_saves.notified.size() < 4096)
+        g_saves.notified.append(command).append("\n");
+}
+
+std::string SaveGame_TakeNotificationsForTest()
+{
+    std::string sent;
+    sent.swap(g_saves.notified);
+    return sent;
 }
 
 SaveGame *SaveGame_GetContext(int index)
@@ -219,9 +236,9 @@ bool SaveGame_Commit(SaveGame *save)
     ++g_saves.commits;
     g_saves.lastSaveId = save->header.saveId;
     SaveGame_SetLastSaveGame(save->header.filename);
-    SV_SendServerCommand(nullptr, 1, "%c", ':');
+    SaveGame_Notify(":");
     if (!save->suppressNotify)
-        SV_SendServerCommand(nullptr, 1, "%c", 'S');
+        SaveGame_Notify("S");
     return true;
 }
 
@@ -324,7 +341,7 @@ bool G_SaveGame(const SvSaveRequest *request, int mapChecksum)
     SaveGame_Keep(request);
     if (request->type != 0 && g_entities[0].health <= 0)
         return false;
-    SV_SendServerCommand(nullptr, 1, "%s", "5");
+    SaveGame_Notify("5");
     if (!g_saves.pending)
         SaveGame_InitBuffers();
     G_PrepareSaveRequest(request->flags);

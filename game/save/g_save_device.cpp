@@ -36,7 +36,7 @@ int SaveDevice_FileLength(const char *path)
     g_saveFailed = true;
     Com_Printf(CON_CHANNEL_FILES, "Saving '%s' failed: %s (%i of %i bytes)\n", path, cause, found < 0 ? 0 : found,
                expected);
-    SV_SendServerCommand(nullptr, 1, "%s", "gamesavefailed");
+    SaveGame_Notify("gamesavefailed");
     Com_Error(ERR_DROP, "GAME_SAVE_INSUFFICIENT_FREE_DISK");
 }
 
@@ -95,7 +95,7 @@ int SaveDevice_WriteGameToDisk(SaveGame *save, uint8_t suppressNotify)
     g_saveFailed = false;
     const int count = TempSaveGame(save);
     if (!suppressNotify)
-        SV_SendServerCommand(nullptr, 1, "%s", "gamesavestart");
+        SaveGame_Notify("gamesavestart");
     const int tempLength = SaveDevice_FileLength(kSaveTempName);
     if (tempLength != count)
     {
@@ -121,7 +121,7 @@ int SaveDevice_WriteGameToDisk(SaveGame *save, uint8_t suppressNotify)
         SaveDevice_TakeThumbnail(path);
     SaveGame_SetLastSaveGame(path);
     if (!suppressNotify)
-        SV_SendServerCommand(nullptr, 1, "%s", "gamesaved");
+        SaveGame_Notify("gamesaved");
     return 0;
 }
 

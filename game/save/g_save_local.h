@@ -7,6 +7,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <string>
+
 #include "core/core.h"
 
 struct SvSaveRequest;
@@ -171,6 +173,10 @@ void SaveGame_SetCommittedByCode(bool committed);
 int SaveGame_GetLastLoadTime();
 bool SaveGame_Commit();   // the pending save; false when it is not waiting for a commit
 
+// A reliable server command to every client ('5', ':', 'S', "gamesavestart",
+// "gamesaved", "gamesavefailed").
+void SaveGame_Notify(const char *command);
+
 // For tests: the state the save processing and the loader leave behind, and
 // the requests handed to G_SaveGame (0 the oldest of the last
 // SAVE_WRITTEN_KEEP).
@@ -188,3 +194,4 @@ void SaveGame_SetCommitInProgressForTest(bool inProgress);
 void SaveGame_SetCurrentForTest(const char *path);
 int SaveGame_GetWriteCountForTest();
 const SvSaveRequest *SaveGame_GetWrittenForTest(int index);
+std::string SaveGame_TakeNotificationsForTest();   // the commands sent since the last call, one a line

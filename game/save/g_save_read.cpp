@@ -94,6 +94,9 @@ FileHandle SaveGame_ReadFile(const char *path, int mapChecksum, SaveGame **saveO
                     header.buildString);
     }
     save->header = header;
+    // A later device write goes to the path that was asked for and checked,
+    // never to a name the file carries.
+    I_strncpyz(save->header.filename, path, (int)sizeof(save->header.filename));
     save->writtenToDevice = 0;
     SaveGame_SetAutosaveId(header.saveId + 1);
     *saveOut = save;
