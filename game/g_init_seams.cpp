@@ -27,10 +27,9 @@ void G_SetupSharedServerCallbacks() {}
 
 void G_LinkWorldAndStaticModels() {}
 
-// Stand-in: the weapon names of segment 1 are checked with the game-state archive; the reader stands at them.
-bool G_ReadSavedWeaponList(SaveGame *save)
+// Stand-in: the weapon names of segment 1 are checked with the game-state archive, which also places its reader.
+bool G_ReadSavedWeaponList(SaveGame *)
 {
-    MemFile_MoveToSegment(&save->gameFile, 1);
     return true;
 }
 

@@ -14,6 +14,7 @@
 namespace
 {
 char sv_pendingLoad[SV_SAVE_PATH_SIZE];
+char sv_loadingSave[SV_SAVE_PATH_SIZE];
 
 // The load command's name as a path under "save/" with the extension; false
 // (with its message) when it does not fit.
@@ -52,6 +53,16 @@ void SV_RaiseNoSave()
     Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Unable to find save.");
 }
 }   // namespace
+
+void SV_SetLoadingSave(const char *path)
+{
+    I_strncpyz(sv_loadingSave, path ? path : "", (int)sizeof(sv_loadingSave));
+}
+
+const char *SV_GetLoadingSave()
+{
+    return sv_loadingSave;
+}
 
 void SV_SetPendingLoad(const char *name)
 {
