@@ -439,26 +439,36 @@ int SaveGame_GetLastLoadTime()
     return g_saves.lastSaveTime;
 }
 
-bool SaveGame_HoldsSave(const char *path)
+namespace
+{
+// The committed current save, when it names a file.
+const SaveGame *SaveGame_CommittedCurrent()
 {
     const SaveGame *current = g_saves.current;
     if (!current || !current->header.filename[0] || current->state != SAVE_STATE_COMMITTED)
-        return false;
-    const size_t length = strnlen(current->header.filename, sizeof(current->header.filename));
-    return !I_strnicmp(path, current->header.filename, (int)length);
+        return nullptr;
+    return current;
+}
+
+// The path begins with the save's file name.
+bool SaveGame_NamesPath(const SaveGame *save, const char *path)
+{
+    const size_t length = strnlen(save->header.filename, sizeof(save->header.filename));
+    return !I_strnicmp(path, save->header.filename, (int)length);
+}
+}   // namespace
+
+bool SaveGame_HoldsSave(const char *path)
+{
+    const SaveGame *current = SaveGame_CommittedCurrent();
+    return current && SaveGame_NamesPath(current, path);
 }
 
 bool SaveGame_MatchesCurrent(const char *path, int mapChecksum)
 {
-    const SaveGame *current = g_saves.current;
-    if (!current || !current->header.filename[0] || current->state != SAVE_STATE_COMMITTED)
+    const SaveGame *current = SaveGame_CommittedCurrent();
+    if (!current || (!SV_SaveGamesDisabled() && !SaveGame_NamesPath(current, path)))
         return false;
-    if (!SV_SaveGamesDisabled())
-    {
-        const size_t length = strnlen(current->header.filename, sizeof(current->header.filename));
-        if (I_strnicmp(path, current->header.filename, (int)length))
-            return false;
-    }
     return current->header.mapChecksum == mapChecksum;
 }
 

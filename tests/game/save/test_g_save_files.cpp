@@ -60,9 +60,14 @@ protected:
         SaveGame_ResetForTest();
         SaveGame_TakeNotificationsForTest();
         g_entities[0].health = 100;
+        // Without the script developer mode no source texts follow the parts.
+        developer = Scr_IsDeveloper(SCRIPTINSTANCE_SERVER);
+        developerScript = Scr_IsDeveloperScript(SCRIPTINSTANCE_SERVER);
+        Scr_SetDebugFlags(SCRIPTINSTANCE_SERVER, false, false);
     }
     void TearDown() override
     {
+        Scr_SetDebugFlags(SCRIPTINSTANCE_SERVER, developer, developerScript);
         g_entities[0].health = 0;
         for (const char *name : {"onlinegame", "systemlink", "zombiemode"})
             Dvar_SetBoolByName(name, false);
@@ -138,6 +143,8 @@ protected:
     }
 
     std::string root;
+    bool developer = false;
+    bool developerScript = false;
 };
 
 TEST_F(SaveFilesTest, NamesBecomePathsUnderTheSaveFolder)
