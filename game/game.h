@@ -281,6 +281,8 @@ int SaveGame_NextAutosaveId();        // the running number of automatic saves
 bool SaveGame_HoldsSave(const char *path);
 // True when the save file's header reads whole and carries the current version.
 bool SaveGame_IsCurrentVersion(const char *path);
+// Writes the last written save to the disk ("savegame_lastcommit").
+void SaveGame_WriteLastToDevice();
 // Buffers for both save contexts when they have none; a committed save stays.
 void SaveGame_EnsureBuffers();
 // The client's part of a save: the memory file of the save waiting for it

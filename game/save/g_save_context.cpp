@@ -277,6 +277,13 @@ void G_WriteSaveToDeviceOrDefer(SaveGame *save)
     g_saves.waiting = save;
 }
 
+void SaveGame_WriteLastToDevice()
+{
+    SaveGame *save = g_saves.lastWritten ? g_saves.lastWritten : g_saves.current;
+    if (save)
+        G_WriteSaveToDevice(save);
+}
+
 bool SaveGame_IsCommitInProgress()
 {
     return g_saves.waiting && !g_saves.waiting->clientPartReady;
