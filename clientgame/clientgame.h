@@ -33,6 +33,8 @@ void CG_Init(int localClientNum);
 void CG_Shutdown(int localClientNum);   // the level's end
 void CG_MapRestart(int localClientNum);
 void CG_DrawFrame(int localClientNum);
+// Writes the client's part of the saved game that waits for it, if any.
+void CG_WriteClientSave();
 void CG_AllocAnimTrees(int localClientNum);
 XAnim *CG_GetGenericHumanAnims();
 

@@ -4,9 +4,11 @@
 #include "ai/ai.h"
 #include "ai/ai_path.h"
 #include "animation/animation.h"
+#include "collision/collision.h"
 #include "core/core.h"
 #include "game/g_anim_cmds.h"
 #include "game/g_local.h"
+#include "game/save/g_save_local.h"
 #include "game/weapon/g_missile.h"
 #include "game/weapon/g_turret.h"
 #include "vehicles/vehicles.h"
@@ -16,18 +18,17 @@
 LevelScriptSeamCalls g_levelScriptSeamCalls;
 FrameSeamCalls g_frameSeamCalls;
 
-bool G_OpenSavedGame(const char *, bool *, SaveGame **saveGameOut)
+bool G_OpenSavedGame(const char *saveName, bool *keepScripts, SaveGame **saveGameOut)
 {
-    *saveGameOut = nullptr;
-    return false;
+    G_OpenLoadGame(saveName, (int)Com_GetBspChecksum(), keepScripts, saveGameOut);
+    return *saveGameOut != nullptr;
 }
-
-void G_ClearSavedGameBuffers() {}
 
 void G_SetupSharedServerCallbacks() {}
 
 void G_LinkWorldAndStaticModels() {}
 
+// Stand-in: the weapon names of segment 1 are checked with the game-state archive, which also places its reader.
 bool G_ReadSavedWeaponList(SaveGame *)
 {
     return true;
@@ -48,11 +49,6 @@ void G_AllocLevelAnimTrees()
     ++g_levelScriptSeamCalls.allocAnimTrees;
     Actor_AllocAnimTrees();
     Actor_AllocCorpseAnimTrees();
-}
-
-bool G_SavedScriptChecksumsMatch(SaveGame *)
-{
-    return true;
 }
 
 void G_ResetLevelPools()
@@ -93,9 +89,11 @@ void Path_PrepareForLevelScripts()
 
 void G_CopyAimTargetList() {}
 
-bool G_RestoreSavedGame(SaveGame *)
+bool G_RestoreSavedGame(SaveGame *save)
 {
-    return false;
+    const bool loaded = G_LoadGame((int)Com_GetBspChecksum());
+    SaveGame_FinishLoad(save);
+    return loaded;
 }
 
 bool G_SavedGameFailedToLoad()

@@ -255,29 +255,40 @@ struct Msg;
 void Destructible_WriteGameState(Msg *msg);
 
 // Saved games.
-struct PendingSavedGame;
-void SaveGame_ForgetPending();      // a pending load in state 4 returns to 0 first
+void SaveGame_ForgetPending();      // a written, uncommitted pending save is dropped
 void G_WriteGame(MemoryFile *memFile);
 void G_LoadGameState(MemoryFile *memFile);   // a refused block leaves memFile->hasError set or raises a drop error
 bool G_LoadGame(int checksum);
-void SaveGame_ReadOrSkip(void *buffer, int fileHandle, int byteCount);
-// What the server's save queue asks of the saved-game code: a request is
-// written to a save device; a commit to the device may still run.
+// Reads byteCount bytes of an open save file into the buffer, or steps over
+// them without one; the count read, or -1 when the file ends first (what a
+// short file lacks then reads as zero bytes).
+int SaveGame_ReadOrSkip(void *buffer, int fileHandle, int byteCount);
+// What the server's save queue asks of the saved-game code: one queued
+// request is written (true when it was) into the pending save, committed and
+// written to the disk as its flags ask; a device write waits for the
+// client's part of the save, and while it waits no request is carried out.
 struct SvSaveRequest;
 enum
 {
     SAVE_HEADER_SIZE = 1176,
     SAVE_CURRENT_VERSION = 296,
 };
-int SaveGame_GetCurrentDevice();
-bool SaveGame_Write(const SvSaveRequest *request, int device);   // true on success
-bool SaveGame_IsCommitInProgress();
-void SaveGame_FinishCommit();   // completes a commit that has finished
-int SaveGame_NextAutosaveId();  // the running number of automatic saves
-// True when the save held in memory is the named one.
-bool SaveGame_MatchesCurrent(const char *saveName, int device);
+bool G_SaveGame(const SvSaveRequest *request, int mapChecksum);
+bool SaveGame_IsCommitInProgress();   // a device write waits for the client part
+void SaveGame_FinishCommit();         // writes the waiting save once the client part is in
+int SaveGame_NextAutosaveId();        // the running number of automatic saves
+// True when the newest committed save held in memory is the save of the path.
+bool SaveGame_HoldsSave(const char *path);
 // True when the save file's header reads whole and carries the current version.
-bool SaveGame_IsCurrentVersion(const char *saveName);
+bool SaveGame_IsCurrentVersion(const char *path);
+// Writes the last written save to the disk ("savegame_lastcommit").
+void SaveGame_WriteLastToDevice();
+// Buffers for both save contexts when they have none; a committed save stays.
+void SaveGame_EnsureBuffers();
+// The client's part of a save: the memory file of the save waiting for it
+// (null when none waits); ending it stores its length and marks it ready.
+MemoryFile *SaveGame_BeginClientPart();
+void SaveGame_EndClientPart(MemoryFile *clientFile);
 
 #include "game/g_records.h"
 #include "game/g_anim_cmds.h"

@@ -11,16 +11,6 @@
 
 #include <string.h>
 
-struct PendingSavedGame
-{
-    int loadState;
-};
-
-namespace
-{
-PendingSavedGame *g_pendingSavedGame;
-} // namespace
-
 int GScr_FrameSpawnCount = 0;
 
 // The game's start-up state is prepared in g_static_init.cpp, which nothing
@@ -47,13 +37,6 @@ void Destructible_WriteGameState(Msg *msg)
     G_WriteDestructibleGamestate(msg);
 }
 
-void SaveGame_ForgetPending()
-{
-    if (g_pendingSavedGame && g_pendingSavedGame->loadState == 4)
-        g_pendingSavedGame->loadState = 0;
-    g_pendingSavedGame = nullptr;
-}
-
 // Stand-in: the saved-game code adds the rest (radius damage, sentients, restart count, seed) before these blocks.
 void G_WriteGame(MemoryFile *memFile)
 {
@@ -76,24 +59,4 @@ void G_LoadGameState(MemoryFile *memFile)
 bool G_LoadGame(int)
 {
     return false;
-}
-
-// Until the saved-game reader exists: straight from the open file, what a
-// short file lacks reading as zero bytes.
-void SaveGame_ReadOrSkip(void *buffer, int fileHandle, int byteCount)
-{
-    char scratch[4096];
-    while (byteCount > 0)
-    {
-        const int part = buffer ? byteCount : (byteCount < (int)sizeof(scratch) ? byteCount : (int)sizeof(scratch));
-        char *to = buffer ? static_cast<char *>(buffer) : scratch;
-        const int got = fileHandle ? FS_Read(to, part, fileHandle) : 0;
-        if (got < part)
-        {
-            if (buffer)
-                memset(to + (got > 0 ? got : 0), 0, (size_t)(part - (got > 0 ? got : 0)));
-            return;
-        }
-        byteCount -= part;
-    }
 }

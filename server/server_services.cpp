@@ -4,6 +4,7 @@
 #include <ctype.h>
 #include <string.h>
 
+#include "game/game.h"
 #include "server/server.h"
 #include "server/sv_client_local.h"
 #include "server/sv_local.h"
@@ -35,6 +36,11 @@ void SV_SetRestartStateForTest(int state)
 
 namespace
 {
+enum
+{
+    SV_LAST_SAVE_NAME_SIZE = 128,   // the first 127 characters name the save
+};
+
 // A game-mode dvar set to a truth: as a bool when it is one, else as "1" or
 // "0"; created as an external string when it does not exist.
 void SV_SetModeDvar(const char *name, bool value)
@@ -105,12 +111,12 @@ void SV_DevSave_f()
     SV_QueueSave(2, name, description, third, 6, 0);
 }
 
-// Stand-in: the saved-game header check and the commit to the save device join with the saved games.
 void SV_UpdateSaveGameAvailable_f()
 {
     Dvar_SetBoolByName("sv_saveDeviceAvailable", true);
-    // No saved game of the current version can be read yet.
-    Dvar_SetBoolByName("sv_saveGameAvailable", false);
+    char name[SV_LAST_SAVE_NAME_SIZE];
+    I_strncpyz(name, Dvar_GetString("sv_lastSaveGame"), (int)sizeof(name));
+    Dvar_SetBoolByName("sv_saveGameAvailable", name[0] && SaveGame_IsCurrentVersion(name));
 }
 
 // The usage of the server instance's script variables, as the waiting threads' dump counts it.
@@ -124,7 +130,11 @@ void SV_StringUsage_f()
     MT_DumpFreeBuckets(SCRIPTINSTANCE_SERVER);
 }
 
-void SV_SaveGameLastCommit_f() {}
+void SV_SaveGameLastCommit_f()
+{
+    if (SV_DvarIsSet("sv_running"))
+        SaveGame_WriteLastToDevice();
+}
 
 struct SvServiceCommand
 {

@@ -14,6 +14,7 @@
 namespace
 {
 char sv_pendingLoad[SV_SAVE_PATH_SIZE];
+char sv_loadingSave[SV_SAVE_PATH_SIZE];
 
 // The load command's name as a path under "save/" with the extension; false
 // (with its message) when it does not fit.
@@ -52,6 +53,16 @@ void SV_RaiseNoSave()
     Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Unable to find save.");
 }
 }   // namespace
+
+void SV_SetLoadingSave(const char *path)
+{
+    I_strncpyz(sv_loadingSave, path ? path : "", (int)sizeof(sv_loadingSave));
+}
+
+const char *SV_GetLoadingSave()
+{
+    return sv_loadingSave;
+}
 
 void SV_SetPendingLoad(const char *name)
 {
@@ -134,7 +145,7 @@ void SV_LoadGameContinue_f()
     I_strncpyz(name, SV_SaveGamesDisabled() ? "dummy" : Dvar_GetString("sv_lastSaveGame"), (int)sizeof(name));
     SV_SetPendingLoad(name);
     if (!SV_HasPendingLoad() ||
-        (!SaveGame_MatchesCurrent(name, SaveGame_GetCurrentDevice()) && !SaveGame_IsCurrentVersion(name)))
+        (!SaveGame_HoldsSave(name) && !SaveGame_IsCurrentVersion(name)))
         SV_RaiseNoSave();
     if (!SV_IsRunning() && !SV_ProcessPendingMapChange())
         SV_RaiseNoSave();

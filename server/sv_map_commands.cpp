@@ -177,6 +177,7 @@ void SV_Map_f()
     I_strlwr(argument);
     // A saved game names its map in its header.
     const bool fromSave = strstr(argument, ".svg") != nullptr;
+    SV_SetLoadingSave(fromSave ? argument : "");
     if (fromSave)
     {
         char saveMap[SV_MAP_NAME_SIZE];

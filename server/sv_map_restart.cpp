@@ -145,6 +145,7 @@ bool SV_ProcessPendingMapChange()
         return false;
     if (SV_IsRunning() && !I_stricmp(saveMap, Dvar_GetString("mapname")))
     {
+        SV_SetLoadingSave(saveName);
         SV_MapRestart_f(true, true);
         return true;
     }

@@ -63,6 +63,12 @@ const char *SV_GetPendingLoad();
 // pending or its map cannot be found; the slot is empty afterwards.
 bool SV_TakePendingLoad(char *saveName, int saveNameSize, char *mapName, int mapNameSize);
 
+// The saved game the level being started reads (empty: none): named by the
+// map command of a save or by the pending load a restart takes, given to the
+// game's start and forgotten once the level is in place.
+void SV_SetLoadingSave(const char *path);
+const char *SV_GetLoadingSave();
+
 // The handlers of "loadgame" and "loadgame_continue", on the server argument
 // stack.
 void SV_LoadGame_f();

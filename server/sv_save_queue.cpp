@@ -4,6 +4,7 @@
 // restart reload themselves once written.
 #include <string.h>
 
+#include "collision/collision.h"
 #include "core/core.h"
 #include "game/game.h"
 #include "server/sv_save_local.h"
@@ -97,11 +98,11 @@ bool SV_ProcessPendingSaves()
         return false;
     }
     bool written = false;
-    const int device = SaveGame_GetCurrentDevice();
+    const int mapChecksum = (int)Com_GetBspChecksum();
     for (int i = 0; i < sv_saveQueue.pending; ++i)
     {
         const SvSaveRequest &r = sv_saveQueue.requests[i];
-        written |= SaveGame_Write(&r, device);
+        written |= G_SaveGame(&r, mapChecksum);
         SV_AfterSave(r.name);
     }
     SV_ClearSaveQueue();

@@ -18,6 +18,7 @@
 #include "database/database.h"
 #include "renderer/renderer.h"
 #include "server/sv_client_local.h"
+#include "server/sv_save_local.h"
 #include "server/sv_local.h"
 #include "server/sv_local_client.h"
 
@@ -118,7 +119,7 @@ const SvEngineCalls sv_engine = {
     SV_NoMapCall,          // the client's local map load
     SV_NoCall,             // client game and interface: the client's
     SV_StopRendererForLevel,
-    SV_NoCall,             // no save commit can be pending yet
+    SaveGame_ForgetPending,
     Com_ResetLevel,
     SV_NoFeedCall,         // the file system keeps its archives
     SV_StartRendererForLevel,
@@ -126,7 +127,7 @@ const SvEngineCalls sv_engine = {
     SV_NoCall,             // in-game menus: the interface's
     SV_NoCall,
     SV_NoMapCall,          // sound aliases load with the zones
-    SV_NoCall,             // saved-game buffers come with saved games
+    SaveGame_EnsureBuffers,
     SV_SetReferencedArchives,
 };
 const SvEngineCalls *sv_engineCalls = &sv_engine;
@@ -144,9 +145,17 @@ void SV_InitGameModule(int randomSeed, bool restart, bool loadingSave)
 {
     G_SetEntityTokenPosition(CM_GetMapEntityString());
     Sys_FlushEvents();
-    SV_GameInit(randomSeed, restart, nullptr, false, loadingSave, nullptr);
+    // The save's name is taken before the start, which may fail and leave
+    // the next start without one.
+    char saveName[SV_SAVE_PATH_SIZE];
+    I_strncpyz(saveName, loadingSave ? SV_GetLoadingSave() : "", (int)sizeof(saveName));
+    SV_SetLoadingSave("");
+    SaveGame *save = nullptr;
+    SV_GameInit(randomSeed, restart, saveName, false, loadingSave, &save);
     Sys_FlushEvents();
     sv_gameRunning = true;
+    if (save && !SV_IsGameModuleReplaced())
+        G_LevelSpawned(save);
     for (int i = 0; i < SV_GetMaxClients(); ++i)
         svs.clients[i].gentity = nullptr;
     if (dedicated && dedicated->current.integer)

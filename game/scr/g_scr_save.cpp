@@ -7,7 +7,7 @@
 
 #include "core/core.h"
 #include "game/g_local.h"
-#include "game/g_save_standins.h"
+#include "game/save/g_save_local.h"
 #include "game/scr/g_scr_core.h"
 #include "game/scr/g_scr_handlers.h"
 #include "server/server.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game/g_save_standins.h"
+#include "game/save/g_save_local.h"
 #include "server/sv_local.h"
 #include "tests/server/sv_fake_renderer.h"
 #include "tests/server/sv_test_env.h"

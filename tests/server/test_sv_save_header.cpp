@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "game/g_save_standins.h"
+#include "game/save/g_save_local.h"
 #include "game/game.h"
 #include "server/sv_save_local.h"
 #include "server/server.h"
@@ -307,7 +307,7 @@ TEST_F(SaveHeaderTest, ContinueLoadsTheLastSaveOrRaisesThatNoneIsThere)
         SCOPED_TRACE(c.what);
         fstest::SetDvar("sv_lastSaveGame", c.lastSave);
         Dvar_SetBoolByName("zombiemode", c.disabled);
-        SaveGame_SetCurrentForTest(c.inMemory, SaveGame_GetCurrentDevice());
+        SaveGame_SetCurrentForTest(c.inMemory);
         SV_ClearPendingLoad();
         g_console.clear();
         const testerrors::Raised raised = Run(SV_LoadGameContinue_f, "loadgame_continue");
@@ -342,7 +342,7 @@ TEST_F(SaveHeaderTest, AStoppedServerTakesTheLoadAtOnce)
 
     // The header names a map, yet the file went after the check: the pending
     // change takes nothing.
-    SaveGame_SetCurrentForTest("profiles/pat/save/gone.svg", SaveGame_GetCurrentDevice());
+    SaveGame_SetCurrentForTest("profiles/pat/save/gone.svg");
     fstest::SetDvar("sv_lastSaveGame", "profiles/pat/save/gone.svg");
     const testerrors::Raised raised = Run(SV_LoadGameContinue_f, "loadgame_continue");
     EXPECT_EQ(ERR_DROP, raised.code);

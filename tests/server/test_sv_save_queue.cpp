@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "game/g_save_standins.h"
+#include "game/save/g_save_local.h"
+#include "game/g_records.h"
 #include "game/game.h"
 #include "party/party.h"
 #include "server/sv_save_local.h"
@@ -88,6 +89,8 @@ protected:
         SV_ClearSaveQueue();
         SaveGame_ResetForTest();
         Cbuf_Init();
+        // A player who is alive: the game saves only then.
+        g_entities[0].health = 100;
     }
     void TearDown() override
     {
@@ -97,6 +100,7 @@ protected:
         SV_ClearSaveQueue();
         SaveGame_ResetForTest();
         Cbuf_Init();
+        g_entities[0].health = 0;
         SlotsTest::TearDown();
     }
     static std::vector<std::string> WrittenNames()
@@ -224,10 +228,12 @@ TEST_F(SaveQueueTest, OnlyTheInternalRestartSavesReloadThemselves)
         SCOPED_TRACE(c.name);
         CommandWatch watch({"disconnect", "vid_restart", "snd_restart", "loadgame"});
         Cbuf_Init();
-        SV_QueueSave(1, c.name, "", "", 6, 0);
+        // Committed without a device write, which would wait for the client.
+        SV_QueueSave(1, c.name, "", "", 2, 0);
         g_console.clear();
         EXPECT_TRUE(SV_ProcessPendingSaves());
-        EXPECT_EQ(c.printed, g_console);
+        const size_t said = g_console.find("Game saved for");
+        EXPECT_EQ(c.printed, said == std::string::npos ? std::string() : g_console.substr(said));
         Cbuf_Execute(0, 0);
         EXPECT_EQ(c.commands, CommandWatch::Recorded());
     }

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "game/g_save_standins.h"
+#include "game/save/g_save_local.h"
 #include "game/game.h"
 #include "server/sv_local.h"
 #include "server/sv_save_local.h"
