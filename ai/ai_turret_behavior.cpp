@@ -6,6 +6,8 @@
 #include "ai/ai_turret.h"
 
 #include <math.h>
+#include <stddef.h>
+#include <string.h>
 
 #include "ai/ai.h"
 #include "ai/ai_actor_local.h"
@@ -28,23 +30,32 @@ const int kObstructionGraceMs = 1000;
     Com_Error(ERR_DROP, ERR_LITERAL_MARKER "anim '%s' has no children", XAnimGetAnimDebugName(anim, anims));
 }
 
-// Whether the tree already plays exactly these weights under the animation,
-// so that clearing and setting them again would change nothing.
+// Whether the tree already plays these weights under the animation, so that
+// clearing and setting them again would change nothing the blend gives: each
+// height child at its weight, and the yaw children of the heights that weigh
+// in at theirs (those of a height at weight 0 add nothing).
 bool TreePlays(const XAnimTree *tree, const XAnim *anims, unsigned anim, const TurretAnimBlend &planned)
 {
+    auto plannedWeight = [&](unsigned node) {
+        for (int k = 0; k < planned.count; ++k)
+            if (planned.anims[k] == node)
+                return planned.weights[k];
+        return 0.0f;
+    };
     const unsigned heights = XAnimGetNumChildren(anims, anim);
     for (unsigned i = 0; i < heights; ++i)
     {
         const unsigned child = XAnimGetChildAt(anims, anim, i);
+        const float want = plannedWeight(child);
+        if (XAnimGetWeight(tree, child) != want)
+            return false;
+        if (want == 0.0f)
+            continue;
         const unsigned yaws = XAnimGetNumChildren(anims, child);
-        for (unsigned j = 0; j <= yaws; ++j)
+        for (unsigned j = 0; j < yaws; ++j)
         {
-            const unsigned node = j ? XAnimGetChildAt(anims, child, j - 1) : child;
-            float want = 0.0f;
-            for (int k = 0; k < planned.count; ++k)
-                if (planned.anims[k] == node)
-                    want = planned.weights[k];
-            if (XAnimGetWeight(tree, node) != want)
+            const unsigned node = XAnimGetChildAt(anims, child, j);
+            if (XAnimGetWeight(tree, node) != plannedWeight(node))
                 return false;
         }
     }
@@ -58,6 +69,45 @@ void PlayBlend(Actor *actor, XAnimTree *tree, unsigned anim, const TurretAnimBle
     Actor_ClearAnimStrict(actor, tree, anim);
     for (int k = 0; k < planned.count; ++k)
         Actor_SetAnimLimited(actor, tree, planned.anims[k], planned.weights[k], 0.0f);
+}
+
+// The last seat each gunner's slot was given: a gunner at a gun that holds
+// still asks for the same one frame after frame, and its trigonometry is
+// most of the frame's cost. Equal inputs, bit for bit, give the kept result.
+struct SeatMemo
+{
+    Vec3 turretOrigin, turretAngles, pivot, trans;
+    float gunYaw;
+    float rot[2];
+    Vec3 origin, angles;
+    bool valid;
+};
+SeatMemo g_seatMemo[AI_MAX_ACTORS];
+
+void SeatPlacement(const Actor *actor, const GameEntity *turretEnt, const Vec3 &pivot, float gunYaw, const Vec3 &trans,
+                   const float *rot, Vec3 *origin, Vec3 *angles)
+{
+    const long slot = actor - g_actors;
+    SeatMemo scratch;
+    SeatMemo &memo = slot >= 0 && slot < AI_MAX_ACTORS ? g_seatMemo[slot] : scratch;
+    SeatMemo key;
+    key.turretOrigin = turretEnt->currentOrigin;
+    key.turretAngles = turretEnt->currentAngles;
+    key.pivot = pivot;
+    key.trans = trans;
+    key.gunYaw = gunYaw;
+    key.rot[0] = rot[0];
+    key.rot[1] = rot[1];
+    const size_t keyBytes = offsetof(SeatMemo, origin);
+    if (&memo == &scratch || !memo.valid || memcmp(&memo, &key, keyBytes) != 0)
+    {
+        memcpy(&memo, &key, keyBytes);
+        BG_TurretSeatPlacement(key.turretOrigin, key.turretAngles, pivot, gunYaw, trans, rot, &memo.origin,
+                               &memo.angles);
+        memo.valid = true;
+    }
+    *origin = memo.origin;
+    *angles = memo.angles;
 }
 
 // Moves the position by at most the step along the pending offset; the part
@@ -286,8 +336,7 @@ int Actor_Turret_Behavior(Actor *actor)
     Vec3 origin, angles, trans;
     float rot[2];
     XAnimCalcAbsDelta(obj, anim, &trans, rot);
-    BG_TurretSeatPlacement(turretEnt->currentOrigin, turretEnt->currentAngles, weapon->trans, gunYaw, trans, rot,
-                           &origin, &angles);
+    SeatPlacement(actor, turretEnt, weapon->trans, gunYaw, trans, rot, &origin, &angles);
     if (!(turret->flags & TURRET_USER_SETTLE_INIT))
     {
         turret->flags |= TURRET_USER_SETTLE_INIT;
