@@ -83,11 +83,18 @@ struct TurretAnimBlend
     float z;        // the root height of the height child the search stopped at
     bool reached;   // a height child reaches the wanted height
     bool between;   // the wanted height lies between two height children
+    // The yaw children with their share of the whole blend.
+    unsigned leaves[4];
+    float leafWeights[4];
+    int leafCount;
 };
 // False, with childless the entry that has none, when the animation or one of
 // its height children has no children.
 bool BG_PlanTurretAnimBlend(const XAnim *anims, unsigned anim, float gunYaw, float rotateInc, float height,
                             TurretAnimBlend *blend, unsigned *childless);
+// The blend's root motion over the whole of its animations: the translation
+// and the rotation pair, each the sum of its yaw children's by their shares.
+void BG_TurretAnimBlendDelta(const XAnim *anims, const TurretAnimBlend &blend, Vec3 *translation, float *rotation);
 // Where a blend's root motion (translation, rotation pair) puts the seat at
 // the gun: the horizontal motion turned by the gun yaw from the gun's pivot
 // in the turret's model, carried into the world by the turret's placement.

@@ -91,11 +91,22 @@ void Add(TurretAnimBlend *blend, unsigned anim, float weight)
     blend->weights[blend->count++] = weight;
 }
 
-void AddYaws(TurretAnimBlend *blend, const HeightChild &height)
+void AddLeaf(TurretAnimBlend *blend, unsigned anim, float weight)
+{
+    blend->leaves[blend->leafCount] = anim;
+    blend->leafWeights[blend->leafCount++] = weight;
+}
+
+// The height child's yaw children, their shares scaled by the height's weight.
+void AddYaws(TurretAnimBlend *blend, const HeightChild &height, float heightWeight)
 {
     Add(blend, height.yaw, 1.0f - height.fraction);
+    AddLeaf(blend, height.yaw, (1.0f - height.fraction) * heightWeight);
     if (height.fraction != 0.0f)
+    {
         Add(blend, height.yaw + 1, height.fraction);
+        AddLeaf(blend, height.yaw + 1, height.fraction * heightWeight);
+    }
 }
 }   // namespace
 
@@ -129,22 +140,40 @@ bool BG_PlanTurretAnimBlend(const XAnim *anims, unsigned anim, float gunYaw, flo
         }
     }
     blend->count = 0;
+    blend->leafCount = 0;
     blend->z = current.z;
     blend->reached = reached;
     blend->between = reached && stoppedAt != n - 1;
-    AddYaws(blend, current);
     if (blend->between)
     {
         const float w = (height - before.z) / (current.z - before.z);
+        AddYaws(blend, current, w);
         Add(blend, current.child, w);
         Add(blend, before.child, 1.0f - w);
-        AddYaws(blend, before);
+        AddYaws(blend, before, 1.0f - w);
     }
     else
     {
+        AddYaws(blend, current, 1.0f);
         Add(blend, current.child, 1.0f);
     }
     return true;
+}
+
+void BG_TurretAnimBlendDelta(const XAnim *anims, const TurretAnimBlend &blend, Vec3 *translation, float *rotation)
+{
+    *translation = Vec3{0.0f, 0.0f, 0.0f};
+    rotation[0] = rotation[1] = 0.0f;
+    for (int i = 0; i < blend.leafCount; ++i)
+    {
+        Vec3 trans;
+        float rot[2];
+        XAnimCalcDelta(blend.leaves[i], anims, &trans, rot, 1.0f);
+        const float w = blend.leafWeights[i];
+        *translation = Vec3Add(*translation, Vec3Scale(trans, w));
+        rotation[0] += rot[0] * w;
+        rotation[1] += rot[1] * w;
+    }
 }
 
 void BG_TurretSeatPlacement(const Vec3 &turretOrigin, const Vec3 &turretAngles, const Vec3 &pivot, float gunYaw,

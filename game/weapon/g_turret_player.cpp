@@ -40,8 +40,10 @@ void G_PositionPlayerOnTurret(GameEntity *ent, GameEntity *player)
 {
     ClientInfo *ci = BG_GetServerClientInfo(player->s.number);
     const PlayerAnimEntry *entry = ci ? (const PlayerAnimEntry *)ci->legs.animation : nullptr;
-    DObj *obj = Com_GetServerDObj(player->s.number);
-    if (!entry || !(entry->flags & ANIMFL_TURRET) || !globalScriptData || !obj || !obj->tree)
+    // The player's own tree where he has one, else the list it would be made from.
+    XAnimTree *tree = ci ? ci->pXAnimTree : nullptr;
+    const XAnim *anims = tree ? tree->anims : BG_GetPlayerAnimList();
+    if (!entry || !(entry->flags & ANIMFL_TURRET) || !globalScriptData || !anims)
         return;
     const int weaponBone = SV_DObjGetBoneIndex(ent, scr_const.tag_weapon);
     const BoneMatrix *weapon = weaponBone >= 0 ? G_DObjGetLocalBoneMatrix(ent, weaponBone) : nullptr;
@@ -51,8 +53,6 @@ void G_PositionPlayerOnTurret(GameEntity *ent, GameEntity *player)
                          "WARNING: aborting player positioning on turret since 'tag_weapon' does not exist\n");
         return;
     }
-    XAnimTree *tree = obj->tree;
-    const XAnim *anims = tree->anims;
     const unsigned anim = (unsigned)(entry - globalScriptData->animations);
     Axis3 axis;
     AnglesToAxis(ent->currentAngles, axis);
@@ -64,13 +64,18 @@ void G_PositionPlayerOnTurret(GameEntity *ent, GameEntity *player)
                                 &childless))
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Player anim '%s' has no children",
                   XAnimGetAnimDebugName(childless, anims));
-    XAnimClearTreeGoalWeights(anim, tree, 0.0f);
-    for (int k = 0; k < blend.count; ++k)
-        XAnimSetGoalWeightLimited(obj, blend.anims[k], blend.weights[k], 0.0f, 1.0f, 0, 0, false);
+    // A body to pose (a player with a model) shows the blend; the seat comes from the animations alone.
+    DObj *obj = Com_GetServerDObj(player->s.number);
+    if (tree && obj && obj->tree == tree)
+    {
+        XAnimClearTreeGoalWeights(anim, tree, 0.0f);
+        for (int k = 0; k < blend.count; ++k)
+            XAnimSetGoalWeightLimited(obj, blend.anims[k], blend.weights[k], 0.0f, 1.0f, 0, 0, false);
+    }
 
     Vec3 trans, placed, angles;
     float rot[2];
-    XAnimCalcAbsDelta(obj, anim, &trans, rot);
+    BG_TurretAnimBlendDelta(anims, blend, &trans, rot);
     BG_TurretSeatPlacement(ent->currentOrigin, ent->currentAngles, weapon->trans, gunYaw, trans, rot, &placed,
                            &angles);
     // Onto the floor below the seat, unless the drop starts or stays in solid.
