@@ -12,6 +12,7 @@
 #include <math.h>
 
 #include "ai/ai_actor_local.h"
+#include "ai/ai_phys_local.h"
 #include "ai/ai_state_seams.h"
 #include "ai/ai_turret.h"
 #include "game/g_sentient.h"
@@ -20,6 +21,7 @@
 #include "tests/animation/xanim_tree_test_support.h"
 #include "tests/support/test_errors.h"
 #include "tests/support/weapon_table.h"
+#include "tools/mapwriter/mapwriter.h"
 
 using namespace gdobjtest;
 
@@ -165,6 +167,32 @@ protected:
         G_DObjUpdate(&ent);
         return actor;
     }
+    // A floor with its top at z 0 and, when asked, a wall from x -29 to -20
+    // across the gunner's way to its place (-30, 0) at the gun.
+    void Floor(bool wall)
+    {
+        mapwriter::WorldLayout layout;
+        layout.materials = {{"floor", 0, 1}};
+        layout.brushes.push_back(mapwriter::BoxBrush(-500, -500, -16, 500, 500, 0, 0));
+        if (wall)
+            layout.brushes.push_back(mapwriter::BoxBrush(-29, -100, 0, -20, 100, 80, 0));
+        Load(mapwriter::BuildWorld(layout));
+    }
+    // The gunner's body, standing on the floor, for its walk to the gun.
+    static void Body(Actor *gunner)
+    {
+        GameEntity *ent = gunner->ent;
+        ent->mins = Vec3{-15, -15, 0};
+        ent->maxs = Vec3{15, 15, 72};
+        ent->contents = ACTOR_CONTENTS;
+        ent->s.groundEntityNum = ACTOR_WORLD_ENTNUM;
+        gunner->animMode = AI_ANIM_CODE;
+        Actor_InitPhysics(gunner, ent);
+        gunner->physics.gravity = 800.0f;
+        gunner->physics.groundEntNum = ACTOR_WORLD_ENTNUM;
+        Path_Init(&gunner->path);
+    }
+    static float FlatDistance(const Vec3 &a, const Vec3 &b) { return hypotf(a.x - b.x, a.y - b.y); }
     static void Hit(Actor *gunner, int attacker)
     {
         const Vec3 zero = {0, 0, 0};
@@ -344,5 +372,91 @@ TEST_F(ActorTurretTest, AGunWithoutATurretScriptEndsTheLevelWithItsMessage)
     EXPECT_NE(std::string::npos,
               raised.message.find("no script specified for weapon in fo 'mg_test' being used by AI"))
         << raised.message;
+}
+
+// A gun on the floor (no parent): the gunner walks to its place. Mounting 10
+// units behind it, it is 3 units from its place for three frames, then 1,
+// then there.
+TEST_F(ActorTurretTest, OnTheFloorTheGunnerWalksToItsPlaceThreeUnitsAFrame)
+{
+    Floor(false);
+    GameEntity &turret = Turret("mg_noaim");
+    Actor *gunner = Gunner(turret, {-40, 0, 0.125f});
+    Body(gunner);
+    ASSERT_TRUE(Actor_Turret_Start(gunner, AIS_EXPOSED));
+    const std::vector<float> distances = {3, 3, 3, 1, 0, 0};
+    for (size_t frame = 0; frame < distances.size(); ++frame)
+    {
+        ASSERT_EQ(ACTOR_THINK_DONE, Actor_Turret_Behavior(gunner)) << testconsole::g_console;
+        const Vec3 &at = g_entities[GUNNER].currentOrigin;
+        EXPECT_NEAR(distances[frame], FlatDistance(at, Vec3{kBack, 0, 0}), 0.01f) << frame;
+        EXPECT_LE(at.x, kBack + 0.01f) << "toward where it stood, frame " << frame;
+        EXPECT_NEAR(0.0f, at.y, 0.01f);
+    }
+    EXPECT_TRUE(Actor_IsUsingTurret(gunner));
+    EXPECT_EQ(std::string::npos, testconsole::g_console.find("WARNING")) << testconsole::g_console;
+}
+
+// A settled gunner kept from its place by a wall: a second after it took
+// the state, each frame narrows the gun's arc on the gun's side by a degree
+// with a warning, until the arc would pass 0 and the gunner goes.
+TEST_F(ActorTurretTest, AnObstructionNarrowsTheArcADegreeAFrameThenTheGunnerGoes)
+{
+    struct Case
+    {
+        const char *what;
+        float gunYaw;
+        float leftArc;      // the gun's arcMax yaw as the wall is met
+        int sinceStateMs;   // since the gunner took the state
+        std::vector<float> arcs;   // the arc on the gun's side after each frame
+        const char *warning;       // "" for none
+        bool goes;
+    };
+    const Case cases[] = {
+        {"gun yaw 0: the left arc", 0, 45, 1000, {44, 43}, "WARNING: capping leftarc of turret at (0.00, 0.00, 0.00) to 43.00",
+         false},
+        {"gun yaw below 0: the right arc", -10, 45, 1000, {44, 43},
+         "WARNING: capping rightarc of turret at (0.00, 0.00, 0.00) to 43.00", false},
+        {"within a second of the state: nothing", 0, 45, 999, {45, 45}, "", false},
+        {"an arc that would pass 0: the gunner goes", 0, 0.5f, 1000, {0},
+         "with turret angles (0.00, 0.00) detaching from turret due to obstruction", true},
+    };
+    Floor(true);
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        testconsole::g_console.clear();
+        memset(g_turrets, 0, sizeof(g_turrets));
+        GameEntity &turret = Turret("mg_noaim");
+        Actor *gunner = Gunner(turret, {-50, 0, 0.125f});
+        Body(gunner);
+        ASSERT_TRUE(Actor_Turret_Start(gunner, AIS_EXPOSED));
+        // Settled where it stands: no offsets left to walk off.
+        TurretInfo *info = turret.turret;
+        info->flags |= TURRET_USER_SETTLE_INIT;
+        info->arcMax[1] = c.leftArc;
+        Turret_GunAngles(&turret)[1] = c.gunYaw;
+        gunner->stateStartTime = level.time - c.sinceStateMs;
+        for (size_t frame = 0; frame < c.arcs.size(); ++frame)
+        {
+            const int result = Actor_Turret_Behavior(gunner);
+            const bool last = frame + 1 == c.arcs.size();
+            EXPECT_EQ(c.goes && last ? ACTOR_THINK_AGAIN : ACTOR_THINK_DONE, result) << frame;
+            const float arc = c.gunYaw < 0 ? -info->arcMin[1] : info->arcMax[1];
+            EXPECT_FLOAT_EQ(c.arcs[frame], arc) << frame;
+        }
+        if (c.warning[0])
+        {
+            EXPECT_NE(std::string::npos, testconsole::g_console.find(c.warning)) << testconsole::g_console;
+        }
+        else
+        {
+            EXPECT_EQ(std::string::npos, testconsole::g_console.find("WARNING")) << testconsole::g_console;
+        }
+        EXPECT_EQ(!c.goes, Actor_IsUsingTurret(gunner));
+        EXPECT_LT(g_entities[GUNNER].currentOrigin.x, -43.0f) << "held by the wall";
+        Actor_StopUsingTurret(gunner);
+        G_FreeTurret(&turret);
+    }
 }
 }   // namespace
