@@ -257,6 +257,37 @@ TEST_F(ActorTurretTest, MountingOwnsTheGunAndEnemyHitsGiveThenEndTheOrder)
     EXPECT_FALSE(turret.turret->flags & TURRET_SHOOT_USER_TARGET);
 }
 
+// Through the state machine, as the turret run plays it: the first enemy hit
+// gives the gun its order and puts the gunner in pain, off the gun until the
+// pain ends; back on the gun the order stands, and the next enemy hit takes
+// the gunner off for good.
+TEST_F(ActorTurretTest, AGunnerInPainComesBackWithItsOrderAndTheNextHitTakesItOff)
+{
+    GameEntity &turret = Turret();
+    Actor *gunner = Gunner(turret, {-30, 0, 0});
+    Join(ENEMY, SENTIENT_TEAM_AXIS, {500, 0, 0});
+    gunner->allowpain = 1;
+    ASSERT_TRUE(Actor_Turret_Start(gunner, AIS_EXPOSED));
+    Actor_Pain(gunner->ent, &g_entities[ENEMY], 30, nullptr, 0, nullptr, 0, 0);
+    Actor_ApplyTransitions(gunner);
+    EXPECT_EQ(AIS_PAIN, Actor_GetCurrentState(gunner));
+    EXPECT_FALSE(Actor_IsUsingTurret(gunner)) << "off the gun while in pain";
+    EXPECT_EQ(&turret, gunner->turret);
+    EXPECT_TRUE(turret.turret->flags & TURRET_SHOOT_USER_TARGET);
+
+    Actor_PopState(gunner);
+    Actor_ApplyTransitions(gunner);
+    EXPECT_EQ(AIS_TURRET, Actor_GetCurrentState(gunner));
+    EXPECT_TRUE(Actor_IsUsingTurret(gunner)) << "back on the gun";
+    EXPECT_TRUE(turret.turret->flags & TURRET_SHOOT_USER_TARGET);
+    EXPECT_EQ(g_entities[ENEMY].sentient, Sentient_FromHandle(&turret.turret->userTarget));
+
+    Actor_Pain(gunner->ent, &g_entities[ENEMY], 30, nullptr, 0, nullptr, 0, 0);
+    EXPECT_FALSE(Actor_IsUsingTurret(gunner));
+    EXPECT_EQ(nullptr, gunner->turret);
+    EXPECT_EQ(0, turret.active);
+}
+
 TEST_F(ActorTurretTest, OnARidingGunTheGunnerBlendsTwoHeightsAndSettlesThreeUnitsAFrame)
 {
     // The gun on a parent (no walk): the gunner mounts 10 units behind its place.
