@@ -1,13 +1,14 @@
 // Actors using turrets: the animation list's children by index, mounting
-// with its notify, the shoot order from enemy hits, a gunner's blend between
-// two height children (no "tag_aim" needed) and its settling on a gun that
-// rides a parent, the relink to that parent on leaving, and the errors of an
-// animation without children.
+// with its notify, the shoot order from enemy hits (through pain and back),
+// a gunner's blend between two height children (no "tag_aim" needed) and its
+// settling on a gun that rides a parent or its walk to a gun on the floor,
+// the relink to that parent on leaving, an obstruction narrowing the arc,
+// and the errors of an animation without children.
 // The gun model is written by the model writer ("tag_weapon" 40 up,
-// "tag_aim" 40 up with "tag_flash" ahead of it); the gunner's animations by
-// the animation writer: 3 height children of 5 yaw children each, whose root
-// moves 30 units back and down to the child's height.
-#include "tests/game/g_dobj_test_support.h"
+// "tag_aim" 40 up with "tag_flash" ahead of it); the gunner's animation is
+// the shared test layout (3 heights of 5 yaws, written by the animation
+// writer); floors and walls by the map writer.
+#include "tests/game/g_turret_test_support.h"
 
 #include <math.h>
 
@@ -16,119 +17,47 @@
 #include "ai/ai_state_seams.h"
 #include "ai/ai_turret.h"
 #include "game/g_sentient.h"
-#include "game/spawn/g_spawn.h"
-#include "game/weapon/g_turret.h"
-#include "tests/animation/xanim_tree_test_support.h"
 #include "tests/support/test_errors.h"
-#include "tests/support/weapon_table.h"
-#include "tools/mapwriter/mapwriter.h"
 
 using namespace gdobjtest;
 
 namespace
 {
+using namespace turretanimtest;
+using turrettest::MG;
+
 enum
 {
-    MG = 1,
-    TURRET = 100,
     GUNNER = 20,
     PARENT = 101,
     ENEMY = 210,
     FRIEND = 211,
-    TURRET_ANIM = 1,
-    HEIGHTS = 3,
-    YAWS = 5,
 };
 
-const float kHeights[HEIGHTS] = {-20.0f, -35.0f, -50.0f};
-const float kBack = -30.0f;
-
-// root [1 turret]; 1 [2, 3, 4 heights]; each height [5 yaws]; leaf 20 has no children.
-treetest::List GunnerList(std::vector<XAnimParts *> &parts)
-{
-    treetest::List list(2 + HEIGHTS + HEIGHTS * YAWS + 1);
-    list.Blend(0, 1, 1);
-    list.Blend(1, 2, HEIGHTS);
-    for (int i = 0; i < HEIGHTS; ++i)
-    {
-        list.Blend(2 + i, 5 + YAWS * i, YAWS);
-        for (int k = 0; k < YAWS; ++k)
-            list.Anim(5 + YAWS * i + k, 2 + i, parts[i]);
-    }
-    list.Anim(20, 0, parts[0]);
-    return list;
-}
-
-aw::AnimFile RootMotion(float z)
-{
-    aw::AnimFile file = treetest::Cycle(false);
-    file.hasDelta = true;
-    file.deltaTrans = aw::OneTrans(kBack, 0.0f, z);
-    return file;
-}
-
-class ActorTurretTest : public DObjEntityTest
+class ActorTurretTest : public turrettest::GunTest
 {
 protected:
     void SetUp() override
     {
         DObjEntityTest::SetUp();
-        XAnimInit();
-        XAnim_SetFileHooks(modeltest::ReadFile, modeltest::FreeFile);
-        Scr_CreateConstStrings();
-        EntHandle_Init();
-        G_RegisterDvars();
-        savedTable = bg_weaponTable;
-        weapontest::ResetTestWeaponTable();
-        memset(g_turrets, 0, sizeof(g_turrets));
+        SetUpGun("gunner_h");
         memset(g_sentients, 0, sizeof(g_sentients));
         Sentient_InitPool();
         memset((void *)g_actors, 0, sizeof(Actor));
         level.time = 5000;
         level.previousTime = 4950;
-        WeaponDef &mg = weapontest::testWeaponDefs[MG];
-        mg.internalName = "mg_test";
-        mg.weaponClass = WEAPCLASS_TURRET;
-        mg.rightArc = mg.leftArc = 45;
-        mg.topArc = mg.bottomArc = 20;
-        mg.maxRange = 2000;
-        mg.suppressionTime = 3;
-        mg.animHorRotateInc = 10;
-        AddModel("mg_gun", {modeltest::Root("tag_origin"), modeltest::Child("tag_aim", 0, {0, 0, 40}),
-                            modeltest::Child("tag_flash", 1, {30, 0, 0}), modeltest::Child("tag_weapon", 0, {0, 0, 40})});
-        AddModel("mg_noaim", {modeltest::Root("tag_origin"), modeltest::Child("tag_weapon", 0, {0, 0, 40})});
-
-        for (int i = 0; i < HEIGHTS; ++i)
-        {
-            const std::string name = "gunner_h" + std::to_string(i);
-            modeltest::g_files["xanim/" + name] = aw::WriteAnim(RootMotion(kHeights[i]));
-            parts.push_back(XAnimLoadFile(name.c_str(), modeltest::Alloc));
-            ASSERT_NE(nullptr, parts.back());
-        }
-        list = GunnerList(parts);
         tree = XAnimCreateTree(list.anims, modeltest::Alloc);
         Actor_SetSlotAnimTree(0, tree);
     }
     void TearDown() override
     {
         Actor_SetSlotAnimTree(0, nullptr);
-        XAnim_SetFileHooks(nullptr, nullptr);
-        memset(g_turrets, 0, sizeof(g_turrets));
         memset(g_sentients, 0, sizeof(g_sentients));
         memset((void *)g_actors, 0, sizeof(Actor));
-        bg_weaponTable = savedTable;
+        TearDownGun();
         DObjEntityTest::TearDown();
     }
 
-    GameEntity &Turret(const char *model = "mg_gun", const Vec3 &origin = {0, 0, 0})
-    {
-        GameEntity &ent = g_entities[TURRET];
-        ent.inUse = 1;
-        ent.currentOrigin = origin;
-        ent.model = (uint16_t)G_ModelIndex(model);
-        G_SpawnTurret(&ent, "mg_test");
-        return ent;
-    }
     static Sentient *Join(int n, int team, const Vec3 &at)
     {
         GameEntity &ent = g_entities[n];
@@ -167,17 +96,6 @@ protected:
         G_DObjUpdate(&ent);
         return actor;
     }
-    // A floor with its top at z 0 and, when asked, a wall from x -29 to -20
-    // across the gunner's way to its place (-30, 0) at the gun.
-    void Floor(bool wall)
-    {
-        mapwriter::WorldLayout layout;
-        layout.materials = {{"floor", 0, 1}};
-        layout.brushes.push_back(mapwriter::BoxBrush(-500, -500, -16, 500, 500, 0, 0));
-        if (wall)
-            layout.brushes.push_back(mapwriter::BoxBrush(-29, -100, 0, -20, 100, 80, 0));
-        Load(mapwriter::BuildWorld(layout));
-    }
     // The gunner's body, standing on the floor, for its walk to the gun.
     static void Body(Actor *gunner)
     {
@@ -200,9 +118,6 @@ protected:
     }
     static float Weight(XAnimTree *t, unsigned anim) { return XAnim_Info(XAnimFindInfo(t, anim, 0))->goalWeight; }
 
-    WeaponTable savedTable;
-    std::vector<XAnimParts *> parts;
-    treetest::List list;
     XAnimTree *tree = nullptr;
     Actor *actor = nullptr;
 };
@@ -341,7 +256,7 @@ TEST_F(ActorTurretTest, AnAnimationWithoutChildrenEndsTheLevel)
     GameEntity &turret = Turret();
     Actor *gunner = Gunner(turret, {-30, 0, 0});
     ASSERT_TRUE(Actor_Turret_Start(gunner, AIS_EXPOSED));
-    gunner->turretAnim = 20;
+    gunner->turretAnim = CHILDLESS;
     const testerrors::Raised raised = testerrors::RaiseOf([&] { Actor_Turret_Behavior(gunner); });
     EXPECT_EQ(ERR_DROP, raised.code);
     EXPECT_NE(std::string::npos, raised.message.find("has no children")) << raised.message;
@@ -410,7 +325,7 @@ TEST_F(ActorTurretTest, AGunWithoutATurretScriptEndsTheLevelWithItsMessage)
 // then there.
 TEST_F(ActorTurretTest, OnTheFloorTheGunnerWalksToItsPlaceThreeUnitsAFrame)
 {
-    Floor(false);
+    Floor(0);
     GameEntity &turret = Turret("mg_noaim");
     Actor *gunner = Gunner(turret, {-40, 0, 0.125f});
     Body(gunner);
@@ -452,7 +367,7 @@ TEST_F(ActorTurretTest, AnObstructionNarrowsTheArcADegreeAFrameThenTheGunnerGoes
         {"an arc that would pass 0: the gunner goes", 0, 0.5f, 1000, {0},
          "with turret angles (0.00, 0.00) detaching from turret due to obstruction", true},
     };
-    Floor(true);
+    Floor(0, true);
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.what);

@@ -4,7 +4,7 @@
 // The gun model is written by the model writer: "tag_aim" 40 up, "tag_butt"
 // 20 behind it, "tag_flash" 30 ahead of it, "tag_weapon" 40 up and
 // "tag_player" (the eye of a player on the gun) behind it.
-#include "tests/game/g_dobj_test_support.h"
+#include "tests/game/g_turret_test_support.h"
 
 #include <float.h>
 #include <math.h>
@@ -42,12 +42,7 @@ protected:
     void SetUp() override
     {
         DObjEntityTest::SetUp();
-        Scr_CreateConstStrings();
-        EntHandle_Init();
-        G_RegisterDvars();
-        savedTable = bg_weaponTable;
-        weapontest::ResetTestWeaponTable();
-        memset(g_turrets, 0, sizeof(g_turrets));
+        turrettest::StartTurrets(&savedTable);
         memset(g_sentients, 0, sizeof(g_sentients));
         memset(&g_scr_data.humanAnimScripts, 0, sizeof(g_scr_data.humanAnimScripts));
         level.time = 1000;

@@ -5,10 +5,9 @@
 // without children, leaving the gun with a use press, and a gun riding a
 // parent taking its player along.
 // The gun model is written by the model writer ("tag_weapon" 40 up); the
-// player's turret animation by the animation writer: 3 height children of 5
-// yaw children each, whose root moves 30 units back and down to the child's
-// height. Floors are written by the map writer.
-#include "tests/game/g_dobj_test_support.h"
+// player's turret animation is the shared test layout (3 heights of 5 yaws,
+// written by the animation writer). Floors are written by the map writer.
+#include "tests/game/g_turret_test_support.h"
 
 #include <math.h>
 
@@ -16,85 +15,30 @@
 #include <vector>
 
 #include "game/g_init_seams.h"
-#include "game/spawn/g_spawn.h"
-#include "game/weapon/g_turret.h"
 #include "gameshared/animscript/bg_animscript.h"
 #include "gameshared/gameshared.h"
-#include "tests/animation/xanim_tree_test_support.h"
-#include "tests/support/weapon_table.h"
-#include "tools/mapwriter/mapwriter.h"
 
 using namespace gdobjtest;
 
 namespace
 {
+using namespace turretanimtest;
+
 enum
 {
-    MG = 1,
-    TURRET = 100,
     PARENT = 101,
-    TURRET_ANIM = 1,
-    CHILDLESS = 20,
-    HEIGHTS = 3,
-    YAWS = 5,
 };
 
-const float kHeights[HEIGHTS] = {-20.0f, -35.0f, -50.0f};
-const float kBack = -30.0f;
-
-// root [1 turret]; 1 [2, 3, 4 heights]; each height [5 yaws]; leaf 20 has no children.
-treetest::List TurretList(std::vector<XAnimParts *> &parts)
-{
-    treetest::List list(2 + HEIGHTS + HEIGHTS * YAWS + 1);
-    list.Blend(0, 1, 1);
-    list.Blend(1, 2, HEIGHTS);
-    for (int i = 0; i < HEIGHTS; ++i)
-    {
-        list.Blend(2 + i, 5 + YAWS * i, YAWS);
-        for (int k = 0; k < YAWS; ++k)
-            list.Anim(5 + YAWS * i + k, 2 + i, parts[i]);
-    }
-    list.Anim(CHILDLESS, 0, parts[0]);
-    return list;
-}
-
-class TurretPlayerTest : public DObjEntityTest
+class TurretPlayerTest : public turrettest::GunTest
 {
 protected:
     void SetUp() override
     {
         DObjEntityTest::SetUp();
-        XAnimInit();
-        XAnim_SetFileHooks(modeltest::ReadFile, modeltest::FreeFile);
-        Scr_CreateConstStrings();
-        EntHandle_Init();
-        G_RegisterDvars();
-        savedTable = bg_weaponTable;
-        weapontest::ResetTestWeaponTable();
-        memset(g_turrets, 0, sizeof(g_turrets));
+        SetUpGun("player_turret_h");
         level.time = 1000;
         level.previousTime = 950;
-        WeaponDef &mg = weapontest::testWeaponDefs[MG];
-        mg.internalName = "mg_test";
-        mg.weaponClass = WEAPCLASS_TURRET;
-        mg.rightArc = mg.leftArc = 45;
-        mg.topArc = mg.bottomArc = 20;
-        mg.animHorRotateInc = 10;
-        mg.fireTime = 100;
-        AddModel("mg_gun", {modeltest::Root("tag_origin"), modeltest::Child("tag_aim", 0, {0, 0, 40}),
-                            modeltest::Child("tag_flash", 1, {30, 0, 0}), modeltest::Child("tag_weapon", 0, {0, 0, 40})});
         AddModel("mg_bare", {modeltest::Root("tag_origin"), modeltest::Child("tag_aim", 0, {0, 0, 40})});
-        for (int i = 0; i < HEIGHTS; ++i)
-        {
-            const std::string name = "player_turret_h" + std::to_string(i);
-            aw::AnimFile motion = treetest::Cycle(false);
-            motion.hasDelta = true;
-            motion.deltaTrans = aw::OneTrans(kBack, 0.0f, kHeights[i]);
-            modeltest::g_files["xanim/" + name] = aw::WriteAnim(motion);
-            parts.push_back(XAnimLoadFile(name.c_str(), modeltest::Alloc));
-            ASSERT_NE(nullptr, parts.back());
-        }
-        list = TurretList(parts);
 
         // The player's animation record plays the turret animation on his legs.
         BG_ClearServerAnimScriptData();
@@ -110,28 +54,10 @@ protected:
     {
         BG_ClearServerAnimScriptData();
         BG_SetServerAnimScriptData(false);
-        XAnim_SetFileHooks(nullptr, nullptr);
-        memset(g_turrets, 0, sizeof(g_turrets));
-        bg_weaponTable = savedTable;
+        TearDownGun();
         DObjEntityTest::TearDown();
     }
 
-    // A floor whose top is at the height (none below -1000).
-    void Floor(float top)
-    {
-        mapwriter::WorldLayout layout;
-        layout.materials = {{"floor", 0, 1}};
-        layout.brushes.push_back(mapwriter::BoxBrush(-500, -500, top - 16, 500, 500, top, 0));
-        Load(mapwriter::BuildWorld(layout));
-    }
-    static GameEntity &Turret(const char *model = "mg_gun")
-    {
-        GameEntity &ent = g_entities[TURRET];
-        ent.inUse = 1;
-        ent.model = (uint16_t)G_ModelIndex(model);
-        G_SpawnTurret(&ent, "mg_test");
-        return ent;
-    }
     // Player 0 standing at the point with his display object, on the gun.
     static GameEntity *Mount(GameEntity &gun, const Vec3 &at, float viewYaw = 0.0f)
     {
@@ -159,9 +85,6 @@ protected:
         return info ? XAnim_Info(info)->goalWeight : 0.0f;
     }
 
-    WeaponTable savedTable;
-    std::vector<XAnimParts *> parts;
-    treetest::List list;
     ClientInfo *ci = nullptr;
 };
 
