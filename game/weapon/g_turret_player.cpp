@@ -39,11 +39,16 @@ const int kLinkViewFlags = 0x3;   // a link relative to the old view, a view tha
 void G_PositionPlayerOnTurret(GameEntity *ent, GameEntity *player)
 {
     ClientInfo *ci = BG_GetServerClientInfo(player->s.number);
-    const PlayerAnimEntry *entry = ci ? (const PlayerAnimEntry *)ci->legs.animation : nullptr;
+    if (!ci || !ci->legs.animation || !globalScriptData)
+        return;
+    // The legs' animation number is its entry of the script's record and of the tree's list.
+    const unsigned anim = (unsigned)(ci->legs.animationNumber & ~ANIM_TOGGLEBIT);
+    if (anim >= (unsigned)globalScriptData->numAnimations || !(globalScriptData->animations[anim].flags & ANIMFL_TURRET))
+        return;
     // The player's own tree where he has one, else the list it would be made from.
-    XAnimTree *tree = ci ? ci->pXAnimTree : nullptr;
+    XAnimTree *tree = ci->pXAnimTree;
     const XAnim *anims = tree ? tree->anims : BG_GetPlayerAnimList();
-    if (!entry || !(entry->flags & ANIMFL_TURRET) || !globalScriptData || !anims)
+    if (!anims || anim >= (unsigned)anims->size)
         return;
     const int weaponBone = SV_DObjGetBoneIndex(ent, scr_const.tag_weapon);
     const BoneMatrix *weapon = weaponBone >= 0 ? G_DObjGetLocalBoneMatrix(ent, weaponBone) : nullptr;
@@ -53,7 +58,6 @@ void G_PositionPlayerOnTurret(GameEntity *ent, GameEntity *player)
                          "WARNING: aborting player positioning on turret since 'tag_weapon' does not exist\n");
         return;
     }
-    const unsigned anim = (unsigned)(entry - globalScriptData->animations);
     Axis3 axis;
     AnglesToAxis(ent->currentAngles, axis);
     const float height = Vec3Dot(Vec3Sub(player->currentOrigin, ent->currentOrigin), axis[2]) - weapon->trans.z;

@@ -49,6 +49,7 @@ protected:
         ci = BG_GetServerClientInfo(0);
         ci->pXAnimTree = XAnimCreateTree(list.anims, modeltest::Alloc);
         ci->legs.animation = &globalScriptData->animations[TURRET_ANIM];
+        ci->legs.animationNumber = TURRET_ANIM;
     }
     void TearDown() override
     {
@@ -179,6 +180,7 @@ TEST_F(TurretPlayerTest, ATurretAnimationWithoutChildrenEndsTheLevel)
     GameEntity &gun = Turret();
     Mount(gun, {-40, 0, 0});
     ci->legs.animation = &globalScriptData->animations[CHILDLESS];
+    ci->legs.animationNumber = CHILDLESS | ANIM_TOGGLEBIT;   // the restart bit is no part of the number
     const testerrors::Raised raised = testerrors::RaiseOf([&] { G_UpdatePlayerTurret(&gun); });
     EXPECT_EQ(ERR_DROP, raised.code);
     EXPECT_NE(std::string::npos, raised.message.find("Player anim '")) << raised.message;
