@@ -38,12 +38,6 @@ bool RecentlyKnown(const ActorSentientInfo &info, int now, int maxAge)
     return info.lastKnownTime > 0 && now - info.lastKnownTime < maxAge;
 }
 
-// Stand-in until turrets land: no mounted gun reports itself active.
-bool TurretActive(const GameEntity *)
-{
-    return false;
-}
-
 // The mask a point or line event reaches; 0 stands for the originator's enemy team.
 int ResolveMask(const GameEntity *originator, int teamMask)
 {
@@ -82,7 +76,7 @@ void ReceivePointEvent(Actor *actor, GameEntity *originator, int type, const Vec
         if (!info || RecentlyKnown(*info, now, kRecentKnowledgeMs))
             return;
         // An active gunner does not learn of new enemies from footsteps.
-        if (actor->turret && TurretActive(actor->turret) && !(now - info->lastKnownTime < kActiveGunnerMs))
+        if (Actor_IsUsingTurret(actor) && actor->turret->active && !(now - info->lastKnownTime < kActiveGunnerMs))
             return;
         Actor_UpdateLastKnownPos(actor, sentient);
         return;

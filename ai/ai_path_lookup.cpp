@@ -128,9 +128,16 @@ int Path_NodeAllowedStances(const PathNode *node)
     return stances;
 }
 
-void Path_GetTurretNodeArc(const PathNode *, float *yaw1, float *yaw2)
+void Path_GetTurretNodeArc(const PathNode *node, float *yaw1, float *yaw2)
 {
-    // Stand-in until turret records land: every node gets the arc of a node without a turret.
-    *yaw1 = 315.0f;
-    *yaw2 = 45.0f;
+    const int number = node->turretEntNumber;
+    const GameEntity *ent = number >= 0 && number < MAX_GENTITIES ? &g_entities[number] : nullptr;
+    if (!ent || !ent->inUse || !ent->turret)
+    {
+        *yaw1 = 315.0f;
+        *yaw2 = 45.0f;
+        return;
+    }
+    *yaw1 = AngleNormalize360(ent->turret->arcMin[1]);
+    *yaw2 = AngleNormalize360(ent->turret->arcMax[1]);
 }

@@ -6,6 +6,8 @@
 #include "ai/ai_turret.h"
 
 #include <math.h>
+#include <stddef.h>
+#include <string.h>
 
 #include "ai/ai.h"
 #include "ai/ai_actor_local.h"
@@ -23,107 +25,89 @@ const float kSettleAngleStep = 27.0f;
 const float kPitchCreep = 0.1f;
 const int kObstructionGraceMs = 1000;
 
-// Where the search through the height children stopped: the child and its
-// yaw blend (k, f) and height z.
-struct HeightBlend
-{
-    unsigned child;
-    unsigned yawChild;
-    float fraction;
-    float z;
-};
-
-float QuatYawDegrees(const float *rot)
-{
-    // (z, w) of a rotation about the vertical, not necessarily of unit length.
-    const float lengthSq = rot[0] * rot[0] + rot[1] * rot[1];
-    if (lengthSq <= 0.0f)
-        return 0.0f;
-    return atan2f(2.0f * rot[0] * rot[1] / lengthSq, 1.0f - 2.0f * rot[0] * rot[0] / lengthSq) * COM_RAD2DEG;
-}
-
 [[noreturn]] void NoChildren(const XAnim *anims, unsigned anim)
 {
     Com_Error(ERR_DROP, ERR_LITERAL_MARKER "anim '%s' has no children", XAnimGetAnimDebugName(anim, anims));
 }
 
-// The yaw blend of a height child for the gun yaw, with the height its root
-// reaches over the whole animation.
-HeightBlend BlendHeightChild(const XAnim *anims, unsigned child, float gunYaw, float rotateInc)
+// Whether the tree already plays these weights under the animation, so that
+// clearing and setting them again would change nothing the blend gives: each
+// height child at its weight, and the yaw children of the heights that weigh
+// in at theirs (those of a height at weight 0 add nothing).
+bool TreePlays(const XAnimTree *tree, const XAnim *anims, unsigned anim, const TurretAnimBlend &planned)
 {
-    const unsigned m = XAnimGetNumChildren(anims, child);
-    if (!m)
-        NoChildren(anims, child);
-    float y = (rotateInc > 0.0f ? gunYaw / rotateInc : 0.0f) + (float)m * 0.5f;
-    y = y < 0.0f ? 0.0f : (y > (float)(m - 1) ? (float)(m - 1) : y);
-    HeightBlend blend;
-    blend.child = child;
-    const unsigned k = (unsigned)y;
-    blend.yawChild = XAnimGetChildAt(anims, child, k);
-    blend.fraction = y - (float)k;
-    Vec3 trans;
-    float rot[2];
-    XAnimCalcDelta(blend.yawChild, anims, &trans, rot, 1.0f);
-    blend.z = trans.z;
-    if (blend.fraction != 0.0f)
-    {
-        Vec3 next;
-        XAnimCalcDelta(blend.yawChild + 1, anims, &next, rot, 1.0f);
-        blend.z += (next.z - trans.z) * blend.fraction;
-    }
-    return blend;
-}
-
-// The weights a frame gives under the turret animation: at most two height
-// children and two yaw children of each.
-struct BlendWeights
-{
-    unsigned anims[6];
-    float weights[6];
-    int count;
-    void Add(unsigned anim, float weight)
-    {
-        anims[count] = anim;
-        weights[count++] = weight;
-    }
-    void AddYaws(const HeightBlend &blend)
-    {
-        Add(blend.yawChild, 1.0f - blend.fraction);
-        if (blend.fraction != 0.0f)
-            Add(blend.yawChild + 1, blend.fraction);
-    }
-};
-
-// Whether the tree already plays exactly these weights under the animation,
-// so that clearing and setting them again would change nothing.
-bool TreePlays(const XAnimTree *tree, const XAnim *anims, unsigned anim, const BlendWeights &planned)
-{
+    auto plannedWeight = [&](unsigned node) {
+        for (int k = 0; k < planned.count; ++k)
+            if (planned.anims[k] == node)
+                return planned.weights[k];
+        return 0.0f;
+    };
     const unsigned heights = XAnimGetNumChildren(anims, anim);
     for (unsigned i = 0; i < heights; ++i)
     {
         const unsigned child = XAnimGetChildAt(anims, anim, i);
+        const float want = plannedWeight(child);
+        if (XAnimGetWeight(tree, child) != want)
+            return false;
+        if (want == 0.0f)
+            continue;
         const unsigned yaws = XAnimGetNumChildren(anims, child);
-        for (unsigned j = 0; j <= yaws; ++j)
+        for (unsigned j = 0; j < yaws; ++j)
         {
-            const unsigned node = j ? XAnimGetChildAt(anims, child, j - 1) : child;
-            float want = 0.0f;
-            for (int k = 0; k < planned.count; ++k)
-                if (planned.anims[k] == node)
-                    want = planned.weights[k];
-            if (XAnimGetWeight(tree, node) != want)
+            const unsigned node = XAnimGetChildAt(anims, child, j);
+            if (XAnimGetWeight(tree, node) != plannedWeight(node))
                 return false;
         }
     }
     return true;
 }
 
-void PlayBlend(Actor *actor, XAnimTree *tree, unsigned anim, const BlendWeights &planned)
+void PlayBlend(Actor *actor, XAnimTree *tree, unsigned anim, const TurretAnimBlend &planned)
 {
     if (TreePlays(tree, tree->anims, anim, planned))
         return;
     Actor_ClearAnimStrict(actor, tree, anim);
     for (int k = 0; k < planned.count; ++k)
         Actor_SetAnimLimited(actor, tree, planned.anims[k], planned.weights[k], 0.0f);
+}
+
+// The last seat each gunner's slot was given: a gunner at a gun that holds
+// still asks for the same one frame after frame, and its trigonometry is
+// most of the frame's cost. Equal inputs, bit for bit, give the kept result.
+struct SeatMemo
+{
+    Vec3 turretOrigin, turretAngles, pivot, trans;
+    float gunYaw;
+    float rot[2];
+    Vec3 origin, angles;
+    bool valid;
+};
+SeatMemo g_seatMemo[AI_MAX_ACTORS];
+
+void SeatPlacement(const Actor *actor, const GameEntity *turretEnt, const Vec3 &pivot, float gunYaw, const Vec3 &trans,
+                   const float *rot, Vec3 *origin, Vec3 *angles)
+{
+    const long slot = actor - g_actors;
+    SeatMemo scratch;
+    SeatMemo &memo = slot >= 0 && slot < AI_MAX_ACTORS ? g_seatMemo[slot] : scratch;
+    SeatMemo key;
+    key.turretOrigin = turretEnt->currentOrigin;
+    key.turretAngles = turretEnt->currentAngles;
+    key.pivot = pivot;
+    key.trans = trans;
+    key.gunYaw = gunYaw;
+    key.rot[0] = rot[0];
+    key.rot[1] = rot[1];
+    const size_t keyBytes = offsetof(SeatMemo, origin);
+    if (&memo == &scratch || !memo.valid || memcmp(&memo, &key, keyBytes) != 0)
+    {
+        memcpy(&memo, &key, keyBytes);
+        BG_TurretSeatPlacement(key.turretOrigin, key.turretAngles, pivot, gunYaw, trans, rot, &memo.origin,
+                               &memo.angles);
+        memo.valid = true;
+    }
+    *origin = memo.origin;
+    *angles = memo.angles;
 }
 
 // Moves the position by at most the step along the pending offset; the part
@@ -216,24 +200,6 @@ void RelaxPitchLimit(TurretInfo *turret)
         if (turret->userPitchLimit >= turret->arcMax[0])
             turret->flags &= ~(uint32_t)TURRET_USER_PITCH_LIMITED;
     }
-}
-
-// The world placement of the blend's root at the gun.
-void WantedPlacement(GameEntity *turretEnt, const DObj *obj, unsigned anim, const BoneMatrix &weapon, float gunYaw,
-                     Vec3 *origin, Vec3 *angles)
-{
-    Vec3 trans;
-    float rot[2];
-    XAnimCalcAbsDelta(obj, anim, &trans, rot);
-    Vec2 flat = {trans.x, trans.y};
-    Vec2RotateDegrees(gunYaw, flat);
-    const Vec3 local = {weapon.trans.x + flat.x, weapon.trans.y + flat.y, weapon.trans.z + trans.z};
-    Axis3 turretAxis, localAxis, world;
-    AnglesToAxis(turretEnt->currentAngles, turretAxis);
-    AnglesToAxis(Vec3{0.0f, QuatYawDegrees(rot) + gunYaw, 0.0f}, localAxis);
-    MatrixMultiply(localAxis, turretAxis, world);
-    *origin = Vec3Add(turretEnt->currentOrigin, MatrixTransformVector(local, turretAxis));
-    AxisToAngles(world, *angles);
 }
 
 // An obstruction of the walk to the gun: the arc on the gun's side narrows a
@@ -335,38 +301,16 @@ int Actor_Turret_Behavior(Actor *actor)
     const float h = linkZ - weapon->trans.z;
 
     // The height children from the last: the first whose root reaches h, and the one examined before it.
-    const unsigned n = XAnimGetNumChildren(anims, anim);
-    if (!n)
-        NoChildren(anims, anim);
     const float rotateInc = BG_GetWeaponDef(turretEnt->s.weapon)->animHorRotateInc;
-    HeightBlend current = {}, before = {};
-    bool reached = false;
-    unsigned stoppedAt = 0;
-    for (unsigned i = n; i-- > 0;)
-    {
-        if (i + 1 < n)
-            before = current;
-        current = BlendHeightChild(anims, XAnimGetChildAt(anims, anim, i), gunYaw, rotateInc);
-        if (current.z >= h)
-        {
-            reached = true;
-            stoppedAt = i;
-            break;
-        }
-    }
-
-    BlendWeights planned;
-    planned.count = 0;
-    planned.AddYaws(current);
+    TurretAnimBlend planned;
+    unsigned childless = 0;
+    if (!BG_PlanTurretAnimBlend(anims, anim, gunYaw, rotateInc, h, &planned, &childless))
+        NoChildren(anims, childless);
+    PlayBlend(actor, tree, anim, planned);
     const bool settled = (turret->flags & TURRET_USER_SETTLE_INIT) && IsZero(turret->userSettleOffset);
-    if (reached && stoppedAt != n - 1)
+    if (planned.between)
     {
         // Between two height children: blended by height, within the animation's pitch.
-        const float w = (h - before.z) / (current.z - before.z);
-        planned.Add(current.child, w);
-        planned.Add(before.child, 1.0f - w);
-        planned.AddYaws(before);
-        PlayBlend(actor, tree, anim, planned);
         if (settled && (turret->flags & TURRET_USER_PITCH_LIMITED))
             RelaxPitchLimit(turret);
         else if (!settled)
@@ -374,8 +318,6 @@ int Actor_Turret_Behavior(Actor *actor)
     }
     else
     {
-        planned.Add(current.child, 1.0f);
-        PlayBlend(actor, tree, anim, planned);
         actor->subStateName = (turret->flags & TURRET_AUTO) ? "auto_turret EXCEEDED ANIM PITCH"
                                                             : "manual_turret EXCEEDED ANIM PITCH";
         const int aimBone = SV_DObjGetBoneIndex(turretEnt, scr_const.tag_aim);
@@ -386,13 +328,15 @@ int Actor_Turret_Behavior(Actor *actor)
             return Actor_Turret_Leave(actor);
         }
         if (settled)
-            LimitPitchBeyondAnim(turret, *weapon, *aim, linkZ, current.z, reached);
+            LimitPitchBeyondAnim(turret, *weapon, *aim, linkZ, planned.z, planned.reached);
         else
             turret->flags &= ~(uint32_t)TURRET_USER_PITCH_LIMITED;
     }
 
-    Vec3 origin, angles;
-    WantedPlacement(turretEnt, obj, anim, *weapon, gunYaw, &origin, &angles);
+    Vec3 origin, angles, trans;
+    float rot[2];
+    XAnimCalcAbsDelta(obj, anim, &trans, rot);
+    SeatPlacement(actor, turretEnt, weapon->trans, gunYaw, trans, rot, &origin, &angles);
     if (!(turret->flags & TURRET_USER_SETTLE_INIT))
     {
         turret->flags |= TURRET_USER_SETTLE_INIT;

@@ -61,6 +61,45 @@ void BG_GetTurretAnimDelta(const DObj *obj, unsigned anim, Vec3 *translation, fl
 // Moves a player riding a turret with animated seats by the root motion of
 // the player's current animation (the entity state's legs animation).
 void BG_ApplyTurretAnimOffset(const DObj *obj, const EntityState *es, Vec3 &origin, Vec3 &angles);
+// The yaw in degrees of a root rotation given as the pair (z, w) of a
+// quaternion about the vertical, not necessarily of unit length.
+float BG_TurretAnimYaw(const float *rotation);
+
+// A turret animation blended for the gun: its children are heights, theirs
+// yaws animHorRotateInc degrees apart with the middle one facing ahead. The
+// height children are searched from the last for the first whose root
+// reaches the wanted height (the seat's height minus the gun's, negative
+// below the gun); at most two heights of two yaws each weigh in.
+struct XAnim;
+enum
+{
+    TURRET_ANIM_BLEND_MAX = 6,
+};
+struct TurretAnimBlend
+{
+    unsigned anims[TURRET_ANIM_BLEND_MAX];
+    float weights[TURRET_ANIM_BLEND_MAX];
+    int count;
+    float z;        // the root height of the height child the search stopped at
+    bool reached;   // a height child reaches the wanted height
+    bool between;   // the wanted height lies between two height children
+    // The yaw children with their share of the whole blend.
+    unsigned leaves[4];
+    float leafWeights[4];
+    int leafCount;
+};
+// False, with childless the entry that has none, when the animation or one of
+// its height children has no children.
+bool BG_PlanTurretAnimBlend(const XAnim *anims, unsigned anim, float gunYaw, float rotateInc, float height,
+                            TurretAnimBlend *blend, unsigned *childless);
+// The blend's root motion over the whole of its animations: the translation
+// and the rotation pair, each the sum of its yaw children's by their shares.
+void BG_TurretAnimBlendDelta(const XAnim *anims, const TurretAnimBlend &blend, Vec3 *translation, float *rotation);
+// Where a blend's root motion (translation, rotation pair) puts the seat at
+// the gun: the horizontal motion turned by the gun yaw from the gun's pivot
+// in the turret's model, carried into the world by the turret's placement.
+void BG_TurretSeatPlacement(const Vec3 &turretOrigin, const Vec3 &turretAngles, const Vec3 &pivot, float gunYaw,
+                            const Vec3 &translation, const float *rotation, Vec3 *origin, Vec3 *angles);
 
 // Hud element colour fades: the colour shown at a time.
 void BG_LerpHudColors(const HudElem *elem, int time, HudElemColor *out);

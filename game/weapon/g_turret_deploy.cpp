@@ -1,7 +1,7 @@
 // Deploying a mountable weapon: the edge in front of the mount point, the
 // floor there, the stance the height gives, the turret spawned and taken by
 // the player; and the player's yaw view limits on a deployed turret fitted
-// to the room behind the gun.
+// to the room behind the gun. "cg_debugMounting" draws the probes of both.
 #include "game/weapon/g_turret.h"
 
 #include <math.h>
@@ -11,8 +11,11 @@
 #include "animation/animation.h"
 
 #include "core/com_math.h"
+#include "game/g_debug_draw.h"
+#include "game/g_frame.h"
 #include "game/g_local.h"
 #include "game/g_trace.h"
+#include "gameshared/gameshared.h"
 #include "game/spawn/g_spawn.h"
 #include "script/script.h"
 #include "server/server.h"
@@ -36,10 +39,45 @@ bool Hit(const TraceResult &trace)
     return trace.fraction > 0.0f && trace.fraction < 1.0f;
 }
 
+// "cg_debugMounting" levels: 1 draws the deploy's probes, 2 also the fitting of a deployed gun's view limits.
+enum
+{
+    DEBUG_DEPLOY = 1,
+    DEBUG_FIT = 2,
+};
+const int kDebugFrames = 1000 / GAME_FRAME_MSEC;
+const float kHitColour[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+const float kMissColour[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+const float kCrossHalf = 2.0f;
+
+// Each probe, drawn for a second while "cg_debugMounting" is at its level:
+// its line to where it stopped, a cross there and, for a swept box, the box;
+// green where it hit, red where it did not.
+void DrawProbe(const TraceResult &trace, const Vec3 &start, const Vec3 &mins, const Vec3 &maxs, const Vec3 &end,
+               int debugLevel)
+{
+    const Dvar *debug = bgdvar.cg_debugMounting;
+    if (!debug || debug->current.integer < debugLevel)
+        return;
+    const float *colour = trace.fraction < 1.0f ? kHitColour : kMissColour;
+    const Vec3 stop = Vec3Add(start, Vec3Scale(Vec3Sub(end, start), trace.fraction));
+    G_DebugLineWithDuration(start, stop, colour, 0, kDebugFrames);
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        Vec3 a = stop, b = stop;
+        a[axis] -= kCrossHalf;
+        b[axis] += kCrossHalf;
+        G_DebugLineWithDuration(a, b, colour, 0, kDebugFrames);
+    }
+    if (mins.x != maxs.x || mins.y != maxs.y || mins.z != maxs.z)
+        G_DebugBox(stop, mins, maxs, 0.0f, colour, 0, kDebugFrames);
+}
+
 void Trace(TraceResult *trace, const Vec3 &start, const Vec3 &mins, const Vec3 &maxs, const Vec3 &end, int pass,
-           int mask)
+           int mask, int debugLevel = DEBUG_DEPLOY)
 {
     G_TraceCapsule(trace, start, mins, maxs, end, pass, mask);
+    DrawProbe(*trace, start, mins, maxs, end, debugLevel);
 }
 
 float Horizontal(const Vec3 &a, const Vec3 &b)
@@ -164,7 +202,7 @@ float FitEnd(GameEntity *player, GameEntity *turret, float end, const Vec3 &star
         return Vec3{turret->currentOrigin.x + cosf(b) * r, turret->currentOrigin.y + sinf(b) * r, start.z};
     };
     TraceResult trace;
-    Trace(&trace, start, mins, maxs, standing(end), pass, mask);
+    Trace(&trace, start, mins, maxs, standing(end), pass, mask, DEBUG_FIT);
     if (trace.fraction < 1.0f)
         end *= trace.fraction;
     const float step = -end / 3.0f;
@@ -173,7 +211,7 @@ float FitEnd(GameEntity *player, GameEntity *turret, float end, const Vec3 &star
     {
         const Vec3 p = standing(end);
         Trace(&trace, Vec3{p.x, p.y, height + 4.0f}, Vec3{-0.25f, -0.25f, 0.0f}, Vec3{0.25f, 0.25f, 8.0f},
-              Vec3{p.x, p.y, height - 4.0f}, pass, mask);
+              Vec3{p.x, p.y, height - 4.0f}, pass, mask, DEBUG_FIT);
         if (trace.fraction < 1.0f)
             break;
         const float next = end + step;

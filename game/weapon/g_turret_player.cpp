@@ -1,13 +1,20 @@
 // A player on a turret: whether he may take it, taking it (view locks and
-// clamps from the arcs), his frame on it (gun angles from his view, his
-// shots) and leaving it.
+// clamps from the arcs, a ride with a gun on a parent), his frame on it (gun
+// angles from his view, his seat from his turret animation, his shots) and
+// leaving it.
 #include "game/weapon/g_turret.h"
 
 #include <math.h>
 
 #include "core/com_math.h"
+#include "animation/animation.h"
+#include "core/com_dobj.h"
 #include "game/g_local.h"
+#include "game/g_taglink.h"
+#include "game/g_trace.h"
 #include "game/weapon/g_weapon_fire.h"
+#include "gameshared/animscript/bg_animscript.h"
+#include "gameshared/gameshared.h"
 #include "script/script.h"
 #include "server/server.h"
 
@@ -22,8 +29,102 @@ float Clamp(float v, float lo, float hi)
     return fminf(fmaxf(v, lo), hi);
 }
 
-// Stand-in until the player's turret animations are blended from the gun's yaw and height: he stays where he stands.
-void G_PositionPlayerOnTurret(GameEntity *, GameEntity *) {}
+const float kFloorDrop = 100.0f;
+const int kLinkViewFlags = 0x3;   // a link relative to the old view, a view that follows the tag
+
+// The player seated at the gun by his turret animation (the animation his
+// animation script plays while mounted): its height children blended for
+// his height below the gun, their yaw children for the gun's yaw; the root
+// motion places him at the gun, and he is dropped onto the floor there.
+void G_PositionPlayerOnTurret(GameEntity *ent, GameEntity *player)
+{
+    ClientInfo *ci = BG_GetServerClientInfo(player->s.number);
+    if (!ci || !ci->legs.animation || !globalScriptData)
+        return;
+    // The legs' animation number is its entry of the script's record and of the tree's list.
+    const unsigned anim = (unsigned)(ci->legs.animationNumber & ~ANIM_TOGGLEBIT);
+    if (anim >= (unsigned)globalScriptData->numAnimations || !(globalScriptData->animations[anim].flags & ANIMFL_TURRET))
+        return;
+    // The player's own tree where he has one, else the list it would be made from.
+    XAnimTree *tree = ci->pXAnimTree;
+    const XAnim *anims = tree ? tree->anims : BG_GetPlayerAnimList();
+    if (!anims || anim >= (unsigned)anims->size)
+        return;
+    const int weaponBone = SV_DObjGetBoneIndex(ent, scr_const.tag_weapon);
+    const BoneMatrix *weapon = weaponBone >= 0 ? G_DObjGetLocalBoneMatrix(ent, weaponBone) : nullptr;
+    if (!weapon)
+    {
+        Com_PrintWarning(CON_CHANNEL_PLAYERWEAP,
+                         "WARNING: aborting player positioning on turret since 'tag_weapon' does not exist\n");
+        return;
+    }
+    Axis3 axis;
+    AnglesToAxis(ent->currentAngles, axis);
+    const float height = Vec3Dot(Vec3Sub(player->currentOrigin, ent->currentOrigin), axis[2]) - weapon->trans.z;
+    const float gunYaw = Turret_GunAngles(ent)[1];
+    TurretAnimBlend blend;
+    unsigned childless = 0;
+    if (!BG_PlanTurretAnimBlend(anims, anim, gunYaw, BG_GetWeaponDef(ent->s.weapon)->animHorRotateInc, height, &blend,
+                                &childless))
+        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Player anim '%s' has no children",
+                  XAnimGetAnimDebugName(childless, anims));
+    // A body to pose (a player with a model) shows the blend; the seat comes from the animations alone.
+    DObj *obj = Com_GetServerDObj(player->s.number);
+    if (tree && obj && obj->tree == tree)
+    {
+        XAnimClearTreeGoalWeights(anim, tree, 0.0f);
+        for (int k = 0; k < blend.count; ++k)
+            XAnimSetGoalWeightLimited(obj, blend.anims[k], blend.weights[k], 0.0f, 1.0f, 0, 0, false);
+    }
+
+    Vec3 trans, placed, angles;
+    float rot[2];
+    BG_TurretAnimBlendDelta(anims, blend, &trans, rot);
+    BG_TurretSeatPlacement(ent->currentOrigin, ent->currentAngles, weapon->trans, gunYaw, trans, rot, &placed,
+                           &angles);
+    // Onto the floor below the seat, unless the drop starts or stays in solid.
+    const Vec3 below = {placed.x, placed.y, placed.z - kFloorDrop};
+    TraceResult trace;
+    G_TraceCapsule(&trace, placed, player->mins, player->maxs, below, player->s.number, player->clipmask);
+    Vec3 origin = placed;
+    if (trace.fraction < 1.0f && !trace.startsolid && !trace.allsolid)
+        origin.z = placed.z - kFloorDrop * trace.fraction;
+    PlayerState &ps = player->client->ps;
+    ps.origin[0] = origin.x;
+    ps.origin[1] = origin.y;
+    ps.origin[2] = origin.z;
+    player->currentOrigin = origin;
+    for (int i = 0; i < 3; ++i)
+        player->s.lerp.pos.trBase[i] = origin[i];
+    if (player->tagInfo)
+        G_CalcTagLinkOffset(player, false);
+    SV_LinkEntity(player);
+}
+
+// A gun riding a parent takes its player along: he hangs at the gun's tag
+// of the parent, looking about within the gun's arcs.
+void LinkPlayerToTurretParent(GameEntity *ent, GameEntity *player)
+{
+    if (!ent->tagInfo || !ent->tagInfo->parent)
+        return;
+    GameClient *client = player->client;
+    const float *range = client->ps.viewAngleClampRange;
+    client->linkArcs[0] = -range[0];
+    client->linkArcs[1] = range[0];
+    client->linkArcs[2] = -range[1];
+    client->linkArcs[3] = range[1];
+    client->linkViewFraction = 0.0f;
+    client->ps.linkFlags &= ~kLinkViewFlags;
+    if (!G_EntLinkTo(player, ent->tagInfo->parent, ent->tagInfo->name))
+        return;
+    G_CalcTagLinkOffset(player, false);
+    G_SetLinkedEntityStateOffsets(player);
+}
+
+bool RidesWithTurret(const GameEntity *ent, const GameEntity *player)
+{
+    return player->tagInfo && ent->tagInfo && player->tagInfo->parent == ent->tagInfo->parent;
+}
 
 bool IsDeployed(const GameEntity *ent)
 {
@@ -122,6 +223,7 @@ void G_TurretUse(GameEntity *ent, GameEntity *other, GameEntity *)
     }
     if (IsDeployed(ent))
         G_FitDeployedTurretArcs(other, ent);
+    LinkPlayerToTurretParent(ent, other);
     Scr_Notify(ent, scr_const.turretownerchange, 0);
 }
 
@@ -129,7 +231,8 @@ void G_UpdatePlayerTurret(GameEntity *ent)
 {
     TurretInfo *turret = ent->turret;
     GameEntity *owner = EntHandle_GetEnt(&ent->ownerNum);
-    if (!ent->active || !owner || !owner->client || owner->health <= 0)
+    // A use press on the gun turns the player's mount byte from 1 to 2: he leaves.
+    if (!ent->active || !owner || !owner->client || owner->active != 1 || owner->health <= 0)
     {
         if (owner && owner->client && IsDeployed(ent))
         {
@@ -183,8 +286,13 @@ void G_ClientStopUsingTurret(GameEntity *ent)
             turret->userStance = -1;
         }
         PlayerState &ps = owner->client->ps;
+        if (RidesWithTurret(ent, owner))
+        {
+            G_EntUnlink(owner);
+            owner->client->linkViewFraction = 0.0f;
+        }
         const float origin[3] = {turret->dismountPos.x, turret->dismountPos.y, turret->dismountPos.z};
-        const float angles[3] = {ps.viewangles[0], ps.viewangles[1], 0.0f};
+        const float angles[3] = {owner->tagInfo ? ps.viewangles[0] : 0.0f, ps.viewangles[1], 0.0f};
         G_SetPlayerPlacement(owner, origin, angles);
         ps.eFlags &= ~EF_TURRET_ACTIVE;
         ps.viewlocked = 0;

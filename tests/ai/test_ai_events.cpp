@@ -189,24 +189,37 @@ TEST_F(AIEventTest, AFootstepRefreshesOnlyOldKnowledge)
     Actor *a = Soldier(0, SENTIENT_TEAM_AXIS, Vec3{100, 0, 0});
     GameEntity *turret = &g_entities[50];
     turret->inUse = 1;
+    GameEntity *other = &g_entities[51];
+    other->inUse = 1;
     const float at[3] = {0, 0, 0};
+    enum Gun
+    {
+        NONE,
+        IDLE,     // given, not manned: it hears as any actor
+        MANNED,   // manned by the actor: only knowledge of the last 3 s is refreshed
+        OTHERS,   // manned by someone else
+    };
     struct Case
     {
         int age;
-        bool onTurret;   // not firing: it hears as any actor
+        Gun gun;
         bool refreshed;
     } cases[] = {
-        {1500, false, false}, {2500, false, true}, {1500, true, false}, {3500, true, true},
+        {1500, NONE, false}, {2500, NONE, true},   {1500, IDLE, false},  {3500, IDLE, true},
+        {2500, MANNED, true}, {3500, MANNED, false}, {3500, OTHERS, true},
     };
     for (const Case &c : cases)
     {
-        SCOPED_TRACE(c.age);
+        SCOPED_TRACE(testing::Message() << c.age << " gun " << c.gun);
         Actor_ClearStateSeamCalls();
         KnowsOf(a, shooter).lastKnownTime = kNow - c.age;
-        a->turret = c.onTurret ? turret : nullptr;
+        a->turret = c.gun == NONE ? nullptr : turret;
+        turret->active = c.gun == MANNED || c.gun == OTHERS;
+        EntHandle_SetEnt(&turret->ownerNum, c.gun == MANNED ? a->ent : c.gun == OTHERS ? other : nullptr);
         Actor_BroadcastPointEvent(shooter->ent, AI_EV_FOOTSTEP, 0, at);
         EXPECT_EQ(c.refreshed ? 1 : 0, Refreshes());
     }
+    EntHandle_SetEnt(&turret->ownerNum, nullptr);
 }
 
 TEST_F(AIEventTest, PainTellsTheTeamOfTheAttacker)

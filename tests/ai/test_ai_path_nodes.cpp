@@ -14,6 +14,7 @@
 #include "game/g_init_seams.h"
 #include "game/g_local.h"
 #include "game/spawn/g_spawn.h"
+#include "game/weapon/g_turret.h"
 #include "tests/ai/path_graph_fixture.h"
 #include "tests/gameshared/pm_test_world.h"
 #include "tests/support/test_console.h"
@@ -306,10 +307,38 @@ TEST_F(PathNodeSpawnTest, VisibilityBitsBadPlaceLinksAndTheTurretArc)
     Path_ResetLinks();
     EXPECT_FALSE(Path_IsLinkInBadPlace(1, 3, 2));
 
-    float yaw1 = 0, yaw2 = 0;
-    Path_GetTurretNodeArc(&g_path.nodes[0], &yaw1, &yaw2);
-    EXPECT_EQ(315.0f, yaw1);
-    EXPECT_EQ(45.0f, yaw2);
+    // A node without a gun has the arc of 315 to 45; a node's gun gives its yaw arcs in [0, 360).
+    struct ArcCase
+    {
+        const char *what;
+        int gunEnt;
+        bool isTurret;
+        float yaw1, yaw2;
+    };
+    const ArcCase arcs[] = {
+        {"no gun", -1, false, 315.0f, 45.0f},
+        {"a gun of right arc 45 and left arc 30", 60, true, 315.0f, 30.0f},
+        {"an entity that is no turret", 60, false, 315.0f, 45.0f},
+        {"an entity number past the pool", MAX_GENTITIES, false, 315.0f, 45.0f},
+    };
+    TurretInfo info{};
+    info.arcMin[1] = -45.0f;
+    info.arcMax[1] = 30.0f;
+    GameEntity &gun = g_entities[60];
+    for (const ArcCase &c : arcs)
+    {
+        SCOPED_TRACE(c.what);
+        gun.inUse = 1;
+        gun.turret = c.isTurret ? &info : nullptr;
+        g_path.nodes[0].turretEntNumber = (int16_t)c.gunEnt;
+        float yaw1 = 0, yaw2 = 0;
+        Path_GetTurretNodeArc(&g_path.nodes[0], &yaw1, &yaw2);
+        EXPECT_EQ(c.yaw1, yaw1);
+        EXPECT_EQ(c.yaw2, yaw2);
+    }
+    gun.turret = nullptr;
+    gun.inUse = 0;
+    g_path.nodes[0].turretEntNumber = -1;
 }
 
 TEST_F(PathNodeSpawnTest, TheLevelResetKeepsTheArraysAndFreesTheDisconnectRecords)

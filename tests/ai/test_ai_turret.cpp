@@ -1,132 +1,63 @@
 // Actors using turrets: the animation list's children by index, mounting
-// with its notify, the shoot order from enemy hits, a gunner's blend between
-// two height children (no "tag_aim" needed) and its settling on a gun that
-// rides a parent, the relink to that parent on leaving, and the errors of an
-// animation without children.
+// with its notify, the shoot order from enemy hits (through pain and back),
+// a gunner's blend between two height children (no "tag_aim" needed) and its
+// settling on a gun that rides a parent or its walk to a gun on the floor,
+// the relink to that parent on leaving, an obstruction narrowing the arc,
+// and the errors of an animation without children.
 // The gun model is written by the model writer ("tag_weapon" 40 up,
-// "tag_aim" 40 up with "tag_flash" ahead of it); the gunner's animations by
-// the animation writer: 3 height children of 5 yaw children each, whose root
-// moves 30 units back and down to the child's height.
-#include "tests/game/g_dobj_test_support.h"
+// "tag_aim" 40 up with "tag_flash" ahead of it); the gunner's animation is
+// the shared test layout (3 heights of 5 yaws, written by the animation
+// writer); floors and walls by the map writer.
+#include "tests/game/g_turret_test_support.h"
 
 #include <math.h>
 
 #include "ai/ai_actor_local.h"
+#include "ai/ai_phys_local.h"
 #include "ai/ai_state_seams.h"
 #include "ai/ai_turret.h"
 #include "game/g_sentient.h"
-#include "game/spawn/g_spawn.h"
-#include "game/weapon/g_turret.h"
-#include "tests/animation/xanim_tree_test_support.h"
 #include "tests/support/test_errors.h"
-#include "tests/support/weapon_table.h"
 
 using namespace gdobjtest;
 
 namespace
 {
+using namespace turretanimtest;
+using turrettest::MG;
+
 enum
 {
-    MG = 1,
-    TURRET = 100,
     GUNNER = 20,
     PARENT = 101,
     ENEMY = 210,
     FRIEND = 211,
-    TURRET_ANIM = 1,
-    HEIGHTS = 3,
-    YAWS = 5,
 };
 
-const float kHeights[HEIGHTS] = {-20.0f, -35.0f, -50.0f};
-const float kBack = -30.0f;
-
-// root [1 turret]; 1 [2, 3, 4 heights]; each height [5 yaws]; leaf 20 has no children.
-treetest::List GunnerList(std::vector<XAnimParts *> &parts)
-{
-    treetest::List list(2 + HEIGHTS + HEIGHTS * YAWS + 1);
-    list.Blend(0, 1, 1);
-    list.Blend(1, 2, HEIGHTS);
-    for (int i = 0; i < HEIGHTS; ++i)
-    {
-        list.Blend(2 + i, 5 + YAWS * i, YAWS);
-        for (int k = 0; k < YAWS; ++k)
-            list.Anim(5 + YAWS * i + k, 2 + i, parts[i]);
-    }
-    list.Anim(20, 0, parts[0]);
-    return list;
-}
-
-aw::AnimFile RootMotion(float z)
-{
-    aw::AnimFile file = treetest::Cycle(false);
-    file.hasDelta = true;
-    file.deltaTrans = aw::OneTrans(kBack, 0.0f, z);
-    return file;
-}
-
-class ActorTurretTest : public DObjEntityTest
+class ActorTurretTest : public turrettest::GunTest
 {
 protected:
     void SetUp() override
     {
         DObjEntityTest::SetUp();
-        XAnimInit();
-        XAnim_SetFileHooks(modeltest::ReadFile, modeltest::FreeFile);
-        Scr_CreateConstStrings();
-        EntHandle_Init();
-        G_RegisterDvars();
-        savedTable = bg_weaponTable;
-        weapontest::ResetTestWeaponTable();
-        memset(g_turrets, 0, sizeof(g_turrets));
+        SetUpGun("gunner_h");
         memset(g_sentients, 0, sizeof(g_sentients));
         Sentient_InitPool();
         memset((void *)g_actors, 0, sizeof(Actor));
         level.time = 5000;
         level.previousTime = 4950;
-        WeaponDef &mg = weapontest::testWeaponDefs[MG];
-        mg.internalName = "mg_test";
-        mg.weaponClass = WEAPCLASS_TURRET;
-        mg.rightArc = mg.leftArc = 45;
-        mg.topArc = mg.bottomArc = 20;
-        mg.maxRange = 2000;
-        mg.suppressionTime = 3;
-        mg.animHorRotateInc = 10;
-        AddModel("mg_gun", {modeltest::Root("tag_origin"), modeltest::Child("tag_aim", 0, {0, 0, 40}),
-                            modeltest::Child("tag_flash", 1, {30, 0, 0}), modeltest::Child("tag_weapon", 0, {0, 0, 40})});
-        AddModel("mg_noaim", {modeltest::Root("tag_origin"), modeltest::Child("tag_weapon", 0, {0, 0, 40})});
-
-        for (int i = 0; i < HEIGHTS; ++i)
-        {
-            const std::string name = "gunner_h" + std::to_string(i);
-            modeltest::g_files["xanim/" + name] = aw::WriteAnim(RootMotion(kHeights[i]));
-            parts.push_back(XAnimLoadFile(name.c_str(), modeltest::Alloc));
-            ASSERT_NE(nullptr, parts.back());
-        }
-        list = GunnerList(parts);
         tree = XAnimCreateTree(list.anims, modeltest::Alloc);
         Actor_SetSlotAnimTree(0, tree);
     }
     void TearDown() override
     {
         Actor_SetSlotAnimTree(0, nullptr);
-        XAnim_SetFileHooks(nullptr, nullptr);
-        memset(g_turrets, 0, sizeof(g_turrets));
         memset(g_sentients, 0, sizeof(g_sentients));
         memset((void *)g_actors, 0, sizeof(Actor));
-        bg_weaponTable = savedTable;
+        TearDownGun();
         DObjEntityTest::TearDown();
     }
 
-    GameEntity &Turret(const char *model = "mg_gun", const Vec3 &origin = {0, 0, 0})
-    {
-        GameEntity &ent = g_entities[TURRET];
-        ent.inUse = 1;
-        ent.currentOrigin = origin;
-        ent.model = (uint16_t)G_ModelIndex(model);
-        G_SpawnTurret(&ent, "mg_test");
-        return ent;
-    }
     static Sentient *Join(int n, int team, const Vec3 &at)
     {
         GameEntity &ent = g_entities[n];
@@ -165,6 +96,21 @@ protected:
         G_DObjUpdate(&ent);
         return actor;
     }
+    // The gunner's body, standing on the floor, for its walk to the gun.
+    static void Body(Actor *gunner)
+    {
+        GameEntity *ent = gunner->ent;
+        ent->mins = Vec3{-15, -15, 0};
+        ent->maxs = Vec3{15, 15, 72};
+        ent->contents = ACTOR_CONTENTS;
+        ent->s.groundEntityNum = ACTOR_WORLD_ENTNUM;
+        gunner->animMode = AI_ANIM_CODE;
+        Actor_InitPhysics(gunner, ent);
+        gunner->physics.gravity = 800.0f;
+        gunner->physics.groundEntNum = ACTOR_WORLD_ENTNUM;
+        Path_Init(&gunner->path);
+    }
+    static float FlatDistance(const Vec3 &a, const Vec3 &b) { return hypotf(a.x - b.x, a.y - b.y); }
     static void Hit(Actor *gunner, int attacker)
     {
         const Vec3 zero = {0, 0, 0};
@@ -172,9 +118,6 @@ protected:
     }
     static float Weight(XAnimTree *t, unsigned anim) { return XAnim_Info(XAnimFindInfo(t, anim, 0))->goalWeight; }
 
-    WeaponTable savedTable;
-    std::vector<XAnimParts *> parts;
-    treetest::List list;
     XAnimTree *tree = nullptr;
     Actor *actor = nullptr;
 };
@@ -227,6 +170,37 @@ TEST_F(ActorTurretTest, MountingOwnsTheGunAndEnemyHitsGiveThenEndTheOrder)
     gunner->turret = &turret;
     ASSERT_TRUE(Actor_Turret_Start(gunner, AIS_EXPOSED));
     EXPECT_FALSE(turret.turret->flags & TURRET_SHOOT_USER_TARGET);
+}
+
+// Through the state machine, as the turret run plays it: the first enemy hit
+// gives the gun its order and puts the gunner in pain, off the gun until the
+// pain ends; back on the gun the order stands, and the next enemy hit takes
+// the gunner off for good.
+TEST_F(ActorTurretTest, AGunnerInPainComesBackWithItsOrderAndTheNextHitTakesItOff)
+{
+    GameEntity &turret = Turret();
+    Actor *gunner = Gunner(turret, {-30, 0, 0});
+    Join(ENEMY, SENTIENT_TEAM_AXIS, {500, 0, 0});
+    gunner->allowpain = 1;
+    ASSERT_TRUE(Actor_Turret_Start(gunner, AIS_EXPOSED));
+    Actor_Pain(gunner->ent, &g_entities[ENEMY], 30, nullptr, 0, nullptr, 0, 0);
+    Actor_ApplyTransitions(gunner);
+    EXPECT_EQ(AIS_PAIN, Actor_GetCurrentState(gunner));
+    EXPECT_FALSE(Actor_IsUsingTurret(gunner)) << "off the gun while in pain";
+    EXPECT_EQ(&turret, gunner->turret);
+    EXPECT_TRUE(turret.turret->flags & TURRET_SHOOT_USER_TARGET);
+
+    Actor_PopState(gunner);
+    Actor_ApplyTransitions(gunner);
+    EXPECT_EQ(AIS_TURRET, Actor_GetCurrentState(gunner));
+    EXPECT_TRUE(Actor_IsUsingTurret(gunner)) << "back on the gun";
+    EXPECT_TRUE(turret.turret->flags & TURRET_SHOOT_USER_TARGET);
+    EXPECT_EQ(g_entities[ENEMY].sentient, Sentient_FromHandle(&turret.turret->userTarget));
+
+    Actor_Pain(gunner->ent, &g_entities[ENEMY], 30, nullptr, 0, nullptr, 0, 0);
+    EXPECT_FALSE(Actor_IsUsingTurret(gunner));
+    EXPECT_EQ(nullptr, gunner->turret);
+    EXPECT_EQ(0, turret.active);
 }
 
 TEST_F(ActorTurretTest, OnARidingGunTheGunnerBlendsTwoHeightsAndSettlesThreeUnitsAFrame)
@@ -282,7 +256,7 @@ TEST_F(ActorTurretTest, AnAnimationWithoutChildrenEndsTheLevel)
     GameEntity &turret = Turret();
     Actor *gunner = Gunner(turret, {-30, 0, 0});
     ASSERT_TRUE(Actor_Turret_Start(gunner, AIS_EXPOSED));
-    gunner->turretAnim = 20;
+    gunner->turretAnim = CHILDLESS;
     const testerrors::Raised raised = testerrors::RaiseOf([&] { Actor_Turret_Behavior(gunner); });
     EXPECT_EQ(ERR_DROP, raised.code);
     EXPECT_NE(std::string::npos, raised.message.find("has no children")) << raised.message;
@@ -344,5 +318,91 @@ TEST_F(ActorTurretTest, AGunWithoutATurretScriptEndsTheLevelWithItsMessage)
     EXPECT_NE(std::string::npos,
               raised.message.find("no script specified for weapon in fo 'mg_test' being used by AI"))
         << raised.message;
+}
+
+// A gun on the floor (no parent): the gunner walks to its place. Mounting 10
+// units behind it, it is 3 units from its place for three frames, then 1,
+// then there.
+TEST_F(ActorTurretTest, OnTheFloorTheGunnerWalksToItsPlaceThreeUnitsAFrame)
+{
+    Floor(0);
+    GameEntity &turret = Turret("mg_noaim");
+    Actor *gunner = Gunner(turret, {-40, 0, 0.125f});
+    Body(gunner);
+    ASSERT_TRUE(Actor_Turret_Start(gunner, AIS_EXPOSED));
+    const std::vector<float> distances = {3, 3, 3, 1, 0, 0};
+    for (size_t frame = 0; frame < distances.size(); ++frame)
+    {
+        ASSERT_EQ(ACTOR_THINK_DONE, Actor_Turret_Behavior(gunner)) << testconsole::g_console;
+        const Vec3 &at = g_entities[GUNNER].currentOrigin;
+        EXPECT_NEAR(distances[frame], FlatDistance(at, Vec3{kBack, 0, 0}), 0.01f) << frame;
+        EXPECT_LE(at.x, kBack + 0.01f) << "toward where it stood, frame " << frame;
+        EXPECT_NEAR(0.0f, at.y, 0.01f);
+    }
+    EXPECT_TRUE(Actor_IsUsingTurret(gunner));
+    EXPECT_EQ(std::string::npos, testconsole::g_console.find("WARNING")) << testconsole::g_console;
+}
+
+// A settled gunner kept from its place by a wall: a second after it took
+// the state, each frame narrows the gun's arc on the gun's side by a degree
+// with a warning, until the arc would pass 0 and the gunner goes.
+TEST_F(ActorTurretTest, AnObstructionNarrowsTheArcADegreeAFrameThenTheGunnerGoes)
+{
+    struct Case
+    {
+        const char *what;
+        float gunYaw;
+        float leftArc;      // the gun's arcMax yaw as the wall is met
+        int sinceStateMs;   // since the gunner took the state
+        std::vector<float> arcs;   // the arc on the gun's side after each frame
+        const char *warning;       // "" for none
+        bool goes;
+    };
+    const Case cases[] = {
+        {"gun yaw 0: the left arc", 0, 45, 1000, {44, 43}, "WARNING: capping leftarc of turret at (0.00, 0.00, 0.00) to 43.00",
+         false},
+        {"gun yaw below 0: the right arc", -10, 45, 1000, {44, 43},
+         "WARNING: capping rightarc of turret at (0.00, 0.00, 0.00) to 43.00", false},
+        {"within a second of the state: nothing", 0, 45, 999, {45, 45}, "", false},
+        {"an arc that would pass 0: the gunner goes", 0, 0.5f, 1000, {0},
+         "with turret angles (0.00, 0.00) detaching from turret due to obstruction", true},
+    };
+    Floor(0, true);
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        testconsole::g_console.clear();
+        memset(g_turrets, 0, sizeof(g_turrets));
+        GameEntity &turret = Turret("mg_noaim");
+        Actor *gunner = Gunner(turret, {-50, 0, 0.125f});
+        Body(gunner);
+        ASSERT_TRUE(Actor_Turret_Start(gunner, AIS_EXPOSED));
+        // Settled where it stands: no offsets left to walk off.
+        TurretInfo *info = turret.turret;
+        info->flags |= TURRET_USER_SETTLE_INIT;
+        info->arcMax[1] = c.leftArc;
+        Turret_GunAngles(&turret)[1] = c.gunYaw;
+        gunner->stateStartTime = level.time - c.sinceStateMs;
+        for (size_t frame = 0; frame < c.arcs.size(); ++frame)
+        {
+            const int result = Actor_Turret_Behavior(gunner);
+            const bool last = frame + 1 == c.arcs.size();
+            EXPECT_EQ(c.goes && last ? ACTOR_THINK_AGAIN : ACTOR_THINK_DONE, result) << frame;
+            const float arc = c.gunYaw < 0 ? -info->arcMin[1] : info->arcMax[1];
+            EXPECT_FLOAT_EQ(c.arcs[frame], arc) << frame;
+        }
+        if (c.warning[0])
+        {
+            EXPECT_NE(std::string::npos, testconsole::g_console.find(c.warning)) << testconsole::g_console;
+        }
+        else
+        {
+            EXPECT_EQ(std::string::npos, testconsole::g_console.find("WARNING")) << testconsole::g_console;
+        }
+        EXPECT_EQ(!c.goes, Actor_IsUsingTurret(gunner));
+        EXPECT_LT(g_entities[GUNNER].currentOrigin.x, -43.0f) << "held by the wall";
+        Actor_StopUsingTurret(gunner);
+        G_FreeTurret(&turret);
+    }
 }
 }   // namespace

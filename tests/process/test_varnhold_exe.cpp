@@ -2426,7 +2426,8 @@ TEST(VarnholdExe, TheReadmesFightRunTakesCoverShootsThrowsAndLeavesOneBody)
 // gun north of the spawn point and fires its bursts at the player, who takes
 // the gun in front of him and shoots back; the log tells both guns' owners,
 // the gunner's gun going from idle to firing, the player's hits taken and
-// given, and the hit gunner leaving his gun. The run ends by itself with 0.
+// given, the hit gunner leaving his gun and the player's seat at his. The
+// run ends by itself with 0.
 
 TEST(VarnholdExe, TheReadmesTurretRunMansAGunThatFiresAtThePlayerWhoShootsBackFromTheOther)
 {
@@ -2456,6 +2457,9 @@ TEST(VarnholdExe, TheReadmesTurretRunMansAGunThatFiresAtThePlayerWhoShootsBackFr
     EXPECT_NE(log.find(" hit by player, damage 30, health ", start), std::string::npos) << log;
     EXPECT_NE(log.find("proving_ground: pg_turret_gunner turretownerchange, no owner\n", manned), std::string::npos)
         << log;
+    // On his gun the player plays its turret animation, which seats him 30 units behind it.
+    EXPECT_NE(log.find("player 0 legs player_turret", start), std::string::npos) << log;
+    EXPECT_NE(log.find("player 0 origin 0.0 -170.0 ", start), std::string::npos) << log;
 }
 
 // The README's react run: with "scr_proving_ground_ai" 2 the player's

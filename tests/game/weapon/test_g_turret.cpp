@@ -4,7 +4,7 @@
 // The gun model is written by the model writer: "tag_aim" 40 up, "tag_butt"
 // 20 behind it, "tag_flash" 30 ahead of it, "tag_weapon" 40 up and
 // "tag_player" (the eye of a player on the gun) behind it.
-#include "tests/game/g_dobj_test_support.h"
+#include "tests/game/g_turret_test_support.h"
 
 #include <float.h>
 #include <math.h>
@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/client.h"
 #include "core/com_math.h"
 #include "game/g_sentient.h"
 #include "game/spawn/g_spawn.h"
@@ -41,12 +42,7 @@ protected:
     void SetUp() override
     {
         DObjEntityTest::SetUp();
-        Scr_CreateConstStrings();
-        EntHandle_Init();
-        G_RegisterDvars();
-        savedTable = bg_weaponTable;
-        weapontest::ResetTestWeaponTable();
-        memset(g_turrets, 0, sizeof(g_turrets));
+        turrettest::StartTurrets(&savedTable);
         memset(g_sentients, 0, sizeof(g_sentients));
         memset(&g_scr_data.humanAnimScripts, 0, sizeof(g_scr_data.humanAnimScripts));
         level.time = 1000;
@@ -569,5 +565,70 @@ TEST_F(TurretTest, ADeployedGunFitsThePlayersViewToTheFloorBehindIt)
     EXPECT_EQ(50.0f, gun.turret->arcMax[1]);
     gun.classname = 0;   // not freed with the turret below
     G_ClientStopUsingTurret(&gun);
+}
+
+// "cg_debugMounting" 1 draws the deploy's probes for a second; the fitting
+// of a deployed gun's view limits draws only at 2: a red box where a probe
+// found no ground, a green one where it did.
+TEST_F(TurretTest, DebugMountingDrawsTheProbesOfItsLevel)
+{
+    mapwriter::WorldLayout layout;
+    layout.materials = {{"floor", 0, 1}};
+    layout.brushes.push_back(mapwriter::BoxBrush(-500, -15, -16, 500, 500, 0, 0));
+    Load(mapwriter::BuildWorld(layout));
+    WeaponDef &bar = Weapon(5, "bar_test", WEAPCLASS_MG);
+    bar.mountableWeapon = 1;
+    bar.standMountedWeapdef = bar.crouchMountedWeapdef = bar.proneMountedWeapdef = "mg_test";
+    const ClDebugLinePool &pool = *CL_GetServerDebugLinePool();
+    const float kRed[4] = {1, 0, 0, 1}, kGreen[4] = {0, 1, 0, 1};
+    auto count = [&](const float *colour) {
+        int n = 0;
+        for (int i = 0; i < pool.count; ++i)
+            n += memcmp(pool.lines[i].colour, colour, sizeof(float) * 4) == 0;
+        return n;
+    };
+    struct Case
+    {
+        int level;
+        bool deployDrawn, fitDrawn;
+    } cases[] = {{0, false, false}, {1, true, false}, {2, true, true}};
+    GameEntity *player = &g_entities[0];
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.level);
+        Dvar_SetIntByName("cg_debugMounting", c.level);
+        CL_ResetDebugLineStandIn(true, false, CL_DEBUG_LINE_POOL_CAPACITY);
+        CL_ResetServerDebugLineStandIn(CL_DEBUG_LINE_POOL_CAPACITY);
+        memset(g_turrets, 0, sizeof(g_turrets));
+        level.num_entities = 600;
+        level.firstFreeEnt = level.lastFreeEnt = nullptr;
+        Player({0, 0, 0});
+        g_clients[0].ps.weapon = 5;
+        g_clients[0].ps.mountPos[0] = 30;
+        g_clients[0].ps.mountPos[2] = 0.5f;
+        G_DeployMountableWeapon(player);
+        ASSERT_EQ(600, g_clients[0].ps.viewlocked_entNum);
+        GameEntity &gun = g_entities[600];
+        EXPECT_EQ(c.deployDrawn, pool.count > 0) << pool.count;
+        for (int i = 0; i < pool.count; ++i)
+            EXPECT_EQ(1000 / 50, pool.lines[i].duration);
+        G_ClientStopUsingTurret(&gun);   // frees the deployed gun
+
+        // A deployed gun 20 ahead of him whose left end lacks a floor.
+        CL_ResetServerDebugLineStandIn(CL_DEBUG_LINE_POOL_CAPACITY);
+        GameEntity &fitted = Turret(TURRET_ENT);
+        fitted.currentOrigin = {20, 0, 0};
+        fitted.classname = scr_const.deployed_turret;
+        Player({0, 0, 0});
+        G_TurretUse(&fitted, player, player);
+        EXPECT_EQ(c.fitDrawn, count(kRed) > 0) << pool.count;
+        EXPECT_EQ(c.fitDrawn, count(kGreen) > 0) << pool.count;
+        fitted.classname = 0;   // not freed with the turret below
+        G_ClientStopUsingTurret(&fitted);
+        G_FreeTurret(&fitted);
+        player->active = 0;
+    }
+    Dvar_SetIntByName("cg_debugMounting", 0);
+    CL_ResetServerDebugLineStandIn(CL_DEBUG_LINE_POOL_CAPACITY);
 }
 }   // namespace
