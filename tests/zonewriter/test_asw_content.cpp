@@ -92,17 +92,57 @@ TEST(AnimScriptContentTest, EveryAnimationOfTheScriptIsInTheTreeAndTheZone)
     ASSERT_FALSE(script.empty());
     ASSERT_FALSE(tree.empty());
 
-    std::set<std::string> leaves;
+    // The tree's entries with the node each sits in ("" at the top): a line
+    // of a name alone, or of a name and its flags ("player_turret :
+    // complete"); an entry followed by "{" is a node of the entries within.
+    std::map<std::string, std::string> parentOf;
+    std::set<std::string> nodes;
     {
         std::istringstream in(tree);
         std::string line;
+        std::vector<std::string> within;
+        std::string last;
         while (std::getline(in, line))
         {
             const std::vector<std::string> words = Words(line);
-            if (words.size() == 1 && words[0] != "{" && words[0] != "}" && words[0].rfind("player_", 0) == 0)
-                leaves.insert(words[0]);
+            if (words.empty() || words[0].rfind("//", 0) == 0)
+                continue;
+            if (words[0] == "{")
+            {
+                nodes.insert(last);
+                within.push_back(last);
+            }
+            else if (words[0] == "}")
+            {
+                if (!within.empty())
+                    within.pop_back();
+            }
+            else if (words.size() == 1 || (words.size() >= 3 && words[1] == ":"))
+            {
+                last = words[0];
+                parentOf[last] = within.empty() ? "" : within.back();
+            }
         }
     }
+    // The animations an entry plays: itself when it is one, else every
+    // animation below it.
+    auto animationsOf = [&](const std::string &entry) {
+        std::vector<std::string> found;
+        for (const auto &e : parentOf)
+        {
+            if (nodes.count(e.first))
+                continue;
+            for (std::string at = e.first; !at.empty(); at = parentOf[at])
+            {
+                if (at == entry)
+                {
+                    found.push_back(e.first);
+                    break;
+                }
+            }
+        }
+        return found;
+    };
     std::set<std::string> zoneLines;
     {
         std::istringstream in(zone);
@@ -122,39 +162,60 @@ TEST(AnimScriptContentTest, EveryAnimationOfTheScriptIsInTheTreeAndTheZone)
     {
         const std::string &name = use.first;
         SCOPED_TRACE(name);
-        EXPECT_TRUE(leaves.count(name)) << "not a leaf of the multiplayer tree";
-        EXPECT_TRUE(zoneLines.count("xanim " + name + " common/xanim/" + name + ".anim")) << "no zone line";
-        aw::AnimFile file;
-        std::string error;
-        ASSERT_TRUE(aw::ParseAnimDescription(Source("data/zones/common/xanim/" + name + ".anim"), &file, &error))
-            << error;
-        for (const std::string &where : use.second)
+        EXPECT_TRUE(parentOf.count(name)) << "not in the multiplayer tree";
+        const std::vector<std::string> animations = animationsOf(name);
+        EXPECT_FALSE(animations.empty()) << "plays no animation";
+        for (const std::string &animation : animations)
         {
-            // A death animation may not loop; a walk or run cycle loops and
-            // moves; an idle loops in place.
-            if (where == "events DEATH")
+            SCOPED_TRACE(animation);
+            EXPECT_TRUE(zoneLines.count("xanim " + animation + " common/xanim/" + animation + ".anim"))
+                << "no zone line";
+            aw::AnimFile file;
+            std::string error;
+            ASSERT_TRUE(
+                aw::ParseAnimDescription(Source("data/zones/common/xanim/" + animation + ".anim"), &file, &error))
+                << error;
+            // A blend node's animations are placed by the code that blends
+            // them (a mounted gun's seat moves its player): the cycle rules
+            // are for the animations the script plays by name.
+            if (animation != name)
+                continue;
+            for (const std::string &where : use.second)
             {
-                EXPECT_FALSE(file.looping) << where;
-            }
-            for (const char *moveType : moving)
-            {
-                if (where == std::string("animations ") + moveType)
+                // A death animation may not loop; a walk or run cycle loops
+                // and moves; an idle loops in place.
+                if (where == "events DEATH")
                 {
-                    EXPECT_TRUE(file.looping && file.hasDelta) << where;
+                    EXPECT_FALSE(file.looping) << where;
                 }
-            }
-            for (const char *moveType : idle)
-            {
-                if (where == std::string("animations ") + moveType)
+                for (const char *moveType : moving)
                 {
-                    EXPECT_TRUE(file.looping && !file.hasDelta) << where;
+                    if (where == std::string("animations ") + moveType)
+                    {
+                        EXPECT_TRUE(file.looping && file.hasDelta) << where;
+                    }
+                }
+                for (const char *moveType : idle)
+                {
+                    if (where == std::string("animations ") + moveType)
+                    {
+                        EXPECT_TRUE(file.looping && !file.hasDelta) << where;
+                    }
                 }
             }
         }
     }
-    // The tree holds nothing the script does not play.
-    for (const std::string &leaf : leaves)
-        EXPECT_TRUE(uses.count(leaf)) << leaf << " is in the tree but the script never names it";
+    // The tree holds nothing the script does not play, by name or through a
+    // node it names.
+    for (const auto &entry : parentOf)
+    {
+        if (nodes.count(entry.first))
+            continue;
+        bool played = false;
+        for (std::string at = entry.first; !at.empty() && !played; at = parentOf[at])
+            played = uses.count(at) != 0;
+        EXPECT_TRUE(played) << entry.first << " is in the tree but the script never plays it";
+    }
 
     // The move types and events the movement and weapon code raise.
     std::set<std::string> blocks;
