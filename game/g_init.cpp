@@ -19,6 +19,7 @@
 #include "net/net.h"
 #include "renderer/renderer.h"
 #include "server/server.h"
+#include "vehicles/vehicles.h"
 
 namespace
 {

@@ -40,8 +40,6 @@ void GScr_ClearLevelScratchBlock() {}
 
 void BG_ClearMovementScratch() {}
 
-void VEH_InitForLevel(bool) {}
-
 void G_AllocLevelAnimTrees()
 {
     ++g_levelScriptSeamCalls.allocAnimTrees;

@@ -1,4 +1,4 @@
-// Vehicles: what the core services use of it.
+// Vehicles: their definitions, records and the services others use of them.
 #pragma once
 
 #include "collision/collision.h"
@@ -74,6 +74,7 @@ struct Vehicle
 };
 
 extern Vehicle g_vehicles[VEH_MAX_VEHICLES];
+#include "vehicles/veh_def.h"
 #include "vehicles/veh_gfields.h"
 #include "vehicles/veh_spawn.h"
 #include "vehicles/veh_pmove_standins.h"
