@@ -48,7 +48,7 @@ void VEH_SaveInfoSounds(MemoryFile *file)
         for (uint16_t slot : info.soundAlias)
         {
             if (slot)
-                MemFile_WriteData(file, (int)sizeof(slot), &slot);
+                MemFile_AppendBytes(file, (int)sizeof(slot), &slot);
         }
     }
 }
