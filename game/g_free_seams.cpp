@@ -14,6 +14,7 @@
 #include "game/g_anim_cmds.h"
 #include "game/weapon/g_missile.h"
 #include "server/server.h"
+#include "vehicles/vehicles.h"
 
 namespace
 {
@@ -116,7 +117,7 @@ void G_EntFreeTurret(GameEntity *ent)
 void G_EntFreeVehicle(GameEntity *ent)
 {
     Record("free vehicle", ent);
-    ent->vehicle = nullptr;
+    VEH_ReleaseRecord(ent);
 }
 
 void G_EntFreeDestructible(GameEntity *ent)

@@ -9,6 +9,7 @@
 #include "game/g_local.h"
 #include "game/weapon/g_missile.h"
 #include "game/weapon/g_turret.h"
+#include "vehicles/vehicles.h"
 
 #include <string.h>
 
@@ -62,7 +63,10 @@ void G_ResetLevelPools()
 }
 
 
-void G_ResetWorldObjectsForLevel() {}
+void G_ResetWorldObjectsForLevel()
+{
+    VEH_ClearVehicles();
+}
 
 bool G_UsingFastFiles()
 {

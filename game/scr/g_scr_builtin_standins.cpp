@@ -24,7 +24,6 @@ void GScr_NotAvailable(const char *builtin)
     }
 
 GSCR_STANDIN_FUNCTION(GScr_GetAllVehicleNodes, "getallvehiclenodes")
-GSCR_STANDIN_FUNCTION(GScr_GetNumVehicles, "getnumvehicles")
 GSCR_STANDIN_FUNCTION(GScr_GetVehicleNode, "getvehiclenode")
 GSCR_STANDIN_FUNCTION(GScr_GetVehicleNodeArray, "getvehiclenodearray")
 GSCR_STANDIN_METHOD(VehicleCmd_AddVehicleToCompass, "addvehicletocompass")

@@ -80,6 +80,7 @@ protected:
         bg_weaponTable.count = 2;
         memset(g_turrets, 0, sizeof(g_turrets));
         g_vehicleSpawnCalls = VehicleSpawnCalls{};
+        VEH_ClearVehicles();
         G_ClearSpawnStandinCalls();
         testconsole::g_console.clear();
         Sys_SetConsoleCapture(testconsole::CaptureConsole);
