@@ -82,6 +82,7 @@ void G_EntCancelAnimCommands(GameEntity *ent)
 void G_EntClearVehicleReferences(GameEntity *ent)
 {
     Record("clear vehicle references", ent);
+    VEH_ClearTargetEntity(ent);
 }
 
 void G_EntClearWeaponListReferences(GameEntity *ent)
@@ -117,7 +118,7 @@ void G_EntFreeTurret(GameEntity *ent)
 void G_EntFreeVehicle(GameEntity *ent)
 {
     Record("free vehicle", ent);
-    VEH_ReleaseRecord(ent);
+    VEH_FreeVehicle(ent);
 }
 
 void G_EntFreeDestructible(GameEntity *ent)

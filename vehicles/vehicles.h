@@ -76,3 +76,4 @@ extern Vehicle g_vehicles[VEH_MAX_VEHICLES];
 #include "vehicles/veh_spawn.h"
 #include "vehicles/veh_pmove_standins.h"
 #include "vehicles/veh_dobj_standin.h"
+#include "vehicles/veh_motion_seams.h"

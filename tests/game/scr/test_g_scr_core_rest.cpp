@@ -81,6 +81,16 @@ protected:
         memset(g_turrets, 0, sizeof(g_turrets));
         g_vehicleSpawnCalls = VehicleSpawnCalls{};
         VEH_ClearVehicles();
+        // The vehicle types the cases spawn, loaded already: "tiger" needs
+        // no tags of its model.
+        VEH_InitForLevel(false);
+        for (const char *name : {"tiger", "defaultvehicle"})
+        {
+            VehicleInfo &info = veh_infoTable.infos[veh_infoTable.count++];
+            info = VehicleInfo{};
+            I_strncpyz(info.name, name, sizeof(info.name));
+            info.type = VEH_ARTILLERY;
+        }
         G_ClearSpawnStandinCalls();
         testconsole::g_console.clear();
         Sys_SetConsoleCapture(testconsole::CaptureConsole);

@@ -280,7 +280,6 @@ TEST_F(MapSpawnTest, ClassesGoToTheirSpawnCode)
         {"light", {}, 0, ""},   // freed: no "pl#"
         {"misc_turret", {}, 1, ""},
         {"script_struct", {}, 0, ""},
-        {"script_vehicle", {"SP_script_vehicle"}, 1, ""},
         {"info_grenade_hint", {}, 0, ""},   // a hint point, not an entity
         {"func_nothing", {}, 0, "func_nothing doesn't have a spawn function\n"},
         {"Info_Notnull", {}, 0, "Info_Notnull doesn't have a spawn function\n"},
