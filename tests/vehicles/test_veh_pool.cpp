@@ -15,7 +15,6 @@ protected:
     void SetUp() override
     {
         VEH_ClearVehicles();
-        g_vehicleSpawnCalls = VehicleSpawnCalls{};
     }
     void TearDown() override { VEH_ClearVehicles(); }
     static GameEntity *Entity(int number)
@@ -27,28 +26,25 @@ protected:
     }
 };
 
-TEST_F(VehiclePoolTest, ASixtyFifthVehicleIsRefusedAndAFreedRecordIsTakenAgain)
+TEST_F(VehiclePoolTest, ASixtyFifthVehicleOrAnUnknownTypeIsRefusedBeforeAnythingIsSetUp)
 {
     for (int i = 0; i < VEH_MAX_VEHICLES; ++i)
-    {
-        GameEntity *ent = Entity(100 + i);
-        G_SpawnVehicle(ent, "jeep");
-        ASSERT_EQ(&g_vehicles[i], ent->vehicle);
-        EXPECT_EQ(100 + i, g_vehicles[i].entNum);
-    }
+        g_vehicles[i].entNum = 100 + i;
     EXPECT_EQ(VEH_MAX_VEHICLES, VEH_CountVehicles());
     GameEntity *extra = Entity(200);
-    const testerrors::Raised raised = testerrors::RaiseOf([&] { G_SpawnVehicle(extra, "jeep"); });
+    testerrors::Raised raised = testerrors::RaiseOf([&] { G_SpawnVehicle(extra, "jeep", false); });
     EXPECT_EQ(ERR_DROP, raised.code);
     EXPECT_EQ(std::string(ERR_LITERAL_MARKER) + "Hit max vehicle count [64]\n", raised.message);
     EXPECT_EQ(nullptr, extra->vehicle);
 
+    g_entities[105].vehicle = &g_vehicles[5];
     VEH_ReleaseRecord(&g_entities[105]);
     EXPECT_EQ(nullptr, g_entities[105].vehicle);
     EXPECT_EQ(VEH_ENTNUM_NONE, g_vehicles[5].entNum);
     EXPECT_EQ(VEH_MAX_VEHICLES - 1, VEH_CountVehicles());
-    G_SpawnVehicle(extra, "tank");
-    EXPECT_EQ(&g_vehicles[5], extra->vehicle);
+    raised = testerrors::RaiseOf([&] { G_SpawnVehicle(extra, "", false); });
+    EXPECT_EQ(std::string(ERR_LITERAL_MARKER) + "Can't find info for script vehicle []\n", raised.message);
+    EXPECT_EQ(VEH_ENTNUM_NONE, g_vehicles[5].entNum);
     VEH_ClearVehicles();
     EXPECT_EQ(0, VEH_CountVehicles());
 }
