@@ -139,6 +139,9 @@ void VEH_InitThink(GameEntity *ent)
     G_TouchTriggers(ent);
     ent->handler = VEH_HANDLER_THINK;
     ent->nextthink = G_LevelTime() + VEH_THINK_INTERVAL;
+    Com_DevPrintf(CON_CHANNEL_SERVER, "vehicle %i '%s' thinks every %i ms, box (%.0f %.0f %.0f) (%.0f %.0f %.0f)\n",
+                  ent->s.number, info.name, VEH_THINK_INTERVAL, veh->mins.x, veh->mins.y, veh->mins.z, veh->maxs.x,
+                  veh->maxs.y, veh->maxs.z);
 }
 
 void VEH_Think(GameEntity *ent)

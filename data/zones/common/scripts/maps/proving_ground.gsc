@@ -37,6 +37,7 @@ main()
 	level thread react();
 	level thread paths();
 	level thread turrets();
+	level thread vehicles();
 	wait 0.05;
 	println("proving_ground: door");
 	level.door = getent("door", "targetname");
@@ -1235,4 +1236,12 @@ flee_bad_place(name, radius)
 	wait 1;
 	println("proving_ground: soldier " + number + " left the bad place, distance " + distance2d(self.origin, node.origin) + ", radius " + radius);
 	badplace_delete("pg_cover");
+}
+
+// The level's vehicles: the map's two jeeps and helicopter, and a tank type
+// loaded for scripts to spawn.
+vehicles()
+{
+	precachevehicle("tank");
+	println("proving_ground: vehicles " + getnumvehicles());
 }
