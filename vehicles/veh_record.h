@@ -79,6 +79,9 @@ enum
     VEH_HANDLER_FREED = 11,
 };
 
+// The wheels' tag names in wheel order.
+extern const char *const veh_wheelTags[VEH_WHEEL_COUNT];
+
 struct VehicleTurret
 {
     int32_t fireCooldown;   // ms

@@ -21,6 +21,10 @@
 
 VehicleSpawnCalls g_vehicleSpawnCalls;
 
+const char *const veh_wheelTags[VEH_WHEEL_COUNT] = {"tag_wheel_front_left", "tag_wheel_front_right",
+                                                    "tag_wheel_back_left",  "tag_wheel_back_right",
+                                                    "tag_wheel_middle_left", "tag_wheel_middle_right"};
+
 namespace
 {
 Vehicle *FirstFreeRecord()
@@ -41,9 +45,6 @@ const char kDefaultVehicle[] = "defaultvehicle";
 const char *const kSeatTags[VEH_SEAT_COUNT] = {"tag_player",    "tag_gunner1",    "tag_gunner2",
                                                "tag_gunner3",   "tag_gunner4",    "tag_passenger",
                                                "tag_passenger2", "tag_passenger3", "tag_passenger4"};
-const char *const kWheelTags[VEH_WHEEL_COUNT] = {"tag_wheel_front_left", "tag_wheel_front_right",
-                                                 "tag_wheel_back_left",  "tag_wheel_back_right",
-                                                 "tag_wheel_middle_left", "tag_wheel_middle_right"};
 
 std::string ModelName(const GameEntity *ent)
 {
@@ -84,7 +85,7 @@ bool HasRequiredTags(const GameEntity *ent, const VehicleInfo &info)
     const int wheels = info.type == VEH_TANK ? 6 : 4;
     const char *missing = nullptr;
     for (int w = 0; w < wheels && !missing; ++w)
-        missing = BoneIndex(ent, kWheelTags[w]) < 0 ? kWheelTags[w] : nullptr;
+        missing = BoneIndex(ent, veh_wheelTags[w]) < 0 ? veh_wheelTags[w] : nullptr;
     int seats[VEH_SEAT_COUNT];
     const int seatCount = SeatsOf(info, seats);
     for (int s = 0; s < seatCount && !missing; ++s)
@@ -249,7 +250,7 @@ void LookupBones(GameEntity *ent, Vehicle *veh)
             veh->gunner[g].flags |= 0x2;
     }
     for (int w = 0; w < VEH_WHEEL_COUNT; ++w)
-        b.wheel[w] = BoneIndex(ent, kWheelTags[w]);
+        b.wheel[w] = BoneIndex(ent, veh_wheelTags[w]);
     for (int s = 0; s < VEH_SEAT_COUNT; ++s)
         b.seat[s] = BoneIndex(ent, kSeatTags[s]);
     const char *const entry[VEH_ENTRY_POINT_COUNT][2] = {

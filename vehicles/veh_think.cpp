@@ -15,10 +15,6 @@
 
 namespace
 {
-const char *const kWheelTags[VEH_WHEEL_COUNT] = {"tag_wheel_front_left", "tag_wheel_front_right",
-                                                 "tag_wheel_back_left",  "tag_wheel_back_right",
-                                                 "tag_wheel_middle_left", "tag_wheel_middle_right"};
-
 // Where a tag of the vehicle is in the world; false when its model lacks it.
 bool TagPosition(GameEntity *ent, const char *tag, Vec3 *out)
 {
@@ -114,7 +110,7 @@ void VEH_InitThink(GameEntity *ent)
     for (int w = 0; w < wheels; ++w)
     {
         Vec3 at;
-        if (!TagPosition(ent, kWheelTags[w], &at))
+        if (!TagPosition(ent, veh_wheelTags[w], &at))
             continue;
         const Vec3 offset = Vec3Sub(at, ent->currentOrigin);
         r = fmaxf(r, sqrtf(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z));
