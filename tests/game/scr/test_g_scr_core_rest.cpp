@@ -6,12 +6,14 @@
 
 #include "ai/ai.h"
 #include "animation/xanim_data_local.h"
+#include "animation/xmodel_local.h"
 #include "core/core.h"
 #include "game/scr/g_scr_handlers.h"
 #include "game/spawn/g_spawn_standins.h"
 #include "game/weapon/g_turret.h"
 #include "tests/game/scr/g_scr_builtin_test_support.h"
 #include "tests/support/test_console.h"
+#include "tests/support/test_errors.h"
 #include "tools/animwriter/animwriter.h"
 #include "tests/support/actor_test_support.h"
 #include "vehicles/vehicles.h"
@@ -478,6 +480,42 @@ TEST_F(GScrRestTest, SpawnedVehiclesThinkEvery50MsAndFreeingGivesTheRecordBack)
     EXPECT_EQ(VEH_ENTNUM_NONE, veh->entNum);
     EXPECT_EQ(nullptr, ent->vehicle);
     EXPECT_EQ(0, VEH_CountVehicles());
+}
+
+// A ground vehicle's model needs its wheel and seat tags: one without them
+// becomes the default vehicle, model and definition, with both warnings; a
+// default vehicle without them is a drop error.
+TEST_F(GScrRestTest, AModelWithoutTheRequiredTagsBecomesTheDefaultVehicle)
+{
+    // Model files are missing: the default vehicle's model loads as a default model.
+    Com_InitHunkMemoryOfSize(16 << 20);
+    XModel_SetFileHooks([](const char *, void **buffer) { *buffer = nullptr; return -1; }, [](void *) {});
+    veh_infoTable.infos[0].type = VEH_WHEELS4;
+    level.initializing = 1;
+    Run2("spawnvehicle(\"\", \"t\", \"tiger\", (0, 0, 0), (0, 0, 0));");
+    ASSERT_EQ(1, g_vehicleSpawnCalls.count);
+    GameEntity *ent = &g_entities[g_vehicleSpawnCalls.lastEntity];
+    const std::string &console = testconsole::g_console;
+    EXPECT_NE(std::string::npos, console.find("WARNING: vehicle model '' is missing 'tag_wheel_front_left'\n")) << console;
+    EXPECT_NE(std::string::npos, console.find("WARNING: vehicle 'tiger' is missing a required tag! switching to default "
+                                              "vehicle model and info.\n"))
+        << console;
+    ASSERT_NE(nullptr, ent->vehicle);
+    EXPECT_EQ(1, ent->vehicle->infoIndex);
+    EXPECT_EQ(1, ent->s.un2.vehicleState.vehicleType);
+    EXPECT_NE(0, ent->model);
+
+    veh_infoTable.infos[1].type = VEH_WHEELS4;
+    GameEntity *other = G_Spawn();
+    const testerrors::Raised raised = testerrors::RaiseOf([&] { G_SpawnVehicle(other, "tiger", false); });
+    EXPECT_EQ(ERR_DROP, raised.code);
+    EXPECT_EQ(std::string(ERR_LITERAL_MARKER) + "ERROR: default vehicle is missing a required tag!", raised.message);
+    EXPECT_EQ(nullptr, other->vehicle);
+    level.initializing = 0;
+    SV_ClearServer();
+    G_ClearModelTable();
+    XModel_SetFileHooks(nullptr, nullptr);
+    Com_ReleaseHunkMemory();
 }
 
 TEST_F(GScrRestTest, SpawnsOutsideTheSendableRangeFail)
