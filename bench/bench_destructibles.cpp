@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_info_split.h"
 #include "bench/fuzz/fuzz_file_system.h"
 #include "core/core.h"
 #include "game/g_local.h"
@@ -177,20 +178,8 @@ void BM_DefinitionTextSplitAlone(benchmark::State &state)
     }
     const std::string text =
         testfiles::ReadWholeFile(fuzzfs::Root() + "\\base\\main_shared\\destructibledef\\bench").substr(15);
-    static char key[BIG_INFO_KEY], value[BIG_INFO_VALUE];
     for (auto _ : state)
-    {
-        const char *head = text.c_str();
-        int pairs = 0;
-        for (;;)
-        {
-            Info_NextPair(&head, key, value);
-            if (!key[0])
-                break;
-            ++pairs;
-        }
-        benchmark::DoNotOptimize(pairs);
-    }
+        benchmark::DoNotOptimize(benchinfo::SplitPairs(text.c_str()));
     state.counters["aim"] = kParseAim;
 }
 BENCHMARK(BM_DefinitionTextSplitAlone)->Unit(benchmark::kMicrosecond);

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "bench/bench_info_split.h"
 #include "bench/fuzz/fuzz_file_system.h"
 #include "core/core.h"
 #include "gameshared/gameshared.h"
@@ -86,20 +87,8 @@ void BM_VehicleFileSplitAlone(benchmark::State &state)
         return;
     }
     const std::string text = vehicledamage::JeepFile().substr(vehicledamage::kHeaderLength);
-    static char key[BIG_INFO_KEY], value[BIG_INFO_VALUE];
     for (auto _ : state)
-    {
-        const char *head = text.c_str();
-        int pairs = 0;
-        for (;;)
-        {
-            Info_NextPair(&head, key, value);
-            if (!key[0])
-                break;
-            ++pairs;
-        }
-        benchmark::DoNotOptimize(pairs);
-    }
+        benchmark::DoNotOptimize(benchinfo::SplitPairs(text.c_str()));
     state.counters["aim"] = kParseAim;
 }
 BENCHMARK(BM_VehicleFileSplitAlone)->Unit(benchmark::kMicrosecond);
