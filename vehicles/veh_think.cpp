@@ -154,7 +154,7 @@ void VEH_Think(GameEntity *ent)
     {
         GameEntity *owner = &g_entities[ent->ownerNum.number - 1];
         if (owner->health < 1)
-            SV_UnlinkEntity(owner);
+            G_EntUnlink(owner);
     }
     if (!(veh->flags & VEH_FLAG_GAS_FIRING))
         ent->flags &= ~VEH_FLAG_GAS_FIRING;

@@ -35,7 +35,6 @@ int G_GetSpawnStandinCallCount() { return g_standinCallCount; }
 const SpawnStandinCall *G_GetSpawnStandinCall(int index) { return index >= 0 && index < g_standinCallCount && index < SPAWN_STANDIN_CALLS_KEPT ? &g_standinCalls[index] : nullptr; }
 void G_ClearSpawnStandinCalls() { g_standinCallCount = 0; }
 
-void SP_script_vehicle_collmap(GameEntity *ent) { Place("SP_script_vehicle_collmap", ent, ET_VEHICLE_COLLMAP, true); }
 void SP_info_vehicle_node(const SpawnVars *, bool rotate) { Record(rotate ? "SP_info_vehicle_node_rotate" : "SP_info_vehicle_node", nullptr); }
 void Actor_PrepareSpawnerBaseline(GameEntity *ent) { Place("Actor_PrepareSpawnerBaseline", ent, ET_ACTOR, false); }
 bool G_DestructibleDefSpawnsElsewhere(const char *) { return false; }
