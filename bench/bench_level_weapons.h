@@ -19,12 +19,14 @@ namespace benchweapons
 {
 // Copies the player animation types, every weapon file of the built game
 // folder and the accuracy graphs they name (a weapon whose graph is missing
-// does not load) into a game folder's main_shared folder.
+// does not load), and the vehicle files the test level's script loads, into
+// a game folder's main_shared folder.
 inline bool WriteLevelWeaponFiles(const std::string &mainShared)
 {
     const std::string from = std::string(VRN_GAME_DIR) + "\\main_shared\\";
     testfiles::MakeFolders(mainShared + "\\mp");
     testfiles::MakeFolders(mainShared + "\\weapons\\sp");
+    testfiles::MakeFolders(mainShared + "\\vehicles");
     bool ok = CopyFileA((from + "mp\\playeranimtypes.txt").c_str(), (mainShared + "\\mp\\playeranimtypes.txt").c_str(),
                          FALSE);
     WIN32_FIND_DATAA fd;
@@ -39,6 +41,7 @@ inline bool WriteLevelWeaponFiles(const std::string &mainShared)
                  ok;
     } while (FindNextFileA(h, &fd));
     FindClose(h);
+    ok = testfiles::CopyTree(from + "vehicles", mainShared + "\\vehicles") && ok;
     return testfiles::CopyTree(from + "accuracy", mainShared + "\\accuracy") && ok;
 }
 

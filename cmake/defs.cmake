@@ -1,7 +1,9 @@
 # Definition files built at build time: the definition-file writer is built
 # for the build machine and turns each readable source data/weapons/sp/<name>
 # (a weapon file or a flame table) into build/game/main_shared/weapons/sp/<name>,
-# where the file system finds "weapons/sp/<name>".
+# where the file system finds "weapons/sp/<name>", and each data/vehicles/<name>
+# into build/game/main_shared/vehicles/<name> (the common zone builds the same
+# sources into its raw files "vehicles/<name>").
 include(ExternalProject)
 
 set(VRN_DEFWRITE_DIR ${CMAKE_BINARY_DIR}/host/defwriter)

@@ -11,6 +11,7 @@
 #include "database/db_stream.h"
 #include "renderer/renderer.h"
 #include "ui/ui.h"
+#include "vehicles/vehicles.h"
 
 XZoneName g_zoneNames[MAX_ZONES + 1];
 // The zone the Database thread links assets into; the zone tests that link
@@ -541,7 +542,12 @@ void DB_UnloadAllZones()
     DB_UnlockWrite();
 }
 
-void DB_UnloadLevelZones() {}
+void DB_UnloadLevelZones()
+{
+    // The vehicle definitions may have come from the level's zones: what
+    // stays loaded is read again in place.
+    VEH_ReloadVehicleInfos();
+}
 
 bool DB_IsZoneLoaded(const char *zoneName)
 {

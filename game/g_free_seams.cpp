@@ -14,6 +14,7 @@
 #include "game/g_anim_cmds.h"
 #include "game/weapon/g_missile.h"
 #include "server/server.h"
+#include "vehicles/vehicles.h"
 
 namespace
 {
@@ -81,6 +82,7 @@ void G_EntCancelAnimCommands(GameEntity *ent)
 void G_EntClearVehicleReferences(GameEntity *ent)
 {
     Record("clear vehicle references", ent);
+    VEH_ClearTargetEntity(ent);
 }
 
 void G_EntClearWeaponListReferences(GameEntity *ent)
@@ -116,7 +118,7 @@ void G_EntFreeTurret(GameEntity *ent)
 void G_EntFreeVehicle(GameEntity *ent)
 {
     Record("free vehicle", ent);
-    ent->vehicle = nullptr;
+    VEH_FreeVehicle(ent);
 }
 
 void G_EntFreeDestructible(GameEntity *ent)

@@ -42,8 +42,6 @@ void GScr_ClearLevelScratchBlock() {}
 
 void BG_ClearMovementScratch() {}
 
-void VEH_InitForLevel(bool) {}
-
 void G_AllocLevelAnimTrees()
 {
     ++g_levelScriptSeamCalls.allocAnimTrees;
@@ -61,7 +59,10 @@ void G_ResetLevelPools()
 }
 
 
-void G_ResetWorldObjectsForLevel() {}
+void G_ResetWorldObjectsForLevel()
+{
+    VEH_ClearVehicles();
+}
 
 bool G_UsingFastFiles()
 {

@@ -44,7 +44,6 @@ void G_FreeWeaponStrings();
 void G_SkipToSavedGameSection(SaveGame *save);
 void GScr_ClearLevelScratchBlock();
 void BG_ClearMovementScratch();
-void VEH_InitForLevel(bool restart);
 void BG_SetServerAnimScriptData(bool set);   // the shared code's global record pointer
 void BG_ClearServerAnimScriptData();         // and install its sound callbacks
 void G_AllocLevelAnimTrees();

@@ -93,6 +93,8 @@ bool G_LevelRegistrationAllowed();
 void G_RegisterWeaponAssets(int weapon);
 struct GameEntity;
 void G_DObjUpdate(GameEntity *ent);
+// Ends the entity's link to the entity it rides (a vehicle's driver).
+void G_EntUnlink(GameEntity *ent);
 // Runs an entity's animation tree for this frame at once, with the script
 // threads its notetracks wake, until no notetrack fires.
 void G_UpdateEntityAnimUntilIdle(GameEntity *ent);

@@ -1,5 +1,6 @@
 // The custom fields of vehicle files: names of the vehicle and traction
-// types, speeds in miles per hour, thousandths and script strings.
+// types (in any letter case), speeds in miles per hour, thousandths and the
+// script strings of tag names.
 #include "gameshared/bg_misc.h"
 
 #include <stdlib.h>
@@ -20,7 +21,7 @@ template <size_t N> int FindName(const char *const (&names)[N], const char *text
 {
     for (size_t i = 0; i < N; ++i)
     {
-        if (strcmp(names[i], text) == 0)
+        if (I_stricmp(names[i], text) == 0)
             return (int)i;
     }
     return -1;
@@ -37,7 +38,8 @@ bool BG_ParseVehicleField(unsigned char *record, const char *text, int type, int
         const int index = FindName(s_vehicleTypeNames, text);
         if (index < 0)
             Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Unknown vehicle type [%s]\n", text);
-        memcpy(field, &index, sizeof(index));
+        const int16_t vehicleType = (int16_t)index;   // the record's type is 16-bit
+        memcpy(field, &vehicleType, sizeof(vehicleType));
         return true;
     }
     case VEH_FIELD_TRACTION:
@@ -62,7 +64,9 @@ bool BG_ParseVehicleField(unsigned char *record, const char *text, int type, int
     }
     case VEH_FIELD_SCRIPT_STRING:
     {
-        const ScrStringId id = Scr_InternLowercaseString(text);
+        // A tag that no script string names cannot be on any model: 0, and
+        // the file adds nothing to the string table.
+        const ScrStringId id = Scr_FindLowercaseString(text, SCRIPTINSTANCE_SERVER);
         memcpy(field, &id, sizeof(id));
         return true;
     }

@@ -1,7 +1,9 @@
-// Setting a vehicle up on an entity spawned at run time.
+// Setting a vehicle up on an entity spawned at run time, and the pool of
+// records vehicles take.
 #pragma once
 
 struct GameEntity;
+struct Vec3;
 
 enum
 {
@@ -9,9 +11,32 @@ enum
 };
 
 // Takes a free vehicle record for the entity (ent->vehicle) and sets it up
-// as a vehicle of the named type; a drop error "Hit max vehicle count" when
-// all 64 records are used.
-void G_SpawnVehicle(GameEntity *ent, const char *vehicleType);
+// as a vehicle of the named type, its first think 50 ms later; drop errors
+// "Hit max vehicle count [64]" when all 64 records are used and "Can't find
+// info for script vehicle [<type>]". Map vehicles defer their collision map
+// until the game has spawned every entity.
+void G_SpawnVehicle(GameEntity *ent, const char *vehicleType, bool deferCollmap);
+// The thinks of handler rows 9 (the first, 50 ms after spawn) and 10 (every
+// 50 ms after), and the freeing of a vehicle (handler row 11, the record free).
+void VEH_InitThink(GameEntity *ent);
+void VEH_Think(GameEntity *ent);
+void VEH_FreeVehicle(GameEntity *ent);
+// The vehicle's network position from an origin, angles and velocity (origin
+// and velocity cut to whole units): unchanged values neither rewrite the
+// trajectories nor link the entity again.
+void VEH_SetEntityState(GameEntity *ent, const Vec3 &origin, const Vec3 &angles, const Vec3 &velocity);
+// An entity freed that carries the turret-target flag (0x800000): no vehicle's turret aims at it any more.
+void VEH_ClearTargetEntity(GameEntity *ent);
+// The turret's loop sound while it turns, its stop sound when it stops.
+void VEH_UpdateTurretSound(GameEntity *ent);
+// Game start: every record free (entity number 1023), its path position reset.
+void VEH_ClearVehicles();
+// The records in use.
+int VEH_CountVehicles();
+// Gives the entity's record back to the pool.
+void VEH_ReleaseRecord(GameEntity *ent);
+// The builtin "getnumvehicles": the records in use.
+void GScr_GetNumVehicles();
 
 // What the stand-in was asked: the vehicles it set up and the last one's
 // entity number and type.

@@ -1,6 +1,6 @@
 // Start-up state of the vehicles' global records, given before WinMain: the
 // default physics parameters in the built-in block and both tables, and each
-// vehicle record's world-geometry visitor with empty bounds.
+// vehicle record's world-geometry visitor with empty bounds, every record free.
 #include "vehicles/vehicles.h"
 
 Vehicle g_vehicles[VEH_MAX_VEHICLES];
@@ -16,7 +16,8 @@ struct VehStaticInit
     {
         VEH_InitAllPhysicsParams();
         for (int i = 0; i < VEH_MAX_VEHICLES; ++i)
-            CM_InitGeomVisitor(&g_vehicles[i].geomVisitor);
+            CM_InitGeomVisitor(&g_vehicles[i].collision.geomVisitor);
+        VEH_ClearVehicles();   // every record free before the first game starts
     }
 };
 

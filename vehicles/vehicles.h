@@ -1,4 +1,4 @@
-// Vehicles: what the core services use of it.
+// Vehicles: their definitions, records and the services others use of them.
 #pragma once
 
 #include "collision/collision.h"
@@ -73,14 +73,13 @@ extern VehiclePhysicsParams veh_physicsParams[VEH_PHYSICS_PARAM_TABLE_COUNT][VEH
 void VEH_InitPhysicsParams(VehiclePhysicsParams *params);   // writes the defaults
 void VEH_InitAllPhysicsParams();    // the built-in block and the two tables of 32
 
-// Vehicles: the fixed pool of vehicle records.
-struct Vehicle
-{
-    colgeom_visitor_inlined_t<200> geomVisitor;   // world geometry around the vehicle
-};
+#include "vehicles/veh_def.h"
+#include "vehicles/veh_record.h"
 
+// The pool of vehicle records.
 extern Vehicle g_vehicles[VEH_MAX_VEHICLES];
 #include "vehicles/veh_gfields.h"
 #include "vehicles/veh_spawn.h"
 #include "vehicles/veh_pmove_standins.h"
 #include "vehicles/veh_dobj_standin.h"
+#include "vehicles/veh_motion_seams.h"

@@ -23,8 +23,6 @@ void GScr_NotAvailable(const char *builtin)
         GScr_NotAvailable(builtin);                                                                                    \
     }
 
-GSCR_STANDIN_FUNCTION(GScr_GetNumVehicles, "getnumvehicles")
-GSCR_STANDIN_FUNCTION(GScr_PrecacheVehicle, "precachevehicle")
 GSCR_STANDIN_METHOD(VehicleCmd_AddVehicleToCompass, "addvehicletocompass")
 GSCR_STANDIN_METHOD(VehicleCmd_AttachPath, "attachpath")
 GSCR_STANDIN_METHOD(VehicleCmd_ClearGoalYaw, "cleargoalyaw")

@@ -42,7 +42,7 @@ void GScr_SpawnVehicle()
     ent->currentAngles = angles;
     if (destructible)
         G_DestructibleIndex(destructibleDef);
-    G_SpawnVehicle(ent, vehicleType);
+    G_SpawnVehicle(ent, vehicleType, false);
     Scr_AddEntity(ent);
 }
 

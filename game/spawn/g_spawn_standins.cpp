@@ -35,8 +35,6 @@ int G_GetSpawnStandinCallCount() { return g_standinCallCount; }
 const SpawnStandinCall *G_GetSpawnStandinCall(int index) { return index >= 0 && index < g_standinCallCount && index < SPAWN_STANDIN_CALLS_KEPT ? &g_standinCalls[index] : nullptr; }
 void G_ClearSpawnStandinCalls() { g_standinCallCount = 0; }
 
-void SP_script_vehicle_collmap(GameEntity *ent) { Place("SP_script_vehicle_collmap", ent, ET_VEHICLE_COLLMAP, true); }
-void SP_script_vehicle(GameEntity *ent) { Place("SP_script_vehicle", ent, ET_VEHICLE, true); }
 void Actor_PrepareSpawnerBaseline(GameEntity *ent) { Place("Actor_PrepareSpawnerBaseline", ent, ET_ACTOR, false); }
 bool G_DestructibleDefSpawnsElsewhere(const char *) { return false; }
 // clang-format on

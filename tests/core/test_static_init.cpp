@@ -105,7 +105,7 @@ TEST(StaticInit, GeometryVisitorsStartWithEmptyBounds)
     const VisitorSet sets[] = {
         {"game", &g_geomVisitors[0], G_GEOM_VISITOR_COUNT, sizeof(g_geomVisitors[0])},
         {"actors", &g_actors[0].physics.geomVisitor, AI_MAX_ACTORS, sizeof(Actor)},
-        {"vehicles", &g_vehicles[0].geomVisitor, VEH_MAX_VEHICLES, sizeof(Vehicle)},
+        {"vehicles", &g_vehicles[0].collision.geomVisitor, VEH_MAX_VEHICLES, sizeof(Vehicle)},
     };
     for (const VisitorSet &set : sets)
     {

@@ -1039,6 +1039,13 @@ TEST(VarnholdExe, TheTestLevelsMainRunsAndItsEntitiesAreListed)
     // The start point goes by the name its spawn gives it.
     EXPECT_NE(log.find(", 'info_player_deathmatch'\n", loaded), std::string::npos) << log;
     EXPECT_NE(log.find(", 'script_brushmodel'\n", loaded), std::string::npos) << log;
+    // The map's vehicles exist before the level script asks; each thinks,
+    // the jeeps' boxes reaching past their wheels.
+    const size_t vehicles = log.find("proving_ground: vehicles 3\n", main);
+    EXPECT_NE(vehicles, std::string::npos) << log;
+    EXPECT_NE(log.find("'jeep' thinks every 50 ms, box (-53 -53 0) (53 53 106)\n", vehicles), std::string::npos) << log;
+    EXPECT_NE(log.find("'helicopter' thinks every 50 ms", vehicles), std::string::npos) << log;
+    EXPECT_NE(log.find(", 'script_vehicle'\n", loaded), std::string::npos) << log;
 }
 
 // The loopback player connects after the map spawn, spawns at the spawn point

@@ -195,7 +195,7 @@ TEST(DefWriterText, RefusesWhatTheReaderWouldNotTake)
         const char *source;
         const char *message;
     } cases[] = {
-        {"fireTime 1\n", "test.weapon:1: the first line must be WEAPONFILE or FLAMETABLEFILE"},
+        {"fireTime 1\n", "test.weapon:1: the first line must be WEAPONFILE, FLAMETABLEFILE or VEHICLEFILE"},
         {"# nothing\n", "test.weapon: no header word"},
         {"WEAPONFILE\nfireTme 1\n", "test.weapon:2: unknown key 'fireTme'"},
         {"WEAPONFILE\nfireTime 1\nfireTime 2\n", "test.weapon:3: the key 'fireTime' is given twice"},

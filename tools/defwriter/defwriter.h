@@ -2,8 +2,9 @@
 // info string "\key\value...") from readable sources, and the bullet
 // penetration table from its list of depths.
 //
-// Readable sources (data/weapons/sp/<name>): the first line that is not blank
-// or a comment is the file's header word, "WEAPONFILE" or "FLAMETABLEFILE";
+// Readable sources (data/weapons/sp/<name>, data/vehicles/<name>): the first
+// line that is not blank or a comment is the file's header word,
+// "WEAPONFILE", "FLAMETABLEFILE" or "VEHICLEFILE";
 // every other such line is "key value": the key is the first word, the value
 // the rest of the line with the spaces around it removed (so "fireType
 // 3-Round Burst" sets fireType to "3-Round Burst"). A line whose first
@@ -12,8 +13,9 @@
 // table or that is given twice, a key without a value, a value holding a
 // double quote, a semicolon or a backslash, a value that does not read as its
 // field's type (integers, numbers, the names of an enumeration compared
-// without regard to case), and a built file whose text after the header word
-// is 10240 bytes or more. Keys are written in the order of the key table.
+// without regard to case, vehicle names of at most 63 characters), and a
+// built file whose text after the header word is 10240 bytes or more (8192
+// for vehicle files). Keys are written in the order of the key table.
 //
 // The key tables are the layout of the weapon definition record (2476 bytes)
 // and of the flame table (476 bytes) that zones carry; every field takes 4
@@ -87,6 +89,13 @@ enum FieldType
     T_ICONRATIO_DPAD,   // 33
     T_HIDETAGS,         // 34: tag names separated by white space
     T_NOTETRACKMAP,     // 35: notetrack and sound names in pairs
+    // Vehicle files: their own types (the game's field table numbers them
+    // 12 to 16).
+    T_VEHICLETYPE,   // 36: "4 wheel", "tank", "plane", "boat", "artillery", "helicopter"
+    T_TRACTION,      // "TRACTION_TYPE_FRONT", "TRACTION_TYPE_BACK", "TRACTION_TYPE_ALL_WD"
+    T_MPH,           // a speed in miles per hour, kept as units per second
+    T_THOUSANDTH,    // a number kept as its thousandth
+    T_TAGNAME,       // 40: a model tag's name
 };
 
 enum
@@ -96,6 +105,10 @@ enum
     WEAPON_KEY_COUNT = 565,
     FLAME_KEY_COUNT = 119,
     MAX_FILE_TEXT = 10240,   // the text after the header word stays below this
+    VEHICLE_RECORD_SIZE = 2268,
+    VEHICLE_KEY_COUNT = 134,
+    VEHICLE_MAX_FILE_TEXT = 8192,   // the vehicle file's reader takes less
+    VEHICLE_STRING_SIZE = 64,       // its names are char[64]: 63 characters
     SURFACE_COUNT = 31,
     ANIM_NAME_COUNT = 35,
     HIDE_TAG_COUNT = 8,
@@ -110,6 +123,13 @@ struct Field
 };
 extern const Field weaponFields[WEAPON_KEY_COUNT];
 extern const Field flameFields[FLAME_KEY_COUNT];
+// The vehicle definition record (VEHICLE_RECORD_SIZE bytes): the name
+// char[64] at 0, the 16-bit type at 64, char[64] names (turretWeapon at 172,
+// the four gunner weapons from 260, the 20 sound aliases from 524, animSet
+// at 1928), the rest 4-byte fields; the physics block from 2028. "maxSpeed"
+// and "accel" stand twice: the path-following speed at 136 and 140 and the
+// physics block's at 2028 and 2032.
+extern const Field vehicleFields[VEHICLE_KEY_COUNT];
 
 // The value names of an enumeration type, by index; null for types that are
 // not enumerations (and for the player animation type and bounce sounds).
@@ -126,8 +146,11 @@ enum FileKind
 {
     FILE_WEAPON,
     FILE_FLAME,
+    FILE_VEHICLE,
 };
-const char *HeaderWord(FileKind kind);   // "WEAPONFILE", "FLAMETABLEFILE"
+const char *HeaderWord(FileKind kind);   // "WEAPONFILE", "FLAMETABLEFILE", "VEHICLEFILE"
+// The bytes after the header word stay below this.
+int TextLimit(FileKind kind);
 const Field *KeyTable(FileKind kind, int *count);
 // The first row of the table with that key (exact case), or null.
 const Field *FindField(FileKind kind, const std::string &key);

@@ -761,8 +761,14 @@ const EnumNames enumNames[] = {
 static_assert(sizeof(enumNames) / sizeof(enumNames[0]) == T_ICONRATIO_DPAD - T_WEAPONTYPE + 1, "enumerations");
 }   // namespace
 
+const char *const vehicleTypeNames[] = {"4 wheel", "tank", "plane", "boat", "artillery", "helicopter"};
+const char *const tractionNames[] = {"TRACTION_TYPE_FRONT", "TRACTION_TYPE_BACK", "TRACTION_TYPE_ALL_WD"};
+const EnumNames vehicleEnumNames[] = {{vehicleTypeNames, 6}, {tractionNames, 3}};
+
 const EnumNames *EnumNamesFor(int type)
 {
+    if (type == T_VEHICLETYPE || type == T_TRACTION)
+        return &vehicleEnumNames[type - T_VEHICLETYPE];
     if (type < T_WEAPONTYPE || type > T_ICONRATIO_DPAD || !enumNames[type - T_WEAPONTYPE].names)
         return nullptr;
     return &enumNames[type - T_WEAPONTYPE];
@@ -781,15 +787,176 @@ int EnumIndex(int type, const std::string &value)
     return -1;
 }
 
+// The vehicle file's keys in the order its reader applies them.
+const Field vehicleFields[VEHICLE_KEY_COUNT] = {
+    {"type", 64, T_VEHICLETYPE},
+    {"steerWheels", 68, T_BOOL},
+    {"texureScroll", 72, T_BOOL},
+    {"quadBarrel", 76, T_BOOL},
+    {"bulletDamage", 80, T_BOOL},
+    {"armorPiercingDamage", 84, T_BOOL},
+    {"grenadeDamage", 88, T_BOOL},
+    {"projectileDamage", 92, T_BOOL},
+    {"projectileSplashDamage", 96, T_BOOL},
+    {"heavyExplosiveDamage", 100, T_BOOL},
+    {"isDrivable", 104, T_BOOL},
+    {"numberOfSeats", 108, T_INT},
+    {"numberOfGunners", 112, T_INT},
+    {"noSwitchToDriver", 116, T_BOOL},
+    {"driverControlledGunPos", 120, T_INT},
+    {"texureScrollScale", 124, T_FLOAT},
+    {"wheelRotRate", 128, T_FLOAT},
+    {"extraWheelRotScale", 132, T_FLOAT},
+    {"maxSpeed", 136, T_MPH},
+    {"accel", 140, T_MPH},
+    {"rotRate", 144, T_FLOAT},
+    {"rotAccel", 148, T_FLOAT},
+    {"collisionDamage", 160, T_FLOAT},
+    {"collisionSpeed", 164, T_MPH},
+    {"suspensionTravel", 168, T_FLOAT},
+    {"maxBodyPitch", 152, T_FLOAT},
+    {"maxBodyRoll", 156, T_FLOAT},
+    {"turretWeapon", 172, T_STRING},
+    {"turretHorizSpanLeft", 236, T_FLOAT},
+    {"turretHorizSpanRight", 240, T_FLOAT},
+    {"turretVertSpanUp", 244, T_FLOAT},
+    {"turretVertSpanDown", 248, T_FLOAT},
+    {"turretRotRate", 252, T_FLOAT},
+    {"turretClampPlayerView", 256, T_BOOL},
+    {"gunnerWeapon", 260, T_STRING},
+    {"gunnerWeapon1", 324, T_STRING},
+    {"gunnerWeapon2", 388, T_STRING},
+    {"gunnerWeapon3", 452, T_STRING},
+    {"gunnerRotRate", 520, T_FLOAT},
+    {"lowIdleSnd", 524, T_STRING},
+    {"highIdleSnd", 588, T_STRING},
+    {"lowEngineSnd", 652, T_STRING},
+    {"highEngineSnd", 716, T_STRING},
+    {"turretSpinSnd", 780, T_STRING},
+    {"turretStopSnd", 844, T_STRING},
+    {"engineModLoopSnd", 908, T_STRING},
+    {"engineModLoopSndPlyr", 972, T_STRING},
+    {"engineModLoopLoadSnd", 1036, T_STRING},
+    {"engineModLoopLoadSndPlyr", 1100, T_STRING},
+    {"tankBodyDmgLeftSnd", 1164, T_STRING},
+    {"tankBodyDmgRightSnd", 1228, T_STRING},
+    {"tankGrindLeftSnd", 1292, T_STRING},
+    {"tankGrindRightSnd", 1356, T_STRING},
+    {"tankGrindLeftDmgSnd", 1420, T_STRING},
+    {"tankGrindRightDmgSnd", 1484, T_STRING},
+    {"wheelMtrlSndSoft", 1548, T_STRING},
+    {"numWheelMtrlSndSoft", 1848, T_INT},
+    {"wheelMtrlSndHard", 1612, T_STRING},
+    {"numWheelMtrlSndHard", 1852, T_INT},
+    {"tankBoostPerkSnd", 1676, T_STRING},
+    {"tankBoostPerkSndPlyr", 1740, T_STRING},
+    {"engineSndSpeed", 1844, T_MPH},
+    {"engineModLoopNaturalRPMs", 1856, T_FLOAT},
+    {"idleRPMs", 1860, T_FLOAT},
+    {"gear1MinRPMs", 1864, T_FLOAT},
+    {"gear1MaxRPMs", 1868, T_FLOAT},
+    {"gearChangeMPH", 1872, T_FLOAT},
+    {"gear2MinRPMs", 1876, T_FLOAT},
+    {"gear2MaxRPMs", 1880, T_FLOAT},
+    {"engineModLoopModRate", 1884, T_FLOAT},
+    {"engineModLoopAttenuation", 1888, T_FLOAT},
+    {"engineModLoopCrossfadeLoadScale", 1892, T_FLOAT},
+    {"engineModLoopCrossfadeDamageScale", 1896, T_FLOAT},
+    {"trackLengthInches", 1900, T_INT},
+    {"clacksCurveDamageStart", 1904, T_FLOAT},
+    {"clacksCurveDamageEnd", 1908, T_FLOAT},
+    {"clacksCurveMaxOmitted", 1912, T_FLOAT},
+    {"treadGrindAttenuation", 1916, T_FLOAT},
+    {"treadDamageLoopHealthRatio", 1920, T_FLOAT},
+    {"animType", 1924, T_INT},
+    {"animSet", 1928, T_STRING},
+    {"mantleAngleFront", 1992, T_FLOAT},
+    {"mantleAngleBack", 1996, T_FLOAT},
+    {"mantleAngleLeft", 2000, T_FLOAT},
+    {"mantleAngleRight", 2004, T_FLOAT},
+    {"extraWheelLeft1", 2008, T_TAGNAME},
+    {"extraWheelRight1", 2012, T_TAGNAME},
+    {"extraWheelLeft2", 2016, T_TAGNAME},
+    {"extraWheelRight2", 2020, T_TAGNAME},
+    {"isNitrous", 2024, T_BOOL},
+    {"maxSpeed", 2028, T_MPH},
+    {"accel", 2032, T_MPH},
+    {"nitrous_steer_angle_max", 2040, T_FLOAT},
+    {"nitrous_steer_speed", 2044, T_FLOAT},
+    {"nitrous_body_mass", 2084, T_THOUSANDTH},
+    {"nitrous_wheel_radius", 2048, T_FLOAT},
+    {"nitrous_susp_adj", 2060, T_FLOAT},
+    {"nitrous_susp_spring_k", 2052, T_FLOAT},
+    {"nitrous_susp_damp_k", 2056, T_FLOAT},
+    {"nitrous_susp_hard_limit", 2064, T_FLOAT},
+    {"nitrous_tire_damp_hand", 2120, T_FLOAT},
+    {"nitrous_tire_damp_brake", 2116, T_FLOAT},
+    {"nitrous_tire_damp_coast", 2112, T_FLOAT},
+    {"nitrous_tire_fric_brake", 2076, T_FLOAT},
+    {"nitrous_tire_fric_hand_brake", 2080, T_FLOAT},
+    {"nitrous_tire_fric_fwd", 2068, T_FLOAT},
+    {"nitrous_tire_fric_side", 2072, T_FLOAT},
+    {"nitrous_roll_stability", 2088, T_FLOAT},
+    {"nitrous_roll_resistance", 2092, T_FLOAT},
+    {"nitrous_upright_strength", 2096, T_FLOAT},
+    {"nitrous_tilt_fakey", 2100, T_FLOAT},
+    {"nitrous_traction_type", 2124, T_TRACTION},
+    {"nitrous_peel_out_max_speed", 2104, T_FLOAT},
+    {"nitrous_inertia_scale_x", 2108, T_FLOAT},
+    {"nitrous_reverse_scale", 2036, T_FLOAT},
+    {"nitrous_water_speed_max", 2252, T_FLOAT},
+    {"nitrous_water_accel_max", 2256, T_FLOAT},
+    {"nitrous_water_turn_accel", 2260, T_FLOAT},
+    {"nitrous_water_turn_speed_max", 2264, T_FLOAT},
+    {"nitrous_bbox_min_x", 2192, T_FLOAT},
+    {"nitrous_bbox_min_y", 2196, T_FLOAT},
+    {"nitrous_bbox_min_z", 2200, T_FLOAT},
+    {"nitrous_bbox_max_x", 2204, T_FLOAT},
+    {"nitrous_bbox_max_y", 2208, T_FLOAT},
+    {"nitrous_bbox_max_z", 2212, T_FLOAT},
+    {"nitrous_mass_center_offset_x", 2216, T_FLOAT},
+    {"nitrous_mass_center_offset_y", 2220, T_FLOAT},
+    {"nitrous_mass_center_offset_z", 2224, T_FLOAT},
+    {"nitrous_buoyancybox_min_x", 2228, T_FLOAT},
+    {"nitrous_buoyancybox_min_y", 2232, T_FLOAT},
+    {"nitrous_buoyancybox_min_z", 2236, T_FLOAT},
+    {"nitrous_buoyancybox_max_x", 2240, T_FLOAT},
+    {"nitrous_buoyancybox_max_y", 2244, T_FLOAT},
+    {"nitrous_buoyancybox_max_z", 2248, T_FLOAT},
+};
+
 const char *HeaderWord(FileKind kind)
 {
-    return kind == FILE_WEAPON ? "WEAPONFILE" : "FLAMETABLEFILE";
+    switch (kind)
+    {
+    case FILE_WEAPON:
+        return "WEAPONFILE";
+    case FILE_FLAME:
+        return "FLAMETABLEFILE";
+    default:
+        return "VEHICLEFILE";
+    }
+}
+
+int TextLimit(FileKind kind)
+{
+    return kind == FILE_VEHICLE ? VEHICLE_MAX_FILE_TEXT : MAX_FILE_TEXT;
 }
 
 const Field *KeyTable(FileKind kind, int *count)
 {
-    *count = kind == FILE_WEAPON ? WEAPON_KEY_COUNT : FLAME_KEY_COUNT;
-    return kind == FILE_WEAPON ? weaponFields : flameFields;
+    switch (kind)
+    {
+    case FILE_WEAPON:
+        *count = WEAPON_KEY_COUNT;
+        return weaponFields;
+    case FILE_FLAME:
+        *count = FLAME_KEY_COUNT;
+        return flameFields;
+    default:
+        *count = VEHICLE_KEY_COUNT;
+        return vehicleFields;
+    }
 }
 
 const Field *FindField(FileKind kind, const std::string &key)

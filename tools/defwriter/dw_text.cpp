@@ -84,7 +84,7 @@ bool IsDecimal(const std::string &value, bool integer)
 }
 
 // The value's check against its field's type; empty when it reads.
-std::string CheckValue(const Field &field, const std::string &value)
+std::string CheckValue(FileKind kind, const Field &field, const std::string &value)
 {
     if (value.find_first_of("\";\\") != std::string::npos)
         return "the value of " + std::string(field.key) + " holds a double quote, a semicolon or a backslash";
@@ -99,7 +99,13 @@ std::string CheckValue(const Field &field, const std::string &value)
         if (!ParseInt(value, &i))
             return std::string(field.key) + " takes a decimal integer, not '" + value + "'";
         return "";
+    case T_STRING:
+        if (kind == FILE_VEHICLE && value.size() >= VEHICLE_STRING_SIZE)
+            return std::string(field.key) + " holds more than 63 characters";
+        return "";
     case T_FLOAT:
+    case T_MPH:
+    case T_THOUSANDTH:
         if (!ParseFloat(value, &f))
             return std::string(field.key) + " takes a decimal number, not '" + value + "'";
         return "";
@@ -206,7 +212,7 @@ bool WriteFile(FileKind kind, const Pairs &pairs, std::string *text, std::string
             *error = "the key '" + pair.first + "' has no value";
             return false;
         }
-        std::string problem = CheckValue(*field, pair.second);
+        std::string problem = CheckValue(kind, *field, pair.second);
         if (!problem.empty())
         {
             *error = problem;
@@ -224,10 +230,10 @@ bool WriteFile(FileKind kind, const Pairs &pairs, std::string *text, std::string
         out += std::string("\\") + fields[i].key + "\\" + Value(pairs, fields[i].key);
     }
     size_t rest = out.size() - strlen(HeaderWord(kind));
-    if (rest >= MAX_FILE_TEXT)
+    if (rest >= (size_t)TextLimit(kind))
     {
         *error = "the file would hold " + std::to_string(rest) + " bytes after its header word, at most " +
-                 std::to_string(MAX_FILE_TEXT - 1) + " are read";
+                 std::to_string(TextLimit(kind) - 1) + " are read";
         return false;
     }
     *text = out;
@@ -263,9 +269,12 @@ bool ConvertSource(const std::string &name, const std::string &source, FileKind 
                 *kind = FILE_WEAPON;
             else if (row == HeaderWord(FILE_FLAME))
                 *kind = FILE_FLAME;
+            else if (row == HeaderWord(FILE_VEHICLE))
+                *kind = FILE_VEHICLE;
             else
             {
-                *error = name + ":" + std::to_string(line) + ": the first line must be WEAPONFILE or FLAMETABLEFILE";
+                *error = name + ":" + std::to_string(line) +
+                         ": the first line must be WEAPONFILE, FLAMETABLEFILE or VEHICLEFILE";
                 return false;
             }
             haveKind = true;
@@ -286,7 +295,7 @@ bool ConvertSource(const std::string &name, const std::string &source, FileKind 
     }
     if (!haveKind)
     {
-        *error = name + ": no header word (WEAPONFILE or FLAMETABLEFILE)";
+        *error = name + ": no header word (WEAPONFILE, FLAMETABLEFILE or VEHICLEFILE)";
         return false;
     }
     if (!WriteFile(*kind, pairs, text, error))
@@ -306,10 +315,10 @@ bool ReadFile(FileKind kind, const std::string &text, Pairs *pairs, std::string 
         return false;
     }
     std::string rest = text.substr(header.size());
-    if (rest.size() >= MAX_FILE_TEXT)
+    if (rest.size() >= (size_t)TextLimit(kind))
     {
         *error = "the file holds " + std::to_string(rest.size()) + " bytes after its header word, at most " +
-                 std::to_string(MAX_FILE_TEXT - 1) + " are read";
+                 std::to_string(TextLimit(kind) - 1) + " are read";
         return false;
     }
     if (rest.find_first_of(std::string("\";\0", 3)) != std::string::npos)

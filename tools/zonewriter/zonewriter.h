@@ -1294,6 +1294,8 @@ void ZW_SetXModelDescriptionHook(ZwXModelDescriptionHook hook);
 // Reads a zone source file and adds its assets to `zone`. Lines:
 //   # comment
 //   rawfile <name> <data file>
+//   vehiclefile <name> <readable source>    (the rawfile "vehicles/<name>",
+//                                           built by the definition writer)
 //   localize <KEY> "<text>"
 //   stringtable <name> <csv file>
 //   packindex <name> <data file>            (20-byte header, then entries)

@@ -2,6 +2,7 @@
 // description.
 #include "tools/zonewriter/zw_local.h"
 
+#include "tools/defwriter/defwriter.h"
 #include "tools/tool_files.h"
 
 #include <stdio.h>
@@ -270,6 +271,29 @@ bool DescribedXModelLine(SourceContext &c, const std::vector<std::string> &words
 
 // "weapon <name> <weapon file>": the whole weapon from its file; the flame
 // tables it names are files of the weapon file's folder.
+// "vehiclefile <name> <readable source>": the built vehicle file as the
+// rawfile "vehicles/<name>", where the game's vehicle loader finds it.
+bool VehicleFileLine(SourceContext &c, const std::vector<std::string> &words)
+{
+    if (words.size() != 3)
+        return Fail(c, "'vehiclefile' takes 2 arguments (name and readable source), found " +
+                           std::to_string(words.size() - 1));
+    const std::string name = "vehicles/" + words[1];
+    if (!CheckName(c, ZW_TYPE_RAWFILE, name))
+        return false;
+    std::string source;
+    if (!ReadDataFile(c, words[2], &source))
+        return false;
+    dfw::FileKind kind;
+    std::string text, error;
+    if (!dfw::ConvertSource(words[2], source, &kind, &text, &error))
+        return Fail(c, error);
+    if (kind != dfw::FILE_VEHICLE)
+        return Fail(c, "'" + words[2] + "' is not a vehicle file");
+    ZW_AddRawFile(c.zone, name.c_str(), text.data(), static_cast<uint32_t>(text.size()));
+    return true;
+}
+
 bool WeaponFileLine(SourceContext &c, const std::vector<std::string> &words)
 {
     if (!CheckName(c, ZW_TYPE_WEAPON, words[1]))
@@ -453,6 +477,8 @@ bool Line(SourceContext &c, const std::vector<std::string> &words)
         return StateMapFolderLine(c, words);
     if (kind == "materials")
         return MaterialsLine(c, words);
+    if (kind == "vehiclefile")
+        return VehicleFileLine(c, words);
     int type = ZW_AssetTypeForName(kind.c_str());
     if (type == ZW_TYPE_TECHSET && words.size() == 3)
         return CompiledTechSetLine(c, words);

@@ -2,14 +2,18 @@
 // and run-time vehicles and turrets, through level scripts.
 #include <gtest/gtest.h>
 
+#include <float.h>
+
 #include "ai/ai.h"
 #include "animation/xanim_data_local.h"
+#include "animation/xmodel_local.h"
 #include "core/core.h"
 #include "game/scr/g_scr_handlers.h"
 #include "game/spawn/g_spawn_standins.h"
 #include "game/weapon/g_turret.h"
 #include "tests/game/scr/g_scr_builtin_test_support.h"
 #include "tests/support/test_console.h"
+#include "tests/support/test_errors.h"
 #include "tools/animwriter/animwriter.h"
 #include "tests/support/actor_test_support.h"
 #include "vehicles/vehicles.h"
@@ -80,6 +84,17 @@ protected:
         bg_weaponTable.count = 2;
         memset(g_turrets, 0, sizeof(g_turrets));
         g_vehicleSpawnCalls = VehicleSpawnCalls{};
+        VEH_ClearVehicles();
+        // The vehicle types the cases spawn, loaded already: "tiger" needs
+        // no tags of its model.
+        VEH_InitForLevel(false);
+        for (const char *name : {"tiger", "defaultvehicle"})
+        {
+            VehicleInfo &info = veh_infoTable.infos[veh_infoTable.count++];
+            info = VehicleInfo{};
+            I_strncpyz(info.name, name, sizeof(info.name));
+            info.type = VEH_ARTILLERY;
+        }
         G_ClearSpawnStandinCalls();
         testconsole::g_console.clear();
         Sys_SetConsoleCapture(testconsole::CaptureConsole);
@@ -353,6 +368,154 @@ TEST_F(GScrRestTest, SpawnVehicle)
                              "log(oktospawn());\n"
                              "spawnvehicle(\"\", \"t\", \"tiger\", (0, 0, 0), (0, 0, 0));\n"
                              "log(oktospawn());"));
+}
+
+// A spawned vehicle: its entity and record as the first think finds them,
+// the thinks' steps in order for each kind of motion, the network position
+// written only when it changes, and the freeing.
+TEST_F(GScrRestTest, SpawnedVehiclesThinkEvery50MsAndFreeingGivesTheRecordBack)
+{
+    Run2("spawnvehicle(\"\", \"t\", \"tiger\", (1.6, 2.4, -3.7), (0, 90, 0));");
+    ASSERT_EQ(1, g_vehicleSpawnCalls.count);
+    GameEntity *ent = &g_entities[g_vehicleSpawnCalls.lastEntity];
+    Vehicle *veh = ent->vehicle;
+    ASSERT_NE(nullptr, veh);
+    EXPECT_EQ(ent->s.number, veh->entNum);
+    EXPECT_EQ(VEH_HANDLER_INIT, ent->handler);
+    EXPECT_EQ(ET_VEHICLE, ent->s.eType);
+    EXPECT_EQ(0x12080, ent->contents);
+    EXPECT_EQ(0x810211, ent->clipmask);
+    EXPECT_EQ(0x20000, ent->s.lerp.eFlags & 0x20000);
+    EXPECT_EQ(0x100, ent->flags & 0x100);
+    EXPECT_EQ(G_LevelTime() + 50, ent->nextthink);
+    EXPECT_EQ(1, ent->takedamage);
+    EXPECT_EQ(0, ent->s.un2.vehicleState.vehicleType);
+    EXPECT_EQ(0, veh->infoIndex);
+    EXPECT_EQ(VEH_ENTNUM_NONE, veh->turretTargetEnt);
+    EXPECT_EQ(VEH_ENTNUM_NONE, veh->occupant[8]);
+    EXPECT_EQ(-1, veh->waitNode);
+    EXPECT_EQ(-1, veh->bones.wheel[3]);
+    EXPECT_FLOAT_EQ(1056.0f, veh->airResistance);
+    EXPECT_FLOAT_EQ(FLT_MAX, veh->collision.wheelTraceFloats[5]);
+    EXPECT_EQ(-1, veh->collision.cachedBrush[0]);
+    // The network origin is cut to whole units towards zero.
+    EXPECT_EQ(TR_INTERPOLATE, ent->s.lerp.pos.trType);
+    EXPECT_EQ(1.0f, ent->s.lerp.pos.trBase[0]);
+    EXPECT_EQ(2.0f, ent->s.lerp.pos.trBase[1]);
+    EXPECT_EQ(-3.0f, ent->s.lerp.pos.trBase[2]);
+    EXPECT_FLOAT_EQ(1.6f, veh->origin.x);
+
+    VEH_ResetMotionCalls();
+    VEH_InitThink(ent);
+    EXPECT_EQ(VEH_HANDLER_THINK, ent->handler);
+    EXPECT_EQ(G_LevelTime() + 50, ent->nextthink);
+    ASSERT_EQ(1, g_vehicleMotionCalls.count);
+    EXPECT_STREQ("VEH_PushTouchingEntities", g_vehicleMotionCalls.steps[0]);
+
+    struct Case
+    {
+        int16_t type;
+        int flags;
+        std::vector<std::string> steps;
+    } cases[] = {
+        {VEH_ARTILLERY, VEH_FLAG_FOLLOW_PATH,
+         {"VEH_SaveMoveState", "VEH_PushTouchingEntities", "VEH_AimDriverControlledTurret", "VEH_AimTurret",
+          "VEH_AimGunners", "VEH_FireGunners", "VEH_BodyJolt", "VEH_ComputeSteerYaw"}},
+        {VEH_TANK, VEH_FLAG_FOLLOW_PATH,
+         {"VEH_SaveMoveState", "VEH_FollowPath", "VEH_CheckBlockingVehicles", "VEH_PushTouchingEntities",
+          "VEH_AimDriverControlledTurret", "VEH_AimTurret", "VEH_AimGunners", "VEH_FireGunners", "VEH_BodyJolt",
+          "VEH_ComputeSteerYaw"}},
+        {VEH_HELICOPTER, VEH_FLAG_SCRIPTED_AIR,
+         {"VEH_SaveMoveState", "VEH_ScriptedAirMovement", "VEH_AirPathCollision", "VEH_PushTouchingEntities",
+          "VEH_AimDriverControlledTurret", "VEH_AimTurret", "VEH_AimGunners", "VEH_FireGunners", "VEH_BodyJolt",
+          "VEH_ComputeSteerYaw"}},
+        {VEH_HELICOPTER, 0,
+         {"VEH_SaveMoveState", "VEH_PlayerHelicopterControl", "VEH_PushTouchingEntities",
+          "VEH_AimDriverControlledTurret", "VEH_AimTurret", "VEH_AimGunners", "VEH_FireGunners", "VEH_BodyJolt",
+          "VEH_ComputeSteerYaw"}},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.flags));
+        veh_infoTable.infos[0].type = c.type;
+        veh->flags = c.flags;
+        veh->turret.flags = 1;
+        ent->flags |= VEH_FLAG_GAS_FIRING;
+        VEH_ResetMotionCalls();
+        VEH_Think(ent);
+        EXPECT_EQ(c.steps, std::vector<std::string>(g_vehicleMotionCalls.steps,
+                                                    g_vehicleMotionCalls.steps + g_vehicleMotionCalls.count));
+        EXPECT_EQ(0, veh->turret.flags);
+        EXPECT_EQ(0, ent->flags & VEH_FLAG_GAS_FIRING);
+        EXPECT_EQ(veh->origin.x, veh->prevOrigin.x);
+        EXPECT_EQ(G_LevelTime() + 50, ent->nextthink);
+    }
+    veh_infoTable.infos[0].type = VEH_ARTILLERY;
+
+    // The same cut position and angles rewrite nothing; a new velocity only
+    // the position delta; a new place both trajectories.
+    ent->s.lerp.pos.trTime = 77;
+    VEH_SetEntityState(ent, Vec3{1.9f, 2.1f, -3.2f}, ent->currentAngles, Vec3{0, 0, 0});
+    EXPECT_EQ(77, ent->s.lerp.pos.trTime);
+    VEH_SetEntityState(ent, Vec3{1.9f, 2.1f, -3.2f}, ent->currentAngles, Vec3{5.5f, 0, 0});
+    EXPECT_EQ(77, ent->s.lerp.pos.trTime);
+    EXPECT_EQ(5.0f, ent->s.lerp.pos.trDelta[0]);
+    VEH_SetEntityState(ent, Vec3{9, 2, -3}, ent->currentAngles, Vec3{5.5f, 0, 0});
+    EXPECT_EQ(0, ent->s.lerp.pos.trTime);
+    EXPECT_EQ(9.0f, ent->s.lerp.pos.trBase[0]);
+
+    // Freeing a vehicle that flies a curve lets the curve go.
+    veh->airState = 3;
+    veh->curveIndex = Curve_Alloc();
+    ASSERT_GE(veh->curveIndex, 0);
+    const int curve = veh->curveIndex;
+    VEH_FreeVehicle(ent);
+    EXPECT_EQ(4, veh->airState);
+    EXPECT_EQ(-1, veh->curveIndex);
+    EXPECT_EQ(curve, Curve_Alloc()) << "the curve is free again";
+    EXPECT_EQ(VEH_HANDLER_FREED, ent->handler);
+    EXPECT_EQ(0, ent->nextthink);
+    EXPECT_EQ(0, ent->takedamage);
+    EXPECT_EQ(0, ent->s.lerp.pos.trType);
+    EXPECT_EQ(VEH_ENTNUM_NONE, veh->entNum);
+    EXPECT_EQ(nullptr, ent->vehicle);
+    EXPECT_EQ(0, VEH_CountVehicles());
+}
+
+// A ground vehicle's model needs its wheel and seat tags: one without them
+// becomes the default vehicle, model and definition, with both warnings; a
+// default vehicle without them is a drop error.
+TEST_F(GScrRestTest, AModelWithoutTheRequiredTagsBecomesTheDefaultVehicle)
+{
+    // Model files are missing: the default vehicle's model loads as a default model.
+    Com_InitHunkMemoryOfSize(16 << 20);
+    XModel_SetFileHooks([](const char *, void **buffer) { *buffer = nullptr; return -1; }, [](void *) {});
+    veh_infoTable.infos[0].type = VEH_WHEELS4;
+    level.initializing = 1;
+    Run2("spawnvehicle(\"\", \"t\", \"tiger\", (0, 0, 0), (0, 0, 0));");
+    ASSERT_EQ(1, g_vehicleSpawnCalls.count);
+    GameEntity *ent = &g_entities[g_vehicleSpawnCalls.lastEntity];
+    const std::string &console = testconsole::g_console;
+    EXPECT_NE(std::string::npos, console.find("WARNING: vehicle model '' is missing 'tag_wheel_front_left'\n")) << console;
+    EXPECT_NE(std::string::npos, console.find("WARNING: vehicle 'tiger' is missing a required tag! switching to default "
+                                              "vehicle model and info.\n"))
+        << console;
+    ASSERT_NE(nullptr, ent->vehicle);
+    EXPECT_EQ(1, ent->vehicle->infoIndex);
+    EXPECT_EQ(1, ent->s.un2.vehicleState.vehicleType);
+    EXPECT_NE(0, ent->model);
+
+    veh_infoTable.infos[1].type = VEH_WHEELS4;
+    GameEntity *other = G_Spawn();
+    const testerrors::Raised raised = testerrors::RaiseOf([&] { G_SpawnVehicle(other, "tiger", false); });
+    EXPECT_EQ(ERR_DROP, raised.code);
+    EXPECT_EQ(std::string(ERR_LITERAL_MARKER) + "ERROR: default vehicle is missing a required tag!", raised.message);
+    EXPECT_EQ(nullptr, other->vehicle);
+    level.initializing = 0;
+    SV_ClearServer();
+    G_ClearModelTable();
+    XModel_SetFileHooks(nullptr, nullptr);
+    Com_ReleaseHunkMemory();
 }
 
 TEST_F(GScrRestTest, SpawnsOutsideTheSendableRangeFail)

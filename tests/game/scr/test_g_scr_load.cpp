@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/defwriter/defwriter.h"
 #include "tools/mapwriter/mapwriter.h"
 
 namespace
@@ -58,9 +59,19 @@ protected:
         {
             std::istringstream words(line);
             std::string kind, name, data;
-            if (!(words >> kind >> name >> data) || kind != "rawfile")
+            if (!(words >> kind >> name >> data) || (kind != "rawfile" && kind != "vehiclefile"))
                 continue;
-            Write({{name, ReadSourceFile("data/zones/" + data)}});
+            if (kind == "rawfile")
+            {
+                Write({{name, ReadSourceFile("data/zones/" + data)}});
+                continue;
+            }
+            // A vehicle type: the file the definition writer builds from its source.
+            dfw::FileKind vehicle;
+            std::string text, convertError;
+            ASSERT_TRUE(dfw::ConvertSource(data, ReadSourceFile("data/zones/" + data), &vehicle, &text, &convertError))
+                << convertError;
+            Write({{"vehicles/" + name, text}});
         }
         // The weapons the level precaches load as the default weapon here;
         // the map's turrets need a turret weapon with its gunner's script.

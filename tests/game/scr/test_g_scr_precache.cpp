@@ -15,6 +15,7 @@
 #include "gameshared/bg_misc.h"
 #include "gameshared/gameshared.h"
 #include "sound/sound.h"
+#include "vehicles/vehicles.h"
 #include "tests/game/scr/g_scr_builtin_test_support.h"
 #include "tests/script/scr_test_support.h"
 #include "tests/support/test_console.h"
@@ -60,7 +61,7 @@ const gscrtest::Row kPrecacheBuiltins[] = {
     {"precachemodel", GScr_PrecacheModel}, {"precacheshellshock", GScr_PrecacheShellShock},
     {"precacheitem", GScr_PrecacheItem}, {"precacheshader", GScr_PrecacheShader},
     {"precachestring", GScr_PrecacheString}, {"precacheheadicon", GScr_PrecacheHeadIcon},
-    {"precachelocationselector", GScr_PrecacheLocationSelector},
+    {"precachelocationselector", GScr_PrecacheLocationSelector}, {"precachevehicle", GScr_PrecacheVehicle},
 };
 // clang-format on
 
@@ -146,6 +147,8 @@ TEST_F(PrecacheBuiltinTest, RegistrationClosesAtTheFirstWait)
         {"precachestring(&\"GAME_HELLO\");",
          "ERR precacheString must be called before any wait statements in the gametype or level script\n",
          CS_LOCALIZED_STRINGS + 1},
+        {"precachevehicle(\"jeep\");",
+         "ERR precacheVehicle must be called before any wait statements in the level script\n", CS_VEHICLE_TYPES},
     };
     for (const Case &c : cases)
     {

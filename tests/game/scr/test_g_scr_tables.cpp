@@ -1245,7 +1245,7 @@ TEST_F(ScrTablesVmTest, StandInRaisesItsScriptError)
                      "{\n"
                      "    testprint(\"before\");\n"
                      "    thread other();\n"
-                     "    x = getnumvehicles();\n"
+                     "    x = getallvehiclenodes();\n"
                      "    testprint(\"after\", x);\n"
                      "}\n"
                      "other()\n"
@@ -1259,7 +1259,7 @@ TEST_F(ScrTablesVmTest, StandInRaisesItsScriptError)
     EXPECT_EQ("before\n"
               "ERR setswitchnode is not available yet\n"
               "other goes on\n"
-              "ERR getnumvehicles is not available yet\n"
+              "ERR getallvehiclenodes is not available yet\n"
               "after undefined\n",
               scrvm::Summarize(scrvm::g_log));
 }

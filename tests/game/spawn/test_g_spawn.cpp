@@ -279,7 +279,7 @@ TEST_F(MapSpawnTest, ClassesGoToTheirSpawnCode)
         {"light", {}, 0, ""},   // freed: no "pl#"
         {"misc_turret", {}, 1, ""},
         {"script_struct", {}, 0, ""},
-        {"script_vehicle", {"SP_script_vehicle"}, 1, ""},
+        {"script_vehicle_collmap", {}, 1, ""},   // kept for the vehicles whose collision it gives
         {"info_grenade_hint", {}, 0, ""},   // a hint point, not an entity
         {"func_nothing", {}, 0, "func_nothing doesn't have a spawn function\n"},
         {"Info_Notnull", {}, 0, "Info_Notnull doesn't have a spawn function\n"},

@@ -1,5 +1,5 @@
 // Writes a definition file of the game folder:
-//   defwrite <readable source> <out file>   a weapon file or a flame table
+//   defwrite <readable source> <out file>   a weapon file, a flame table or a vehicle file
 //   defwrite --bullet-pen <out file>        the default bullet penetration table
 //   defwrite --view-input-graph <0-3> <out file>   a default aim-assist input graph
 //   defwrite --accuracy <aivsai|aivsplayer> <name> <out file>   a shipped AI accuracy graph
@@ -17,8 +17,9 @@ namespace
 const char kUsage[] = "usage: defwrite <source> <out file> | defwrite --bullet-pen <out file> |\n"
                       "       defwrite --view-input-graph <0-3> <out file> |\n"
                       "       defwrite --accuracy <aivsai|aivsplayer> <name> <out file>\n"
-                      "  writes a weapon file or a flame table from its readable source, the default bullet\n"
-                      "  penetration table, a default aim-assist input graph or a shipped AI accuracy graph\n";
+                      "  writes a weapon file, a flame table or a vehicle file from its readable source, the\n"
+                      "  default bullet penetration table, a default aim-assist input graph or a shipped AI\n"
+                      "  accuracy graph\n";
 }   // namespace
 
 int main(int argc, char **argv)

@@ -38,6 +38,7 @@ main()
 	level thread react();
 	level thread paths();
 	level thread turrets();
+	level thread vehicles();
 	wait 0.05;
 	println("proving_ground: door");
 	level.door = getent("door", "targetname");
@@ -1308,4 +1309,12 @@ dog_killed(dog, number)
 	while (isdefined(dog))
 		wait 0.05;
 	println("proving_ground: dog " + number + " body handed on " + (gettime() - killed) + " ms after the kill");
+}
+
+// The level's vehicles: the map's two jeeps and helicopter, and a tank type
+// loaded for scripts to spawn.
+vehicles()
+{
+	precachevehicle("tank");
+	println("proving_ground: vehicles " + getnumvehicles());
 }
