@@ -39,5 +39,4 @@ void SP_script_vehicle_collmap(GameEntity *ent) { Place("SP_script_vehicle_collm
 void SP_script_vehicle(GameEntity *ent) { Place("SP_script_vehicle", ent, ET_VEHICLE, true); }
 void SP_info_vehicle_node(const SpawnVars *, bool rotate) { Record(rotate ? "SP_info_vehicle_node_rotate" : "SP_info_vehicle_node", nullptr); }
 void Actor_PrepareSpawnerBaseline(GameEntity *ent) { Place("Actor_PrepareSpawnerBaseline", ent, ET_ACTOR, false); }
-bool G_DestructibleDefSpawnsElsewhere(const char *) { return false; }
 // clang-format on
