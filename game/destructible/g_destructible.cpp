@@ -417,6 +417,11 @@ void SendHitEvent(GameEntity *ent, int event, const float *origin, const float *
     for (int i = 0; i < 4; ++i)
         te->s.partBits[i] = masks[i];
     te->s.un3 = (int)masks[4];
+    // A developer's log shows what the clients are told.
+    if (Dvar_GetInt("developer"))
+        Com_Printf(CON_CHANNEL_SERVER, "destructible %i: %s hit, states 0x%x 0x%x 0x%x 0x%x 0x%x\n", ent->s.number,
+                   event == EV_DESTRUCTIBLE_BULLET_HIT ? "bullet" : "explosion", masks[0], masks[1], masks[2],
+                   masks[3], masks[4]);
 }
 
 bool G_IsDestructiblePieceLabelDisabled(ScrStringId label)

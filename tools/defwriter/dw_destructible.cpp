@@ -130,3 +130,41 @@ bool WriteFile(Kind kind, const Pairs &pairs, std::string *text, std::string *er
     return true;
 }
 }   // namespace ddw
+
+namespace ddw
+{
+bool IsDestructibleSource(const std::string &source)
+{
+    std::vector<dfw::SourceLine> lines;
+    std::string error;
+    return dfw::SplitSource("", source, &lines, &error) && !lines.empty() &&
+           (lines[0].row == HeaderWord(KIND_DEF) || lines[0].row == HeaderWord(KIND_PIECE));
+}
+
+bool ConvertSource(const std::string &name, const std::string &source, Kind *kind, std::string *text,
+                   std::string *error)
+{
+    std::vector<dfw::SourceLine> lines;
+    if (!dfw::SplitSource(name, source, &lines, error))
+        return false;
+    if (lines.empty() || (lines[0].row != HeaderWord(KIND_DEF) && lines[0].row != HeaderWord(KIND_PIECE)))
+    {
+        *error = name + ": the first line must be DESTRUCTIBLEDEF or DESTRUCTIBLEPIECE";
+        return false;
+    }
+    *kind = lines[0].row == HeaderWord(KIND_DEF) ? KIND_DEF : KIND_PIECE;
+    Pairs pairs;
+    for (size_t i = 1; i < lines.size(); ++i)
+    {
+        pairs.push_back({lines[i].key, lines[i].value});
+        // Checked one line at a time so that the message names the line.
+        std::string lineError;
+        if (!WriteFile(*kind, pairs, text, &lineError))
+        {
+            *error = name + ":" + std::to_string(lines[i].line) + ": " + lineError;
+            return false;
+        }
+    }
+    return WriteFile(*kind, pairs, text, error);
+}
+}   // namespace ddw

@@ -1,5 +1,6 @@
 // Writes a definition file of the game folder:
-//   defwrite <readable source> <out file>   a weapon file or a flame table
+//   defwrite <readable source> <out file>   a weapon file, a flame table, or a
+//                                           destructible definition or piece file
 //   defwrite --bullet-pen <out file>        the default bullet penetration table
 //   defwrite --view-input-graph <0-3> <out file>   a default aim-assist input graph
 //   defwrite --accuracy <aivsai|aivsplayer> <name> <out file>   a shipped AI accuracy graph
@@ -17,7 +18,8 @@ namespace
 const char kUsage[] = "usage: defwrite <source> <out file> | defwrite --bullet-pen <out file> |\n"
                       "       defwrite --view-input-graph <0-3> <out file> |\n"
                       "       defwrite --accuracy <aivsai|aivsplayer> <name> <out file>\n"
-                      "  writes a weapon file or a flame table from its readable source, the default bullet\n"
+                      "  writes a weapon file, a flame table or a destructible definition or piece file from\n"
+                      "  its readable source, the default bullet\n"
                       "  penetration table, a default aim-assist input graph or a shipped AI accuracy graph\n";
 }   // namespace
 
@@ -73,7 +75,9 @@ int main(int argc, char **argv)
             return 1;
         }
         dfw::FileKind kind;
-        if (!dfw::ConvertSource(argv[1], source, &kind, &text, &error))
+        ddw::Kind destructibleKind;
+        if (ddw::IsDestructibleSource(source) ? !ddw::ConvertSource(argv[1], source, &destructibleKind, &text, &error)
+                                              : !dfw::ConvertSource(argv[1], source, &kind, &text, &error))
         {
             fprintf(stderr, "%s\n", error.c_str());
             return 1;
