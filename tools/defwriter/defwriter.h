@@ -44,6 +44,7 @@
 // "paintedmetal", "player", "tallgrass". A key left out reads as 0.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -144,6 +145,11 @@ struct SourceLine
 };
 bool SplitSource(const std::string &name, const std::string &source, std::vector<SourceLine> *lines,
                  std::string *error);
+// The statements after the header line into pairs, written one more at a
+// time with `write` so that a refusal names its line ("<name>:<line>: ").
+bool WriteLines(const std::string &name, const std::vector<SourceLine> &lines,
+                const std::function<bool(const Pairs &, std::string *, std::string *)> &write, Pairs *pairs,
+                std::string *text, std::string *error);
 // A readable source into the built file's text; false with `error` (the
 // source line first, "<name>:<line>: ") on anything the format refuses.
 bool ConvertSource(const std::string &name, const std::string &source, FileKind *kind, std::string *text,

@@ -154,17 +154,9 @@ bool ConvertSource(const std::string &name, const std::string &source, Kind *kin
     }
     *kind = lines[0].row == HeaderWord(KIND_DEF) ? KIND_DEF : KIND_PIECE;
     Pairs pairs;
-    for (size_t i = 1; i < lines.size(); ++i)
-    {
-        pairs.push_back({lines[i].key, lines[i].value});
-        // Checked one line at a time so that the message names the line.
-        std::string lineError;
-        if (!WriteFile(*kind, pairs, text, &lineError))
-        {
-            *error = name + ":" + std::to_string(lines[i].line) + ": " + lineError;
-            return false;
-        }
-    }
-    return WriteFile(*kind, pairs, text, error);
+    return dfw::WriteLines(
+               name, lines, [kind](const Pairs &p, std::string *t, std::string *e) { return WriteFile(*kind, p, t, e); },
+               &pairs, text, error) &&
+           WriteFile(*kind, pairs, text, error);
 }
 }   // namespace ddw

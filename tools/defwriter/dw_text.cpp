@@ -263,6 +263,24 @@ bool SplitSource(const std::string &name, const std::string &source, std::vector
     return true;
 }
 
+bool WriteLines(const std::string &name, const std::vector<SourceLine> &lines,
+                const std::function<bool(const Pairs &, std::string *, std::string *)> &write, Pairs *pairs,
+                std::string *text, std::string *error)
+{
+    for (size_t i = 1; i < lines.size(); ++i)
+    {
+        pairs->push_back({lines[i].key, lines[i].value});
+        // Checked one line at a time so that the message names the line.
+        std::string lineError;
+        if (!write(*pairs, text, &lineError))
+        {
+            *error = name + ":" + std::to_string(lines[i].line) + ": " + lineError;
+            return false;
+        }
+    }
+    return true;
+}
+
 bool ConvertSource(const std::string &name, const std::string &source, FileKind *kind, std::string *text,
                    std::string *error)
 {
@@ -284,17 +302,9 @@ bool ConvertSource(const std::string &name, const std::string &source, FileKind 
         return false;
     }
     Pairs pairs;
-    for (size_t i = 1; i < lines.size(); ++i)
-    {
-        pairs.push_back({lines[i].key, lines[i].value});
-        // Checked one line at a time so that the message names the line.
-        std::string lineError;
-        if (!WriteFile(*kind, pairs, text, &lineError))
-        {
-            *error = name + ":" + std::to_string(lines[i].line) + ": " + lineError;
-            return false;
-        }
-    }
+    if (!WriteLines(name, lines, [kind](const Pairs &p, std::string *t, std::string *e) { return WriteFile(*kind, p, t, e); },
+                    &pairs, text, error))
+        return false;
     if (!WriteFile(*kind, pairs, text, error))
     {
         *error = name + ": " + *error;
