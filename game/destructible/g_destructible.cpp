@@ -28,9 +28,19 @@ const DestructiblePiece &PieceOf(const DestructibleDef *def, int piece)
     return def->pieces[piece];
 }
 
+// Damage in whole points: the scales come from definition files, so a
+// product past the int range (or not a number) is held inside it.
+int WholeDamage(float damage)
+{
+    const float most = 1.0e9f;
+    if (!(damage > -most))
+        return damage != damage ? 0 : -(int)most;
+    return damage < most ? (int)damage : (int)most;
+}
+
 int Threshold(const DestructiblePiece &piece, int state)
 {
-    return (int)(piece.states[state].breakHealth * (float)piece.maxHealth);
+    return WholeDamage(piece.states[state].breakHealth * (float)piece.maxHealth);
 }
 
 bool IsSplash(int meansOfDeath)
@@ -237,7 +247,7 @@ float G_DestructibleBlastPieces(GameEntity *ent, const float (*points)[3], const
             ++treadCount;
             continue;
         }
-        if (G_DestructiblePieceDamage(ent, i, (int)damage, points[i], dir, meansOfDeath, true, attacker))
+        if (G_DestructiblePieceDamage(ent, i, WholeDamage(damage), points[i], dir, meansOfDeath, true, attacker))
             *changed = true;
     }
     if (absorbed > (float)def->pieces[0].maxHealth)
@@ -246,7 +256,7 @@ float G_DestructibleBlastPieces(GameEntity *ent, const float (*points)[3], const
     {
         const float left = treads[t].damage - absorbed;
         if (left > 0.0f &&
-            G_DestructiblePieceDamage(ent, treads[t].piece, (int)left, points[treads[t].piece], treads[t].dir,
+            G_DestructiblePieceDamage(ent, treads[t].piece, WholeDamage(left), points[treads[t].piece], treads[t].dir,
                                       meansOfDeath, true, attacker))
             *changed = true;
     }
@@ -649,8 +659,8 @@ int G_DestructibleDamage(GameEntity *targ, GameEntity *, GameEntity *attacker, c
         return 0;
     const DestructiblePiece &p = def->pieces[piece];
     const bool explosive = meansOfDeath == MOD_GRENADE || meansOfDeath == MOD_PROJECTILE || meansOfDeath == MOD_EXPLOSIVE;
-    const int scaled = (int)((float)damage * (explosive ? p.explosiveDamageScale : p.bulletDamageScale));
-    const int result = p.damageEntity > 0.0f ? (int)((float)scaled * p.damageEntity) : 0;
+    const int scaled = WholeDamage((float)damage * (explosive ? p.explosiveDamageScale : p.bulletDamageScale));
+    const int result = p.damageEntity > 0.0f ? WholeDamage((float)scaled * p.damageEntity) : 0;
     AfterDirectHit(targ, G_DestructiblePieceDamage(targ, piece, scaled, here, direction, meansOfDeath, true, attacker),
                    here, direction, meansOfDeath);
     return result;
@@ -668,9 +678,9 @@ float G_DestructibleScriptDamage(GameEntity *ent, int piece, float damage, const
     UnitDirection(dir, direction);
     const DestructiblePiece &p = def->pieces[piece];
     const float scaled = damage * p.bulletDamageScale;
-    AfterDirectHit(ent, G_DestructiblePieceDamage(ent, piece, (int)scaled, point, direction, meansOfDeath, true, nullptr),
+    AfterDirectHit(ent, G_DestructiblePieceDamage(ent, piece, WholeDamage(scaled), point, direction, meansOfDeath, true, nullptr),
                    point, direction, meansOfDeath);
-    return p.damageEntity > 0.0f ? scaled * p.damageEntity : 0.0f;
+    return p.damageEntity > 0.0f ? fminf(fmaxf(scaled * p.damageEntity, -1.0e9f), 1.0e9f) : 0.0f;
 }
 
 bool G_DestructibleDefSpawnsElsewhere(const char *name)

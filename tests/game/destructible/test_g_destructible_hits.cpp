@@ -213,6 +213,11 @@ TEST_F(DestructibleHitTest, DoDamageOnOnePieceScalesByTheBulletScale)
         EXPECT_EQ(c.lidHealth, Record().pieceHealth[2]);
     }
     EXPECT_EQ(1u, Events(EV_DESTRUCTIBLE_BULLET_HIT).size()) << "one state change";
+    // A scale past all reason from a definition file stays inside the int
+    // range, for the piece and for the cart.
+    pieces[3].bulletDamageScale = 1e30f;
+    EXPECT_FLOAT_EQ(1e9f, G_DestructibleScriptDamage(&Ent(CART), 3, 10, point, dir, MOD_EXPLOSIVE));
+    EXPECT_EQ(-1, Record().pieceHealth[3]);
     def.clientOnly = 1;
     EXPECT_EQ(0.0f, G_DestructibleScriptDamage(&Ent(CART), 0, 10, point, dir, MOD_EXPLOSIVE));
     EXPECT_EQ(1000, Record().pieceHealth[0]);
