@@ -486,6 +486,42 @@ bool HasDefinition(const GameEntity *ent)
 }
 }   // namespace
 
+int Destructible_AppendPieceModels(Destructible *record, DObjModel *list, int count,
+                                   bool (*isDisabled)(uint16_t label, int context), int context,
+                                   const DestructiblePieceState **body)
+{
+    const DestructibleDef *def = record->def;
+    *body = nullptr;
+    for (int i = 0; i < def->numPieces; ++i)
+    {
+        const DestructiblePiece &p = def->pieces[i];
+        if (p.pieceLabel && isDisabled(p.pieceLabel, context))
+        {
+            record->pieceHealth[i] = -1;
+            continue;
+        }
+        const int state = Destructible_GetPieceState(def, i, record->pieceHealth[i]);
+        if (state < 0)
+            continue;
+        const DestructiblePieceState &s = p.states[state];
+        if (i == 0)
+        {
+            if (count == 0)
+                count = 1;
+            list[0].model = s.model;
+            *body = &s;
+            continue;
+        }
+        if (count >= DOBJ_MAX_SUBMODELS || count == 0)
+            continue;
+        const uint16_t bone = p.attachBone ? p.attachBone
+                              : list[0].model && list[0].model->boneNames ? list[0].model->boneNames[0]
+                                                                          : 0;
+        list[count++] = {s.model, bone, 0};
+    }
+    return count;
+}
+
 int G_DestructibleUpdateModels(GameEntity *ent, DObjModel *list, int count)
 {
     if (!(ent->s.lerp.eFlags & EF_DESTRUCTIBLE) || ent->s.eType == 1 || ent->s.eType == 2)
@@ -509,36 +545,16 @@ int G_DestructibleUpdateModels(GameEntity *ent, DObjModel *list, int count)
     const bool setUp = (record->flags & DESTRUCTIBLE_FLAG_SET_UP) != 0;
     if (!setUp)
         G_DestructibleSetUpPieces(record);
-    for (int i = 0; i < def->numPieces; ++i)
+    const DestructiblePieceState *body = nullptr;
+    count = Destructible_AppendPieceModels(
+        record, list, count, [](uint16_t label, int) { return G_IsDestructiblePieceLabelDisabled(label); }, 0, &body);
+    if (body)
     {
-        const DestructiblePiece &p = def->pieces[i];
-        if (p.pieceLabel && G_IsDestructiblePieceLabelDisabled(p.pieceLabel))
-        {
-            record->pieceHealth[i] = -1;
-            continue;
-        }
-        const int state = Destructible_GetPieceState(def, i, record->pieceHealth[i]);
-        if (state < 0)
-            continue;
-        const DestructiblePieceState &s = p.states[state];
-        if (i == 0)
-        {
-            if (count == 0)
-                count = 1;
-            list[0].model = s.model;
-            // A loading level registers the body's model for the clients.
-            if (level.initializing && s.model && s.model->name)
-                G_SetModel(ent, s.model->name);
-            if (!setUp && s.loopSound && s.loopSound[0])
-                SetLoopSound(ent, s.loopSound);
-            continue;
-        }
-        if (count >= DOBJ_MAX_SUBMODELS || count == 0)
-            continue;
-        const uint16_t bone = p.attachBone ? p.attachBone
-                              : list[0].model && list[0].model->boneNames ? list[0].model->boneNames[0]
-                                                                          : 0;
-        list[count++] = {s.model, bone, 0};
+        // A loading level registers the body's model for the clients.
+        if (level.initializing && body->model && body->model->name)
+            G_SetModel(ent, body->model->name);
+        if (!setUp && body->loopSound && body->loopSound[0])
+            SetLoopSound(ent, body->loopSound);
     }
     record->flags |= DESTRUCTIBLE_FLAG_SET_UP;
     return count;

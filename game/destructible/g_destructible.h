@@ -137,7 +137,15 @@ extern DestructibleSavedState g_destructibleSavedState[DESTRUCTIBLE_GAMESTATE_MA
 // entities 0..1022; anything else ends the read with the entries so far.
 int CG_ParseDestructibleGamestate(Msg *msg);
 
+// The pieces' models into a display object's list: the body's (piece 0)
+// state model at list[0], then every other piece that shows one, at its
+// attach bone or else the body's first bone. A piece whose label isDisabled
+// names is gone (health -1). Returns the new count; *body is the body's
+// state, null when it shows none.
+struct DObjModel;
+int Destructible_AppendPieceModels(Destructible *record, DObjModel *list, int count,
+                                   bool (*isDisabled)(uint16_t label, int context), int context,
+                                   const DestructiblePieceState **body);
 // Called while an entity's display object is built: sets the pieces up and
 // appends their models to the list; returns the new model count.
-struct DObjModel;
 int G_DestructibleUpdateModels(GameEntity *ent, DObjModel *list, int count);
