@@ -6,8 +6,10 @@
 
 #include <string.h>
 
+#include "animation/animation.h"
 #include "core/core.h"
 #include "game/game.h"
+#include "script/script.h"
 
 namespace
 {
@@ -155,6 +157,95 @@ void CG_DestructibleBurnCheck(int msec)
                 record.burnStartTime = 0;
         }
     }
+}
+
+namespace
+{
+enum
+{
+    CG_DISABLED_LABELS = 32,
+    CG_DISABLED_LABEL_SIZE = 64,
+};
+
+struct ClientLabels
+{
+    int count;
+    char labels[CG_DISABLED_LABELS][CG_DISABLED_LABEL_SIZE];
+};
+ClientLabels g_clientLabels[CG_DESTRUCTIBLE_LOCAL_CLIENTS];
+
+bool ClientLabelDisabled(uint16_t label, int localClientNum)
+{
+    const ClientLabels &list = g_clientLabels[localClientNum];
+    const char *text = Scr_StringFromId(label, SCRIPTINSTANCE_SERVER);
+    for (int i = 0; i < list.count; ++i)
+        if (!I_stricmp(list.labels[i], text))
+            return true;
+    return false;
+}
+
+// The game state's word on a damaged destructible, used once.
+void TakeSavedState(Destructible *record)
+{
+    for (DestructibleSavedState &entry : g_destructibleSavedState)
+    {
+        if (!entry.used || entry.entityNum != record->entityNum)
+            continue;
+        const int pieces = entry.pieceCount < record->def->numPieces ? entry.pieceCount : record->def->numPieces;
+        for (int i = 0; i < pieces; ++i)
+            record->pieceHealth[i] = entry.health[i];
+        memset(&entry, 0, sizeof(entry));
+        return;
+    }
+}
+}   // namespace
+
+void CG_DisableDestructiblePieces(const char *label, int localClientNum)
+{
+    if (localClientNum < 0 || localClientNum >= CG_DESTRUCTIBLE_LOCAL_CLIENTS)
+        return;
+    ClientLabels &list = g_clientLabels[localClientNum];
+    if (!label)
+    {
+        list.count = 0;
+        return;
+    }
+    for (int i = 0; i < list.count; ++i)
+        if (!I_stricmp(list.labels[i], label))
+            return;
+    if (list.count < CG_DISABLED_LABELS)
+        I_strncpyz(list.labels[list.count++], label, CG_DISABLED_LABEL_SIZE);
+}
+
+int CG_DestructibleUpdateModels(int localClientNum, int entityNum, const DestructibleDef *def, DObjModel *list,
+                                int count, const char **loopSound)
+{
+    *loopSound = nullptr;
+    if (!def || localClientNum < 0 || localClientNum >= CG_DESTRUCTIBLE_LOCAL_CLIENTS)
+        return count;
+    Destructible *record = CG_AllocDestructible(entityNum, localClientNum);
+    record->def = def;
+    if (!(record->flags & DESTRUCTIBLE_FLAG_SET_UP))
+    {
+        for (int i = 0; i < def->numPieces; ++i)
+        {
+            record->pieceHealth[i] = (int16_t)def->pieces[i].maxHealth;
+            memset(record->pieceTimes[i], 0, sizeof(record->pieceTimes[i]));
+        }
+        if (localClientNum == 0)
+            TakeSavedState(record);
+        record->flags |= DESTRUCTIBLE_FLAG_SET_UP;
+    }
+    if (def->pristineModel && !(record->flags & DESTRUCTIBLE_FLAG_LEFT_PRISTINE))
+    {
+        list[0] = {def->pristineModel, 0, 0};
+        return 1;
+    }
+    const DestructiblePieceState *body = nullptr;
+    count = Destructible_AppendPieceModels(record, list, count, ClientLabelDisabled, localClientNum, &body);
+    if (body && body->loopSound && body->loopSound[0])
+        *loopSound = body->loopSound;
+    return count;
 }
 
 void CG_WriteDestructibles(MemoryFile *file)

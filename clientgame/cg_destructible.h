@@ -28,6 +28,25 @@ void CG_DestructibleHitEvent(Destructible *record, const uint32_t masks[5], int 
 void CG_DestructibleBurnCheck(int msec);
 int CG_DestructibleClock();
 
+// The mirror's set-up while a client entity's display object is built: the
+// record of that entity and local client, its pieces at full health on the
+// first set-up or, for local client 0, as the game state told of it (the
+// saved entry is then used up). Until its first damage a destructible with
+// a pristine model shows that one alone; otherwise the pieces give their
+// models as on the server, less the local client's disabled labels.
+// Returns the new model count; *loopSound is the body's loop alias, null
+// for none. A definition of null leaves the list as it is.
+struct DObjModel;
+int CG_DestructibleUpdateModels(int localClientNum, int entityNum, const DestructibleDef *def, DObjModel *list,
+                                int count, const char **loopSound);
+// The disabled piece labels of a local client (0..3), from the server's
+// disable-pieces event; a null label empties the list.
+enum
+{
+    CG_DESTRUCTIBLE_LOCAL_CLIENTS = 4,
+};
+void CG_DisableDestructiblePieces(const char *label, int localClientNum);
+
 // The client's saved block: the definition goes by name and is registered
 // again on reading, never kept as an address. The reader refuses a count
 // above the pool, indexes outside it or not rising, and entity numbers

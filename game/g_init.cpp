@@ -97,6 +97,8 @@ void G_InitGame(int randomSeed, bool restart, const char *saveName, bool keepScr
     G_ClearTriggerNotifies();
     G_ResetClientNotifies();
     GScr_ResetPrintChannel();
+    // Pieces the last level's script disabled are there again.
+    G_EnableAllDestructiblePieces();
 
     if (!restart)
     {

@@ -1,4 +1,4 @@
-// Stand-in: turrets, vehicles, destructible pieces and actors' node use, recorded with the tests'
+// Stand-in: turrets, vehicles and actors' node use, recorded with the tests'
 // answers.
 #include "game/g_use_standins.h"
 
@@ -39,7 +39,6 @@ void G_ResetUseStandins()
         hint = -1;
     for (int &seat : g_useStandins.playerSeat)
         seat = -1;
-    g_useStandins.destructiblePieceLeft = -1;
 }
 
 const UseStandinCall *G_FindUseStandinCall(const char *name, int start)
@@ -121,12 +120,6 @@ bool VEH_GetGunnerBone(const GameEntity *vehicle, int seat, Vec3 *origin, Vec3 *
     *origin = g_useStandins.gunnerTagOrigin[vehicle->s.number];
     *forward = g_useStandins.gunnerTagForward[vehicle->s.number];
     return true;
-}
-
-float G_DestructiblePieceDamage(int piece, int, const float *, GameEntity *ent, const float *, float damage, int)
-{
-    Record("G_DestructiblePieceDamage", ent, piece);
-    return g_useStandins.destructiblePieceLeft < 0 ? damage : (float)g_useStandins.destructiblePieceLeft;
 }
 
 int Actor_GetNodeUseCount(const Actor *actor)

@@ -1,4 +1,4 @@
-// Stand-in: what player use and the use methods ask of turrets, vehicles, destructible pieces and actors,
+// Stand-in: what player use and the use methods ask of turrets, vehicles and actors,
 // recorded until built.
 #pragma once
 
@@ -42,8 +42,6 @@ struct UseStandins
     Vec3 gunnerTagForward[1024];           // and where it points
     // Actors by actor slot.
     int actorNodeUseCount[USE_STANDIN_ACTORS];            // times the actor has used its claimed node
-    // What a damaged destructible piece leaves (-1: all of it).
-    int destructiblePieceLeft;
     // Smoke between any two points: when set, the blocker visibility answered.
     uint8_t smokeSet;
     float smokeVisibility;
@@ -66,9 +64,6 @@ int VEH_GetPlayerSeat(const GameEntity *vehicle, const GameEntity *player);   //
 // The world placement of the gunner bone of the seat; false when the vehicle
 // does not report the seat's tag.
 bool VEH_GetGunnerBone(const GameEntity *vehicle, int seat, Vec3 *origin, Vec3 *forward);
-// Destructibles.
-float G_DestructiblePieceDamage(int piece, int flags, const float *dir, GameEntity *ent, const float *point,
-                                float damage, int meansOfDeath);
 // Actors' use of their claimed node.
 int Actor_GetNodeUseCount(const Actor *actor);
 // The smoke between two points: the share of visibility left (1 clear).

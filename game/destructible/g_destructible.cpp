@@ -10,6 +10,7 @@
 #include "animation/animation.h"
 #include "core/core.h"
 #include "game/g_local.h"
+#include "game/g_taglink.h"
 #include "game/scr/g_scr_handlers.h"
 #include "game/spawn/g_spawn.h"
 #include "server/server.h"
@@ -27,9 +28,19 @@ const DestructiblePiece &PieceOf(const DestructibleDef *def, int piece)
     return def->pieces[piece];
 }
 
+// Damage in whole points: the scales come from definition files, so a
+// product past the int range (or not a number) is held inside it.
+int WholeDamage(float damage)
+{
+    const float most = 1.0e9f;
+    if (!(damage > -most))
+        return damage != damage ? 0 : -(int)most;
+    return damage < most ? (int)damage : (int)most;
+}
+
 int Threshold(const DestructiblePiece &piece, int state)
 {
-    return (int)(piece.states[state].breakHealth * (float)piece.maxHealth);
+    return WholeDamage(piece.states[state].breakHealth * (float)piece.maxHealth);
 }
 
 bool IsSplash(int meansOfDeath)
@@ -44,6 +55,19 @@ bool IsTread(const DestructiblePiece &piece)
         return false;
     const char *label = Scr_StringFromId(piece.pieceLabel, SCRIPTINSTANCE_SERVER);
     return !strcmp(label, "left_tread") || !strcmp(label, "right_tread");
+}
+
+// loopSound holds the 16-bit sound index and, above it, the 16-bit loop fade
+// in milliseconds; a piece's loop fades in over a second.
+enum
+{
+    LOOP_SOUND_FADE_MS = 1000,
+};
+
+void SetLoopSound(GameEntity *ent, const char *alias)
+{
+    const uint16_t halves[2] = {(uint16_t)G_SoundAliasIndexPermanent(alias), (uint16_t)LOOP_SOUND_FADE_MS};
+    memcpy(&ent->s.loopSound, halves, sizeof(halves));
 }
 
 void NotifyBroken(GameEntity *ent, const char *breakNotify, GameEntity *attacker)
@@ -164,7 +188,7 @@ bool G_DestructiblePieceDamage(GameEntity *ent, int piece, int damage, const flo
         {
             ent->s.loopSound = 0;
             if (s1 >= 0 && p.states[s1].loopSound && p.states[s1].loopSound[0])
-                ent->s.loopSound = G_SoundAliasIndexPermanent(p.states[s1].loopSound);
+                SetLoopSound(ent, p.states[s1].loopSound);
         }
     }
     if (meansOfDeath == MOD_BURNED)
@@ -223,7 +247,7 @@ float G_DestructibleBlastPieces(GameEntity *ent, const float (*points)[3], const
             ++treadCount;
             continue;
         }
-        if (G_DestructiblePieceDamage(ent, i, (int)damage, points[i], dir, meansOfDeath, true, attacker))
+        if (G_DestructiblePieceDamage(ent, i, WholeDamage(damage), points[i], dir, meansOfDeath, true, attacker))
             *changed = true;
     }
     if (absorbed > (float)def->pieces[0].maxHealth)
@@ -232,7 +256,7 @@ float G_DestructibleBlastPieces(GameEntity *ent, const float (*points)[3], const
     {
         const float left = treads[t].damage - absorbed;
         if (left > 0.0f &&
-            G_DestructiblePieceDamage(ent, treads[t].piece, (int)left, points[treads[t].piece], treads[t].dir,
+            G_DestructiblePieceDamage(ent, treads[t].piece, WholeDamage(left), points[treads[t].piece], treads[t].dir,
                                       meansOfDeath, true, attacker))
             *changed = true;
     }
@@ -403,6 +427,11 @@ void SendHitEvent(GameEntity *ent, int event, const float *origin, const float *
     for (int i = 0; i < 4; ++i)
         te->s.partBits[i] = masks[i];
     te->s.un3 = (int)masks[4];
+    // A developer's log shows what the clients are told.
+    if (Dvar_GetInt("developer"))
+        Com_Printf(CON_CHANNEL_SERVER, "destructible %i: %s hit, states 0x%x 0x%x 0x%x 0x%x 0x%x\n", ent->s.number,
+                   event == EV_DESTRUCTIBLE_BULLET_HIT ? "bullet" : "explosion", masks[0], masks[1], masks[2],
+                   masks[3], masks[4]);
 }
 
 bool G_IsDestructiblePieceLabelDisabled(ScrStringId label)
@@ -416,11 +445,82 @@ bool G_IsDestructiblePieceLabelDisabled(ScrStringId label)
     return false;
 }
 
+// A piece shows a model now unless it is gone: below its last state, or of a
+// disabled label (whose health the set-up made -1).
+bool ShowsModel(const Destructible *record, int piece)
+{
+    return Destructible_GetPieceState(record->def, piece, record->pieceHealth[piece]) >= 0;
+}
+
+float Length(const float *v)
+{
+    return sqrtf(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
+
+// A hit's direction of unit length; a zero one points up.
+void UnitDirection(const float *dir, float *out)
+{
+    out[0] = out[1] = 0.0f;
+    out[2] = 1.0f;
+    if (!dir)
+        return;
+    const float length = Length(dir);
+    if (length >= 0.001f)
+        for (int k = 0; k < 3; ++k)
+            out[k] = dir[k] / length;
+}
+
+// The display object is rebuilt after a piece changed state, and clients hear
+// of it through the bullet-hit event.
+void AfterDirectHit(GameEntity *ent, bool changed, const float *point, const float *dir, int meansOfDeath)
+{
+    if (!changed)
+        return;
+    SendHitEvent(ent, EV_DESTRUCTIBLE_BULLET_HIT, point, dir, meansOfDeath);
+    G_DObjUpdate(ent);
+}
+
 bool HasDefinition(const GameEntity *ent)
 {
     return ent->destructible && ent->destructible->def;
 }
 }   // namespace
+
+int Destructible_AppendPieceModels(Destructible *record, DObjModel *list, int count,
+                                   bool (*isDisabled)(uint16_t label, int context), int context,
+                                   const DestructiblePieceState **body)
+{
+    const DestructibleDef *def = record->def;
+    *body = nullptr;
+    for (int i = 0; i < def->numPieces; ++i)
+    {
+        const DestructiblePiece &p = def->pieces[i];
+        if (p.pieceLabel && isDisabled(p.pieceLabel, context))
+        {
+            record->pieceHealth[i] = -1;
+            continue;
+        }
+        const int state = Destructible_GetPieceState(def, i, record->pieceHealth[i]);
+        if (state < 0)
+            continue;
+        const DestructiblePieceState &s = p.states[state];
+        if (i == 0)
+        {
+            if (count == 0)
+                count = 1;
+            list[0].model = s.model;
+            *body = &s;
+            continue;
+        }
+        if (count >= DOBJ_MAX_SUBMODELS || count == 0)
+            continue;
+        const uint16_t bone = p.attachBone ? p.attachBone
+                              : list[0].model && list[0].model->boneNames ? list[0].model->boneNames[0]
+                                                                          : 0;
+        list[count++] = {s.model, bone, 0};
+    }
+    return count;
+}
 
 int G_DestructibleUpdateModels(GameEntity *ent, DObjModel *list, int count)
 {
@@ -445,36 +545,72 @@ int G_DestructibleUpdateModels(GameEntity *ent, DObjModel *list, int count)
     const bool setUp = (record->flags & DESTRUCTIBLE_FLAG_SET_UP) != 0;
     if (!setUp)
         G_DestructibleSetUpPieces(record);
-    for (int i = 0; i < def->numPieces; ++i)
+    const DestructiblePieceState *body = nullptr;
+    count = Destructible_AppendPieceModels(
+        record, list, count, [](uint16_t label, int) { return G_IsDestructiblePieceLabelDisabled(label); }, 0, &body);
+    if (body)
     {
-        const DestructiblePiece &p = def->pieces[i];
-        if (p.pieceLabel && G_IsDestructiblePieceLabelDisabled(p.pieceLabel))
-        {
-            record->pieceHealth[i] = -1;
-            continue;
-        }
-        const int state = Destructible_GetPieceState(def, i, record->pieceHealth[i]);
-        if (state < 0)
-            continue;
-        const DestructiblePieceState &s = p.states[state];
-        if (i == 0)
-        {
-            if (count == 0)
-                count = 1;
-            list[0].model = s.model;
-            if (!setUp && s.loopSound && s.loopSound[0])
-                ent->s.loopSound = G_SoundAliasIndexPermanent(s.loopSound);
-            continue;
-        }
-        if (count >= DOBJ_MAX_SUBMODELS || count == 0)
-            continue;
-        const uint16_t bone = p.attachBone ? p.attachBone
-                              : list[0].model && list[0].model->boneNames ? list[0].model->boneNames[0]
-                                                                          : 0;
-        list[count++] = {s.model, bone, 0};
+        // A loading level registers the body's model for the clients.
+        if (level.initializing && body->model && body->model->name)
+            G_SetModel(ent, body->model->name);
+        if (!setUp && body->loopSound && body->loopSound[0])
+            SetLoopSound(ent, body->loopSound);
     }
     record->flags |= DESTRUCTIBLE_FLAG_SET_UP;
     return count;
+}
+
+bool G_DestructiblePiecePoint(GameEntity *ent, int piece, const float *centre, float *out)
+{
+    const Destructible *record = ent->destructible;
+    const DestructiblePiece &p = record->def->pieces[piece];
+    if (!p.attachBone)
+    {
+        memcpy(out, &ent->currentOrigin.x, sizeof(float) * 3);
+        return true;
+    }
+    const int bone = SV_DObjGetBoneIndex(ent, p.attachBone);
+    if (bone < 0)
+        return false;
+    Matrix43 mat;
+    G_DObjGetWorldBoneMatrix(ent, bone, &mat);
+    const int state = Destructible_GetPieceState(record->def, piece, record->pieceHealth[piece]);
+    const XModel *model = state >= 0 ? p.states[state].model : nullptr;
+    const Vec3 &origin = mat.row[3];
+    Vec3 at = origin;
+    if (model)
+    {
+        // The centre in the bone's frame, held inside the model's box, and
+        // back into the world.
+        const Vec3 delta = {centre[0] - origin.x, centre[1] - origin.y, centre[2] - origin.z};
+        const float mins[3] = {model->mins.x, model->mins.y, model->mins.z};
+        const float maxs[3] = {model->maxs.x, model->maxs.y, model->maxs.z};
+        for (int k = 0; k < 3; ++k)
+        {
+            const Vec3 &axis = mat.row[k];
+            float local = delta.x * axis.x + delta.y * axis.y + delta.z * axis.z;
+            local = local < mins[k] ? mins[k] : local > maxs[k] ? maxs[k] : local;
+            at = Vec3Add(at, Vec3Scale(axis, local));
+        }
+    }
+    out[0] = at.x;
+    out[1] = at.y;
+    out[2] = at.z;
+    return true;
+}
+
+int G_DestructibleFindHitPiece(const GameEntity *ent, int hitModelIndex)
+{
+    const Destructible *record = ent->destructible;
+    if (hitModelIndex <= 0)
+        return 0;
+    int models = 0;
+    for (int i = 1; i < record->def->numPieces; ++i)
+    {
+        if (ShowsModel(record, i) && ++models == hitModelIndex)
+            return i;
+    }
+    return -1;
 }
 
 float G_DestructibleRadiusDamage(GameEntity *ent, const float *point, float fullDamage, float edgeDamage,
@@ -489,18 +625,14 @@ float G_DestructibleRadiusDamage(GameEntity *ent, const float *point, float full
     float points[DESTRUCTIBLE_MAX_PIECES][3];
     for (int i = 0; i < def->numPieces; ++i)
     {
-        Vec3 at = ent->currentOrigin;
-        // Stand-in: a boned piece is hit at its bone until the model bounds are offered for the nearest point.
-        if (def->pieces[i].attachBone && !G_DObjGetWorldTagPos(ent, def->pieces[i].attachBone, &at))
-        {
-            Com_PrintError(CON_CHANNEL_PHYSICS,
-                           "ERROR: expected bone not found for destructible while calculating radius damage\n");
-            // Out of any blast's reach: the piece is skipped.
-            at = {point[0] + 2.0f * radius + 1.0f, point[1], point[2]};
-        }
-        points[i][0] = at.x;
-        points[i][1] = at.y;
-        points[i][2] = at.z;
+        if (G_DestructiblePiecePoint(ent, i, point, points[i]))
+            continue;
+        Com_PrintError(CON_CHANNEL_PHYSICS,
+                       "ERROR: expected bone not found for destructible while calculating radius damage\n");
+        // Out of any blast's reach: the piece is skipped.
+        points[i][0] = point[0] + 2.0f * radius + 1.0f;
+        points[i][1] = point[1];
+        points[i][2] = point[2];
     }
     bool changed = false;
     const float result =
@@ -514,21 +646,15 @@ float G_DestructibleRadiusDamage(GameEntity *ent, const float *point, float full
 }
 
 int G_DestructibleDamage(GameEntity *targ, GameEntity *, GameEntity *attacker, const float *dir, const float *point,
-                         int damage, int meansOfDeath, int, int)
+                         int damage, int meansOfDeath, int hitModelIndex)
 {
     if (!HasDefinition(targ))
         return damage;
     const DestructibleDef *def = targ->destructible->def;
     if (def->clientOnly)
         return 0;
-    float direction[3] = {0.0f, 0.0f, 1.0f};
-    if (dir)
-    {
-        const float length = sqrtf(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
-        if (length >= 0.001f)
-            for (int k = 0; k < 3; ++k)
-                direction[k] = dir[k] / length;
-    }
+    float direction[3];
+    UnitDirection(dir, direction);
     const float here[3] = {point ? point[0] : targ->currentOrigin.x, point ? point[1] : targ->currentOrigin.y,
                            point ? point[2] : targ->currentOrigin.z};
     if (meansOfDeath == MOD_BURNED)
@@ -541,23 +667,40 @@ int G_DestructibleDamage(GameEntity *targ, GameEntity *, GameEntity *attacker, c
             const int amount = (int)((seed >> 17) % (unsigned)damage) + 1;
             changed |= G_DestructiblePieceDamage(targ, i, amount, here, direction, meansOfDeath, false, attacker);
         }
-        if (changed)
-        {
-            SendHitEvent(targ, EV_DESTRUCTIBLE_BULLET_HIT, here, direction, meansOfDeath);
-            G_DObjUpdate(targ);
-        }
+        AfterDirectHit(targ, changed, here, direction, meansOfDeath);
         return damage;
     }
-    // Stand-in: the hit model index comes with the bullet's trace; until then a hit lands on the body.
-    const int piece = 0;
+    const int piece = G_DestructibleFindHitPiece(targ, hitModelIndex);
+    if (piece < 0)
+        return 0;
     const DestructiblePiece &p = def->pieces[piece];
     const bool explosive = meansOfDeath == MOD_GRENADE || meansOfDeath == MOD_PROJECTILE || meansOfDeath == MOD_EXPLOSIVE;
-    const int scaled = (int)((float)damage * (explosive ? p.explosiveDamageScale : p.bulletDamageScale));
-    const int result = p.damageEntity > 0.0f ? (int)((float)scaled * p.damageEntity) : 0;
-    if (G_DestructiblePieceDamage(targ, piece, scaled, here, direction, meansOfDeath, true, attacker))
-    {
-        SendHitEvent(targ, EV_DESTRUCTIBLE_BULLET_HIT, here, direction, meansOfDeath);
-        G_DObjUpdate(targ);
-    }
+    const int scaled = WholeDamage((float)damage * (explosive ? p.explosiveDamageScale : p.bulletDamageScale));
+    const int result = p.damageEntity > 0.0f ? WholeDamage((float)scaled * p.damageEntity) : 0;
+    AfterDirectHit(targ, G_DestructiblePieceDamage(targ, piece, scaled, here, direction, meansOfDeath, true, attacker),
+                   here, direction, meansOfDeath);
     return result;
+}
+
+float G_DestructibleScriptDamage(GameEntity *ent, int piece, float damage, const float *point, const float *dir,
+                                 int meansOfDeath)
+{
+    if (!HasDefinition(ent))
+        return damage;
+    const DestructibleDef *def = ent->destructible->def;
+    if (piece < 0 || piece >= def->numPieces || def->clientOnly)
+        return 0.0f;
+    float direction[3];
+    UnitDirection(dir, direction);
+    const DestructiblePiece &p = def->pieces[piece];
+    const float scaled = damage * p.bulletDamageScale;
+    AfterDirectHit(ent, G_DestructiblePieceDamage(ent, piece, WholeDamage(scaled), point, direction, meansOfDeath, true, nullptr),
+                   point, direction, meansOfDeath);
+    return p.damageEntity > 0.0f ? fminf(fmaxf(scaled * p.damageEntity, -1.0e9f), 1.0e9f) : 0.0f;
+}
+
+bool G_DestructibleDefSpawnsElsewhere(const char *name)
+{
+    const DestructibleDef *def = DestructibleDef_Register(name);
+    return def && def->clientOnly;
 }

@@ -69,10 +69,38 @@ float G_DestructibleBlastPieces(GameEntity *ent, const float (*points)[3], const
 // object.
 float G_DestructibleRadiusDamage(GameEntity *targ, const float *point, float fullDamage, float edgeDamage,
                                  float radius, int meansOfDeath, GameEntity *attacker);
-// A direct hit: the damage for the entity itself, scaled by the piece's
-// damageEntity; "MOD_BURNED" wears every piece down by a random share.
+// The point of a blast that reaches a piece with an attach bone: the point of
+// its model's box, in the bone's frame, nearest to the centre (the bone
+// itself without a model); a piece without a bone is reached at the entity's
+// origin. False when the display object has no such bone.
+bool G_DestructiblePiecePoint(GameEntity *ent, int piece, const float *centre, float *out);
+// The piece a direct hit on the display object's model hitModelIndex struck:
+// 0 the body, then the pieces from 1 that show a model now, in piece order
+// (the script's attached models come after them); -1 past the pieces.
+int G_DestructibleFindHitPiece(const GameEntity *ent, int hitModelIndex);
+// A direct hit on the display object's model hitModelIndex: the damage for
+// the entity itself, scaled by the struck piece's damageEntity (0 past the
+// pieces); "MOD_BURNED" wears every piece down by a random share.
 int G_DestructibleDamage(GameEntity *targ, GameEntity *inflictor, GameEntity *attacker, const float *dir,
-                         const float *point, int damage, int meansOfDeath, int weapon, int hitLoc);
+                         const float *point, int damage, int meansOfDeath, int hitModelIndex);
+// "dodamage" on one piece: the piece takes damage x bulletDamageScale with
+// its children and no attacker; the damage for the entity itself is that x
+// damageEntity. A piece outside the definition, or a client-only one, takes
+// none and passes none (0); a record without a definition passes it whole.
+float G_DestructibleScriptDamage(GameEntity *ent, int piece, float damage, const float *point, const float *dir,
+                                 int meansOfDeath);
+
+// The level's disabled piece labels (disabledestructiblepieces), kept in
+// lower case in the order given: a piece of such a label is gone the next
+// time its entity's models are set up, and the destructibles with one are
+// rebuilt at once. Emptied by enablealldestructiblepieces and at level start.
+void G_DisableDestructiblePieces(const char *label);
+void G_EnableAllDestructiblePieces();
+int G_GetDisabledDestructiblePieceCount();
+const char *G_GetDisabledDestructiblePiece(int index);   // null past the last
+// Whether a script model of that definition is left to the clients: the
+// definition exists and is client-only.
+bool G_DestructibleDefSpawnsElsewhere(const char *name);
 
 // Five masks: bit i of mask s is set when piece i is in state s.
 void G_DestructibleBuildStateMasks(const Destructible *record, uint32_t masks[DESTRUCTIBLE_STATE_COUNT]);
@@ -109,7 +137,15 @@ extern DestructibleSavedState g_destructibleSavedState[DESTRUCTIBLE_GAMESTATE_MA
 // entities 0..1022; anything else ends the read with the entries so far.
 int CG_ParseDestructibleGamestate(Msg *msg);
 
+// The pieces' models into a display object's list: the body's (piece 0)
+// state model at list[0], then every other piece that shows one, at its
+// attach bone or else the body's first bone. A piece whose label isDisabled
+// names is gone (health -1). Returns the new count; *body is the body's
+// state, null when it shows none.
+struct DObjModel;
+int Destructible_AppendPieceModels(Destructible *record, DObjModel *list, int count,
+                                   bool (*isDisabled)(uint16_t label, int context), int context,
+                                   const DestructiblePieceState **body);
 // Called while an entity's display object is built: sets the pieces up and
 // appends their models to the list; returns the new model count.
-struct DObjModel;
 int G_DestructibleUpdateModels(GameEntity *ent, DObjModel *list, int count);

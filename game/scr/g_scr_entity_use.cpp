@@ -333,7 +333,7 @@ void ScrCmd_DoDamage(scr_entref_t entref)
         if (count < 4)
             damage = G_DestructibleRadiusDamage(ent, source, damage, 10.0f, 400.0f, MOD_EXPLOSIVE, attacker);
         else
-            damage = G_DestructiblePieceDamage(piece, 0, dir, ent, source, damage, meansOfDeath);
+            damage = G_DestructibleScriptDamage(ent, piece, damage, source, dir, meansOfDeath);
     }
     const int hitLoc = Dvar_GetBool("zombiemode") ? HITLOC_NONE : HITLOC_HEAD;
     G_Damage(ent, attacker, attacker, dir, source, (int)damage, 0, meansOfDeath, -1, hitLoc, 0, 0);

@@ -917,11 +917,6 @@ void GScr_FreeEntityTagCaches();
 // precached\n" for one that is not.
 int GScr_GetMenuIndex(const char *name);
 
-// The labels of the destructible pieces the level script disabled
-// (disabledestructiblepieces), in the order given; null past the last.
-int G_GetDisabledDestructiblePieceCount();
-const char *G_GetDisabledDestructiblePiece(int index);
-
 // The free-flying debug camera that setdebugorigin and setdebugangles move
 // while "cl_freemove" is on, and the client's view angles it turns from.
 struct GDebugCamera

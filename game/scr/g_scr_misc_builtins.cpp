@@ -33,31 +33,8 @@ enum
     CRUNCH_GROUP_BITS = 6,
     CRUNCH_MAX_VALUE = CRUNCH_GROUPS * CRUNCH_GROUP_BITS - 1,   // 95
     CONNECTION_STATE_ACTIVE = 10,
-    MAX_DISABLED_PIECE_LABELS = 32,
-    DISABLED_PIECE_LABEL_SIZE = 64,
 };
 
-// Stand-in until destructibles exist: the labels of the pieces the level script disabled.
-struct DisabledPieceLabels
-{
-    int count;
-    char labels[MAX_DISABLED_PIECE_LABELS][DISABLED_PIECE_LABEL_SIZE];
-};
-DisabledPieceLabels g_disabledPieceLabels;
-
-void AddDisabledPieceLabel(const char *label)
-{
-    DisabledPieceLabels &list = g_disabledPieceLabels;
-    for (int i = 0; i < list.count; ++i)
-        if (!strcmp(list.labels[i], label))
-            return;
-    if (list.count == MAX_DISABLED_PIECE_LABELS)
-    {
-        Com_PrintWarning(CON_CHANNEL_SCRIPT, "Too many disabled destructible piece labels; '%s' is not kept\n", label);
-        return;
-    }
-    I_strncpyz(list.labels[list.count++], label, DISABLED_PIECE_LABEL_SIZE);
-}
 
 bool NetworkGame()
 {
@@ -159,18 +136,6 @@ void SendHudRefresh(int what)
 void G_GetMapCenter(Vec3 &out)
 {
     out = level.mapCenter;
-}
-
-int G_GetDisabledDestructiblePieceCount()
-{
-    return g_disabledPieceLabels.count;
-}
-
-const char *G_GetDisabledDestructiblePiece(int index)
-{
-    if (index < 0 || index >= g_disabledPieceLabels.count)
-        return nullptr;
-    return g_disabledPieceLabels.labels[index];
 }
 
 // The mini-map's corner and its extents along the map's north-aligned
@@ -368,7 +333,7 @@ void GScr_UnsetCollectible()
 void GScr_DisableDestructiblePieces()
 {
     const ScrStringId label = Scr_GetConstString(kInst, 0);
-    AddDisabledPieceLabel(Scr_StringFromId(label, kInst));
+    G_DisableDestructiblePieces(Scr_StringFromId(label, kInst));
     const float origin[3] = {0.0f, 0.0f, 0.0f};
     GameEntity *ent = G_TempEntity(origin, EV_DESTRUCTIBLE_DISABLE_PIECES);
     ent->s.eventParm = label;
@@ -376,7 +341,7 @@ void GScr_DisableDestructiblePieces()
 
 void GScr_EnableAllDestructiblePieces()
 {
-    g_disabledPieceLabels.count = 0;
+    G_EnableAllDestructiblePieces();
     const float origin[3] = {0.0f, 0.0f, 0.0f};
     GameEntity *ent = G_TempEntity(origin, EV_DESTRUCTIBLE_DISABLE_PIECES);
     ent->s.eventParm = 0;

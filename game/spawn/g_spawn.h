@@ -111,9 +111,6 @@ void Actor_PrepareSpawnerBaseline(GameEntity *ent);
 // The weapon index of a name, registered when register is set; 0 for none.
 int G_WeaponIndexForSpawn(const char *name, bool registerIt);
 void G_SpawnItem(GameEntity *ent, int weaponIndex);
-// Whether a destructible definition of that name exists and its entities
-// spawn elsewhere.
-bool G_DestructibleDefSpawnsElsewhere(const char *name);
 void G_SetModel(GameEntity *ent, const char *name);
 // The level scripts' "initstructs" and "createstruct" of "codescripts/struct"
 // (0 for none), kept with the level's script handles; the setter serves the

@@ -36,5 +36,4 @@ const SpawnStandinCall *G_GetSpawnStandinCall(int index) { return index >= 0 && 
 void G_ClearSpawnStandinCalls() { g_standinCallCount = 0; }
 
 void Actor_PrepareSpawnerBaseline(GameEntity *ent) { Place("Actor_PrepareSpawnerBaseline", ent, ET_ACTOR, false); }
-bool G_DestructibleDefSpawnsElsewhere(const char *) { return false; }
 // clang-format on

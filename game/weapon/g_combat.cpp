@@ -370,7 +370,7 @@ void G_Damage(GameEntity *targ, GameEntity *inflictor, GameEntity *attacker, con
     }
 
     if (targ->destructible && !(dflags & DAMAGE_RADIUS))
-        damage = G_DestructibleDamage(targ, inflictor, attacker, knockDir, point, damage, meansOfDeath, weapon, hitLoc);
+        damage = G_DestructibleDamage(targ, inflictor, attacker, knockDir, point, damage, meansOfDeath, partIndex);
 
     if (targ->actor && (FirstClientCollectibles() & COLLECTIBLE_HEADSHOTS_ONLY) && targ->sentient &&
         targ->sentient->team == TEAM_AXIS && hitLoc != HITLOC_HELMET && hitLoc != HITLOC_HEAD &&

@@ -2,6 +2,8 @@
 // writer, rebuilt by the loader, and marked.
 #include "tests/fastfile/gameplay_zone_fixture.h"
 
+#include "tests/support/test_files.h"
+
 using namespace gameplayzone;
 
 namespace
@@ -148,6 +150,107 @@ TEST_F(PhysLayoutTest, ADestructibleOfNoneOrMoreThan32PiecesIsRefused)
         ZW_AddDestructibleDef(zone, "crowded", ZwLinkedAsset(), pieces);
         EXPECT_FALSE(Load(zone).loaded);
     }
+}
+
+// A zone description's "destructibledef" line: the definition and its pieces
+// from their readable sources, the models those name from the zone.
+class DestructibleSourceTest : public PhysLayoutTest
+{
+protected:
+    void SetUp() override
+    {
+        PhysLayoutTest::SetUp();
+        folder = testfiles::WorkingFolder() + "\\destructiblesrc";
+        for (const char *sub : {"\\zones", "\\destructibledef", "\\destructiblepiece"})
+            testfiles::MakeFolders(folder + sub);
+        WritePiece("body", "model body\nbreakHealth 0\n");
+        WritePiece("lid", "model lid\nbreakHealth 50\nbreakNotify lid_dented\nspawnModel1 chip\n"
+                          "modelD1 lid\nbreakHealthD1 0\nexplosiveDamageOnlyD1 1\nloopSoundD1 creak\n");
+    }
+    void WritePiece(const std::string &name, const std::string &body)
+    {
+        testfiles::WriteWholeFile(folder + "\\destructiblepiece\\" + name, "DESTRUCTIBLEPIECE\n" + body);
+    }
+    bool Read(testzones::Zone &zone, const std::string &def, std::string *error)
+    {
+        testfiles::WriteWholeFile(folder + "\\destructibledef\\crate", "# a crate\nDESTRUCTIBLEDEF\n" + def);
+        const std::string source = folder + "\\zones\\test.zone";
+        return ZW_ReadSourceText(zone, source.c_str(),
+                                 "xmodel body\nxmodel lid\nxmodel chip\n"
+                                 "destructibledef crate ../destructibledef/crate\n",
+                                 nullptr, error);
+    }
+    std::string folder;
+};
+
+TEST_F(DestructibleSourceTest, TheLineWritesEveryFieldTheSourcesGive)
+{
+    for (const char *s : {"tag_lid", "lid"})
+        Keep(s);
+    testzones::Zone zone;
+    std::string error;
+    ASSERT_TRUE(Read(zone,
+                     "clientOnly 1\npiece0 body\npiece0Health 500\nbulletDamageScale0 0.1\n"
+                     "piece1 lid\npiece1Health 40\npiece1AttachBone TAG_Lid\nparentPiece1 0\nparentDamage1 25\n"
+                     "explosiveDamageScale1 2\ndamageEntity1 100\npieceLabel1 Lid\n",
+                     &error))
+        << error;
+    ffzone::LoadResult result = Load(zone);
+    ASSERT_TRUE(result.loaded) << result.error;
+    const ffzone::AddedAsset *crate = Find(ASSET_TYPE_DESTRUCTIBLEDEF, "crate");
+    ASSERT_NE(crate, nullptr);
+    const DestructibleDef *def = (const DestructibleDef *)crate->header;
+    ASSERT_EQ(2, def->numPieces);
+    EXPECT_EQ(1, def->clientOnly);
+    EXPECT_EQ(nullptr, def->pristineModel);
+    const DestructiblePiece &body = def->pieces[0], &lid = def->pieces[1];
+    EXPECT_EQ(Find(ASSET_TYPE_XMODEL, "body")->header, (const void *)body.states[0].model);
+    EXPECT_EQ(500, body.maxHealth);
+    EXPECT_FLOAT_EQ(0.1f, body.bulletDamageScale);
+    EXPECT_EQ(Find(ASSET_TYPE_XMODEL, "lid")->header, (const void *)lid.states[0].model);
+    EXPECT_EQ(Find(ASSET_TYPE_XMODEL, "lid")->header, (const void *)lid.states[1].model);
+    EXPECT_EQ(Find(ASSET_TYPE_XMODEL, "chip")->header, (const void *)lid.states[0].spawnModel[0]);
+    EXPECT_EQ(nullptr, lid.states[0].spawnModel[1]);
+    EXPECT_FLOAT_EQ(0.5f, lid.states[0].breakHealth) << "a percentage, stored as a fraction";
+    EXPECT_EQ(0, lid.states[0].explosiveDamageOnly);
+    EXPECT_EQ(1, lid.states[1].explosiveDamageOnly);
+    EXPECT_STREQ("lid_dented", lid.states[0].breakNotify);
+    EXPECT_STREQ("creak", lid.states[1].loopSound);
+    EXPECT_EQ(40, lid.maxHealth);
+    EXPECT_STREQ("TAG_Lid", lid.attachBoneName);
+    EXPECT_EQ(Scr_FindString("tag_lid", SCRIPTINSTANCE_SERVER), lid.attachBone);
+    EXPECT_EQ(Scr_FindString("lid", SCRIPTINSTANCE_SERVER), lid.pieceLabel);
+    EXPECT_FLOAT_EQ(0.25f, lid.parentDamage);
+    EXPECT_FLOAT_EQ(2.0f, lid.explosiveDamageScale);
+    EXPECT_FLOAT_EQ(1.0f, lid.damageEntity);
+    EXPECT_EQ(0, lid.parentPiece);
+}
+
+TEST_F(DestructibleSourceTest, WhatTheLineCannotWriteIsRefused)
+{
+    const struct
+    {
+        const char *def;
+        const char *message;
+    } cases[] = {
+        {"piece0 body\nburnEffect0 fx/fire\n", "'burnEffect0' is not written to zones"},
+        {"piece0 body\npiece32 lid\n", "'piece32' names a piece past 31"},
+        {"piece0 missing\n", "cannot read data file"},
+        {"piece1 lid\n", "piece 0 has no model"},
+        {"piece0 body\npiece0Health lots\n", "'piece0Health' takes a number"},
+    };
+    for (const auto &c : cases)
+    {
+        testzones::Zone zone;
+        std::string error;
+        EXPECT_FALSE(Read(zone, c.def, &error)) << c.def;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.def << " gave: " << error;
+    }
+    WritePiece("odd", "model nowhere\n");
+    testzones::Zone zone;
+    std::string error;
+    EXPECT_FALSE(Read(zone, "piece0 odd\n", &error));
+    EXPECT_NE(error.find("the zone has no xmodel 'nowhere' before it"), std::string::npos) << error;
 }
 
 TEST_F(PhysLayoutTest, MarkingADestructibleKeepsTheScriptStringsOfItsConstraints)

@@ -2469,6 +2469,67 @@ TEST(VarnholdExe, TheReadmesTurretRunMansAGunThatFiresAtThePlayerWhoShootsBackFr
     EXPECT_NE(log.find("player 0 origin 0.0 -170.0 ", start), std::string::npos) << log;
 }
 
+TEST(VarnholdExe, TheReadmesCartRunBreaksTheCartGuidesARocketAndBendsAnother)
+{
+    const std::string log =
+        CleanRunLog("cart", "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
+                            "+set scr_proving_ground_cart 1 "
+                            "+set sv_localCommandFile commands/proving_ground_cart.cmds "
+                            "+set leave \"wait 900;quit\" +devmap proving_ground +set fixedtime 50 +vstr leave");
+    EXPECT_EQ(log.find("sv_localCommandFile:"), std::string::npos) << "the file is good: " << log;
+    EXPECT_EQ(log.find("proving_ground: no "), std::string::npos) << log;
+    int cart = -1;
+    const size_t start = log.find("proving_ground: cart ");
+    ASSERT_NE(start, std::string::npos) << log;
+    ASSERT_EQ(1, sscanf(log.c_str() + start, "proving_ground: cart %d, health 1000, player at (240, -200,", &cart))
+        << log.substr(start, 80);
+    const std::string hit = "destructible " + std::to_string(cart) + ": ";
+
+    // Two rifle shots at the door: a bullet-hit event with the door (piece 1)
+    // in state 1, the door dented; then one with it gone, the door off. The
+    // cart itself takes nothing of them.
+    size_t at = start;
+    for (const std::string &step : {hit + "bullet hit, states 0xd 0x2 0x0 0x0 0x0\n",
+                                    std::string("proving_ground: cart broken door_dented, health 1000\n"),
+                                    hit + "bullet hit, states 0xd 0x0 0x0 0x0 0x0\n",
+                                    std::string("proving_ground: cart broken door_off, health 1000\n"),
+                                    hit + "explosion hit, states 0x1 0x0 0x0 0x0 0x0\n"})
+    {
+        at = log.find(step, at);
+        ASSERT_NE(at, std::string::npos) << "no \"" << step << "\" after what came before:\n" << log;
+    }
+    // The grenade's one blast takes both treads, which pass their damage on
+    // to the cart.
+    const size_t blast = at;
+    for (const char *tread : {"proving_ground: cart broken left_tread_off, health ",
+                              "proving_ground: cart broken right_tread_off, health "})
+    {
+        const size_t line = log.find(tread, blast);
+        ASSERT_NE(line, std::string::npos) << log;
+        const int health = atoi(log.c_str() + line + strlen(tread));
+        EXPECT_LT(health, 1000) << log.substr(line, 80);
+        EXPECT_GT(health, 0) << log.substr(line, 80);
+    }
+
+    // The guided rocket, locked on the moving cart body, strikes the floor
+    // under it: its blast hits the body.
+    const size_t locked = log.find("proving_ground: weaponlockfinalize on the mover ", blast);
+    ASSERT_NE(locked, std::string::npos) << log;
+    const size_t fired = log.find("player 0 fires guidedrocket at ", locked);
+    ASSERT_NE(fired, std::string::npos) << log;
+    const std::string struck = "proving_ground: guided rocket hit the mover at ";
+    const size_t mover = log.find(struck, fired);
+    ASSERT_NE(mover, std::string::npos) << log;
+    EXPECT_NE(log.find(", MOD_PROJECTILE", mover), std::string::npos) << log.substr(mover, 120);
+    EXPECT_NE(log.find(" from player\n", mover), std::string::npos) << log.substr(mover, 120);
+
+    // The drifting rocket fired 20 units past a repulsor is pushed away.
+    const std::string drift = "proving_ground: drifting rocket past the repulsor, closest ";
+    const size_t passed = log.find(drift, mover);
+    ASSERT_NE(passed, std::string::npos) << log;
+    EXPECT_GT(atof(log.c_str() + passed + drift.size()), 100.0) << log.substr(passed, 100);
+}
+
 // The README's react run: with "scr_proving_ground_ai" 2 the player's
 // grenade rolls up to the soldiers, who hear its flight; one throws it back
 // through its "grenade_return_throw" script before it goes off, the other

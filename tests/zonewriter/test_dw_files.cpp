@@ -281,7 +281,7 @@ TEST(DefWriterContent, GameFolderHoldsTheBuiltWeaponFiles)
 {
     const char *names[] = {"boltrifle",       "burstrifle",    "shotgun",       "fraggrenade",    "flamer",
                            "flamer_table",    "defaultweapon", "rocketlauncher", "grenadelauncher", "smoke_grenade",
-                           "flash_grenade"};
+                           "flash_grenade",   "guidedrocket",  "driftrocket"};
     for (const char *name : names)
     {
         SCOPED_TRACE(name);
@@ -292,5 +292,44 @@ TEST(DefWriterContent, GameFolderHoldsTheBuiltWeaponFiles)
         ASSERT_TRUE(dfw::ConvertSource(name, source, &kind, &text, &error)) << error;
         EXPECT_EQ(text, built);
         EXPECT_EQ(std::string(name) == "flamer_table" ? dfw::FILE_FLAME : dfw::FILE_WEAPON, kind);
+    }
+}
+
+// Destructible sources: the header word picks the kind, a bad line names
+// itself, and the game folder holds the cart's files as the writer makes them.
+TEST(DefWriterText, DestructibleSourcesGiveTheirFiles)
+{
+    ddw::Kind kind;
+    std::string text, error;
+    ASSERT_TRUE(ddw::ConvertSource("door", "# a door\nDESTRUCTIBLEPIECE\nmodelD1 door_b\nmodel door\n", &kind, &text,
+                                   &error))
+        << error;
+    EXPECT_EQ(ddw::KIND_PIECE, kind);
+    EXPECT_EQ("DESTRUCTIBLEPIECE\\model\\door\\modelD1\\door_b", text);
+    EXPECT_TRUE(ddw::IsDestructibleSource("\n# x\nDESTRUCTIBLEDEF\n"));
+    EXPECT_FALSE(ddw::IsDestructibleSource("WEAPONFILE\n"));
+    const struct
+    {
+        const char *source;
+        const char *message;
+    } cases[] = {
+        {"WEAPONFILE\n", "cart: the first line must be DESTRUCTIBLEDEF or DESTRUCTIBLEPIECE"},
+        {"DESTRUCTIBLEDEF\npiece0 body\npiece0Health many\n", "cart:3: key \"piece0Health\" takes an integer"},
+        {"DESTRUCTIBLEDEF\nbreakHealth 5\n", "cart:2: unknown key \"breakHealth\""},
+        {"DESTRUCTIBLEPIECE\nbreakNotify a;b\n", "cart:2: key \"breakNotify\" has a value"},
+    };
+    for (const auto &c : cases)
+    {
+        EXPECT_FALSE(ddw::ConvertSource("cart", c.source, &kind, &text, &error)) << c.source;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+    for (const char *name : {"destructibledef/cart", "destructiblepiece/cart_body", "destructiblepiece/cart_door",
+                             "destructiblepiece/cart_tread_left", "destructiblepiece/cart_tread_right"})
+    {
+        SCOPED_TRACE(name);
+        std::string source = testfiles::ReadWholeFile(std::string(VRN_SOURCE_DIR) + "/data/" + name);
+        std::string built = testfiles::ReadWholeFile(std::string(VRN_GAME_DIR) + "/main_shared/" + name);
+        ASSERT_TRUE(ddw::ConvertSource(name, source, &kind, &text, &error)) << error;
+        EXPECT_EQ(text, built);
     }
 }

@@ -46,6 +46,7 @@
 // "paintedmetal", "player", "tallgrass". A key left out reads as 0.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -157,6 +158,21 @@ const Field *FindField(FileKind kind, const std::string &key);
 
 typedef std::vector<std::pair<std::string, std::string>> Pairs;
 
+// The statements of a readable source: one a line, blank lines and lines
+// starting '#' left out; each is its first word (the key) and the rest
+// (the value), both trimmed. False with `error` for a line holding a NUL.
+struct SourceLine
+{
+    int line;
+    std::string key, value, row;
+};
+bool SplitSource(const std::string &name, const std::string &source, std::vector<SourceLine> *lines,
+                 std::string *error);
+// The statements after the header line into pairs, written one more at a
+// time with `write` so that a refusal names its line ("<name>:<line>: ").
+bool WriteLines(const std::string &name, const std::vector<SourceLine> &lines,
+                const std::function<bool(const Pairs &, std::string *, std::string *)> &write, Pairs *pairs,
+                std::string *text, std::string *error);
 // A readable source into the built file's text; false with `error` (the
 // source line first, "<name>:<line>: ") on anything the format refuses.
 bool ConvertSource(const std::string &name, const std::string &source, FileKind *kind, std::string *text,
@@ -367,4 +383,11 @@ std::vector<std::string> KeyNames(Kind kind);
 bool WriteFile(Kind kind, const Pairs &pairs, std::string *text, std::string *error);
 // The pairs as they are, after the header word: damaged files for tests.
 std::string WriteRawFile(Kind kind, const Pairs &pairs);
+// A readable source (the header word on its first line, then "key value"
+// lines, '#' comments) into the built file's text; false with `error` (the
+// source line first, "<name>:<line>: ") on anything the format refuses.
+bool ConvertSource(const std::string &name, const std::string &source, Kind *kind, std::string *text,
+                   std::string *error);
+// Whether a readable source begins with either destructible header word.
+bool IsDestructibleSource(const std::string &source);
 }   // namespace ddw

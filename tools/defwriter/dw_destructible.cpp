@@ -130,3 +130,33 @@ bool WriteFile(Kind kind, const Pairs &pairs, std::string *text, std::string *er
     return true;
 }
 }   // namespace ddw
+
+namespace ddw
+{
+bool IsDestructibleSource(const std::string &source)
+{
+    std::vector<dfw::SourceLine> lines;
+    std::string error;
+    return dfw::SplitSource("", source, &lines, &error) && !lines.empty() &&
+           (lines[0].row == HeaderWord(KIND_DEF) || lines[0].row == HeaderWord(KIND_PIECE));
+}
+
+bool ConvertSource(const std::string &name, const std::string &source, Kind *kind, std::string *text,
+                   std::string *error)
+{
+    std::vector<dfw::SourceLine> lines;
+    if (!dfw::SplitSource(name, source, &lines, error))
+        return false;
+    if (lines.empty() || (lines[0].row != HeaderWord(KIND_DEF) && lines[0].row != HeaderWord(KIND_PIECE)))
+    {
+        *error = name + ": the first line must be DESTRUCTIBLEDEF or DESTRUCTIBLEPIECE";
+        return false;
+    }
+    *kind = lines[0].row == HeaderWord(KIND_DEF) ? KIND_DEF : KIND_PIECE;
+    Pairs pairs;
+    return dfw::WriteLines(
+               name, lines, [kind](const Pairs &p, std::string *t, std::string *e) { return WriteFile(*kind, p, t, e); },
+               &pairs, text, error) &&
+           WriteFile(*kind, pairs, text, error);
+}
+}   // namespace ddw

@@ -240,12 +240,10 @@ bool WriteFile(FileKind kind, const Pairs &pairs, std::string *text, std::string
     return true;
 }
 
-bool ConvertSource(const std::string &name, const std::string &source, FileKind *kind, std::string *text,
-                   std::string *error)
+bool SplitSource(const std::string &name, const std::string &source, std::vector<SourceLine> *lines,
+                 std::string *error)
 {
-    bool haveKind = false;
-    Pairs pairs;
-    std::vector<int> lines;
+    lines->clear();
     int line = 0;
     size_t start = 0;
     while (start < source.size())
@@ -263,41 +261,59 @@ bool ConvertSource(const std::string &name, const std::string &source, FileKind 
             *error = name + ":" + std::to_string(line) + ": the line holds a NUL byte";
             return false;
         }
-        if (!haveKind)
-        {
-            if (row == HeaderWord(FILE_WEAPON))
-                *kind = FILE_WEAPON;
-            else if (row == HeaderWord(FILE_FLAME))
-                *kind = FILE_FLAME;
-            else if (row == HeaderWord(FILE_VEHICLE))
-                *kind = FILE_VEHICLE;
-            else
-            {
-                *error = name + ":" + std::to_string(line) +
-                         ": the first line must be WEAPONFILE, FLAMETABLEFILE or VEHICLEFILE";
-                return false;
-            }
-            haveKind = true;
-            continue;
-        }
         size_t gap = 0;
         while (gap < row.size() && !IsSpace(row[gap]))
             ++gap;
-        pairs.push_back({row.substr(0, gap), Trim(row.substr(gap))});
-        lines.push_back(line);
+        lines->push_back({line, row.substr(0, gap), Trim(row.substr(gap)), row});
+    }
+    return true;
+}
+
+bool WriteLines(const std::string &name, const std::vector<SourceLine> &lines,
+                const std::function<bool(const Pairs &, std::string *, std::string *)> &write, Pairs *pairs,
+                std::string *text, std::string *error)
+{
+    for (size_t i = 1; i < lines.size(); ++i)
+    {
+        pairs->push_back({lines[i].key, lines[i].value});
         // Checked one line at a time so that the message names the line.
         std::string lineError;
-        if (!WriteFile(*kind, pairs, text, &lineError))
+        if (!write(*pairs, text, &lineError))
         {
-            *error = name + ":" + std::to_string(line) + ": " + lineError;
+            *error = name + ":" + std::to_string(lines[i].line) + ": " + lineError;
             return false;
         }
     }
-    if (!haveKind)
+    return true;
+}
+
+bool ConvertSource(const std::string &name, const std::string &source, FileKind *kind, std::string *text,
+                   std::string *error)
+{
+    std::vector<SourceLine> lines;
+    if (!SplitSource(name, source, &lines, error))
+        return false;
+    if (lines.empty())
     {
         *error = name + ": no header word (WEAPONFILE, FLAMETABLEFILE or VEHICLEFILE)";
         return false;
     }
+    if (lines[0].row == HeaderWord(FILE_WEAPON))
+        *kind = FILE_WEAPON;
+    else if (lines[0].row == HeaderWord(FILE_FLAME))
+        *kind = FILE_FLAME;
+    else if (lines[0].row == HeaderWord(FILE_VEHICLE))
+        *kind = FILE_VEHICLE;
+    else
+    {
+        *error = name + ":" + std::to_string(lines[0].line) +
+                 ": the first line must be WEAPONFILE, FLAMETABLEFILE or VEHICLEFILE";
+        return false;
+    }
+    Pairs pairs;
+    if (!WriteLines(name, lines, [kind](const Pairs &p, std::string *t, std::string *e) { return WriteFile(*kind, p, t, e); },
+                    &pairs, text, error))
+        return false;
     if (!WriteFile(*kind, pairs, text, error))
     {
         *error = name + ": " + *error;

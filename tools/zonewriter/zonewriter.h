@@ -1052,6 +1052,8 @@ struct ZwDestructibleStage
     const char *text20 = nullptr;
     const char *text24 = nullptr;
     ZwLinkedAsset models28[3];         // 28, 32, 36
+    float float4 = 0.0f;               // 4
+    int32_t int8 = 0;                  // 8
 };
 // DestructiblePiece (248).
 struct ZwDestructiblePiece
@@ -1064,12 +1066,16 @@ struct ZwDestructiblePiece
     ZwLinkedAsset effect236;
     const char *sound240 = nullptr;    // by name
     const char *scriptString244 = nullptr;
+    uint8_t byte206 = 0;
+    float floats208[4] = {0.0f, 0.0f, 0.0f, 0.0f};   // 208, 212, 216, 220
+    int32_t int228 = 0;
 };
-// DestructibleDef (20): name, a model, the pieces (none: the field is 0).
+// DestructibleDef (20): name, a model, the pieces (none: the field is 0),
+// the int at 16.
 ZwRec ZW_BuildDestructibleDef(ZwZone *zone, const char *name, const ZwLinkedAsset &model,
-                              const std::vector<ZwDestructiblePiece> &pieces);
+                              const std::vector<ZwDestructiblePiece> &pieces, int32_t int16 = 0);
 void ZW_AddDestructibleDef(ZwZone *zone, const char *name, const ZwLinkedAsset &model,
-                           const std::vector<ZwDestructiblePiece> &pieces);
+                           const std::vector<ZwDestructiblePiece> &pieces, int32_t int16 = 0);
 
 // --- effects and impact effects -------------------------------------------------
 

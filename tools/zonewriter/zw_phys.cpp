@@ -34,6 +34,10 @@ void FillStage(ZwRec stage, const ZwDestructibleStage &s)
     ZW_String(stage, 24, s.text24);
     for (uint32_t i = 0; i < 3; ++i)
         ZW_SetLinkedAsset(stage, 28 + 4 * i, s.models28[i]);
+    if (s.float4 != 0.0f)
+        ZW_SetF32(stage, 4, s.float4);
+    if (s.int8)
+        ZW_SetI32(stage, 8, s.int8);
 }
 
 void FillPiece(ZwRec piece, const ZwDestructiblePiece &p)
@@ -47,6 +51,13 @@ void FillPiece(ZwRec piece, const ZwDestructiblePiece &p)
     ZW_SetLinkedAsset(piece, 236, p.effect236);
     ZW_ByNameStub(piece, 240, p.sound240);
     ZW_SetScriptString(piece, 244, p.scriptString244);
+    if (p.byte206)
+        ZW_SetU8(piece, 206, p.byte206);
+    for (uint32_t i = 0; i < 4; ++i)
+        if (p.floats208[i] != 0.0f)
+            ZW_SetF32(piece, 208 + 4 * i, p.floats208[i]);
+    if (p.int228)
+        ZW_SetI32(piece, 228, p.int228);
 }
 } // namespace
 
@@ -89,9 +100,11 @@ void ZW_AddPhysConstraints(ZwZone *zone, const char *name, const ZwPhysConstrain
 }
 
 ZwRec ZW_BuildDestructibleDef(ZwZone *zone, const char *name, const ZwLinkedAsset &model,
-                              const std::vector<ZwDestructiblePiece> &pieces)
+                              const std::vector<ZwDestructiblePiece> &pieces, int32_t int16)
 {
     ZwRec rec = ZW_Asset(zone, kDestructibleSize);
+    if (int16)
+        ZW_SetI32(rec, 16, int16);
     ZW_SetU32(rec, 8, static_cast<uint32_t>(pieces.size()));
     ZW_String(rec, 0, name);
     ZW_SetLinkedAsset(rec, 4, model);
@@ -105,9 +118,9 @@ ZwRec ZW_BuildDestructibleDef(ZwZone *zone, const char *name, const ZwLinkedAsse
 }
 
 void ZW_AddDestructibleDef(ZwZone *zone, const char *name, const ZwLinkedAsset &model,
-                           const std::vector<ZwDestructiblePiece> &pieces)
+                           const std::vector<ZwDestructiblePiece> &pieces, int32_t int16)
 {
-    ZW_AddAsset(zone, ZW_TYPE_DESTRUCTIBLEDEF, ZW_BuildDestructibleDef(zone, name, model, pieces));
+    ZW_AddAsset(zone, ZW_TYPE_DESTRUCTIBLEDEF, ZW_BuildDestructibleDef(zone, name, model, pieces, int16));
 }
 
 // Preset values: 4 kind (0), 8 mass, 12 bounce, 16 friction, 20 bullet and

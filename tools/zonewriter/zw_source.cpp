@@ -5,9 +5,12 @@
 #include "tools/defwriter/defwriter.h"
 #include "tools/tool_files.h"
 
+#include <ctype.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
+#include <deque>
 #include <map>
 #include <set>
 #include <utility>
@@ -470,6 +473,188 @@ bool MaterialsLine(SourceContext &c, const std::vector<std::string> &words)
     return true;
 }
 
+// The record of an earlier asset of the zone by type and name (its name
+// field, at 0), or none.
+ZwRec EarlierAsset(const ZwZone *zone, int type, const std::string &name)
+{
+    for (const ZwAssetEntry &entry : zone->assets)
+    {
+        if (entry.type != type || !entry.node.node)
+            continue;
+        for (const ZwAttach &attach : entry.node.node->attaches)
+        {
+            if (attach.offset == entry.node.base && attach.kind == ZW_ATTACH_TEXT && attach.target.node &&
+                name == reinterpret_cast<const char *>(attach.target.node->bytes.data()))
+                return entry.node;
+        }
+    }
+    return ZwRec{nullptr, 0};
+}
+
+bool ReadKeyedSource(SourceContext &c, const std::string &file, const char *header,
+                     std::vector<dfw::SourceLine> *lines)
+{
+    std::string text, error;
+    if (!ReadDataFile(c, file, &text))
+        return false;
+    if (!dfw::SplitSource(file, text, lines, &error))
+        return Fail(c, error);
+    if (lines->empty() || (*lines)[0].row != header)
+        return Fail(c, file + ": the first line must be " + header);
+    lines->erase(lines->begin());
+    return true;
+}
+
+// "destructibledef <name> <definition source>": a destructible definition
+// and its pieces from their readable sources (the pieces' sources in the
+// folder "destructiblepiece" beside the definition's folder), with the
+// models the zone holds before it. Effects, sounds and physics constraints
+// are not written yet: a source that names one is refused.
+bool DestructibleDefLine(SourceContext &c, const std::vector<std::string> &words)
+{
+    if (!CheckName(c, ZW_TYPE_DESTRUCTIBLEDEF, words[1]))
+        return false;
+    std::vector<dfw::SourceLine> def;
+    if (!ReadKeyedSource(c, words[2], "DESTRUCTIBLEDEF", &def))
+        return false;
+    std::deque<std::string> texts;   // kept while the record is built
+    auto lower = [&texts](const std::string &value) {
+        std::string out = value;
+        for (char &ch : out)
+            ch = (char)tolower((unsigned char)ch);
+        texts.push_back(out);
+        return texts.back().c_str();
+    };
+    auto model = [&](const std::string &name, ZwLinkedAsset *out) {
+        ZwRec rec = EarlierAsset(c.zone, ZW_TYPE_XMODEL, name);
+        if (!rec.node)
+            return Fail(c, "destructibledef '" + words[1] + "': the zone has no xmodel '" + name + "' before it");
+        *out = ZW_Earlier(rec);
+        return true;
+    };
+    auto number = [&](const std::string &key, const std::string &value, float *out) {
+        char *end = nullptr;
+        *out = strtof(value.c_str(), &end);
+        return (end && !*end && !value.empty()) || Fail(c, words[2] + ": '" + key + "' takes a number");
+    };
+    std::vector<ZwDestructiblePiece> pieces;
+    ZwLinkedAsset pristine;
+    int32_t clientOnly = 0;
+    static const char *const kGroups[] = {"pieceLabel", "parentPiece", "parentDamage", "bulletDamageScale",
+                                          "explosiveDamageScale", "damageEntity"};
+    for (const dfw::SourceLine &line : def)
+    {
+        const std::string &key = line.key;
+        float value = 0.0f;
+        if (key == "clientOnly")
+        {
+            if (!number(key, line.value, &value))
+                return false;
+            clientOnly = value != 0.0f;
+            continue;
+        }
+        if (key == "pristineModel")
+        {
+            if (!model(line.value, &pristine))
+                return false;
+            continue;
+        }
+        // "piece<n>[Health|AttachBone]" or "<group><n>".
+        std::string group, suffix;
+        size_t digits = 0;
+        for (const char *g : kGroups)
+            if (key.compare(0, strlen(g), g) == 0)
+                group = g;
+        if (group.empty() && key.compare(0, 5, "piece") == 0)
+            group = "piece";
+        if (group.empty())
+            return Fail(c, words[2] + ": '" + key + "' is not written to zones");
+        while (group.size() + digits < key.size() && isdigit((unsigned char)key[group.size() + digits]))
+            ++digits;
+        suffix = key.substr(group.size() + digits);
+        if (!digits || digits > 2 || (group != "piece" && !suffix.empty()))
+            return Fail(c, words[2] + ": '" + key + "' is not written to zones");
+        const int index = atoi(key.c_str() + group.size());
+        if (index >= 32)
+            return Fail(c, words[2] + ": '" + key + "' names a piece past 31");
+        if ((int)pieces.size() <= index)
+            pieces.resize((size_t)index + 1);
+        ZwDestructiblePiece &piece = pieces[(size_t)index];
+        if (group == "piece" && suffix.empty())
+        {
+            std::vector<dfw::SourceLine> states;
+            if (!ReadKeyedSource(c, FolderOf(words[2]) + "../destructiblepiece/" + line.value, "DESTRUCTIBLEPIECE",
+                                 &states))
+                return false;
+            for (const dfw::SourceLine &s : states)
+            {
+                std::string base = s.key;
+                int state = 0;
+                if (base.size() > 2 && base[base.size() - 2] == 'D' && base.back() >= '1' && base.back() <= '4')
+                {
+                    state = base.back() - '0';
+                    base.erase(base.size() - 2);
+                }
+                ZwDestructibleStage &stage = piece.stages[state];
+                if (base == "model" || base == "spawnModel1" || base == "spawnModel2")
+                {
+                    if (!model(s.value, base == "model" ? &stage.model : &stage.models28[base.back() - '1']))
+                        return false;
+                }
+                else if (base == "breakHealth" || base == "explosiveDamageOnly")
+                {
+                    if (!number(s.key, s.value, &value))
+                        return false;
+                    if (base == "breakHealth")
+                        stage.float4 = value * 0.01f;
+                    else
+                        stage.int8 = (int)value != 0;
+                }
+                else if (base == "breakNotify" || base == "loopSound")
+                {
+                    texts.push_back(s.value);
+                    (base == "breakNotify" ? stage.text20 : stage.text24) = texts.back().c_str();
+                }
+                else
+                    return Fail(c, line.value + ": '" + s.key + "' is not written to zones");
+            }
+            continue;
+        }
+        if (suffix == "AttachBone")
+        {
+            texts.push_back(line.value);
+            piece.text200 = texts.back().c_str();
+            piece.scriptString204 = lower(line.value);
+            continue;
+        }
+        if (group == "pieceLabel")
+        {
+            piece.scriptString244 = lower(line.value);
+            continue;
+        }
+        if (suffix != "Health" && group == "piece")
+            return Fail(c, words[2] + ": '" + key + "' is not written to zones");
+        if (!number(key, line.value, &value))
+            return false;
+        if (suffix == "Health")
+            piece.int228 = (int32_t)value;
+        else if (group == "parentPiece")
+            piece.byte206 = (uint8_t)value;
+        else if (group == "parentDamage")
+            piece.floats208[0] = (float)(int)value * 0.01f;
+        else if (group == "bulletDamageScale")
+            piece.floats208[1] = value;
+        else if (group == "explosiveDamageScale")
+            piece.floats208[2] = value;
+        else
+            piece.floats208[3] = (float)(int)value * 0.01f;
+    }
+    if (pieces.empty() || !pieces[0].stages[0].model.asset.node)
+        return Fail(c, words[2] + ": piece 0 has no model");
+    ZW_AddDestructibleDef(c.zone, words[1].c_str(), pristine, pieces, clientOnly);
+    return ZW_Error(c.zone).empty() || Fail(c, ZW_Error(c.zone));
+}
+
 bool Line(SourceContext &c, const std::vector<std::string> &words)
 {
     const std::string &kind = words[0];
@@ -492,6 +677,8 @@ bool Line(SourceContext &c, const std::vector<std::string> &words)
         return DescribedImageLine(c, words);
     if (type == ZW_TYPE_FONT && words.size() == 3)
         return FontFileLine(c, words);
+    if (type == ZW_TYPE_DESTRUCTIBLEDEF && words.size() == 3)
+        return DestructibleDefLine(c, words);
     if (type == ZW_TYPE_XANIM || type == ZW_TYPE_XMODEL || type == ZW_TYPE_MATERIAL || type == ZW_TYPE_TECHSET ||
         type == ZW_TYPE_IMAGE || type == ZW_TYPE_SOUND || type == ZW_TYPE_LOADED_SOUND ||
         type == ZW_TYPE_PHYSPRESET || type == ZW_TYPE_PHYSCONSTRAINTS || type == ZW_TYPE_FONT ||

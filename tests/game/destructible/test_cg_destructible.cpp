@@ -9,10 +9,13 @@
 
 #include "tests/support/test_fs.h"
 
+#include "animation/animation.h"
 #include "clientgame/clientgame.h"
 #include "core/core.h"
 #include "game/game.h"
+#include "script/script.h"
 #include "tests/support/test_random.h"
+#include "tests/support/test_scr_strings.h"
 
 namespace
 {
@@ -154,5 +157,49 @@ TEST_F(CgDestructibleTest, SavesKeepTheDefinitionByNameAndDamagedBlocksAreRefuse
             ASSERT_EQ(0, g_clientDestructibles.inUseCount) << i;
         }
     }
+}
+TEST_F(CgDestructibleTest, TheMirrorsModelsComeFromThePristineModelThePiecesAndTheGameState)
+{
+    testscr::InitStrings(SCRIPTINSTANCE_SERVER);
+    static char pristineBytes, doorBytes;
+    XModel *pristine = (XModel *)(void *)&pristineBytes, *door = (XModel *)(void *)&doorBytes;
+    pieces[1].states[0].model = door;
+    pieces[1].states[1].model = door;
+    pieces[1].attachBone = Scr_InternString("tag_door", SCRIPTINSTANCE_SERVER, 0);
+    pieces[1].pieceLabel = Scr_InternString("door", SCRIPTINSTANCE_SERVER, 0);
+    pieces[0].states[1].loopSound = "burning";
+    def.pristineModel = pristine;
+    // The game state told of entity 60 with its body at 30 (state 1).
+    memset(g_destructibleSavedState, 0, sizeof(g_destructibleSavedState));
+    g_destructibleSavedState[3] = {1, 2, 60, {30, 100}};
+
+    DObjModel list[8] = {};
+    const char *loop = "none";
+    EXPECT_EQ(1, CG_DestructibleUpdateModels(0, 60, &def, list, 0, &loop));
+    EXPECT_EQ(pristine, list[0].model) << "untouched, it shows its pristine model";
+    Destructible *record = CG_AllocDestructible(60, 0);
+    EXPECT_EQ(30, record->pieceHealth[0]);
+    EXPECT_EQ(0, g_destructibleSavedState[3].used) << "the entry is used up";
+
+    // Once damaged, the pieces: the body in state 1 with its loop, the door
+    // at its bone.
+    CG_DestructiblePieceDamage(record, 1, 10, 0, false, 0);
+    ASSERT_EQ(2, CG_DestructibleUpdateModels(0, 60, &def, list, 0, &loop));
+    EXPECT_EQ(FakeModel(), list[0].model);
+    EXPECT_EQ(door, list[1].model);
+    EXPECT_EQ(pieces[1].attachBone, list[1].parentTag);
+    EXPECT_STREQ("burning", loop);
+    // A label the local client disabled takes its piece away; another local
+    // client's list is its own.
+    CG_DisableDestructiblePieces("DOOR", 0);
+    EXPECT_EQ(1, CG_DestructibleUpdateModels(0, 60, &def, list, 0, &loop));
+    EXPECT_EQ(-1, record->pieceHealth[1]);
+    CG_AllocDestructible(60, 1)->flags |= DESTRUCTIBLE_FLAG_LEFT_PRISTINE;
+    EXPECT_EQ(2, CG_DestructibleUpdateModels(1, 60, &def, list, 0, &loop)) << "local client 1 keeps the door";
+    CG_DisableDestructiblePieces(nullptr, 0);
+    // Without a definition, or for a local client past the four, nothing.
+    EXPECT_EQ(3, CG_DestructibleUpdateModels(0, 61, nullptr, list, 3, &loop));
+    EXPECT_EQ(nullptr, loop);
+    EXPECT_EQ(3, CG_DestructibleUpdateModels(4, 61, &def, list, 3, &loop));
 }
 }   // namespace

@@ -243,31 +243,54 @@ TEST_F(EntityUseTest, DoDamageChecksItsArgumentsAndRoutesDestructibles)
                               "ERR Source Damage vector is invalid : 1.000000 "))
         << errors;
 
-    // Four or more arguments damage the one piece, which passes on what it
-    // leaves; fewer damage the pieces as a blast, which passes the damage on
-    // whole for a record without a definition.
-    static Destructible destructible;
-    g_useStandins.destructiblePieceLeft = 7;
+    // Four or more arguments damage the one piece (30 x a bullet scale of 2),
+    // which passes on its damageEntity share, half; the cart then takes that
+    // 30 as any direct hit, on its body. Fewer damage the pieces as a blast,
+    // which passes the damage on whole for a record without a definition. A
+    // piece past the definition passes nothing, and the least hit is 1.
+    static XModel model;
+    static DestructiblePiece pieces[3];
+    for (DestructiblePiece &p : pieces)
+    {
+        memset(&p, 0, sizeof(p));
+        p.maxHealth = 100;
+        p.states[0].model = &model;
+        p.bulletDamageScale = 2.0f;
+        p.damageEntity = 0.5f;
+    }
+    static DestructibleDef def = {"crate", nullptr, 3, pieces, 0};
+    static Destructible withDef, without, past;
     EXPECT_EQ("", Run("getent(5) dodamage(30, (0, 0, 0), getent(6), 2, \"nosuchdeath\");"
-                      "getent(7) dodamage(30, (0, 0, 0));",
+                      "getent(7) dodamage(30, (0, 0, 0));"
+                      "getent(8) dodamage(30, (0, 0, 0), getent(6), 3);",
                       []
                       {
-                          for (int n : {5, 7})
+                          for (Destructible *r : {&withDef, &without, &past})
                           {
-                              GameEntity &ent = Plain(n, {100, 0, 0});
+                              memset(r, 0, sizeof(*r));
+                              r->def = r == &without ? nullptr : &def;
+                          }
+                          G_DestructibleSetUpPieces(&withDef);
+                          const struct
+                          {
+                              int n;
+                              Destructible *record;
+                          } ents[] = {{5, &withDef}, {7, &without}, {8, &past}};
+                          for (const auto &e : ents)
+                          {
+                              GameEntity &ent = Plain(e.n, {100, 0, 0});
                               ent.health = 100;
                               ent.takedamage = 1;
-                              ent.destructible = &destructible;
+                              ent.destructible = e.record;
                           }
                           Plain(6);
                       }));
-    const UseStandinCall *piece = G_FindUseStandinCall("G_DestructiblePieceDamage");
-    ASSERT_NE(piece, nullptr);
-    EXPECT_EQ(piece->entnum, 5);
-    EXPECT_EQ(piece->other, 2);
-    EXPECT_EQ(G_CountUseStandinCalls("G_DestructiblePieceDamage"), 1);
-    EXPECT_EQ(g_entities[5].health, 93);
+    EXPECT_EQ(withDef.pieceHealth[2], 40);
+    EXPECT_EQ(withDef.pieceHealth[0], 40);
+    EXPECT_EQ(g_entities[5].health, 70);
     EXPECT_EQ(g_entities[7].health, 70);
+    EXPECT_EQ(past.pieceHealth[3], 0) << "no such piece";
+    EXPECT_EQ(g_entities[8].health, 99);
 }
 
 // Past the int range the conversion to whole points would be undefined (it

@@ -1,5 +1,7 @@
 // Writes a definition file of the game folder:
-//   defwrite <readable source> <out file>   a weapon file, a flame table or a vehicle file
+//   defwrite <readable source> <out file>   a weapon file, a flame table, a
+//                                           vehicle file, or a destructible
+//                                           definition or piece file
 //   defwrite --bullet-pen <out file>        the default bullet penetration table
 //   defwrite --view-input-graph <0-3> <out file>   a default aim-assist input graph
 //   defwrite --accuracy <aivsai|aivsplayer> <name> <out file>   a shipped AI accuracy graph
@@ -17,9 +19,9 @@ namespace
 const char kUsage[] = "usage: defwrite <source> <out file> | defwrite --bullet-pen <out file> |\n"
                       "       defwrite --view-input-graph <0-3> <out file> |\n"
                       "       defwrite --accuracy <aivsai|aivsplayer> <name> <out file>\n"
-                      "  writes a weapon file, a flame table or a vehicle file from its readable source, the\n"
-                      "  default bullet penetration table, a default aim-assist input graph or a shipped AI\n"
-                      "  accuracy graph\n";
+                      "  writes a weapon file, a flame table, a vehicle file or a destructible definition or\n"
+                      "  piece file from its readable source, the default bullet penetration table, a default\n"
+                      "  aim-assist input graph or a shipped AI accuracy graph\n";
 }   // namespace
 
 int main(int argc, char **argv)
@@ -74,7 +76,9 @@ int main(int argc, char **argv)
             return 1;
         }
         dfw::FileKind kind;
-        if (!dfw::ConvertSource(argv[1], source, &kind, &text, &error))
+        ddw::Kind destructibleKind;
+        if (ddw::IsDestructibleSource(source) ? !ddw::ConvertSource(argv[1], source, &destructibleKind, &text, &error)
+                                              : !dfw::ConvertSource(argv[1], source, &kind, &text, &error))
         {
             fprintf(stderr, "%s\n", error.c_str());
             return 1;

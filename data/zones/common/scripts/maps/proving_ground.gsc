@@ -20,6 +20,13 @@ main()
 		precacheitem("fraggrenade");
 		precacheitem("rocketlauncher");
 	}
+	// The cart run's weapons, only for it.
+	if (getdvarint("scr_proving_ground_cart") == 1)
+	{
+		precacheitem("fraggrenade");
+		precacheitem("guidedrocket");
+		precacheitem("driftrocket");
+	}
 	level thread arm_player();
 	level thread watch_trigger("lane_walkthrough", false);
 	level thread watch_trigger("lane_once", true);
@@ -39,6 +46,7 @@ main()
 	level thread paths();
 	level thread turrets();
 	level thread vehicles();
+	level thread cart();
 	wait 0.05;
 	println("proving_ground: door");
 	level.door = getent("door", "targetname");
@@ -1318,3 +1326,110 @@ vehicles()
 	precachevehicle("tank");
 	println("proving_ground: vehicles " + getnumvehicles());
 }
+
+// The cart run, only when the dvar "scr_proving_ground_cart" is 1 (on the
+// command line: +set scr_proving_ground_cart 1); otherwise the cart goes at
+// once, after the turrets, so that the level runs as it did without it and
+// later entities keep their numbers. The cart (destructible "cart") stands
+// in the south strip with its door facing north; the player, put north of
+// it, shoots the door off, breaks both treads with a frag grenade, fires a
+// guided rocket locked on a cart body that moves across the room, and
+// the script fires a drifting rocket past a repulsor. The log tells each
+// piece that breaks, the mover's hit and how close the drifting rocket came.
+cart()
+{
+	cart = getent("pg_cart", "targetname");
+	mover = getent("pg_cart_mover", "targetname");
+	if (getdvarint("scr_proving_ground_cart") != 1)
+	{
+		if (isdefined(cart))
+			cart delete();
+		if (isdefined(mover))
+			mover delete();
+		return;
+	}
+	if (!isdefined(cart) || !isdefined(mover))
+	{
+		println("proving_ground: no cart");
+		return;
+	}
+	cart setcandamage(true);
+	level.cart_broken = [];
+	cart thread watch_cart_break("door_dented");
+	cart thread watch_cart_break("door_off");
+	cart thread watch_cart_break("left_tread_off");
+	cart thread watch_cart_break("right_tread_off");
+	level waittill("connected", player);
+	wait 0.5;
+	// His own grenade goes off in front of him.
+	player.maxhealth = 5000;
+	player.health = 5000;
+	player setorigin((240, -200, 0));
+	player giveweapon("fraggrenade");
+	player giveweapon("guidedrocket");
+	println("proving_ground: cart " + cart getentitynumber() + ", health " + cart.health + ", player at " + player.origin);
+	while (!isdefined(level.cart_broken["left_tread_off"]) || !isdefined(level.cart_broken["right_tread_off"]))
+		wait 0.05;
+
+	// The second cart body moved west to east across the room north of the
+	// ramp, the player's lock on it, then his guided rocket.
+	mover setcandamage(true);
+	mover.health = 1000;
+	mover moveto((200, 100, 8), 6);
+	// Rockets fly through script models: the guided one aims a little
+	// under the body's feet, so that it strikes the floor at the body and its
+	// blast hits it.
+	target_set(mover, (0, 0, -13));
+	player weaponlockfinalize(mover);
+	player switchtoweapon("guidedrocket");
+	println("proving_ground: weaponlockfinalize on the mover " + mover getentitynumber());
+	player thread report_rocket_fire();
+	mover waittill("damage", amount, attacker, direction, point, mod);
+	println("proving_ground: guided rocket hit the mover at " + mover.origin + ", " + mod + " from " + attacker.classname);
+	player weaponlockfree();
+	wait 1;
+
+	// A drifting rocket along y -100 high in the room, past a repulsor 20
+	// units north of its line: without it the rocket would pass 20 away.
+	where = (0, -80, 200);
+	repulsor = missile_createrepulsororigin(where, 12000, 1000);
+	magicbullet("driftrocket", (-480, -100, 200), (480, -100, 200));
+	wait 0.05;
+	rockets = getentarray("rocket", "classname");
+	if (rockets.size == 0)
+	{
+		println("proving_ground: no drifting rocket");
+		return;
+	}
+	rocket = rockets[0];
+	closest = distance(rocket.origin, where);
+	while (isdefined(rocket))
+	{
+		d = distance(rocket.origin, where);
+		if (d < closest)
+			closest = d;
+		wait 0.05;
+	}
+	missile_deleteattractor(repulsor);
+	println("proving_ground: drifting rocket past the repulsor, closest " + closest);
+}
+
+// A piece of the cart that breaks: the break notify of the state it leaves
+// (several can come in one frame, so each has its own watcher), then the
+// cart's health.
+watch_cart_break(what)
+{
+	self endon("death");
+	self waittillmatch("broken", what);
+	println("proving_ground: cart broken " + what + ", health " + self.health);
+	level.cart_broken[what] = true;
+}
+
+// The player's shots with the guided rocket launcher.
+report_rocket_fire()
+{
+	self endon("disconnect");
+	self waittill("projectile_impact", weapon, position, radius);
+	println("proving_ground: projectile_impact " + weapon + " at " + position);
+}
+
