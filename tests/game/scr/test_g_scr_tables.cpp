@@ -1245,7 +1245,7 @@ TEST_F(ScrTablesVmTest, StandInRaisesItsScriptError)
                      "{\n"
                      "    testprint(\"before\");\n"
                      "    thread other();\n"
-                     "    x = getallvehiclenodes();\n"
+                     "    x = testent(0) attachpath();\n"
                      "    testprint(\"after\", x);\n"
                      "}\n"
                      "other()\n"
@@ -1259,7 +1259,7 @@ TEST_F(ScrTablesVmTest, StandInRaisesItsScriptError)
     EXPECT_EQ("before\n"
               "ERR setswitchnode is not available yet\n"
               "other goes on\n"
-              "ERR getallvehiclenodes is not available yet\n"
+              "ERR attachpath is not available yet\n"
               "after undefined\n",
               scrvm::Summarize(scrvm::g_log));
 }
