@@ -120,7 +120,9 @@ static_assert(offsetof(GameScriptHandles, dogAnimScripts) ==
                   offsetof(GameScriptHandles, humanAnimScripts) + sizeof(AnimScriptList),
               "the two animation-script lists are one table");
 
-int32_t AnimTreeListNumber(const XAnimTree *tree)
+} // namespace
+
+int32_t Archive_AnimTreeListNumber(const XAnimTree *tree)
 {
     if (!tree)
         return 0;
@@ -134,6 +136,8 @@ int32_t AnimTreeListNumber(const XAnimTree *tree)
     return 0;
 }
 
+namespace
+{
 void ReadPoolPointer(const SaveField *field, uint8_t *at)
 {
     const PoolOf pool = PoolForType(field->type);
@@ -192,7 +196,7 @@ void WriteField1(const SaveField *field, const uint8_t *record, uint8_t *image)
         Put32(to, Path_SaveNodeIndex(static_cast<const PathNode *>(GetPtr(from))));
         return;
     case SF_ANIMTREE:
-        Put32(to, AnimTreeListNumber(static_cast<const XAnimTree *>(GetPtr(from))));
+        Put32(to, Archive_AnimTreeListNumber(static_cast<const XAnimTree *>(GetPtr(from))));
         return;
     case SF_TAGINFO:
     case SF_BLOCK100:

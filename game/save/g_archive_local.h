@@ -132,6 +132,11 @@ void G_ReadRecord(const SaveField *table, void *record, int size, MemoryFile *fi
 void G_WriteRecordBlanking(const SaveField *table, const void *record, int size, int blankAt, int blankSize,
                            MemoryFile *file);
 
+// The 1-based script animation tree list of the tree; 0 for none or a list
+// outside the script trees (such a tree is not kept).
+struct XAnimTree;
+int32_t Archive_AnimTreeListNumber(const XAnimTree *tree);
+
 // The model map: saved model index -> current index; the identity until a
 // load's config strings build it.
 void G_ResetModelMap();

@@ -78,6 +78,9 @@ void ReadPathNodeState(MemoryFile *file)
         PathNode *node = Path_NodeAt((int)n);
         G_ReadRecord(g_pathNodeStateSaveFields, reinterpret_cast<uint8_t *>(node) + ARCHIVE_PATH_NODE_STATE_AT,
                      ARCHIVE_PATH_NODE_STATE_SIZE, file);
+        node->owner.infoIndex = 0;
+        if (node->owner.number > SENTIENT_POOL_SIZE)
+            Com_Error(ERR_DROP, ERR_LITERAL_MARKER "ReadField: sentient out of range (%i)", node->owner.number);
         const int enabled = node->enabledLinkCount;
         if (enabled > node->totalLinkCount)
             Archive_Refuse("a node with more enabled links than links");
@@ -340,6 +343,7 @@ void ReadSegment3(MemoryFile *file, int version)
 void ClearForLoad()
 {
     G_FreeEntities();
+    Scr_FreeGlobalObjects(kInst, true);
     G_ResetEntityPool();
     HudElem_FreeAll();
     Badplace_ClearAll();
@@ -481,6 +485,7 @@ void G_ReadGameSegment5(MemoryFile *file)
 {
     for (GameEntity &ent : g_entities)
     {
+        // Only the trees type 14 made again carry their state.
         if (!ent.inUse || !ent.animTree)
             continue;
         if (!XAnimLoadInfos(file, ent.animTree))

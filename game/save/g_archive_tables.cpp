@@ -144,9 +144,9 @@ const SaveField g_turretSaveFields[] = {
     END,
 };
 
-// Relative to the node's dynamic part.
+// The node's dynamic part. Its owner is a plain sentient number + 1, not a
+// linked handle: the reader checks it against the pool itself.
 const SaveField g_pathNodeStateSaveFields[] = {
-    {(int32_t)(offsetof(PathNode, owner) - ARCHIVE_PATH_NODE_STATE_AT), SF_SENTIENTHANDLE},
     END,
 };
 static_assert(offsetof(PathNode, owner) == ARCHIVE_PATH_NODE_STATE_AT, "the node's dynamic part");

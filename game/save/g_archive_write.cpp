@@ -214,7 +214,7 @@ void WriteSegment5(MemoryFile *file)
 {
     for (const GameEntity &ent : g_entities)
     {
-        if (!ent.inUse || !ent.animTree)
+        if (!ent.inUse || !Archive_AnimTreeListNumber(ent.animTree))
             continue;
         XAnimSaveInfos(ent.animTree, file, ent.animTree->infoIndex & 0xFFFF);   // from the tree's root
         const uint16_t end = XANIM_SAVE_END;
