@@ -157,6 +157,12 @@ void Archive_CheckFile(MemoryFile *file, const char *block);
 // -1 (the end of a list) or 0..limit-1; else "G_LoadGame: <what> out of range".
 int32_t Archive_ReadIndex(MemoryFile *file, int limit, const char *what);
 
+// A client's image: whole, or in a version-295 save the pieces of the older
+// layout (player state, session, client state, offset time, the rest), each
+// read over the record; then the client table's fields.
+struct GameClient;
+void Archive_ReadClientImage(MemoryFile *file, GameClient *client, int version);
+
 // Segment writers and readers.
 void G_WriteGameHeader(MemoryFile *file);
 void G_WriteGameBody(MemoryFile *file);

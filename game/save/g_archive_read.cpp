@@ -28,6 +28,7 @@ namespace
 const int kInst = SCRIPTINSTANCE_SERVER;
 
 MemoryFile *g_loadSource;
+bool g_scriptStateRead;   // the script state's objects wait for the records
 int g_loadVersion = SAVE_CURRENT_VERSION;
 
 
@@ -153,6 +154,25 @@ void ReadEntities(MemoryFile *file)
     }
 }
 
+// The tag links as read must form what unlinking walks: each child of an
+// entity in use, linked to that parent, in a list that ends.
+void CheckTagLinks()
+{
+    for (GameEntity &ent : g_entities)
+    {
+        if (!ent.inUse)
+            continue;
+        if (ent.tagInfo && (!ent.tagInfo->parent || !ent.tagInfo->parent->inUse || ent.tagInfo->parent == &ent))
+            Archive_Refuse("a tag link to no parent");
+        int steps = 0;
+        for (GameEntity *child = ent.tagChildren; child; child = child->tagInfo->next)
+        {
+            if (!child->inUse || !child->tagInfo || child->tagInfo->parent != &ent || ++steps > MAX_GENTITIES)
+                Archive_Refuse("a tag child that is not linked to its parent");
+        }
+    }
+}
+
 void ReadBadPlaces(MemoryFile *file)
 {
     for (int i = 0; i < BADPLACE_MAX; ++i)
@@ -192,9 +212,16 @@ void RebuildFreeList()
     }
 }
 
+} // namespace
+
 // An old save's client: the pieces of the record as that layout kept them.
-void ReadOldClientImage(MemoryFile *file, GameClient *client)
+void Archive_ReadClientImage(MemoryFile *file, GameClient *client, int version)
 {
+    if (version != ARCHIVE_SAVE_VERSION_OLD)
+    {
+        G_ReadRecord(g_clientSaveFields, client, (int)sizeof(GameClient), file);
+        return;
+    }
     struct Piece
     {
         int at;
@@ -208,6 +235,9 @@ void ReadOldClientImage(MemoryFile *file, GameClient *client)
         ReadField(field, bytes, file);
 }
 
+namespace
+{
+
 void ReadClients(MemoryFile *file, int version)
 {
     for (;;)
@@ -218,10 +248,7 @@ void ReadClients(MemoryFile *file, int version)
         if (index < 0 || index >= MAX_GAME_CLIENTS)
             Com_Error(ERR_DROP, ERR_LITERAL_MARKER "G_LoadGame: clientnum out of range");
         GameClient *client = &g_clients[index];
-        if (version == ARCHIVE_SAVE_VERSION_OLD)
-            ReadOldClientImage(file, client);
-        else
-            G_ReadRecord(g_clientSaveFields, client, (int)sizeof(GameClient), file);
+        Archive_ReadClientImage(file, client, version);
         char name[256];
         Archive_ReadShortName(file, name, (int)sizeof(name));
         client->cmd.weapon = (uint8_t)WeaponIndexOfName(name);
@@ -307,6 +334,7 @@ void ReadSegment3(MemoryFile *file, int version)
 {
     ReadPathNodeState(file);
     ReadEntities(file);
+    CheckTagLinks();
     ReadBadPlaces(file);
     RebuildFreeList();
     ReadClients(file, version);
@@ -353,6 +381,46 @@ void ClearForLoad()
     memset(g_animCommandSequence, 0, sizeof(g_animCommandSequence));
     for (uint32_t n = 0; n < g_pathLevel.spawnedNodeCount; ++n)
         Path_ResetNodeDynamicState(Path_NodeAt((int)n));
+}
+// After a refused load the pools hold part of a save: they are emptied
+// without the free routines, which would follow links the save never
+// finished, so that the level's end finds nothing to walk.
+void ForgetPartialLoad()
+{
+    G_ResetEntityPool();
+    memset(g_clients, 0, sizeof(g_clients));
+    for (Actor &actor : g_actors)
+    {
+        actor.inUse = 0;
+        actor.ent = nullptr;
+        actor.sentient = nullptr;
+    }
+    memset(g_sentients, 0, sizeof(g_sentients));
+    memset(g_turrets, 0, sizeof(g_turrets));
+    for (int slot = 0; slot < AI_MAX_CORPSES; ++slot)
+        Actor_GetCorpseInfo(slot)->entnum = -1;
+    for (Destructible &record : g_serverDestructibles.records)
+        record.entityNum = ENTITYNUM_NONE;
+    g_serverDestructibles.inUseCount = 0;
+    G_ClearMissileAttractors();
+    Badplace_ClearAll();
+    HudElem_FreeAll();
+    memset(g_animCommands, 0, sizeof(g_animCommands));
+    for (uint32_t n = 0; n < g_pathLevel.spawnedNodeCount; ++n)
+        Path_ResetNodeDynamicState(Path_NodeAt((int)n));
+}
+
+void ReadSegments(MemoryFile *memFile)
+{
+    MemFile_MoveToSegment(memFile, 2);
+    G_ReadGameSegment2(memFile);
+    MemFile_MoveToSegment(memFile, 4);
+    Scr_LoadState(memFile, kInst);
+    g_scriptStateRead = true;
+    MemFile_MoveToSegment(memFile, 3);
+    G_ReadGameSegment3(memFile, g_loadVersion);
+    MemFile_MoveToSegment(memFile, 5);
+    G_ReadGameSegment5(memFile);
 }
 } // namespace
 
@@ -504,14 +572,23 @@ void G_SetSavedGameSource(MemoryFile *file, int version)
 void G_LoadGameState(MemoryFile *memFile)
 {
     ClearForLoad();
-    MemFile_MoveToSegment(memFile, 2);
-    G_ReadGameSegment2(memFile);
-    MemFile_MoveToSegment(memFile, 4);
-    Scr_LoadState(memFile, kInst);
-    MemFile_MoveToSegment(memFile, 3);
-    G_ReadGameSegment3(memFile, g_loadVersion);
-    MemFile_MoveToSegment(memFile, 5);
-    G_ReadGameSegment5(memFile);
+    ComRestartPoint point;
+    if (Com_SetRestartPoint(point) != 0)
+    {
+        // Raised again once the pools are safe to end the level with.
+        static char message[1024];
+        const int code = Com_GetLastErrorCode();
+        I_strncpyz(message, Com_GetErrorMessage(), (int)sizeof(message));
+        com_errorEntered = 0;
+        ForgetPartialLoad();
+        if (g_scriptStateRead)
+            Scr_LoadFinish(kInst);
+        g_scriptStateRead = false;
+        Com_Error(code, "%s", message);
+    }
+    g_scriptStateRead = false;
+    ReadSegments(memFile);
+    g_scriptStateRead = false;
     Scr_LoadFinish(kInst);
 }
 
