@@ -21,7 +21,7 @@ TEST_F(ArchiveTest, AFightingLevelSavedLoadedAndSavedAgainIsTheSameBytes)
     const std::vector<uint8_t> first = Save();
     ASSERT_GT(first.size(), 20000u);
 
-    const testerrors::Raised raised = Load(first);
+    const testerrors::Raised raised = LoadImage(first);
     ASSERT_EQ(-1, raised.code) << raised.message;
     const std::vector<uint8_t> second = Save();
     size_t differsAt = 0;
@@ -86,7 +86,7 @@ TEST_F(ArchiveTest, EnabledLinksComeBackFirstInTheirSavedOrder)
     const std::vector<uint8_t> image = Save();
     std::swap(node->links[0], node->links[2]);   // as the level start leaves them
     ASSERT_EQ(first, node->links[0].target);
-    ASSERT_EQ(-1, Load(image).code);
+    ASSERT_EQ(-1, LoadImage(image).code);
     EXPECT_EQ(2, node->enabledLinkCount);
     EXPECT_EQ(kept[0], node->links[0].target);
     EXPECT_EQ(kept[1], node->links[1].target);
@@ -245,7 +245,7 @@ TEST_F(ArchiveTest, AnAnimationTreeOutsideTheScriptTreesStoresZeroAndLoadsWithou
     GameEntity *ent = Use(70, "script_model");
     ent->animTree = &foreign;
     const std::vector<uint8_t> image = Save();
-    ASSERT_EQ(-1, Load(image).code);
+    ASSERT_EQ(-1, LoadImage(image).code);
     EXPECT_TRUE(g_entities[70].inUse);
     EXPECT_EQ(nullptr, g_entities[70].animTree);
 }

@@ -13,60 +13,6 @@ namespace archivetest
 {
 namespace
 {
-// One to four damages: a flipped bit, a random byte, a small or huge int32,
-// a cut or an inserted byte; a segment length may be damaged too.
-std::vector<uint8_t> Damage(const std::vector<uint8_t> &image, std::mt19937 &rng, size_t from)
-{
-    std::vector<uint8_t> b = image;
-    const int edits = 1 + (int)(rng() % 4);
-    for (int e = 0; e < edits && b.size() > from + 4; ++e)
-    {
-        const size_t at = from + rng() % (b.size() - from - 4);
-        switch (rng() % 6)
-        {
-        case 0:
-            b[at] ^= (uint8_t)(1u << (rng() % 8));
-            break;
-        case 1:
-            b[at] = (uint8_t)rng();
-            break;
-        case 2: {
-            const int32_t values[] = {-1, -2, 0, 1, 4, 5, 32, 33, 96, 97, 512, 1023, 1024, 1025, 0x7fffffff,
-                                      (int32_t)0x80000000};
-            const int32_t v = values[rng() % (sizeof(values) / sizeof(values[0]))];
-            memcpy(b.data() + at, &v, 4);
-            break;
-        }
-        case 3:
-            b.resize(at);
-            break;
-        case 4:
-            b.insert(b.begin() + (long)at, (uint8_t)rng());
-            break;
-        default:
-            b.erase(b.begin() + (long)at);
-            break;
-        }
-    }
-    return b;
-}
-
-// The offsets of the segments, walking the lengths.
-std::vector<size_t> Segments(const std::vector<uint8_t> &image)
-{
-    std::vector<size_t> at;
-    for (size_t pos = 0; pos + 4 <= image.size();)
-    {
-        int32_t length;
-        memcpy(&length, image.data() + pos, 4);
-        at.push_back(pos);
-        if (length <= 0)
-            break;
-        pos += (size_t)length;
-    }
-    return at;
-}
-
 class ArchiveMutationTest : public ArchiveTest
 {
 };
@@ -96,7 +42,7 @@ TEST_F(ArchiveMutationTest, SeededDamagedGameStatesAreLoadedWholeOrRefusedWithAD
                     (unsigned)damaged.size(), (unsigned)segments[2], (unsigned)segments[3], (unsigned)segments[4],
                     (unsigned)segments[5]);
         }
-        const testerrors::Raised raised = Load(damaged);
+        const testerrors::Raised raised = LoadImage(damaged);
         ASSERT_TRUE(raised.code == -1 || raised.code == ERR_DROP)
             << "case " << i << " raised " << raised.code << ": " << raised.message;
         refused += raised.code == ERR_DROP;
@@ -105,7 +51,7 @@ TEST_F(ArchiveMutationTest, SeededDamagedGameStatesAreLoadedWholeOrRefusedWithAD
     EXPECT_GT(refused, 100) << "most damages are refused";
     // The level still saves and loads after them.
     BuildLevel();
-    EXPECT_EQ(-1, Load(Save()).code);
+    EXPECT_EQ(-1, LoadImage(Save()).code);
 }
 
 struct ListCase
@@ -136,14 +82,14 @@ TEST_F(ArchiveMutationTest, ListIndicesOutsideTheirPoolsAreRefused)
     {
         std::vector<uint8_t> damaged = image;
         memcpy(damaged.data() + firstEntity, &c.value, 4);
-        const testerrors::Raised raised = Load(damaged);
+        const testerrors::Raised raised = LoadImage(damaged);
         EXPECT_EQ(ERR_DROP, raised.code) << c.what;
         EXPECT_NE(std::string::npos, raised.message.find(c.message)) << c.what << ": " << raised.message;
     }
     std::vector<uint8_t> count = image;
     const int32_t tooMany = 1025;
     memcpy(count.data() + firstEntity - 4, &tooMany, 4);
-    EXPECT_EQ(ERR_DROP, Load(count).code) << "an entity count past the pool";
+    EXPECT_EQ(ERR_DROP, LoadImage(count).code) << "an entity count past the pool";
 }
 }   // namespace
 }   // namespace archivetest
