@@ -60,35 +60,39 @@ PoolOf PoolForType(int type)
     }
 }
 
-int32_t Get32(const uint8_t *at)
+template <typename T> T Get(const uint8_t *at)
 {
-    int32_t v;
-    memcpy(&v, at, 4);
+    T v;
+    memcpy(&v, at, sizeof(v));
     return v;
 }
-void Put32(uint8_t *at, int32_t v)
+template <typename T> void Put(uint8_t *at, T v)
 {
-    memcpy(at, &v, 4);
+    memcpy(at, &v, sizeof(v));
+}
+int32_t Get32(const uint8_t *at)
+{
+    return Get<int32_t>(at);
 }
 uint16_t Get16(const uint8_t *at)
 {
-    uint16_t v;
-    memcpy(&v, at, 2);
-    return v;
-}
-void Put16(uint8_t *at, uint16_t v)
-{
-    memcpy(at, &v, 2);
+    return Get<uint16_t>(at);
 }
 const void *GetPtr(const uint8_t *at)
 {
-    const void *p;
-    memcpy(&p, at, sizeof(p));
-    return p;
+    return Get<const void *>(at);
+}
+void Put32(uint8_t *at, int32_t v)
+{
+    Put(at, v);
+}
+void Put16(uint8_t *at, uint16_t v)
+{
+    Put(at, v);
 }
 void PutPtr(uint8_t *at, const void *p)
 {
-    memcpy(at, &p, sizeof(p));
+    Put(at, p);
 }
 
 // The stored number of a pointer into the pool: index + 1, 0 for none. A

@@ -87,8 +87,7 @@ struct ArchiveLevelScalars
     float sunColor[3];
     float sunDirection[3];
 };
-ArchiveLevelScalars Archive_GetLevelScalars();
-void Archive_SetLevelScalars(const ArchiveLevelScalars &scalars);
+void Archive_CopyLevelScalars(ArchiveLevelScalars *scalars, bool toLevel);
 
 enum
 {

@@ -114,6 +114,8 @@ void ReadEntity(MemoryFile *file, int num)
         Archive_Refuse("an entity that is not the one its number names");
     ent->nextFree = nullptr;
     ent->pathLinks = 0;
+    if (ent->physObjId != -1)
+        ent->physObjId = 0;   // a pointer of the physics code, never one from a file
     if (ent->s.weapon)
     {
         char name[256];
@@ -189,26 +191,6 @@ void ReadBadPlaces(MemoryFile *file)
                      ARCHIVE_BADPLACE_PARMS_SIZE, file);
         if (!Badplace_Restore(i, &bp))
             Archive_Refuse("a bad place that cannot be laid again");
-    }
-}
-
-// Every slot from the players' up to the entity count that is not in use,
-// in index order.
-void RebuildFreeList()
-{
-    level.firstFreeEnt = nullptr;
-    level.lastFreeEnt = nullptr;
-    for (int i = MAX_GAME_CLIENTS; i < level.num_entities; ++i)
-    {
-        GameEntity *ent = &g_entities[i];
-        if (ent->inUse)
-            continue;
-        ent->nextFree = nullptr;
-        if (level.lastFreeEnt)
-            level.lastFreeEnt->nextFree = ent;
-        else
-            level.firstFreeEnt = ent;
-        level.lastFreeEnt = ent;
     }
 }
 
@@ -336,7 +318,7 @@ void ReadSegment3(MemoryFile *file, int version)
     ReadEntities(file);
     CheckTagLinks();
     ReadBadPlaces(file);
-    RebuildFreeList();
+    G_RebuildEntityFreeList();
     ReadClients(file, version);
     for (Actor &actor : g_actors)
     {
@@ -423,24 +405,6 @@ void ReadSegments(MemoryFile *memFile)
     G_ReadGameSegment5(memFile);
 }
 } // namespace
-
-void Archive_SetLevelScalars(const ArchiveLevelScalars &s)
-{
-    level.frameNum = s.frameNum;
-    level.time = s.time;
-    level.previousTime = s.previousTime;
-    level.frameTime = s.frameTime;
-    level.aiLimit = s.aiLimit;
-    level.grenadeSuicideDisabled = s.grenadeSuicideDisabled;
-    level.ignorePlayerRadiusDamage = s.ignorePlayerRadiusDamage;
-    level.missionFailed = s.missionFailed;
-    memcpy(level.compassNorth, s.compassNorth, sizeof(s.compassNorth));
-    memcpy(level.compassMapUpperLeft, s.compassMapUpperLeft, sizeof(s.compassMapUpperLeft));
-    memcpy(level.compassMapAxes, s.compassMapAxes, sizeof(s.compassMapAxes));
-    memcpy(&level.mapCenter, s.mapCenter, sizeof(s.mapCenter));
-    memcpy(&level.sunColor, s.sunColor, sizeof(s.sunColor));
-    memcpy(&level.sunDirection, s.sunDirection, sizeof(s.sunDirection));
-}
 
 // ---- segment 1 --------------------------------------------------------------
 
@@ -536,7 +500,7 @@ void G_ReadGameSegment2(MemoryFile *file)
 {
     ArchiveLevelScalars scalars;
     ReadBytes(file, (int)sizeof(scalars), &scalars);
-    Archive_SetLevelScalars(scalars);
+    Archive_CopyLevelScalars(&scalars, true);
     Dvar_LoadDvars(file);
     Refuse(file, "the saved dvars");
     if (!HudElem_ReadSaved(file))

@@ -40,7 +40,8 @@ void WriteConfigStrings(MemoryFile *file)
 
 void WriteLevelScalars(MemoryFile *file)
 {
-    const ArchiveLevelScalars scalars = Archive_GetLevelScalars();
+    ArchiveLevelScalars scalars{};
+    Archive_CopyLevelScalars(&scalars, false);
     MemFile_AppendBytes(file, (int)sizeof(scalars), &scalars);
 }
 
@@ -61,7 +62,13 @@ void WritePathNodeState(MemoryFile *file)
 
 void WriteEntity(MemoryFile *file, const GameEntity *ent)
 {
-    G_WriteRecord(g_entitySaveFields, ent, (int)sizeof(GameEntity), file);
+    // A physics object is the physics code's pointer: never saved, made
+    // again by the entity's own set-up after a load (-1, a failed one, stays).
+    static GameEntity image;
+    image = *ent;
+    if (image.physObjId != -1)
+        image.physObjId = 0;
+    G_WriteRecord(g_entitySaveFields, &image, (int)sizeof(GameEntity), file);
     if (ent->s.weapon)
     {
         Archive_WriteShortName(file, BG_GetWeaponDef(ent->s.weapon)->internalName);
@@ -224,24 +231,30 @@ void WriteSegment5(MemoryFile *file)
 }
 } // namespace
 
-ArchiveLevelScalars Archive_GetLevelScalars()
+// The level's scalars and their saved block, copied one way or the other.
+void Archive_CopyLevelScalars(ArchiveLevelScalars *s, bool toLevel)
 {
-    ArchiveLevelScalars s{};
-    s.frameNum = level.frameNum;
-    s.time = level.time;
-    s.previousTime = level.previousTime;
-    s.frameTime = level.frameTime;
-    s.aiLimit = level.aiLimit;
-    s.grenadeSuicideDisabled = level.grenadeSuicideDisabled;
-    s.ignorePlayerRadiusDamage = level.ignorePlayerRadiusDamage;
-    s.missionFailed = level.missionFailed;
-    memcpy(s.compassNorth, level.compassNorth, sizeof(s.compassNorth));
-    memcpy(s.compassMapUpperLeft, level.compassMapUpperLeft, sizeof(s.compassMapUpperLeft));
-    memcpy(s.compassMapAxes, level.compassMapAxes, sizeof(s.compassMapAxes));
-    memcpy(s.mapCenter, &level.mapCenter, sizeof(s.mapCenter));
-    memcpy(s.sunColor, &level.sunColor, sizeof(s.sunColor));
-    memcpy(s.sunDirection, &level.sunDirection, sizeof(s.sunDirection));
-    return s;
+    const auto copy = [toLevel](auto &saved, auto &live) {
+        static_assert(sizeof(saved) == sizeof(live), "a level scalar and its saved copy");
+        if (toLevel)
+            memcpy(&live, &saved, sizeof(live));
+        else
+            memcpy(&saved, &live, sizeof(live));
+    };
+    copy(s->frameNum, level.frameNum);
+    copy(s->time, level.time);
+    copy(s->previousTime, level.previousTime);
+    copy(s->frameTime, level.frameTime);
+    copy(s->aiLimit, level.aiLimit);
+    copy(s->grenadeSuicideDisabled, level.grenadeSuicideDisabled);
+    copy(s->ignorePlayerRadiusDamage, level.ignorePlayerRadiusDamage);
+    copy(s->missionFailed, level.missionFailed);
+    copy(s->compassNorth, level.compassNorth);
+    copy(s->compassMapUpperLeft, level.compassMapUpperLeft);
+    copy(s->compassMapAxes, level.compassMapAxes);
+    copy(s->mapCenter, level.mapCenter);
+    copy(s->sunColor, level.sunColor);
+    copy(s->sunDirection, level.sunDirection);
 }
 
 void G_WriteGameHeader(MemoryFile *file)
