@@ -337,7 +337,8 @@ void ReadSegment3(MemoryFile *file, int version)
             G_ReadRecord(g_turretSaveFields, &turret, (int)sizeof(TurretInfo), file);
     }
     ReadCorpses(file);
-    if (!G_ReadDestructibles(file))
+    if (!Destructible_ReadPool(file, &g_serverDestructibles, true, ENTITYNUM_WORLD,
+                               "The saved destructibles are damaged"))
         Archive_Refuse("the destructibles");
     ReadThreatBias(file);
     if (!G_LoadMissileAttractors(file))

@@ -210,7 +210,9 @@ void WriteSegment3(MemoryFile *file)
             G_WriteRecord(g_turretSaveFields, &turret, (int)sizeof(TurretInfo), file);
     }
     WriteCorpses(file);
-    G_WriteDestructibles(file);
+    // By definition name, as the client's block: a definition's address is
+    // not something a save may hand back.
+    Destructible_WritePool(file, &g_serverDestructibles, true);
     WriteThreatBias(file);
     G_SaveMissileAttractors(file);
     FireMgr_SaveGame(file);
