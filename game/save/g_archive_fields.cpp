@@ -70,31 +70,6 @@ template <typename T> void Put(uint8_t *at, T v)
 {
     memcpy(at, &v, sizeof(v));
 }
-int32_t Get32(const uint8_t *at)
-{
-    return Get<int32_t>(at);
-}
-uint16_t Get16(const uint8_t *at)
-{
-    return Get<uint16_t>(at);
-}
-const void *GetPtr(const uint8_t *at)
-{
-    return Get<const void *>(at);
-}
-void Put32(uint8_t *at, int32_t v)
-{
-    Put(at, v);
-}
-void Put16(uint8_t *at, uint16_t v)
-{
-    Put(at, v);
-}
-void PutPtr(uint8_t *at, const void *p)
-{
-    Put(at, p);
-}
-
 // The stored number of a pointer into the pool: index + 1, 0 for none. A
 // pointer outside the pool or into the middle of a record cannot be saved.
 int32_t StoredIndexOf(const PoolOf &pool, const void *pointer)
@@ -145,7 +120,7 @@ namespace
 void ReadPoolPointer(const SaveField *field, uint8_t *at)
 {
     const PoolOf pool = PoolForType(field->type);
-    PutPtr(at, RecordOfStored(pool, Get32(at)));
+    Put<const void *>(at, RecordOfStored(pool, Get<int32_t>(at)));
 }
 } // namespace
 
@@ -156,7 +131,7 @@ void WriteField1(const SaveField *field, const uint8_t *record, uint8_t *image)
     switch (field->type)
     {
     case SF_STRING:
-        Put16(to, Get16(from) ? 1 : 0);
+        Put<uint16_t>(to, Get<uint16_t>(from) ? 1 : 0);
         return;
     case SF_ENTITY:
     case SF_CLIENT:
@@ -165,24 +140,24 @@ void WriteField1(const SaveField *field, const uint8_t *record, uint8_t *image)
     case SF_VEHICLE:
     case SF_TURRET:
     case SF_DESTRUCTIBLE:
-        Put32(to, StoredIndexOf(PoolForType(field->type), GetPtr(from)));
+        Put<int32_t>(to, StoredIndexOf(PoolForType(field->type), Get<const void *>(from)));
         return;
     case SF_ENTHANDLE:
     case SF_SENTIENTHANDLE: {
         // The handle's number is already index + 1; its link record is not kept.
-        const int32_t number = Get16(from);
+        const int32_t number = Get<uint16_t>(from);
         const int limit = PoolForType(field->type).count;
         if (number > limit)
             Com_Error(ERR_DROP, ERR_LITERAL_MARKER "WriteField1: %s out of range (%i)",
                       PoolForType(field->type).writeName, number - 1);
-        Put32(to, number);
+        Put<int32_t>(to, number);
         return;
     }
     case SF_OBJECT:
-        Put16(to, (uint16_t)Scr_GetSaveIndex(Get16(from), kInst));
+        Put<uint16_t>(to, (uint16_t)Scr_GetSaveIndex(Get<uint16_t>(from), kInst));
         return;
     case SF_ANIMSCRIPT: {
-        const AnimScript *entry = static_cast<const AnimScript *>(GetPtr(from));
+        const AnimScript *entry = static_cast<const AnimScript *>(Get<const void *>(from));
         int32_t stored = 0;
         if (entry == reinterpret_cast<const AnimScript *>(record + ARCHIVE_OWN_ANIMSCRIPT_AT))
             stored = -1;
@@ -193,18 +168,18 @@ void WriteField1(const SaveField *field, const uint8_t *record, uint8_t *image)
                 Com_Error(ERR_DROP, ERR_LITERAL_MARKER "WriteField1: animscript out of range (%i)", (int)index);
             stored = (int32_t)index + 1;
         }
-        Put32(to, stored);
+        Put<int32_t>(to, stored);
         return;
     }
     case SF_PATHNODE:
-        Put32(to, Path_SaveNodeIndex(static_cast<const PathNode *>(GetPtr(from))));
+        Put<int32_t>(to, Path_SaveNodeIndex(static_cast<const PathNode *>(Get<const void *>(from))));
         return;
     case SF_ANIMTREE:
-        Put32(to, Archive_AnimTreeListNumber(static_cast<const XAnimTree *>(GetPtr(from))));
+        Put<int32_t>(to, Archive_AnimTreeListNumber(static_cast<const XAnimTree *>(Get<const void *>(from))));
         return;
     case SF_TAGINFO:
     case SF_BLOCK100:
-        Put32(to, GetPtr(from) ? 1 : 0);
+        Put<int32_t>(to, Get<const void *>(from) ? 1 : 0);
         return;
     case SF_MODEL16:
     case SF_MODEL32:
@@ -220,15 +195,15 @@ void WriteFieldData(const SaveField *field, const uint8_t *record, MemoryFile *f
     switch (field->type)
     {
     case SF_STRING:
-        if (const ScrStringId id = Get16(from))
+        if (const ScrStringId id = Get<uint16_t>(from))
             MemFile_WriteCString(file, Scr_StringFromId(id, kInst));
         return;
     case SF_TAGINFO:
-        if (const void *info = GetPtr(from))
+        if (const void *info = Get<const void *>(from))
             G_WriteRecord(g_tagInfoSaveFields, info, (int)sizeof(TagLinkInfo), file);
         return;
     case SF_BLOCK100:
-        if (const void *block = GetPtr(from))
+        if (const void *block = Get<const void *>(from))
             MemFile_AppendBytes(file, 100, block);
         return;
     default:
@@ -242,15 +217,15 @@ void ReadField(const SaveField *field, uint8_t *record, MemoryFile *file)
     switch (field->type)
     {
     case SF_STRING: {
-        const uint16_t stored = Get16(at);
-        Put16(at, 0);
+        const uint16_t stored = Get<uint16_t>(at);
+        Put<uint16_t>(at, 0);
         if (stored > 1)
             Archive_Refuse("a string field that is neither set nor clear");
         if (stored)
         {
             const char *text = MemFile_ReadString(file);
             Archive_CheckFile(file, "a string field");
-            Put16(at, Scr_InternString(text, kInst, 0));
+            Put<uint16_t>(at, Scr_InternString(text, kInst, 0));
         }
         return;
     }
@@ -264,83 +239,83 @@ void ReadField(const SaveField *field, uint8_t *record, MemoryFile *file)
         ReadPoolPointer(field, at);
         return;
     case SF_ENTHANDLE: {
-        GameEntity *target = reinterpret_cast<GameEntity *>(RecordOfStored(PoolForType(field->type), Get32(at)));
+        GameEntity *target = reinterpret_cast<GameEntity *>(RecordOfStored(PoolForType(field->type), Get<int32_t>(at)));
         memset(at, 0, 4);
         EntHandle_SetEnt(reinterpret_cast<EntHandle *>(at), target);
         return;
     }
     case SF_SENTIENTHANDLE: {
-        Sentient *target = reinterpret_cast<Sentient *>(RecordOfStored(PoolForType(field->type), Get32(at)));
+        Sentient *target = reinterpret_cast<Sentient *>(RecordOfStored(PoolForType(field->type), Get<int32_t>(at)));
         memset(at, 0, 4);
         EntHandle_SetSentient(reinterpret_cast<SentientHandle *>(at), target);
         return;
     }
     case SF_OBJECT: {
-        const unsigned object = Scr_GetObjectOfSaveIndex(Get16(at), kInst);
-        if (Get16(at) && !object)
+        const unsigned object = Scr_GetObjectOfSaveIndex(Get<uint16_t>(at), kInst);
+        if (Get<uint16_t>(at) && !object)
             Archive_Refuse("a script object that the save does not hold");
-        Put16(at, (uint16_t)object);
+        Put<uint16_t>(at, (uint16_t)object);
         Scr_AddRefToSavedObject(object, kInst);
         return;
     }
     case SF_ANIMSCRIPT: {
-        const int32_t stored = Get32(at);
+        const int32_t stored = Get<int32_t>(at);
         if (stored < -1 || stored > ARCHIVE_ANIMSCRIPT_ENTRIES)
             Com_Error(ERR_DROP, ERR_LITERAL_MARKER "ReadField: animscript out of range (%i)", stored);
         const AnimScript *entry = stored == -1 ? reinterpret_cast<const AnimScript *>(record + ARCHIVE_OWN_ANIMSCRIPT_AT)
                                   : stored   ? AnimScriptTable() + (stored - 1)
                                              : nullptr;
-        PutPtr(at, entry);
+        Put<const void *>(at, entry);
         return;
     }
     case SF_PATHNODE:
-        PutPtr(at, Path_LoadNode(Get32(at)));
+        Put<const void *>(at, Path_LoadNode(Get<int32_t>(at)));
         return;
     case SF_ANIMTREE: {
-        const int32_t stored = Get32(at);
-        PutPtr(at, nullptr);
+        const int32_t stored = Get<int32_t>(at);
+        Put<const void *>(at, nullptr);
         if (stored < 0 || stored > Scr_GetScriptAnimTreeCount())
             Archive_Refuse("an animation tree outside the script trees");
         if (stored)
         {
             const char *name = nullptr;
             XAnim *anims = Scr_GetScriptAnimTree(stored - 1, &name);
-            PutPtr(at, anims ? Com_AllocAnimTree(anims) : nullptr);
+            Put<const void *>(at, anims ? Com_AllocAnimTree(anims) : nullptr);
         }
         return;
     }
     case SF_TAGINFO: {
-        const int32_t stored = Get32(at);
-        PutPtr(at, nullptr);
+        const int32_t stored = Get<int32_t>(at);
+        Put<const void *>(at, nullptr);
         if (stored != 0 && stored != 1)
             Archive_Refuse("a tag link that is neither set nor clear");
         if (stored)
         {
             TagLinkInfo *info = static_cast<TagLinkInfo *>(MT_AllocBlock((int)sizeof(TagLinkInfo), kInst));
-            PutPtr(at, info);
+            Put<const void *>(at, info);
             G_ReadRecord(g_tagInfoSaveFields, info, (int)sizeof(TagLinkInfo), file);
         }
         return;
     }
     case SF_BLOCK100: {
-        const int32_t stored = Get32(at);
-        PutPtr(at, nullptr);
+        const int32_t stored = Get<int32_t>(at);
+        Put<const void *>(at, nullptr);
         if (stored != 0 && stored != 1)
             Archive_Refuse("a scripted animation that is neither set nor clear");
         if (stored)
         {
             void *block = MT_AllocBlock(100, kInst);
-            PutPtr(at, block);
+            Put<const void *>(at, block);
             MemFile_ReadData(file, 100, block);
             Archive_CheckFile(file, "a scripted animation");
         }
         return;
     }
     case SF_MODEL16:
-        Put16(at, (uint16_t)G_MapSavedModel(Get16(at)));
+        Put<uint16_t>(at, (uint16_t)G_MapSavedModel(Get<uint16_t>(at)));
         return;
     case SF_MODEL32:
-        Put32(at, G_MapSavedModel(Get32(at)));
+        Put<int32_t>(at, G_MapSavedModel(Get<int32_t>(at)));
         return;
     default:
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "ReadField: unknown field type");
