@@ -86,6 +86,10 @@ void Badplace_QueueFire(const BadPlaceArc *arc);  // laid at the next update; 70
 void Badplace_Delete(uint16_t name);
 void Badplace_RemoveForEntity(GameEntity *volume);
 void Badplace_ClearAll();   // level start and shutdown: every slot and the queue, no marks left
+// A saved game's slot, over an empty one: kept and its links marked again;
+// false (nothing kept) for a slot or shape outside the pool's, or a brush
+// without its volume. The record's name reference passes to the slot.
+bool Badplace_Restore(int slot, const BadPlace *record);
 
 // The frame: the think early (warnings and expiry), the update late
 // (removals, then the queued fire circles).

@@ -304,6 +304,12 @@ void Path_MarkNodeInvalid(PathNode *node, int team);
 
 // ---- Disconnections by entities ----
 void Path_DisconnectPathsForEntity(GameEntity *ent);
+// Saved games: the links an entity blocks (node and target; the list
+// fields zero), and one such link given back to it on a load, whose node
+// order the saved node state already holds. False for a link the graph
+// lacks or a full record pool.
+int Path_GetDisconnectedLinks(const GameEntity *ent, PathDisconnectRecord *out, int capacity);
+bool Path_RestoreDisconnectedLink(GameEntity *ent, int nodeIndex, int target);
 void Path_ConnectPathsForEntity(GameEntity *ent);
 void Path_DisconnectPathsForAllEntities();
 

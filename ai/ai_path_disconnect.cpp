@@ -194,3 +194,41 @@ void Path_DisconnectPathsForAllEntities()
             Path_DisconnectPathsForEntity(ent);
     }
 }
+
+int Path_GetDisconnectedLinks(const GameEntity *ent, PathDisconnectRecord *out, int capacity)
+{
+    const uint16_t head = ent->pathLinks;
+    if (head == kFreeList || head >= PATH_MAX_DISCONNECT_RECORDS)
+        return 0;
+    const PathDisconnectRecord *r = Records();
+    int count = 0;
+    uint16_t index = head;
+    do
+    {
+        out[count++] = PathDisconnectRecord{r[index].node, r[index].target, 0, 0};
+        index = r[index].next;
+    } while (index != head && index != kFreeList && index < PATH_MAX_DISCONNECT_RECORDS && count < capacity);
+    return count;
+}
+
+bool Path_RestoreDisconnectedLink(GameEntity *ent, int nodeIndex, int target)
+{
+    if (nodeIndex < 0 || (uint32_t)nodeIndex >= g_pathLevel.spawnedNodeCount)
+        return false;
+    PathNode *node = Path_NodeAt(nodeIndex);
+    for (int i = 0; i < node->totalLinkCount; ++i)
+    {
+        PathLink &link = node->links[i];
+        if (link.target != target)
+            continue;
+        const uint16_t index = TakeRecord();
+        if (!index || link.disconnectCount == 255)
+            return false;
+        Records()[index].node = (uint16_t)nodeIndex;
+        Records()[index].target = (uint16_t)target;
+        AddToEntity(ent, index);
+        ++link.disconnectCount;
+        return true;
+    }
+    return false;
+}

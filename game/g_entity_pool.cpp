@@ -102,6 +102,21 @@ void G_ClearReferencesToEntity(GameEntity *ent)
     ClearReferencesWithoutSentient(ent, ent->s.number);
 }
 
+// After a saved game's entities are read: every slot from the players' up
+// to the entity count that is not in use joins the free list in index
+// order, and the server learns the count.
+void G_RebuildEntityFreeList()
+{
+    level.firstFreeEnt = nullptr;
+    level.lastFreeEnt = nullptr;
+    for (int i = MAX_GAME_CLIENTS; i < level.num_entities; ++i)
+    {
+        if (!g_entities[i].inUse)
+            AppendToFreeList(&g_entities[i]);
+    }
+    TellServerEntityCount();
+}
+
 void G_ResetEntityPool()
 {
     memset(g_entities, 0, sizeof(g_entities));

@@ -40,6 +40,8 @@ void G_ClearReferencesToEntity(GameEntity *ent);
 // Empties the pool for a new level: no entity handed out past the players'
 // slots, an empty free list, every use count 1, the handle pool fresh.
 void G_ResetEntityPool();
+// A saved game's entities are in: the free list and the server's count again.
+void G_RebuildEntityFreeList();
 
 // A temporary entity carrying one event at the origin (truncated to whole
 // units). With a remote client connected at most 6 bullet-hit carriers exist

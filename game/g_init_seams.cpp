@@ -28,15 +28,21 @@ void G_SetupSharedServerCallbacks() {}
 
 void G_LinkWorldAndStaticModels() {}
 
-// Stand-in: the weapon names of segment 1 are checked with the game-state archive, which also places its reader.
-bool G_ReadSavedWeaponList(SaveGame *)
+// The weapon names at the start of the save's segment 1; a retry after the
+// weapons are set up again reads them from that start once more.
+bool G_ReadSavedWeaponList(SaveGame *save)
 {
-    return true;
+    MemFile_MoveToSegment(&save->gameFile, 1);
+    return G_CheckWeaponList(&save->gameFile);
 }
 
 void G_FreeWeaponStrings() {}
 
-void G_SkipToSavedGameSection(SaveGame *) {}
+// Segment 1 goes on with the registered items.
+void G_SkipToSavedGameSection(SaveGame *save)
+{
+    G_LoadItemList(&save->gameFile);
+}
 
 void GScr_ClearLevelScratchBlock() {}
 
@@ -78,7 +84,11 @@ void G_ClearWeaponEntityList()
     G_ClearMissileAttractors();
 }
 
-void G_ReadSavedConfigStrings(SaveGame *) {}
+// The rest of segment 1: the saved config strings, then the model map.
+void G_ReadSavedConfigStrings(SaveGame *save)
+{
+    G_LoadConfigStrings(&save->gameFile, save->header.saveVersion);
+}
 
 
 void Path_PrepareForLevelScripts()
@@ -92,6 +102,7 @@ void G_CopyAimTargetList() {}
 
 bool G_RestoreSavedGame(SaveGame *save)
 {
+    G_SetSavedGameSource(&save->gameFile, save->header.saveVersion);
     const bool loaded = G_LoadGame((int)Com_GetBspChecksum());
     SaveGame_FinishLoad(save);
     return loaded;

@@ -258,9 +258,20 @@ void Destructible_WriteGameState(Msg *msg);
 
 // Saved games.
 void SaveGame_ForgetPending();      // a written, uncommitted pending save is dropped
+// The game state's part of a save: G_WriteGame writes segments 0 (into the
+// open segment) to 5 and ends the last. A load reads segment 1 at the level
+// start (weapon list, items, config strings, in that order), then the final
+// step G_LoadGame reads the memory file the file layer named with
+// G_SetSavedGameSource (version 296, or 295 for the older client layout):
+// segments 2, 4, 3 and 5. Every refusal is a drop error.
 void G_WriteGame(MemoryFile *memFile);
-void G_LoadGameState(MemoryFile *memFile);   // a refused block leaves memFile->hasError set or raises a drop error
-bool G_LoadGame(int checksum);
+void G_SetSavedGameSource(MemoryFile *memFile, int version);   // null: no load pending
+bool G_CheckWeaponList(MemoryFile *memFile);   // false after "Weapon index mismatch for '%s'"
+void G_LoadItemList(MemoryFile *memFile);
+void G_LoadConfigStrings(MemoryFile *memFile, int version);   // then the model map is built
+void G_BuildModelMap();
+void G_LoadGameState(MemoryFile *memFile);
+bool G_LoadGame(int checksum);   // false when no save was named
 // Reads byteCount bytes of an open save file into the buffer, or steps over
 // them without one; the count read, or -1 when the file ends first (what a
 // short file lacks then reads as zero bytes).

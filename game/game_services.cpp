@@ -37,26 +37,3 @@ void Destructible_WriteGameState(Msg *msg)
     G_WriteDestructibleGamestate(msg);
 }
 
-// Stand-in: the saved-game code adds the rest (radius damage, sentients, restart count, seed) before these blocks.
-void G_WriteGame(MemoryFile *memFile)
-{
-    HudElem_WriteSaved(memFile);
-    FireMgr_SaveGame(memFile);
-}
-
-// Each reader refuses a bad block: the hud reader marks the file as failed
-// (or raises a drop error on a fatal file) and leaves the pool empty, the
-// fire reader raises a drop error before it changes anything. The fire block
-// is not read after a refused hud block, whose end is unknown.
-void G_LoadGameState(MemoryFile *memFile)
-{
-    HudElem_FreeAll();
-    if (!HudElem_ReadSaved(memFile))
-        return;
-    FireMgr_LoadGame(memFile);
-}
-
-bool G_LoadGame(int)
-{
-    return false;
-}

@@ -963,8 +963,15 @@ void Scr_LoadState(MemoryFile *file, int inst)
     pub.timeArrayId = (uint16_t)TakeRef(inst, s.roots[ROOT_TIME]);
     pub.pauseArrayId = (uint16_t)TakeRef(inst, s.roots[ROOT_PAUSE]);
     pub.freeEntList = (uint16_t)TakeRef(inst, s.roots[ROOT_FREE_ENT]);
+    // The level's scripts made the class arrays before the save was read;
+    // the saved ones replace them.
     for (unsigned c = 0; c < SCR_CLASS_COUNT; ++c)
+    {
+        const unsigned old = pub.classes[c].entArrayId;
         pub.classes[c].entArrayId = (uint16_t)TakeRef(inst, s.roots[ROOT_CLASS0 + c]);
+        if (old)
+            Scr_ReleaseObject(old, inst);
+    }
 }
 
 void Scr_LoadFinish(int inst)

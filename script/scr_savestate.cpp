@@ -382,3 +382,10 @@ void Scr_WriteScriptDebugFlags(MemoryFile *file)
                         (uint8_t)Scr_IsDeveloperScript(SCRIPTINSTANCE_SERVER)};
     MemFile_AppendBytes(file, 2, flags);
 }
+
+// A game record restored from a save holds the object again.
+void Scr_AddRefToSavedObject(unsigned object, int inst)
+{
+    if (object)
+        Scr_AddRefToObject(inst, object);
+}

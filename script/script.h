@@ -597,6 +597,7 @@ void Scr_SavePrepare(int inst);
 void Scr_MarkObject(unsigned object, int inst);
 unsigned Scr_GetSaveIndex(unsigned object, int inst);
 unsigned Scr_GetObjectOfSaveIndex(unsigned index, int inst);
+void Scr_AddRefToSavedObject(unsigned object, int inst);   // one more reference; 0 is none
 void Scr_SaveState(MemoryFile *file, int inst);
 void Scr_LoadState(MemoryFile *file, int inst);
 void Scr_LoadFinish(int inst);

@@ -1,0 +1,49 @@
+// The archive tests' fixture: the game state of tests/support/
+// game_state_level.h under the real interpreter.
+#pragma once
+
+#include "tests/game/scr/g_scr_builtin_test_support.h"   // first: it brings the system headers
+
+#include "gameshared/bg_fire_local.h"
+#include "gameshared/gameshared.h"
+#include "tests/game/g_world_entities_support.h"
+#include "tests/support/fire_save_damage.h"
+#include "tests/support/game_state_level.h"
+
+namespace archivetest
+{
+using namespace gamestatelevel;
+
+class ArchiveTest : public gscrtest::GScrTest
+{
+protected:
+    void SetUp() override
+    {
+        GScrTest::SetUp();
+        Com_InitHunkMemoryOfSize(8 << 20);
+        BG_RegisterDvars();
+        ASSERT_TRUE(LoadLevelWithEntities("f()\n{\n}\n"));
+        gworldtest::InstallEntityPools();
+        ClearPools();
+        Bool("ai_enableBadPlaces", true);
+        Badplace_ClearAll();
+        firesavedamage::SetUpLevel(&fireLevel);
+        level.time = 5000;
+    }
+    void TearDown() override
+    {
+        G_FreeEntities();
+        Badplace_ClearAll();
+        Actor_ClearThreatBiasGroups();
+        FireMgr_Shutdown();
+        actortest::ClearActors();
+        memset(g_sentients, 0, sizeof(g_sentients));
+        memset(g_turrets, 0, sizeof(g_turrets));
+        memset(g_hudelems, 0, sizeof(g_hudelems));
+        path_test::Begin();
+        GScrTest::TearDown();
+    }
+
+    firesavedamage::Level fireLevel;
+};
+}   // namespace archivetest

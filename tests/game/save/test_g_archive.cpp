@@ -1,0 +1,338 @@
+// The game-state archive: a fighting level saved, loaded and saved again
+// gives the same bytes, with every pointer back on its record; the field
+// types' range errors; the save tables against the records' pointer and
+// handle fields.
+#include "tests/game/save/g_archive_fixture.h"
+
+#include "animation/animation.h"
+
+#include <set>
+#include <string>
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace archivetest
+{
+namespace
+{
+TEST_F(ArchiveTest, AFightingLevelSavedLoadedAndSavedAgainIsTheSameBytes)
+{
+    BuildLevel();
+    const std::vector<uint8_t> first = Save();
+    ASSERT_GT(first.size(), 20000u);
+
+    const testerrors::Raised raised = LoadImage(first);
+    ASSERT_EQ(-1, raised.code) << raised.message;
+    const std::vector<uint8_t> second = Save();
+    size_t differsAt = 0;
+    while (differsAt < first.size() && differsAt < second.size() && first[differsAt] == second[differsAt])
+        ++differsAt;
+    std::string segments;
+    for (size_t at = 0; at + 4 <= first.size();)
+    {
+        int32_t length;
+        memcpy(&length, first.data() + at, 4);
+        segments += " " + std::to_string(at);
+        if (length <= 0)
+            break;
+        at += (size_t)length;
+    }
+    EXPECT_TRUE(first == second) << "the second save differs from the first at byte " << differsAt << " of "
+                                 << first.size() << " and " << second.size() << "; segments at" << segments;
+
+    // The records point at each other again.
+    const Actor *axis = &g_actors[0];
+    EXPECT_EQ(&g_entities[AXIS_ENT], axis->ent);
+    EXPECT_EQ(&g_sentients[0], axis->sentient);
+    EXPECT_EQ(axis, g_entities[AXIS_ENT].actor);
+    EXPECT_EQ(&g_sentients[1], axis->suppressors[0].sentient);
+    EXPECT_EQ(Path_NodeAt(4), axis->sentientInfo[1].lastKnownNode);
+    EXPECT_EQ(Path_NodeAt(2), axis->codeGoal.node);
+    EXPECT_EQ(axis, g_actors[1].blockedBy);
+    EXPECT_STREQ("Keller", Scr_StringFromId(axis->name, SCRIPTINSTANCE_SERVER));
+    EXPECT_STREQ("redsquad", Scr_StringFromId(g_entities[AXIS_ENT].targetname, SCRIPTINSTANCE_SERVER));
+    EXPECT_EQ(&g_entities[ALLY_ENT], EntHandle_GetEnt(&g_sentients[0].enemy));
+    EXPECT_EQ(4, axis->path.pointCount);
+    EXPECT_EQ(2, axis->path.points[2].node);
+    EXPECT_EQ(-1, axis->path.points[3].node);
+    // Claims, bad places and the other pools.
+    EXPECT_EQ(1, Path_NodeAt(1)->owner.number);
+    EXPECT_EQ(2, Path_NodeAt(3)->owner.number);
+    EXPECT_EQ(2, Badplace_LiveCount());
+    EXPECT_EQ(&g_entities[VOLUME_ENT], Badplace_Get(1)->parms.brush.volume);
+    EXPECT_EQ(&g_turrets[LAST_TURRET], g_entities[TURRET_ENT].turret) << "the 96th turret";
+    EXPECT_EQ(&g_entities[AXIS_ENT], EntHandle_GetEnt(&g_turrets[LAST_TURRET].targetEnt));
+    EXPECT_EQ(&g_serverDestructibles.records[3], g_entities[DESTRUCTIBLE_ENT].destructible);
+    EXPECT_EQ(40, g_serverDestructibles.records[3].pieceHealth[0]);
+    EXPECT_EQ(CORPSE_ENT, Actor_GetCorpseInfo(0)->entnum);
+    EXPECT_EQ(ALLY_ENT, g_missileAttractors[2].entityNum);
+    ASSERT_NE(nullptr, g_entities[CHILD_ENT].tagInfo);
+    EXPECT_EQ(&g_entities[ALLY_ENT], g_entities[CHILD_ENT].tagInfo->parent);
+    EXPECT_EQ(12.0f, g_hudelems[3].elem.x);
+    EXPECT_EQ(250, Actor_GetThreatBias(1, 0));
+    EXPECT_EQ(nullptr, level.firstFreeEnt == nullptr ? nullptr : (level.firstFreeEnt->inUse ? level.firstFreeEnt : nullptr))
+        << "the free list holds only free slots";
+}
+
+TEST_F(ArchiveTest, EnabledLinksComeBackFirstInTheirSavedOrder)
+{
+    BuildGraph();
+    PathNode *node = Path_NodeAt(2);   // links to 1, 3 and 0
+    ASSERT_EQ(3, node->totalLinkCount);
+    const uint16_t first = node->links[0].target;
+    std::swap(node->links[0], node->links[2]);
+    node->enabledLinkCount = 2;
+    const uint16_t kept[2] = {node->links[0].target, node->links[1].target};
+    const std::vector<uint8_t> image = Save();
+    std::swap(node->links[0], node->links[2]);   // as the level start leaves them
+    ASSERT_EQ(first, node->links[0].target);
+    ASSERT_EQ(-1, LoadImage(image).code);
+    EXPECT_EQ(2, node->enabledLinkCount);
+    EXPECT_EQ(kept[0], node->links[0].target);
+    EXPECT_EQ(kept[1], node->links[1].target);
+}
+
+// ---- field types --------------------------------------------------------
+
+struct RangeCase
+{
+    int type;
+    int32_t stored;
+    const char *message;
+};
+
+TEST_F(ArchiveTest, EveryStoredIndexOutsideItsPoolIsTheReadFieldError)
+{
+    const RangeCase cases[] = {
+        {SF_ENTITY, 1025, "ReadField: entity out of range (1025)"},
+        {SF_ENTITY, -1, "ReadField: entity out of range (-1)"},
+        {SF_ENTHANDLE, 1025, "ReadField: entity out of range (1025)"},
+        {SF_CLIENT, 5, "ReadField: client out of range (5)"},
+        {SF_CLIENT, -4, "ReadField: client out of range (-4)"},
+        {SF_ACTOR, 33, "ReadField: actor out of range (33)"},
+        {SF_SENTIENT, 37, "ReadField: sentient out of range (37)"},
+        {SF_SENTIENTHANDLE, 37, "ReadField: sentient out of range (37)"},
+        {SF_VEHICLE, 65, "ReadField: vehicle out of range (65)"},
+        {SF_TURRET, 97, "ReadField: turret out of range (97)"},
+        {SF_DESTRUCTIBLE, 513, "ReadField: destructible out of range (513)"},
+        {SF_ANIMSCRIPT, 299, "ReadField: animscript out of range (299)"},
+        {SF_ANIMSCRIPT, -2, "ReadField: animscript out of range (-2)"},
+        {SF_PATHNODE, 6, "Path_LoadNode: node out of range (6)"},
+        {SF_PATHNODE, -3, "Path_LoadNode: node out of range (-3)"},
+        {99, 0, "ReadField: unknown field type"},
+    };
+    BuildGraph();
+    for (const RangeCase &c : cases)
+    {
+        alignas(4) uint8_t record[8] = {};
+        memcpy(record, &c.stored, 4);
+        const SaveField field{0, c.type};
+        static MemoryFile file;
+        MemFile_InitForReading(&file, record, 0, false, MEMFILE_PLAIN);
+        const testerrors::Raised raised = testerrors::RaiseOf([&] { ReadField(&field, record, &file); });
+        EXPECT_EQ(ERR_DROP, raised.code) << c.message;
+        EXPECT_NE(std::string::npos, raised.message.find(c.message)) << raised.message;
+    }
+}
+
+TEST_F(ArchiveTest, APointerOutsideItsPoolIsTheWriteField1Error)
+{
+    static GameEntity stray;
+    static Sentient straySentient;
+    struct Case
+    {
+        int type;
+        const void *pointer;
+        const char *message;
+    } cases[] = {
+        {SF_ENTITY, &stray, "WriteField1: entity out of range"},
+        {SF_CLIENT, &g_entities[2], "WriteField1: client out of range"},
+        {SF_ACTOR, reinterpret_cast<const uint8_t *>(&g_actors[1]) + 4, "WriteField1: actor out of range"},
+        {SF_SENTIENT, &straySentient, "WriteField1: sentient out of range"},
+        {SF_VEHICLE, &stray, "WriteField1: vehicle out of range"},
+        {SF_TURRET, &g_turrets[TURRET_RECORD_COUNT], "WriteField1: turret out of range (96)"},
+        {SF_DESTRUCTIBLE, &stray, "WriteField1: Destructible out of range"},
+        {77, nullptr, "WriteField1: unknown field type"},
+    };
+    for (const Case &c : cases)
+    {
+        alignas(4) uint8_t record[8] = {};
+        alignas(4) uint8_t image[8] = {};
+        memcpy(record, &c.pointer, sizeof(c.pointer));
+        const SaveField field{0, c.type};
+        const testerrors::Raised raised = testerrors::RaiseOf([&] { WriteField1(&field, record, image); });
+        EXPECT_EQ(ERR_DROP, raised.code) << c.message;
+        EXPECT_NE(std::string::npos, raised.message.find(c.message)) << raised.message;
+    }
+}
+
+TEST_F(ArchiveTest, PointersStoreTheirIndexPlusOneAndComeBack)
+{
+    struct Case
+    {
+        int type;
+        void *pointer;
+        int32_t stored;
+    } cases[] = {
+        {SF_ENTITY, &g_entities[1023], 1024},
+        {SF_CLIENT, &g_clients[3], 4},
+        {SF_ACTOR, &g_actors[31], 32},
+        {SF_SENTIENT, &g_sentients[35], 36},
+        {SF_TURRET, &g_turrets[LAST_TURRET], 96},
+        {SF_DESTRUCTIBLE, &g_serverDestructibles.records[511], 512},
+        {SF_ENTITY, nullptr, 0},
+    };
+    for (const Case &c : cases)
+    {
+        alignas(4) uint8_t record[8] = {};
+        alignas(4) uint8_t image[8] = {};
+        memcpy(record, &c.pointer, sizeof(c.pointer));
+        const SaveField field{0, c.type};
+        WriteField1(&field, record, image);
+        int32_t stored;
+        memcpy(&stored, image, 4);
+        EXPECT_EQ(c.stored, stored) << c.type;
+        ReadField(&field, image, nullptr);
+        void *back;
+        memcpy(&back, image, sizeof(back));
+        EXPECT_EQ(c.pointer, back) << c.type;
+    }
+}
+
+TEST_F(ArchiveTest, AnActorsOwnAnimationScriptStoresMinusOneAndComesBackToItsOwnEntry)
+{
+    Actor *actor = &g_actors[0];
+    actor->animScriptEntry = &actor->customAnimScript;
+    actor->grenadeAnimScript = &g_scr_data.dogAnimScripts.named[2];
+    uint8_t *bytes = reinterpret_cast<uint8_t *>(actor);
+    static uint8_t image[sizeof(Actor)];
+    memcpy(image, bytes, sizeof(image));
+    const SaveField own{(int32_t)offsetof(Actor, animScriptEntry), SF_ANIMSCRIPT};
+    const SaveField dog{(int32_t)offsetof(Actor, grenadeAnimScript), SF_ANIMSCRIPT};
+    WriteField1(&own, bytes, image);
+    WriteField1(&dog, bytes, image);
+    int32_t stored[2];
+    memcpy(&stored[0], image + own.offset, 4);
+    memcpy(&stored[1], image + dog.offset, 4);
+    EXPECT_EQ(-1, stored[0]);
+    EXPECT_EQ(149 + 2 + 1, stored[1]);
+    Actor *other = &g_actors[1];
+    uint8_t *otherBytes = reinterpret_cast<uint8_t *>(other);
+    memcpy(otherBytes + own.offset, &stored[0], 4);
+    memcpy(otherBytes + dog.offset, &stored[1], 4);
+    ReadField(&own, otherBytes, nullptr);
+    ReadField(&dog, otherBytes, nullptr);
+    EXPECT_EQ(&other->customAnimScript, other->animScriptEntry);
+    EXPECT_EQ(&g_scr_data.dogAnimScripts.named[2], other->grenadeAnimScript);
+}
+
+TEST_F(ArchiveTest, AModelOfAnEmptySlotMapsToZeroAndOthersToTheirCurrentIndex)
+{
+    G_ResetModelMap();
+    G_SetModelMapEntry(5, 0);
+    G_SetModelMapEntry(6, 9);
+    EXPECT_EQ(0, G_MapSavedModel(5));
+    EXPECT_EQ(9, G_MapSavedModel(6));
+    EXPECT_EQ(7, G_MapSavedModel(7));
+    const testerrors::Raised raised = testerrors::RaiseOf([] { G_MapSavedModel(512); });
+    EXPECT_EQ(ERR_DROP, raised.code);
+    G_ResetModelMap();
+}
+
+TEST_F(ArchiveTest, AnAnimationTreeOutsideTheScriptTreesStoresZeroAndLoadsWithout)
+{
+    static XAnimTree foreign{};
+    GameEntity *ent = Use(70, "script_model");
+    ent->animTree = &foreign;
+    const std::vector<uint8_t> image = Save();
+    ASSERT_EQ(-1, LoadImage(image).code);
+    EXPECT_TRUE(g_entities[70].inUse);
+    EXPECT_EQ(nullptr, g_entities[70].animTree);
+}
+
+// ---- the tables -----------------------------------------------------------
+
+struct Listed
+{
+    const char *record;
+    const SaveField *table;
+    std::vector<SaveField> fields;    // every pointer and handle field a saved image holds
+};
+
+TEST(ArchiveTableTest, EveryPointerAndHandleFieldOfTheSavedRecordsIsInItsTable)
+{
+    auto row = [](size_t offset, int type) { return SaveField{(int32_t)offset, type}; };
+    std::vector<SaveField> entity = {
+        row(offsetof(GameEntity, ownerNum), SF_ENTHANDLE),      row(offsetof(GameEntity, client), SF_CLIENT),
+        row(offsetof(GameEntity, actor), SF_ACTOR),             row(offsetof(GameEntity, sentient), SF_SENTIENT),
+        row(offsetof(GameEntity, vehicle), SF_VEHICLE),         row(offsetof(GameEntity, turret), SF_TURRET),
+        row(offsetof(GameEntity, destructible), SF_DESTRUCTIBLE), row(offsetof(GameEntity, creator), SF_ENTHANDLE),
+        row(offsetof(GameEntity, chainEnt), SF_ENTITY),         row(offsetof(GameEntity, activator), SF_ENTITY),
+        row(offsetof(GameEntity, missileTarget), SF_ENTHANDLE), row(offsetof(GameEntity, tagInfo), SF_TAGINFO),
+        row(offsetof(GameEntity, tagChildren), SF_ENTITY),      row(offsetof(GameEntity, scriptedAnim), SF_BLOCK100),
+        row(offsetof(GameEntity, animTree), SF_ANIMTREE),
+    };
+    std::vector<SaveField> actor = {
+        row(offsetof(Actor, ent), SF_ENTITY),
+        row(offsetof(Actor, sentient), SF_SENTIENT),
+        row(offsetof(Actor, likelyEnemyNode), SF_PATHNODE),
+        row(offsetof(Actor, animScriptEntry), SF_ANIMSCRIPT),
+        row(offsetof(Actor, blockedBy), SF_ACTOR),
+        row(offsetof(Actor, blockedByEntity), SF_ENTITY),
+        row(offsetof(Actor, codeGoal.node), SF_PATHNODE),
+        row(offsetof(Actor, codeGoal.volume), SF_ENTITY),
+        row(offsetof(Actor, scriptGoal.node), SF_PATHNODE),
+        row(offsetof(Actor, scriptGoal.volume), SF_ENTITY),
+        row(offsetof(Actor, goalEntity), SF_ENTHANDLE),
+        row(offsetof(Actor, fixedNodeSafeVolume), SF_ENTHANDLE),
+        row(offsetof(Actor, chainnode), SF_PATHNODE),
+        row(offsetof(Actor, grenadeAnimScript), SF_ANIMSCRIPT),
+        row(offsetof(Actor, favoriteenemy), SF_SENTIENTHANDLE),
+        row(offsetof(Actor, lastEnemySightNode), SF_PATHNODE),
+        row(offsetof(Actor, grenade), SF_ENTHANDLE),
+        row(offsetof(Actor, turret), SF_ENTITY),
+        row(offsetof(Actor, pushEnt), SF_ENTHANDLE),
+        row(offsetof(Actor, throwbackgrenadekilledoriginalowner), SF_ENTHANDLE),
+        row(offsetof(Actor, animScriptThread), SF_OBJECT),
+    };
+    for (int i = 0; i < ACTOR_COVER_CANDIDATES; ++i)
+        actor.push_back(row(offsetof(Actor, coverCandidates) + i * sizeof(PathNode *), SF_PATHNODE));
+    for (int i = 0; i < ACTOR_SENTIENT_INFOS; ++i)
+        actor.push_back(row(offsetof(Actor, sentientInfo[0].lastKnownNode) + i * sizeof(ActorSentientInfo), SF_PATHNODE));
+    for (int i = 0; i < ACTOR_SUPPRESSORS; ++i)
+        actor.push_back(row(offsetof(Actor, suppressors[0].sentient) + i * sizeof(ActorSuppressor), SF_SENTIENT));
+    const Listed records[] = {
+        {"GameEntity", g_entitySaveFields, entity},
+        {"TagLinkInfo", g_tagInfoSaveFields,
+         {row(offsetof(TagLinkInfo, parent), SF_ENTITY), row(offsetof(TagLinkInfo, next), SF_ENTITY)}},
+        {"GameClient", g_clientSaveFields,
+         {row(offsetof(GameClient, leanHitbox), SF_ENTITY), row(offsetof(GameClient, useHoldEnt), SF_ENTHANDLE),
+          row(offsetof(GameClient, lookAtEnt), SF_ENTHANDLE)}},
+        {"Actor", g_actorSaveFields, actor},
+        {"Sentient", g_sentientSaveFields,
+         {row(offsetof(Sentient, ent), SF_ENTITY), row(offsetof(Sentient, attacker), SF_ENTITY),
+          row(offsetof(Sentient, syncedmeleetarget), SF_ENTHANDLE), row(offsetof(Sentient, enemy), SF_ENTHANDLE),
+          row(offsetof(Sentient, entityTarget), SF_ENTHANDLE), row(offsetof(Sentient, node), SF_PATHNODE),
+          row(offsetof(Sentient, prevnode), SF_PATHNODE), row(offsetof(Sentient, trackedNode), SF_PATHNODE),
+          row(offsetof(Sentient, nearestNode), SF_PATHNODE), row(offsetof(Sentient, friendlyChainNode), SF_PATHNODE)}},
+        {"TurretInfo", g_turretSaveFields,
+         {row(offsetof(TurretInfo, targetEnt), SF_ENTHANDLE), row(offsetof(TurretInfo, currentTarget), SF_ENTHANDLE),
+          row(offsetof(TurretInfo, userTarget), SF_SENTIENTHANDLE)}},
+        {"BadPlace brush", g_badPlaceBrushSaveFields, {row(offsetof(BadPlaceBrush, volume), SF_ENTITY)}},
+    };
+    for (const Listed &r : records)
+    {
+        std::set<std::pair<int, int>> table;
+        std::set<int> offsets;
+        for (const SaveField *f = r.table; f->type != SF_END; ++f)
+        {
+            EXPECT_TRUE(offsets.insert(f->offset).second) << r.record << " lists offset " << f->offset << " twice";
+            table.insert({f->offset, f->type});
+        }
+        for (const SaveField &f : r.fields)
+            EXPECT_TRUE(table.count({f.offset, f.type})) << r.record << " field at " << f.offset << " type " << f.type;
+    }
+    EXPECT_EQ(31 + 31 + 24, SaveFields_Count(g_entitySaveFields)) << "31 models, 31 tags and 24 other fields";
+}
+}   // namespace
+}   // namespace archivetest
