@@ -516,6 +516,13 @@ void G_ReadGameSegment3(MemoryFile *file, int version)
 
 void G_ReadGameSegment5(MemoryFile *file)
 {
+    // The display objects went with the entities the load freed: each model
+    // entity gets its own again before its tree state is read.
+    for (GameEntity &ent : g_entities)
+    {
+        if (ent.inUse && ent.model)
+            G_DObjUpdate(&ent);
+    }
     for (GameEntity &ent : g_entities)
     {
         // Only the trees type 14 made again carry their state.

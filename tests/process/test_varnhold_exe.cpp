@@ -2624,3 +2624,38 @@ TEST(VarnholdExe, TheAiCommandFromTheConsoleListsAndSetsTheLevelsSoldiers)
         EXPECT_NE(log.find(seen), std::string::npos) << seen << "\n" << log;
     EXPECT_EQ(log.find("Unknown command \"ai\""), std::string::npos) << log;
 }
+
+// The README's save run: the level with its two soldiers saved with
+// "devsave", started again from the save with "loadgame"; "ai all list"
+// before the save and after the load lists the same soldiers with the same
+// origins and health, and the save went to the disk through its file.
+TEST(VarnholdExe, TheReadmesSaveRunGivesTheSameSoldiersAfterTheLoad)
+{
+    const std::string log = CleanRunLog(
+        "saveload", "allowdupe +set developer 1 +set logfile 1 +set scr_proving_ground_ai 1 "
+                    "+set leave \"wait 300;ai all list;devsave checkpoint;wait 20;loadgame checkpoint;wait 20;"
+                    "ai all list;wait 5;quit\" +devmap proving_ground +set fixedtime 50 +vstr leave");
+    const size_t written = log.find("G_WriteGame 'checkpoint' ''\n");
+    ASSERT_NE(written, std::string::npos) << log;
+    EXPECT_NE(log.find("dvar set sv_lastSaveCommitedToDevice save/checkpoint.svg\n", written), std::string::npos)
+        << log;
+    const size_t loaded = log.find("=== G_LoadGame ===\n", written);
+    ASSERT_NE(loaded, std::string::npos) << log;
+    // The actor lines of one listing: those between two points of the log.
+    const auto actorLines = [&log](size_t from, size_t to) {
+        std::vector<std::string> lines;
+        for (size_t at = log.find("\nent ", from); at != std::string::npos && at < to; at = log.find("\nent ", at + 1))
+        {
+            const std::string line = log.substr(at + 1, log.find('\n', at + 1) - at - 1);
+            if (line.find(" actor_") != std::string::npos)
+                lines.push_back(line);
+        }
+        return lines;
+    };
+    const std::vector<std::string> before = actorLines(0, loaded);
+    const std::vector<std::string> after = actorLines(loaded, log.size());
+    ASSERT_EQ(before.size(), 2u) << log;
+    EXPECT_NE(before[0].find(" health 100"), std::string::npos) << before[0];
+    EXPECT_EQ(after, before) << log;
+    EXPECT_EQ(log.find("Deleting AI without a model"), std::string::npos) << log;
+}
