@@ -294,15 +294,8 @@ ScrBuiltinFunc PokeFunctions(const char **name, int *type)
     return scrvm::Functions(name, type);
 }
 
-struct PokeCase
-{
-    const char *name;
-    const char *main;
-    int frames;
-    const char *expected;
-};
-
-const PokeCase kPokeCases[] = {
+// The source holds main; the waiters follow in the test.
+const ThreadCase kPokeCases[] = {
     // From a thread that game code started: the woken thread runs inside
     // the built-in, calls built-ins of its own and waits again; the end-on
     // thread is killed.
@@ -321,14 +314,14 @@ const PokeCase kPokeCases[] = {
      "read 4 2.5 s (1 2 3) of 5\nkeep 40\n-- frame 0\nwoken 3 z\n-- frame 1\nw again\n"},
 };
 
-class PokeTest : public VmTest, public ::testing::WithParamInterface<PokeCase>
+class PokeTest : public VmTest, public ::testing::WithParamInterface<ThreadCase>
 {
 };
 
 TEST_P(PokeTest, ABuiltinReadsItsArgumentsAfterItsNotify)
 {
     functionLookup = PokeFunctions;
-    const std::string text = std::string(GetParam().main) +
+    const std::string text = std::string(GetParam().source) +
                              "w() { level waittill(\"poke\"); print(\"woken\", getint(3), \"z\"); wait 0.05;\n"
                              "  print(\"w again\"); }\n"
                              "k() { level endon(\"poke\"); level waittill(\"forever\"); print(\"k never\"); }\n";
