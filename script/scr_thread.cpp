@@ -1057,10 +1057,12 @@ unsigned Scr_EntityObjectFor(int inst, int entnum, int classNum, int localClient
     return Scr_ValueOf(inst, record);
 }
 
+// The running built-in's own arguments stay below the notify's parameters
+// (none when it pushed any, since a push clears them), so that a built-in
+// may notify and then still read its arguments.
 void Scr_NotifyObject(int inst, unsigned object, ScrStringId name, unsigned paramCount)
 {
     ScrVm &vm = scr_vm[inst];
-    Scr_ClearReturnValues(inst);
     ScrStackValue *start = vm.argTop - paramCount;
     if (object)
     {
@@ -1137,6 +1139,21 @@ void Scr_NotifyEntity(int inst, int entnum, int classNum, ScrStringId name, unsi
 // ---------------------------------------------------------------------------
 // Per-frame resumption.
 
+namespace
+{
+// Whether a saved stack's functions fit the frames left above the running
+// ones (its thread's own frame, one per codepos marker, and a separator).
+bool Scr_SavedStackFitsFrames(const ScrVm &vm, const uint8_t *block)
+{
+    int needed = vm.frameCount + 2;
+    const unsigned n = Scr_SavedCount(block);
+    for (unsigned i = 0; i < n; ++i)
+        if (Scr_SavedValue(block, i).type == SCR_TYPE_CODEPOS)
+            ++needed;
+    return needed < SCR_VM_MAX_FRAMES;
+}
+} // namespace
+
 void Scr_RunWaitingThreads(int inst)
 {
     ScrVm &vm = scr_vm[inst];
@@ -1147,34 +1164,86 @@ void Scr_RunWaitingThreads(int inst)
     unsigned listRecord = Scr_FindVariable(pub.timeArrayId, time, inst);
     if (!listRecord)
         return;
-    Scr_ResetLoopTimer(inst);
+    // Game code may resume the threads of the time from inside a built-in
+    // (an old animation script's handlers finish before a new one starts):
+    // they then run above the running functions' frames and values and the
+    // built-in's arguments, which all come back as they were.
+    const bool nested = vm.frameCount > 0;
+    const uint8_t *savedPc = vm.pc;
+    const unsigned savedLocal = vm.localId;
+    const unsigned savedCount = vm.localCount;
+    uint32_t *savedLocalTop = vm.localTop;
+    ScrStackValue *savedTop = vm.top;
+    ScrStackValue *savedStart = vm.threadStart;
+    ScrStackValue *savedArgTop = vm.argTop;
+    const unsigned savedArgCount = vm.argCount;
+    const unsigned savedPushed = vm.pushedCount;
+    const int savedDepth = vm.threadDepth;
+    const int savedFrames = vm.frameCount;
+    ScrStackValue *base = &vm.stack[0];
+    if (nested)
+    {
+        base = (vm.top > vm.argTop ? vm.top : vm.argTop) + 1;
+        if (base >= Scr_StackLimit(inst))
+            return;
+        *base = ScrStackValue{0, SCR_TYPE_CODEPOS};
+        ++vm.frameCount;
+        Scr_CurrentFrame(vm)->localId = 0;
+        vm.argCount = 0;
+        vm.pushedCount = 0;
+    }
+    else
+    {
+        // Inside a built-in the running thread keeps its own loop timer.
+        Scr_ResetLoopTimer(inst);
+    }
     const unsigned list = Scr_ValueOf(inst, listRecord);
     Scr_AddRefToObject(inst, list);
-    vm.threadStart = &vm.stack[0];
+    vm.threadStart = base;
     vm.threadDepth = 0;
     while (unsigned record = Scr_ObjectEntry(inst, list)->nextSibling)
     {
         const ScrVariable *element = Scr_ChildEntry(inst, record);
         const unsigned thread = Scr_EntryName(element) - VAR_OBJECT_KEY_BASE;
         uint8_t *block = Scr_BlockOf(element->u.value);
+        // Too deep to resume here: the rest wait for the frame's own drain.
+        if (nested && !Scr_SavedStackFitsFrames(vm, block))
+            break;
         Scr_AddRefToObject(inst, thread);
         Scr_RemoveFirstChild(inst, list);
         Scr_ReleaseObject(thread, inst);
-        vm.threadStart = &vm.stack[0];
+        vm.threadStart = base;
         if (!Scr_RestoreThreadStack(inst, thread, block))
             continue;
         unsigned done = Scr_RunInterpreter(inst);
         Scr_FreeSpareStack(inst);
         if (done)
             Scr_ReleaseObject(done, inst);
-        Scr_ReleaseStackSlot(inst, &vm.stack[1]);
-        vm.top = &vm.stack[0];
+        Scr_ReleaseStackSlot(inst, base + 1);
+        vm.top = base;
     }
     Scr_ReleaseObject(list, inst);
     Scr_ClearScratchVariable(inst);
-    vm.argTop = &vm.stack[0];
-    vm.top = &vm.stack[0];
-    Scr_SafeRemoveVariable(time, inst, pub.timeArrayId);
+    if (!nested)
+    {
+        vm.argTop = &vm.stack[0];
+        vm.top = &vm.stack[0];
+        Scr_SafeRemoveVariable(time, inst, pub.timeArrayId);
+        return;
+    }
+    // The drain that runs this time, or the frame's, removes its list.
+    *base = ScrStackValue{0, SCR_TYPE_UNDEFINED};
+    vm.frameCount = savedFrames;
+    vm.pc = savedPc;
+    vm.localId = savedLocal;
+    vm.localCount = savedCount;
+    vm.localTop = savedLocalTop;
+    vm.top = savedTop;
+    vm.threadStart = savedStart;
+    vm.argTop = savedArgTop;
+    vm.argCount = savedArgCount;
+    vm.pushedCount = savedPushed;
+    vm.threadDepth = savedDepth;
 }
 
 void Scr_RunWaitingThreadsTimed(int inst)

@@ -454,15 +454,12 @@ bool RefuseDeadActor(const GameEntity *ent)
 // method's own arguments.
 void HandOffToActor(GameEntity *ent, const ScriptedArgs &args)
 {
-    // Every argument is read before the hand-off: killing the actor's
-    // running animation script notifies "killanimscript", and a notify
-    // first releases the values on the stack above the last call's, which
-    // inside a method are the method's own arguments. Pushing the thread's
-    // arguments below moves them too.
+    Actor_BeginAnimScripted(ent->actor);
+    // The animations are read before the first push, which clears the
+    // method's arguments.
     const unsigned count = Scr_GetNumParam(kInst);
     const uint32_t anim = Scr_GetAnim(3, args.tree);
     const uint32_t root = count > 5 ? Scr_GetAnim(5, args.tree) : 0;
-    Actor_BeginAnimScripted(ent->actor);
     if (AnimScriptedState *state = StateOf(ent))
     {
         if (state->anim)

@@ -260,3 +260,81 @@ TEST_F(VmTest, SavedStacksChangeSizeAndGoBack)
     EXPECT_EQ(freeBefore, FreeArenaUnits(scrvm::g_inst)) << "saved stacks lost";
 }
 } // namespace
+
+// A built-in that notifies, resumes the woken threads at once when asked (as
+// game code does when an old script's handlers must finish before a new one
+// starts), and only then reads its arguments:
+// pokeandread(resume, int, float, string, vector) returns int x 10.
+namespace
+{
+void Bi_PokeAndRead()
+{
+    const int inst = scrvm::g_inst;
+    const ScrStringId name = Scr_InternString("poke", inst, 0);
+    Scr_NotifyLevel(inst, name, 0);
+    Scr_ReleaseString(name, inst);
+    if (Scr_GetInt(inst, 0))
+        Scr_RunWaitingThreads(inst);
+    const int i = Scr_GetInt(inst, 1);
+    const float f = Scr_GetFloat(inst, 2);
+    const std::string s = Scr_GetString(inst, 3);
+    float v[3];
+    Scr_GetVector(inst, 4, v);
+    char line[128];
+    snprintf(line, sizeof(line), "read %d %g %s (%g %g %g) of %u\n", i, f, s.c_str(), v[0], v[1], v[2],
+             Scr_GetNumParam(inst));
+    g_log += line;
+    Scr_AddInt(inst, i * 10);
+}
+
+ScrBuiltinFunc PokeFunctions(const char **name, int *type)
+{
+    if (std::string(*name) == "pokeandread")
+        return Bi_PokeAndRead;
+    return scrvm::Functions(name, type);
+}
+
+// The source holds main; the waiters follow in the test.
+const ThreadCase kPokeCases[] = {
+    // From a thread that game code started: the woken thread runs inside
+    // the built-in, calls built-ins of its own and waits again; the end-on
+    // thread is killed.
+    {"resumed inside a started thread",
+     "main() { thread w(); thread k(); x = \"keep\"; r = pokeandread(1, 4, 2.5, \"s\", (1,2,3)); print(x, r); }\n", 2,
+     "woken 3 z\nread 4 2.5 s (1 2 3) of 5\nkeep 40\n-- frame 0\n-- frame 1\nw again\n"},
+    // From a thread resumed by the frame: the woken thread joins the time
+    // being drained and runs inside the built-in.
+    {"resumed inside a resumed thread",
+     "main() { thread w(); thread k(); wait 0.05; x = \"keep\"; r = pokeandread(1, 4, 2.5, \"s\", (1,2,3));\n"
+     "  print(x, r); }\n",
+     3, "-- frame 0\n-- frame 1\nwoken 3 z\nread 4 2.5 s (1 2 3) of 5\nkeep 40\n-- frame 2\nw again\n"},
+    // Without the resume the woken thread runs in the frame.
+    {"woken for the frame",
+     "main() { thread w(); thread k(); x = \"keep\"; r = pokeandread(0, 4, 2.5, \"s\", (1,2,3)); print(x, r); }\n", 2,
+     "read 4 2.5 s (1 2 3) of 5\nkeep 40\n-- frame 0\nwoken 3 z\n-- frame 1\nw again\n"},
+};
+
+class PokeTest : public VmTest, public ::testing::WithParamInterface<ThreadCase>
+{
+};
+
+TEST_P(PokeTest, ABuiltinReadsItsArgumentsAfterItsNotify)
+{
+    functionLookup = PokeFunctions;
+    const std::string text = std::string(GetParam().source) +
+                             "w() { level waittill(\"poke\"); print(\"woken\", getint(3), \"z\"); wait 0.05;\n"
+                             "  print(\"w again\"); }\n"
+                             "k() { level endon(\"poke\"); level waittill(\"forever\"); print(\"k never\"); }\n";
+    ASSERT_TRUE(Load(text, {"main"}));
+    Run("main");
+    Frames(GetParam().frames);
+    EXPECT_EQ(GetParam().expected, g_log);
+    const ScrVm &vm = scr_vm[scrvm::g_inst];
+    EXPECT_EQ(&vm.stack[0], vm.top) << "values left on the stack";
+    EXPECT_EQ(&vm.stack[0], vm.argTop);
+    EXPECT_EQ(0, vm.frameCount);
+    EXPECT_EQ(0u, vm.pushedCount);
+}
+
+INSTANTIATE_TEST_SUITE_P(Golden, PokeTest, ::testing::ValuesIn(kPokeCases), ScrTest_CaseName());
+} // namespace

@@ -329,9 +329,9 @@ TEST_F(ScrAnimTest, UseAnimTreeWithTheSameTreeChangesNothingButEndsPlayback)
 }
 
 // On an actor the method hands the animation to the actor's animscripted
-// state, which kills the running animation script first: the
-// "killanimscript" notify of that kill clears the method's own arguments,
-// so the scripted init must already hold every one of them.
+// state, which kills the running animation script first: the method's own
+// arguments outlive the "killanimscript" notify of that kill and all reach
+// the scripted init.
 TEST_F(ScrAnimTest, AnActorsScriptedInitGetsTheArgumentsAfterItsAnimationScriptIsKilled)
 {
     GameEntity &crate = g_entities[kCrate];
