@@ -17,6 +17,7 @@
 #include "game/save/g_save_local.h"
 #include "script/scr_compiler_local.h"
 #include "server/server.h"
+#include "tests/support/game_state_level.h"
 #include "tests/support/save_file_damage.h"
 #include "tests/support/test_errors.h"
 #include "tests/support/test_files.h"
@@ -59,6 +60,11 @@ protected:
         fstest::SetDvar("mapname", "proving_ground");
         SaveGame_ResetForTest();
         SaveGame_TakeNotificationsForTest();
+        // The saves hold the whole game state: none left by other tests.
+        gamestatelevel::ClearPools();
+        memset(g_entities, 0, sizeof(g_entities));
+        for (int i = 0; i < MAX_GENTITIES; ++i)
+            g_entities[i].s.number = i;
         g_entities[0].health = 100;
         // Without the script developer mode no source texts follow the parts.
         developer = Scr_IsDeveloper(SCRIPTINSTANCE_SERVER);
