@@ -189,6 +189,12 @@ XModel *G_GetModel(int index)
     return index > 0 && index < MAX_MODELS ? s_cachedModels[index] : nullptr;
 }
 
+void G_OverrideModel(int index, const char *name)
+{
+    if (index > 0 && index < MAX_MODELS)
+        s_cachedModels[index] = G_LoadModel(name);
+}
+
 void G_ClearModelTable()
 {
     memset(s_cachedModels, 0, sizeof(s_cachedModels));

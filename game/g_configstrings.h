@@ -46,6 +46,9 @@ int G_SoundAliasIndexTransient(const char *name);
 bool G_ModelIndexIsNamed(int index, const char *name);
 // The level's model table: the model registered at a slot, null for none.
 XModel *G_GetModel(int index);
+// The model slot index stands for the named model from now on (its config
+// string keeps the name it was registered with).
+void G_OverrideModel(int index, const char *name);
 // Empties the level's model table (a new level).
 void G_ClearModelTable();
 

@@ -47,7 +47,7 @@ const EntityHandlerDef entityHandlers[ENTITY_HANDLER_COUNT] = {
     {nullptr, nullptr, nullptr, nullptr, Trigger_DamageUse, Trigger_DamagePain, Trigger_DamageDie, nullptr, nullptr, 0,
      0},
     {VEH_InitThink, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, G_EntInfoGeneric, VEH_BoneControllers, 0, 0},
-    {VEH_Think, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, VEH_BoneControllers, 0, 0},
+    {VEH_Think, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, VEH_EntInfo, VEH_BoneControllers, 0, 0},
     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, G_EntInfoGeneric, nullptr, 0, 0},
     {nullptr, ScriptMover_Reached, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
     {nullptr, ScriptMover_Reached, nullptr, nullptr, nullptr, nullptr, nullptr, G_EntInfoGeneric, nullptr, 0, 0},

@@ -75,7 +75,10 @@ bool G_UsingFastFiles()
     return useFastFile && useFastFile->current.enabled;
 }
 
-void G_SetupSpawnersAndVehicles() {}
+void G_SetupSpawnersAndVehicles()
+{
+    VEH_ApplyCollmaps();   // every map entity exists now
+}
 
 void G_ResetLevelAiValues() {}
 

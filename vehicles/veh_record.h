@@ -44,6 +44,8 @@ enum
 
 // The wheels' tag names in wheel order.
 extern const char *const veh_wheelTags[VEH_WHEEL_COUNT];
+// The three entry points' tags: each the first, else the second.
+extern const char *const veh_entryPointTags[VEH_ENTRY_POINT_COUNT][2];
 
 struct VehicleTurret
 {

@@ -14,6 +14,7 @@
 
 #include "animation/animation.h"
 #include "core/core.h"
+#include "database/database.h"
 #include "game/game.h"
 #include "gameshared/gameshared.h"
 #include "script/script.h"
@@ -24,6 +25,9 @@ VehicleSpawnCalls g_vehicleSpawnCalls;
 const char *const veh_wheelTags[VEH_WHEEL_COUNT] = {"tag_wheel_front_left", "tag_wheel_front_right",
                                                     "tag_wheel_back_left",  "tag_wheel_back_right",
                                                     "tag_wheel_middle_left", "tag_wheel_middle_right"};
+
+const char *const veh_entryPointTags[VEH_ENTRY_POINT_COUNT][2] = {
+    {"tag_passenger", "tag_enter_driver"}, {"tag_detach", "tag_enter_gunner1"}, {"tag_enter_back", "tag_enter_gunner2"}};
 
 namespace
 {
@@ -48,7 +52,7 @@ const char *const kSeatTags[VEH_SEAT_COUNT] = {"tag_player",    "tag_gunner1",  
 
 std::string ModelName(const GameEntity *ent)
 {
-    char name[1024];
+    char name[VEH_MODEL_NAME_SIZE];
     SV_GetConfigstring(CS_MODELS + ent->model, name, sizeof(name));
     return name;
 }
@@ -96,6 +100,18 @@ bool HasRequiredTags(const GameEntity *ent, const VehicleInfo &info)
     return false;
 }
 
+// A model that did not load stands as the asset database's default copy, or
+// as a model marked default when models come from loose files.
+bool ModelIsMissing(const GameEntity *ent)
+{
+    if (!ent->model)
+        return false;
+    if (Dvar_GetBool("useFastFile"))
+        return DB_IsDefaultAsset(ASSET_TYPE_XMODEL, ModelName(ent).c_str());
+    const XModel *model = G_GetModel(ent->model);
+    return model && XModelBad(model);
+}
+
 void UseDefaultModel(GameEntity *ent)
 {
     ent->model = (uint16_t)G_ModelIndex(kDefaultVehicle);
@@ -110,6 +126,12 @@ void CheckModel(GameEntity *ent, int *infoIndex)
     if (*infoIndex == defaultIndex)
     {
         UseDefaultModel(ent);
+        fellBack = true;
+    }
+    else if (ModelIsMissing(ent))
+    {
+        G_OverrideModel(ent->model, kDefaultVehicle);
+        *infoIndex = defaultIndex;
         fellBack = true;
     }
     ent->s.eType = ET_VEHICLE;
@@ -253,13 +275,11 @@ void LookupBones(GameEntity *ent, Vehicle *veh)
         b.wheel[w] = BoneIndex(ent, veh_wheelTags[w]);
     for (int s = 0; s < VEH_SEAT_COUNT; ++s)
         b.seat[s] = BoneIndex(ent, kSeatTags[s]);
-    const char *const entry[VEH_ENTRY_POINT_COUNT][2] = {
-        {"tag_passenger", "tag_enter_driver"}, {"tag_detach", "tag_enter_gunner1"}, {"tag_enter_back", "tag_enter_gunner2"}};
     for (int e = 0; e < VEH_ENTRY_POINT_COUNT; ++e)
     {
-        b.entryPoint[e] = BoneIndex(ent, entry[e][0]);
+        b.entryPoint[e] = BoneIndex(ent, veh_entryPointTags[e][0]);
         if (b.entryPoint[e] < 0)
-            b.entryPoint[e] = BoneIndex(ent, entry[e][1]);
+            b.entryPoint[e] = BoneIndex(ent, veh_entryPointTags[e][1]);
     }
 }
 }   // namespace
@@ -282,8 +302,8 @@ void G_SpawnVehicle(GameEntity *ent, const char *vehicleType, bool deferCollmap)
     ClearRecord(veh);
     SetupEntity(ent, veh, infoIndex);
     InitRecord(infoIndex, veh, ent);
-    // Stand-in: collision maps of vehicles are not applied until their entities are built; deferCollmap is kept for them.
-    (void)deferCollmap;
+    if (!deferCollmap)
+        VEH_ApplyCollmap(ent);
     LookupBones(ent, veh);
     ++g_vehicleSpawnCalls.count;
     g_vehicleSpawnCalls.lastEntity = ent->s.number;
@@ -312,6 +332,22 @@ void VEH_ReleaseRecord(GameEntity *ent)
     if (ent->vehicle)
         ent->vehicle->entNum = VEH_ENTNUM_NONE;
     ent->vehicle = nullptr;
+}
+
+GameEntity *VEH_GetVehicleEntity(int entNum)
+{
+    GameEntity *ent = entNum >= 0 && entNum < MAX_GENTITIES ? &g_entities[entNum] : nullptr;
+    if (!ent || ent->classname != scr_const.script_vehicle)
+    {
+        Scr_Error(SCRIPTINSTANCE_SERVER, va("entity %i is not a script_vehicle\n", entNum), false);
+        return nullptr;
+    }
+    if (!ent->vehicle)
+    {
+        Scr_Error(SCRIPTINSTANCE_SERVER, va("entity %i doesn't have a script_vehicle\n", entNum), false);
+        return nullptr;
+    }
+    return ent;
 }
 
 void GScr_GetNumVehicles()

@@ -15,13 +15,6 @@
 
 namespace
 {
-// Where a tag of the vehicle is in the world; false when its model lacks it.
-bool TagPosition(GameEntity *ent, const char *tag, Vec3 *out)
-{
-    const ScrStringId name = Scr_FindString(tag, SCRIPTINSTANCE_SERVER);
-    return name && G_DObjGetWorldTagPos(ent, name, out);
-}
-
 int WheelCount(const VehicleInfo &info)
 {
     return info.type == VEH_TANK ? 6 : 4;
@@ -56,6 +49,12 @@ const VehicleInfo &InfoOf(const Vehicle *veh)
     return veh_infoTable.infos[veh->infoIndex];
 }
 }   // namespace
+
+bool VEH_TagPosition(GameEntity *ent, const char *tag, Vec3 *out)
+{
+    const ScrStringId name = Scr_FindString(tag, SCRIPTINSTANCE_SERVER);
+    return name && G_DObjGetWorldTagPos(ent, name, out);
+}
 
 void VEH_SetEntityState(GameEntity *ent, const Vec3 &origin, const Vec3 &angles, const Vec3 &velocity)
 {
@@ -110,7 +109,7 @@ void VEH_InitThink(GameEntity *ent)
     for (int w = 0; w < wheels; ++w)
     {
         Vec3 at;
-        if (!TagPosition(ent, veh_wheelTags[w], &at))
+        if (!VEH_TagPosition(ent, veh_wheelTags[w], &at))
             continue;
         const Vec3 offset = Vec3Sub(at, ent->currentOrigin);
         r = fmaxf(r, sqrtf(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z));
@@ -121,7 +120,7 @@ void VEH_InitThink(GameEntity *ent)
     else if (info.type == VEH_HELICOPTER && r > 0.0f)
         SetBox(veh, r, false);
     Vec3 barrel, flash;
-    if (TagPosition(ent, "tag_barrel", &barrel) && TagPosition(ent, "tag_flash", &flash))
+    if (VEH_TagPosition(ent, "tag_barrel", &barrel) && VEH_TagPosition(ent, "tag_flash", &flash))
     {
         const Vec3 d = Vec3Sub(flash, barrel);
         veh->turret.barrelLength = sqrtf(d.x * d.x + d.y * d.y + d.z * d.z);
@@ -193,6 +192,7 @@ void VEH_Think(GameEntity *ent)
         VEH_ComputeSteerYaw(ent);
     VEH_UpdateTurretSound(ent);
     ent->nextthink = G_LevelTime() + VEH_THINK_INTERVAL;
+    VEH_DrawDebug(ent);
 }
 
 void VEH_FreeVehicle(GameEntity *ent)

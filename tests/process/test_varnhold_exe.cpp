@@ -1046,6 +1046,11 @@ TEST(VarnholdExe, TheTestLevelsMainRunsAndItsEntitiesAreListed)
     EXPECT_NE(log.find("'jeep' thinks every 50 ms, box (-53 -53 0) (53 53 106)\n", vehicles), std::string::npos) << log;
     EXPECT_NE(log.find("'helicopter' thinks every 50 ms", vehicles), std::string::npos) << log;
     EXPECT_NE(log.find(", 'script_vehicle'\n", loaded), std::string::npos) << log;
+    // Both jeeps collide with the jeep model's collision map, the helicopter keeps its box.
+    for (const char *jeep : {"vehicle 23 collides with brush model 7 of [vehicle_jeep]\n",
+                             "vehicle 24 collides with brush model 7 of [vehicle_jeep]\n"})
+        EXPECT_NE(log.find(jeep), std::string::npos) << log;
+    EXPECT_EQ(log.find("of [vehicle_helicopter]"), std::string::npos) << log;
 }
 
 // The loopback player connects after the map spawn, spawns at the spawn point

@@ -484,7 +484,9 @@ TEST_F(GScrRestTest, SpawnedVehiclesThinkEvery50MsAndFreeingGivesTheRecordBack)
 
 // A ground vehicle's model needs its wheel and seat tags: one without them
 // becomes the default vehicle, model and definition, with both warnings; a
-// default vehicle without them is a drop error.
+// default vehicle without them is a drop error. A model that did not load is
+// the default vehicle at once: its slot stands for "defaultvehicle" and the
+// definition becomes the default's, without the tag warnings.
 TEST_F(GScrRestTest, AModelWithoutTheRequiredTagsBecomesTheDefaultVehicle)
 {
     // Model files are missing: the default vehicle's model loads as a default model.
@@ -511,6 +513,18 @@ TEST_F(GScrRestTest, AModelWithoutTheRequiredTagsBecomesTheDefaultVehicle)
     EXPECT_EQ(ERR_DROP, raised.code);
     EXPECT_EQ(std::string(ERR_LITERAL_MARKER) + "ERROR: default vehicle is missing a required tag!", raised.message);
     EXPECT_EQ(nullptr, other->vehicle);
+
+    veh_infoTable.infos[0].type = VEH_HELICOPTER;
+    veh_infoTable.infos[1].type = VEH_HELICOPTER;
+    testconsole::g_console.clear();
+    Run2("spawnvehicle(\"vehicle_gone\", \"t\", \"tiger\", (0, 0, 0), (0, 0, 0));");
+    GameEntity *missing = &g_entities[g_vehicleSpawnCalls.lastEntity];
+    ASSERT_NE(nullptr, missing->vehicle);
+    EXPECT_EQ(1, missing->vehicle->infoIndex);
+    char name[64];
+    SV_GetConfigstring(CS_MODELS + missing->model, name, sizeof(name));
+    EXPECT_STREQ("vehicle_gone", name);
+    EXPECT_EQ(std::string::npos, console.find("missing a required tag")) << console;
     level.initializing = 0;
     SV_ClearServer();
     G_ClearModelTable();
