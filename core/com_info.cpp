@@ -327,7 +327,8 @@ ReadOnlyRanges FindReadOnlyRanges()
     for (int i = 0; i < nt->FileHeader.NumberOfSections && ranges.count < FIELD_INDEX_RO_RANGES; ++i)
     {
         const DWORD flags = section[i].Characteristics;
-        if (!(flags & IMAGE_SCN_MEM_READ) || (flags & (IMAGE_SCN_MEM_WRITE | IMAGE_SCN_MEM_EXECUTE)))
+        if (!(flags & IMAGE_SCN_MEM_READ) ||
+            (flags & (IMAGE_SCN_MEM_WRITE | IMAGE_SCN_MEM_EXECUTE | IMAGE_SCN_MEM_DISCARDABLE)))
             continue;
         const uintptr_t begin = (uintptr_t)(base + section[i].VirtualAddress);
         ranges.begin[ranges.count] = begin;
@@ -369,6 +370,8 @@ struct FieldTableIndex
     unsigned mask;
 };
 
+// True when the table at that address still has the rows, and the names'
+// texts, the index was made from.
 bool IndexStillFits(const FieldTableIndex &index, const FieldDef *fields, int count)
 {
     if (index.fields != fields || index.count != count)
