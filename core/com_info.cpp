@@ -4,6 +4,13 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+#include <vector>
+
+#include <emmintrin.h>
+
+#include <windows.h>
+
 #include "core/com_error.h"
 #include "core/com_print.h"
 #include "core/com_string.h"
@@ -12,6 +19,9 @@
 #include "effects/effects.h"
 #include "renderer/renderer.h"
 #include "sound/sound.h"
+
+// The start of this program's image, placed by the linker.
+extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 namespace
 {
@@ -264,53 +274,226 @@ bool SoundsLookedUp()
     return Dvar_FindVar("g_connectpaths") && Dvar_GetInt("g_connectpaths") == 0;
 }
 
-// The pairs of one info string, found once so that a table of many keys is
-// not a scan of the whole string per key. Lookups answer what
-// Info_ValueForKey answers: the first pair whose key matches without regard
-// to case.
+// Field tables are indexed once by key, so that a parse costs a walk over
+// the string's pairs rather than a scan of the string per row. A lookup
+// answers what Info_ValueForKey answers for each row: the first pair whose key
+// matches the row's name without regard to case.
 enum
 {
-    INFO_INDEX_PAIRS = 1024,
-    INFO_INDEX_BUCKETS = 256,
+    FIELD_INDEX_ROWS = 1024,        // larger tables look each row up in the string
+    FIELD_INDEX_CACHED = 4,         // indexes kept per thread
+    FIELD_INDEX_RO_RANGES = 8,
 };
 
-struct InfoIndex
+// Of the length and the first and last four characters, folded to lower
+// case: cheap for the many pairs of a file; names that share both ends are
+// told apart when the probe compares them.
+unsigned FieldKeyHash(const char *key, int len)
 {
-    struct Pair
+    unsigned hash = (unsigned)len * 2654435761u;
+    const int ends = len < 4 ? len : 4;
+    for (int i = 0; i < ends; ++i)
     {
-        const char *key;
-        const char *value;
-        int keyLen;
-        int valueLen;
-        int next;   // the next pair of its bucket, in string order; -1 ends
-    };
-    Pair pairs[INFO_INDEX_PAIRS];
-    int head[INFO_INDEX_BUCKETS];
-    int tail[INFO_INDEX_BUCKETS];
+        unsigned first = (unsigned char)key[i];
+        unsigned last = (unsigned char)key[len - 1 - i];
+        first += (first - 'A' < 26u) ? 'a' - 'A' : 0;
+        last += (last - 'A' < 26u) ? 'a' - 'A' : 0;
+        hash = (hash ^ (first | last << 8)) * 16777619u;
+    }
+    return hash ^ hash >> 15;
+}
+
+// The program's read-only data: a name there cannot change, so its pointer
+// alone identifies it; any other name (built on the stack, say) is compared
+// by its text before an index made from it is used again.
+struct ReadOnlyRanges
+{
+    uintptr_t begin[FIELD_INDEX_RO_RANGES];
+    uintptr_t end[FIELD_INDEX_RO_RANGES];
     int count;
 };
 
-unsigned InfoKeyHash(const char *key, int len)
+ReadOnlyRanges FindReadOnlyRanges()
 {
-    unsigned hash = (unsigned)len;
-    for (int i = 0; i < len; ++i)
+    ReadOnlyRanges ranges = {};
+    const unsigned char *base = (const unsigned char *)&__ImageBase;
+    const IMAGE_DOS_HEADER *dos = &__ImageBase;
+    if (dos->e_magic != IMAGE_DOS_SIGNATURE)
+        return ranges;
+    const IMAGE_NT_HEADERS *nt = (const IMAGE_NT_HEADERS *)(base + dos->e_lfanew);
+    if (nt->Signature != IMAGE_NT_SIGNATURE)
+        return ranges;
+    const IMAGE_SECTION_HEADER *section = IMAGE_FIRST_SECTION(nt);
+    for (int i = 0; i < nt->FileHeader.NumberOfSections && ranges.count < FIELD_INDEX_RO_RANGES; ++i)
     {
-        unsigned c = (unsigned char)key[i];
-        if (c >= 'A' && c <= 'Z')
-            c += 'a' - 'A';
-        hash = hash * 31 + c;
+        const DWORD flags = section[i].Characteristics;
+        if (!(flags & IMAGE_SCN_MEM_READ) ||
+            (flags & (IMAGE_SCN_MEM_WRITE | IMAGE_SCN_MEM_EXECUTE | IMAGE_SCN_MEM_DISCARDABLE)))
+            continue;
+        const uintptr_t begin = (uintptr_t)(base + section[i].VirtualAddress);
+        ranges.begin[ranges.count] = begin;
+        ranges.end[ranges.count] = begin + section[i].Misc.VirtualSize;
+        ++ranges.count;
     }
-    return hash % INFO_INDEX_BUCKETS;
+    return ranges;
 }
 
-// False when the string has more pairs than the index holds or a text too
-// long for the lookup's buffers: the caller then looks each key up itself,
-// which reports the long text as Info_ValueForKey does.
-bool InfoIndexBuild(InfoIndex *index, const char *s)
+bool InReadOnlyData(const ReadOnlyRanges &ranges, const char *p)
 {
-    index->count = 0;
-    for (int b = 0; b < INFO_INDEX_BUCKETS; ++b)
-        index->head[b] = index->tail[b] = -1;
+    const uintptr_t at = (uintptr_t)p;
+    for (int i = 0; i < ranges.count; ++i)
+    {
+        if (at >= ranges.begin[i] && at < ranges.end[i])
+            return true;
+    }
+    return false;
+}
+
+const ReadOnlyRanges &ProgramReadOnlyRanges()
+{
+    static const ReadOnlyRanges ranges = FindReadOnlyRanges();
+    return ranges;
+}
+
+struct FieldTableIndex
+{
+    const FieldDef *fields;
+    int count;
+    std::vector<FieldDef> rows;             // the rows as they were indexed
+    std::vector<int> writableNames;         // rows whose names are outside read-only data
+    std::string writableTexts;              // their texts, each ended by a NUL
+    std::vector<int> slotRow;               // open-addressed by key: the key's first row; -1 empty
+    std::vector<unsigned> slotHash;
+    std::vector<int> slotLen;
+    std::vector<int> nextRow;               // the next row of the same key; -1 ends
+    std::vector<int> lastRow;               // while building: the key's last row so far
+    unsigned mask;
+};
+
+// True when the table at that address still has the rows, and the names'
+// texts, the index was made from.
+bool IndexStillFits(const FieldTableIndex &index, const FieldDef *fields, int count)
+{
+    if (index.fields != fields || index.count != count)
+        return false;
+    // Sixteen bytes at a time: the C runtime's memcmp goes a byte at a time,
+    // and this check runs on every parse.
+    const size_t bytes = (size_t)count * sizeof(FieldDef);
+    const unsigned char *have = (const unsigned char *)index.rows.data();
+    const unsigned char *live = (const unsigned char *)fields;
+    size_t at = 0;
+    __m128i differ = _mm_setzero_si128();
+    for (; at + 16 <= bytes; at += 16)
+    {
+        differ = _mm_or_si128(differ, _mm_xor_si128(_mm_loadu_si128((const __m128i *)(have + at)),
+                                                    _mm_loadu_si128((const __m128i *)(live + at))));
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) != 0xffff)
+        return false;
+    for (; at < bytes; ++at)
+    {
+        if (have[at] != live[at])
+            return false;
+    }
+    const char *text = index.writableTexts.c_str();
+    for (int row : index.writableNames)
+    {
+        if (strcmp(fields[row].name, text) != 0)
+            return false;
+        text += strlen(text) + 1;
+    }
+    return true;
+}
+
+void BuildFieldTableIndex(FieldTableIndex *index, const FieldDef *fields, int count)
+{
+    const ReadOnlyRanges &readOnly = ProgramReadOnlyRanges();
+    index->fields = fields;
+    index->count = count;
+    index->rows.assign(fields, fields + count);
+    index->writableNames.clear();
+    index->writableTexts.clear();
+    unsigned capacity = 16;
+    while (capacity < (unsigned)count * 2)
+        capacity *= 2;
+    index->mask = capacity - 1;
+    index->slotRow.assign(capacity, -1);
+    index->slotHash.assign(capacity, 0);
+    index->slotLen.assign(capacity, 0);
+    index->nextRow.assign((size_t)count, -1);
+    index->lastRow.assign((size_t)count, -1);
+    for (int row = 0; row < count; ++row)
+    {
+        const char *name = fields[row].name;
+        if (!name)
+            continue;   // a row without a name never has a value
+        if (!InReadOnlyData(readOnly, name))
+        {
+            index->writableNames.push_back(row);
+            index->writableTexts.append(name, strlen(name) + 1);
+        }
+        const int len = (int)strlen(name);
+        const unsigned hash = FieldKeyHash(name, len);
+        unsigned slot = hash & index->mask;
+        for (;; slot = (slot + 1) & index->mask)
+        {
+            const int first = index->slotRow[slot];
+            if (first < 0)
+            {
+                index->slotRow[slot] = row;
+                index->slotHash[slot] = hash;
+                index->slotLen[slot] = len;
+                index->lastRow[row] = row;
+                break;
+            }
+            if (index->slotHash[slot] == hash && index->slotLen[slot] == len &&
+                !I_strnicmp(fields[first].name, name, len))
+            {
+                // A later row of a key the table already has: it gets the
+                // same value, after the earlier rows.
+                index->nextRow[index->lastRow[first]] = row;
+                index->lastRow[first] = row;
+                break;
+            }
+        }
+    }
+}
+
+// The calling thread's index of the table, built or rebuilt when the table
+// at that address is not the one indexed. The index is only read before any
+// field is applied, so a handler that parses another table may replace it.
+const FieldTableIndex &FieldTableIndexFor(const FieldDef *fields, int count)
+{
+    static thread_local FieldTableIndex *cached[FIELD_INDEX_CACHED];
+    static thread_local int nextReplaced;
+    FieldTableIndex *reuse = nullptr;
+    for (FieldTableIndex *index : cached)
+    {
+        if (!index)
+            continue;
+        if (IndexStillFits(*index, fields, count))
+            return *index;
+        if (index->fields == fields && index->count == count)
+            reuse = index;
+    }
+    if (!reuse)
+    {
+        FieldTableIndex *&slot = cached[nextReplaced];
+        nextReplaced = (nextReplaced + 1) % FIELD_INDEX_CACHED;
+        if (!slot)
+            slot = new FieldTableIndex();
+        reuse = slot;
+    }
+    BuildFieldTableIndex(reuse, fields, count);
+    return *reuse;
+}
+
+// Points each row at the start of its value in info (null when its key is
+// absent), in one walk over the pairs. False when a key or value is too long
+// for the lookup's buffers: the caller then looks each row up itself, which
+// reports the long text as Info_ValueForKey does.
+bool FindRowValues(const FieldTableIndex &index, const FieldDef *fields, const char *s, const char **rowValue)
+{
     if (*s == '\\')
         ++s;
     for (;;)
@@ -327,16 +510,22 @@ bool InfoIndexBuild(InfoIndex *index, const char *s)
         int valueLen = 0;
         while (s[valueLen] && s[valueLen] != '\\')
             ++valueLen;
-        if (valueLen >= BIG_INFO_VALUE || index->count == INFO_INDEX_PAIRS)
+        if (valueLen >= BIG_INFO_VALUE)
             return false;
-        const int n = index->count++;
-        index->pairs[n] = {key, s, len, valueLen, -1};
-        const unsigned b = InfoKeyHash(key, len);
-        if (index->tail[b] < 0)
-            index->head[b] = n;
-        else
-            index->pairs[index->tail[b]].next = n;
-        index->tail[b] = n;
+        const unsigned hash = FieldKeyHash(key, len);
+        for (unsigned slot = hash & index.mask; index.slotRow[slot] >= 0; slot = (slot + 1) & index.mask)
+        {
+            const int first = index.slotRow[slot];
+            if (index.slotHash[slot] != hash || index.slotLen[slot] != len ||
+                I_strnicmp(fields[first].name, key, len))
+                continue;
+            if (!rowValue[first])   // the first pair of a key wins
+            {
+                for (int row = first; row >= 0; row = index.nextRow[row])
+                    rowValue[row] = s;
+            }
+            break;
+        }
         s += valueLen;
         if (!*s)
             return true;
@@ -344,21 +533,15 @@ bool InfoIndexBuild(InfoIndex *index, const char *s)
     }
 }
 
-// The value of key in value (BIG_INFO_VALUE bytes), "" when absent.
-void InfoIndexValue(const InfoIndex *index, const char *key, char *value)
+// Copies the value at s (up to the next backslash) into value.
+const char *CopyRowValue(const char *s, char *value)
 {
-    const int keyLen = (int)strlen(key);
-    for (int n = index->head[InfoKeyHash(key, keyLen)]; n >= 0; n = index->pairs[n].next)
-    {
-        const InfoIndex::Pair &p = index->pairs[n];
-        if (p.keyLen == keyLen && !I_strnicmp(p.key, key, keyLen))
-        {
-            memcpy(value, p.value, (size_t)p.valueLen);
-            value[p.valueLen] = 0;
-            return;
-        }
-    }
-    value[0] = 0;
+    int len = 0;
+    while (s[len] && s[len] != '\\')
+        ++len;
+    memcpy(value, s, (size_t)len);
+    value[len] = 0;
+    return value;
 }
 // Seconds in whole milliseconds. A time past what an int holds (or not a
 // number) would be undefined as an int: it becomes the nearer end of the
@@ -383,17 +566,26 @@ bool Info_ParseFieldTable(void *recordPtr, const FieldDef *fields, int fieldCoun
 {
     unsigned char *record = (unsigned char *)recordPtr;
     bool success = true;
-    InfoIndex index;   // on the stack: the custom handlers may parse another table
+    if (!info)
+        return true;   // no row has a value
+    // On the stack: the custom handlers may parse another table.
+    const char *rowValue[FIELD_INDEX_ROWS];
     char indexedValue[BIG_INFO_VALUE];
-    const bool indexed = info && InfoIndexBuild(&index, info);
+    bool indexed = false;
+    if (fieldCount > 0 && fieldCount <= FIELD_INDEX_ROWS)
+    {
+        memset(rowValue, 0, (size_t)fieldCount * sizeof(rowValue[0]));
+        indexed = FindRowValues(FieldTableIndexFor(fields, fieldCount), fields, info, rowValue);
+    }
     for (int i = 0; i < fieldCount; ++i)
     {
         const FieldDef &field = fields[i];
         const char *value;
         if (indexed)
         {
-            InfoIndexValue(&index, field.name, indexedValue);
-            value = indexedValue;
+            if (!rowValue[i])
+                continue;
+            value = CopyRowValue(rowValue[i], indexedValue);
         }
         else
         {

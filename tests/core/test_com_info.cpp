@@ -2,10 +2,13 @@
 // limits, the big info string, per-thread results and field-table parsing.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <windows.h>
 
 #include <atomic>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/core.h"
 #include "effects/effects.h"
@@ -589,4 +592,111 @@ TEST(ComInfo, ParseFieldTableAgreesWithValueForKeyOnEveryKey)
         for (int i = 0; i < KEYS; ++i)
             EXPECT_STREQ(Info_ValueForKey(info.c_str(), names[i]), record[i]) << info << " key " << names[i];
     }
+}
+
+namespace
+{
+// Each call of a custom row: the offset and the value it was given.
+std::vector<std::pair<int, std::string>> handlerCalls;
+bool RecordHandlerCall(unsigned char *, const char *value, int, int offset)
+{
+    handlerCalls.emplace_back(offset, value);
+    return true;
+}
+} // namespace
+
+// Rows that share a key, in any case, all get the key's first pair, and the
+// handlers run in row order whatever the order of the string.
+TEST(ComInfo, ParseFieldTableRowsSharingAKeyTakeItsFirstPairInRowOrder)
+{
+    const FieldDef fields[] = {
+        {"later", 0, FIELD_TYPE_CUSTOM}, {"Key", 1, FIELD_TYPE_CUSTOM}, {"empty", 2, FIELD_TYPE_CUSTOM},
+        {"KEY", 3, FIELD_TYPE_CUSTOM},   {"key", 4, FIELD_TYPE_CUSTOM}, {"absent", 5, FIELD_TYPE_CUSTOM},
+    };
+    handlerCalls.clear();
+    unsigned char record[8];
+    EXPECT_TRUE(Info_ParseFieldTable(record, fields, 6, "\\kEy\\first\\empty\\\\key\\second\\later\\x\\empty\\late",
+                                     FIELD_TYPE_CUSTOM + 1, RecordHandlerCall, nullptr));
+    // An empty first pair hides a later one, as Info_ValueForKey answers.
+    const std::vector<std::pair<int, std::string>> expected = {{0, "x"}, {1, "first"}, {3, "first"}, {4, "first"}};
+    EXPECT_EQ(expected, handlerCalls);
+}
+
+namespace
+{
+// A table built on the stack, as the bullet penetration rows build theirs:
+// the same address and the same name pointers, the names' texts rewritten.
+void ParseStackTable(const char *prefix, const char *info, float out[2])
+{
+    char names[2][32];
+    FieldDef fields[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        snprintf(names[i], sizeof(names[i]), "%s_%d", prefix, i);
+        fields[i] = {names[i], (int32_t)(i * sizeof(float)), FIELD_TYPE_FLOAT};
+    }
+    ASSERT_TRUE(Info_ParseFieldTable(out, fields, 2, info, FIELD_TYPE_CUSTOM, nullptr, nullptr));
+}
+
+int nestedTables;
+// Parses more different tables than a thread keeps indexed, while the outer
+// parse is under way.
+bool ParseOtherTables(unsigned char *, const char *, int, int)
+{
+    for (int t = 0; t < nestedTables; ++t)
+    {
+        char name[16];
+        snprintf(name, sizeof(name), "inner%d", t);
+        const FieldDef inner[] = {{name, 0, FIELD_TYPE_INT}, {"pad", 4, FIELD_TYPE_INT}};
+        int values[2] = {0, 0};
+        const std::string info = std::string("\\") + name + "\\" + std::to_string(t + 10);
+        EXPECT_TRUE(Info_ParseFieldTable(values, inner, 1 + t % 2, info.c_str(), FIELD_TYPE_CUSTOM, nullptr, nullptr));
+        EXPECT_EQ(t + 10, values[0]);
+    }
+    return true;
+}
+} // namespace
+
+// A table whose rows change between parses, at the same address, is never
+// served what an earlier table at that address found.
+TEST(ComInfo, ParseFieldTableFollowsATableThatChangesInPlace)
+{
+    const char *info = "\\small_0\\1\\small_1\\2\\large_0\\3\\large_1\\4";
+    for (int round = 0; round < 3; ++round)
+    {
+        float small[2] = {}, large[2] = {};
+        ParseStackTable("small", info, small);
+        ParseStackTable("large", info, large);
+        EXPECT_EQ(1.0f, small[0]);
+        EXPECT_EQ(2.0f, small[1]);
+        EXPECT_EQ(3.0f, large[0]);
+        EXPECT_EQ(4.0f, large[1]);
+    }
+
+    // The same array given other rows: other names, offsets and types.
+    FieldDef rows[2] = {{"a", 0, FIELD_TYPE_INT}, {"b", 4, FIELD_TYPE_INT}};
+    int values[2] = {};
+    ASSERT_TRUE(Info_ParseFieldTable(values, rows, 2, "\\a\\5\\b\\6\\c\\7", FIELD_TYPE_CUSTOM, nullptr, nullptr));
+    EXPECT_EQ(5, values[0]);
+    EXPECT_EQ(6, values[1]);
+    rows[0] = {"c", 0, FIELD_TYPE_INT};
+    rows[1] = {"a", 4, FIELD_TYPE_BOOL};
+    ASSERT_TRUE(Info_ParseFieldTable(values, rows, 2, "\\a\\5\\b\\6\\c\\7", FIELD_TYPE_CUSTOM, nullptr, nullptr));
+    EXPECT_EQ(7, values[0]);
+    EXPECT_EQ(1, values[1]);
+    // Fewer rows of the same array.
+    values[0] = values[1] = 0;
+    ASSERT_TRUE(Info_ParseFieldTable(values, rows, 1, "\\a\\5\\b\\6\\c\\8", FIELD_TYPE_CUSTOM, nullptr, nullptr));
+    EXPECT_EQ(8, values[0]);
+    EXPECT_EQ(0, values[1]);
+
+    // A handler that parses many other tables leaves the outer parse intact.
+    const FieldDef outer[] = {
+        {"first", 0, FIELD_TYPE_INT}, {"nest", 4, FIELD_TYPE_CUSTOM}, {"last", 8, FIELD_TYPE_INT}};
+    int outerValues[3] = {};
+    nestedTables = 9;
+    EXPECT_TRUE(Info_ParseFieldTable(outerValues, outer, 3, "\\last\\3\\nest\\x\\first\\1", FIELD_TYPE_CUSTOM + 1,
+                                     ParseOtherTables, nullptr));
+    EXPECT_EQ(1, outerValues[0]);
+    EXPECT_EQ(3, outerValues[2]);
 }
