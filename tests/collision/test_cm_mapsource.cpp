@@ -188,8 +188,9 @@ TEST_F(MapSourceTest, GameFolderTestLevelLoads)
     Raised raised = LoadClipMap(std::vector<uint8_t>(data.begin(), data.end()), "proving_ground");
     CM_SetDynEntLoader(DynEnt_LoadEntities);
     ASSERT_EQ(raised.code, -1) << raised.message;
-    EXPECT_EQ(cm_clipMap.numBrushes, 50);    // 44 of the world (with a hedge, a glass pane, a ledge and its slope), the door, five triggers
-    ASSERT_EQ(cm_clipMap.numSubModels, 7);   // the world, the door and five triggers
+    EXPECT_EQ(cm_clipMap.numBrushes, 51);    // 44 of the world (with a hedge, a glass pane, a ledge and its slope), the
+                                             // door, five triggers, the jeeps' collision map
+    ASSERT_EQ(cm_clipMap.numSubModels, 8);   // the world, the door, five triggers and the jeeps' collision map
     EXPECT_FLOAT_EQ(cm_clipMap.cmodels[1].maxs[2], 113);
     EXPECT_EQ(cm_clipMap.triCount, 32);
     EXPECT_EQ(cm_clipMap.vertCount, 25);

@@ -603,7 +603,8 @@ protected:
         else
             com_errorEntered = 0;
         CM_SetDynEntLoader(DynEnt_LoadEntities);
-        ASSERT_EQ(50, cm_clipMap.numBrushes);   // 44 of the world (a hedge, a glass pane, a ledge and its slope), the door, five triggers
+        ASSERT_EQ(51, cm_clipMap.numBrushes);   // 44 of the world (a hedge, a glass pane, a ledge and its slope), the
+                                                // door, five triggers, the jeeps' collision map
     }
 
     void TearDown() override

@@ -58,7 +58,8 @@ protected:
             FAIL() << Com_GetErrorMessage();
         }
         CM_SetDynEntLoader(DynEnt_LoadEntities);
-        ASSERT_EQ(cm_clipMap.numBrushes, 50);   // 44 of the world (a hedge, a glass pane, a ledge and its slope), the door, five triggers
+        ASSERT_EQ(cm_clipMap.numBrushes, 51);   // 44 of the world (a hedge, a glass pane, a ledge and its slope), the
+                                                // door, five triggers, the jeeps' collision map
     }
 
     // The ground under a point of the terrain slope: a point trace down.
