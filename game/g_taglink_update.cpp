@@ -92,11 +92,34 @@ int G_EntLinkToWithOffset(GameEntity *child, GameEntity *parent, ScrStringId tag
     return 1;
 }
 
-void G_CalcTagLinkOffset(GameEntity *ent, bool onlyRotation)
+namespace
+{
+// The last link offset worked out for each entity, with all it came from: a
+// gunner re-aims its offset every frame while its gun's parent and its own
+// angles mostly hold still, and the offset is mostly trigonometry. The key
+// is compared bit for bit, so a kept offset is the one the sums would give.
+struct LinkOffsetKey
+{
+    const GameEntity *parent;
+    int index;
+    int onlyRotation;
+    int hasBone;
+    BoneMatrix bone;   // the tag's pose in the parent (zero for the origin)
+    Vec3 parentOrigin, parentAngles;
+    Vec3 origin, angles;   // the entity's placement (the origin unused for a rotation)
+};
+struct LinkOffsetMemo
+{
+    LinkOffsetKey key;
+    Axis3 axis;
+    Vec3 origin;
+    bool valid;
+};
+LinkOffsetMemo g_linkOffsetMemo[MAX_GENTITIES];
+
+void CalcTagLinkOffset(GameEntity *ent, bool onlyRotation)
 {
     TagLinkInfo *link = ent->tagInfo;
-    if (!link)
-        return;
     Matrix43 tag;
     G_GetTagLinkMatrix(ent, &tag);
     Axis3 axis;
@@ -119,6 +142,54 @@ void G_CalcTagLinkOffset(GameEntity *ent, bool onlyRotation)
     MatrixMultiply43(world, inverse, local);
     MatrixAxis(local, &link->axis);
     link->origin = local.row[3];
+}
+}   // namespace
+
+void G_CalcTagLinkOffset(GameEntity *ent, bool onlyRotation)
+{
+    TagLinkInfo *link = ent->tagInfo;
+    if (!link)
+        return;
+    const long slot = ent - g_entities;
+    if (slot < 0 || slot >= MAX_GENTITIES)
+    {
+        CalcTagLinkOffset(ent, onlyRotation);
+        return;
+    }
+    GameEntity *parent = link->parent;
+    LinkOffsetKey key;
+    memset(&key, 0, sizeof(key));   // the padding too: keys are compared as bytes
+    key.parent = parent;
+    key.index = link->index;
+    key.onlyRotation = onlyRotation;
+    if (link->index >= 0)
+    {
+        // Poses the parent's bone as the tag matrix would.
+        const BoneMatrix *bone = G_DObjGetLocalBoneMatrix(parent, link->index);
+        key.hasBone = bone != nullptr;
+        if (bone)
+            key.bone = *bone;
+    }
+    key.parentAngles = parent->currentAngles;
+    key.angles = ent->currentAngles;
+    if (!onlyRotation)
+    {
+        key.parentOrigin = parent->currentOrigin;
+        key.origin = ent->currentOrigin;
+    }
+    LinkOffsetMemo &memo = g_linkOffsetMemo[slot];
+    if (memo.valid && memcmp(&memo.key, &key, sizeof(key)) == 0)
+    {
+        link->axis = memo.axis;
+        if (!onlyRotation)
+            link->origin = memo.origin;
+        return;
+    }
+    CalcTagLinkOffset(ent, onlyRotation);
+    memo.key = key;
+    memo.axis = link->axis;
+    memo.origin = link->origin;
+    memo.valid = true;
 }
 
 void G_PlaceLinkedEntity(GameEntity *ent, int mode)
