@@ -41,12 +41,14 @@ bool TreePlays(const XAnimTree *tree, const XAnim *anims, unsigned anim, const T
                 return planned.weights[k];
         return 0.0f;
     };
+    const unsigned animInfo = XAnimFindInfo(tree, anim, 0);
     const unsigned heights = XAnimGetNumChildren(anims, anim);
     for (unsigned i = 0; i < heights; ++i)
     {
         const unsigned child = XAnimGetChildAt(anims, anim, i);
         const float want = plannedWeight(child);
-        if (XAnimGetWeight(tree, child) != want)
+        const unsigned childInfo = XAnimFindChildInfo(animInfo, child);
+        if (XAnimGetInfoWeight(childInfo) != want)
             return false;
         if (want == 0.0f)
             continue;
@@ -54,7 +56,7 @@ bool TreePlays(const XAnimTree *tree, const XAnim *anims, unsigned anim, const T
         for (unsigned j = 0; j < yaws; ++j)
         {
             const unsigned node = XAnimGetChildAt(anims, child, j);
-            if (XAnimGetWeight(tree, node) != plannedWeight(node))
+            if (XAnimGetInfoWeight(XAnimFindChildInfo(childInfo, node)) != plannedWeight(node))
                 return false;
         }
     }

@@ -493,6 +493,26 @@ float XAnimGetWeight(const XAnimTree *tree, unsigned animIndex)
     return info ? XAnim_Info(info)->weight : 0.0f;
 }
 
+unsigned XAnimFindChildInfo(unsigned parentInfo, unsigned animIndex)
+{
+    if (!parentInfo)
+        return 0;
+    for (unsigned c = XAnim_Info(parentInfo)->firstChild; c; c = XAnim_Info(c)->next)
+    {
+        const unsigned index = XAnim_Info(c)->animIndex;
+        if (index == animIndex)
+            return c;
+        if (index > animIndex)
+            break;
+    }
+    return 0;
+}
+
+float XAnimGetInfoWeight(unsigned info)
+{
+    return info ? XAnim_Info(info)->weight : 0.0f;
+}
+
 float XAnimGetTime(const XAnimTree *tree, unsigned animIndex)
 {
     unsigned info = XAnimFindInfo(tree, animIndex, 0);
