@@ -150,8 +150,8 @@ void G_CalcTagLinkOffset(GameEntity *ent, bool onlyRotation)
     TagLinkInfo *link = ent->tagInfo;
     if (!link)
         return;
-    const long slot = ent - g_entities;
-    if (slot < 0 || slot >= MAX_GENTITIES)
+    const int slot = ent->s.number;
+    if (slot < 0 || slot >= MAX_GENTITIES || &g_entities[slot] != ent)
     {
         CalcTagLinkOffset(ent, onlyRotation);
         return;

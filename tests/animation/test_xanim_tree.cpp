@@ -176,6 +176,24 @@ TEST_F(XAnimTreeTest, FindsTheNewestCopyAfterARestart)
     EXPECT_EQ(XAnimGetTime(obj.tree, 3), 0.0f);
 }
 
+TEST_F(XAnimTreeTest, AChildsNodeBelowItsParentsIsTheOneTheSearchFromTheRootFinds)
+{
+    Build();
+    auto expectSame = [&](const char *when) {
+        for (unsigned e = 1; e < 5; ++e)
+            EXPECT_EQ(XAnimFindChildInfo(Node(list.anims->entries[e].parent), e), Node(e)) << when << " " << e;
+    };
+    expectSame("empty");
+    XAnimSetGoalWeight(&obj, 3, 1.0f, 0, 1, 0, 0, false);
+    XAnimSetGoalWeight(&obj, 3, 1.0f, 0.3f, 1, 0, 0, true);   // two copies of walk
+    XAnimSetGoalWeight(&obj, 4, 0.5f, 0, 1, 0, 0, false);
+    expectSame("walk restarted");
+    XAnimSetGoalWeight(&obj, 1, 1.0f, 0.3f, 1, 0, 0, true);   // the blend itself restarted
+    expectSame("walks restarted");
+    EXPECT_EQ(XAnimGetInfoWeight(Node(4)), XAnimGetWeight(obj.tree, 4));
+    EXPECT_EQ(XAnimGetInfoWeight(0), 0.0f);
+}
+
 TEST_F(XAnimTreeTest, CloneAndCopyWeights)
 {
     Build();
