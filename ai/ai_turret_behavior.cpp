@@ -29,6 +29,14 @@ const int kObstructionGraceMs = 1000;
     Com_Error(ERR_DROP, ERR_LITERAL_MARKER "anim '%s' has no children", XAnimGetAnimDebugName(anim, anims));
 }
 
+// XAnimGetChildAt's entry of a blend's child at a place, from that of its
+// first: the children are consecutive entries of the list.
+unsigned ChildAt(const XAnim *anims, unsigned first, unsigned place)
+{
+    const unsigned child = first + place;
+    return first && child < (unsigned)anims->size ? child : 0;
+}
+
 // Whether the tree already plays these weights under the animation, so that
 // clearing and setting them again would change nothing the blend gives: each
 // height child at its weight, and the yaw children of the heights that weigh
@@ -43,9 +51,10 @@ bool TreePlays(const XAnimTree *tree, const XAnim *anims, unsigned anim, const T
     };
     const unsigned animInfo = XAnimFindInfo(tree, anim, 0);
     const unsigned heights = XAnimGetNumChildren(anims, anim);
+    const unsigned firstHeight = XAnimGetChildAt(anims, anim, 0);
     for (unsigned i = 0; i < heights; ++i)
     {
-        const unsigned child = XAnimGetChildAt(anims, anim, i);
+        const unsigned child = ChildAt(anims, firstHeight, i);
         const float want = plannedWeight(child);
         const unsigned childInfo = XAnimFindChildInfo(animInfo, child);
         if (XAnimGetInfoWeight(childInfo) != want)
@@ -53,9 +62,10 @@ bool TreePlays(const XAnimTree *tree, const XAnim *anims, unsigned anim, const T
         if (want == 0.0f)
             continue;
         const unsigned yaws = XAnimGetNumChildren(anims, child);
+        const unsigned firstYaw = XAnimGetChildAt(anims, child, 0);
         for (unsigned j = 0; j < yaws; ++j)
         {
-            const unsigned node = XAnimGetChildAt(anims, child, j);
+            const unsigned node = ChildAt(anims, firstYaw, j);
             if (XAnimGetInfoWeight(XAnimFindChildInfo(childInfo, node)) != plannedWeight(node))
                 return false;
         }
@@ -94,6 +104,8 @@ struct PlanKey
     unsigned anim;
     float gunYaw, rotateInc, height;
 };
+// Compared as bytes: every field is 4-byte, so there is no padding to clear.
+static_assert(sizeof(SeatKey) == 60 && sizeof(PlanKey) == 20, "the keys have no padding");
 struct GunnerMemo
 {
     bool yawValid;
@@ -149,7 +161,6 @@ bool PlanBlend(GunnerMemo *memo, const XAnim *anims, unsigned anim, float gunYaw
     if (!memo)
         return BG_PlanTurretAnimBlend(anims, anim, gunYaw, rotateInc, height, blend, childless);
     PlanKey key;
-    memset(&key, 0, sizeof(key));
     key.anims = anims;
     key.anim = anim;
     key.gunYaw = gunYaw;
@@ -171,7 +182,6 @@ void SeatPlacement(GunnerMemo *memo, const GameEntity *turretEnt, const Vec3 &pi
                    const float *rot, Vec3 *origin, Vec3 *angles)
 {
     SeatKey key;
-    memset(&key, 0, sizeof(key));
     key.turretOrigin = turretEnt->currentOrigin;
     key.turretAngles = turretEnt->currentAngles;
     key.pivot = pivot;

@@ -108,6 +108,8 @@ struct LinkOffsetKey
     Vec3 parentOrigin, parentAngles;
     Vec3 origin, angles;   // the entity's placement (the origin unused for a rotation)
 };
+// Compared as bytes: every field is 4-byte, so there is no padding to clear.
+static_assert(sizeof(LinkOffsetKey) == 96, "LinkOffsetKey has no padding");
 struct LinkOffsetMemo
 {
     LinkOffsetKey key;
@@ -158,25 +160,18 @@ void G_CalcTagLinkOffset(GameEntity *ent, bool onlyRotation)
     }
     GameEntity *parent = link->parent;
     LinkOffsetKey key;
-    memset(&key, 0, sizeof(key));   // the padding too: keys are compared as bytes
     key.parent = parent;
     key.index = link->index;
     key.onlyRotation = onlyRotation;
-    if (link->index >= 0)
-    {
-        // Poses the parent's bone as the tag matrix would.
-        const BoneMatrix *bone = G_DObjGetLocalBoneMatrix(parent, link->index);
-        key.hasBone = bone != nullptr;
-        if (bone)
-            key.bone = *bone;
-    }
+    // Poses the parent's bone as the tag matrix would.
+    const BoneMatrix *bone = link->index >= 0 ? G_DObjGetLocalBoneMatrix(parent, link->index) : nullptr;
+    key.hasBone = bone != nullptr;
+    key.bone = bone ? *bone : BoneMatrix{};
     key.parentAngles = parent->currentAngles;
     key.angles = ent->currentAngles;
-    if (!onlyRotation)
-    {
-        key.parentOrigin = parent->currentOrigin;
-        key.origin = ent->currentOrigin;
-    }
+    const Vec3 zero = {0.0f, 0.0f, 0.0f};
+    key.parentOrigin = onlyRotation ? zero : parent->currentOrigin;
+    key.origin = onlyRotation ? zero : ent->currentOrigin;
     LinkOffsetMemo &memo = g_linkOffsetMemo[slot];
     if (memo.valid && memcmp(&memo.key, &key, sizeof(key)) == 0)
     {
