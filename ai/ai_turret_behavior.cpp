@@ -29,12 +29,34 @@ const int kObstructionGraceMs = 1000;
     Com_Error(ERR_DROP, ERR_LITERAL_MARKER "anim '%s' has no children", XAnimGetAnimDebugName(anim, anims));
 }
 
-// XAnimGetChildAt's entry of a blend's child at a place, from that of its
-// first: the children are consecutive entries of the list.
-unsigned ChildAt(const XAnim *anims, unsigned first, unsigned place)
+const unsigned kRun = 16;
+
+// The children of the entry in runs of a fixed size: their planned weights
+// (the first of the plan for an entry planned twice, 0 unplanned) against
+// the tree's, then, above the yaws, the yaws of those that weigh in. A list
+// whose children run past its end is never taken as playing: the blend is
+// set again, which is what checking spares.
+bool ChildrenPlay(unsigned parentInfo, const XAnim *anims, unsigned entry, const TurretAnimBlend &planned, int depth)
 {
-    const unsigned child = first + place;
-    return first && child < (unsigned)anims->size ? child : 0;
+    const unsigned count = XAnimGetNumChildren(anims, entry);
+    const unsigned first = XAnimGetChildAt(anims, entry, 0);
+    if (count && (!first || first + count > (unsigned)anims->size))
+        return false;
+    for (unsigned from = first; from < first + count; from += kRun)
+    {
+        const unsigned run = first + count - from < kRun ? first + count - from : kRun;
+        float want[kRun] = {};
+        for (int k = planned.count; k-- > 0;)
+            if (planned.anims[k] >= from && planned.anims[k] < from + run)
+                want[planned.anims[k] - from] = planned.weights[k];
+        unsigned infos[kRun];
+        if (!XAnimChildWeightsAre(parentInfo, from, run, want, infos))
+            return false;
+        for (unsigned k = 0; depth > 0 && k < run; ++k)
+            if (want[k] != 0.0f && !ChildrenPlay(infos[k], anims, from + k, planned, depth - 1))
+                return false;
+    }
+    return true;
 }
 
 // Whether the tree already plays these weights under the animation, so that
@@ -43,34 +65,7 @@ unsigned ChildAt(const XAnim *anims, unsigned first, unsigned place)
 // in at theirs (those of a height at weight 0 add nothing).
 bool TreePlays(const XAnimTree *tree, const XAnim *anims, unsigned anim, const TurretAnimBlend &planned)
 {
-    auto plannedWeight = [&](unsigned node) {
-        for (int k = 0; k < planned.count; ++k)
-            if (planned.anims[k] == node)
-                return planned.weights[k];
-        return 0.0f;
-    };
-    const unsigned animInfo = XAnimFindInfo(tree, anim, 0);
-    const unsigned heights = XAnimGetNumChildren(anims, anim);
-    const unsigned firstHeight = XAnimGetChildAt(anims, anim, 0);
-    for (unsigned i = 0; i < heights; ++i)
-    {
-        const unsigned child = ChildAt(anims, firstHeight, i);
-        const float want = plannedWeight(child);
-        const unsigned childInfo = XAnimFindChildInfo(animInfo, child);
-        if (XAnimGetInfoWeight(childInfo) != want)
-            return false;
-        if (want == 0.0f)
-            continue;
-        const unsigned yaws = XAnimGetNumChildren(anims, child);
-        const unsigned firstYaw = XAnimGetChildAt(anims, child, 0);
-        for (unsigned j = 0; j < yaws; ++j)
-        {
-            const unsigned node = ChildAt(anims, firstYaw, j);
-            if (XAnimGetInfoWeight(XAnimFindChildInfo(childInfo, node)) != plannedWeight(node))
-                return false;
-        }
-    }
-    return true;
+    return ChildrenPlay(XAnimFindInfo(tree, anim, 0), anims, anim, planned, 1);
 }
 
 void PlayBlend(Actor *actor, XAnimTree *tree, unsigned anim, const TurretAnimBlend &planned)

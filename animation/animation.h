@@ -647,6 +647,11 @@ float XAnimGetWeight(const XAnimTree *tree, unsigned animIndex);
 unsigned XAnimFindChildInfo(unsigned parentInfo, unsigned animIndex);
 // The weight of a node found by XAnimFindInfo (0: none, weight 0).
 float XAnimGetInfoWeight(unsigned info);
+// Whether the consecutive entries first .. first + count - 1 under a node
+// weigh what is given, each as XAnimGetInfoWeight of its XAnimFindChildInfo
+// (an entry without a node weighs 0); infos, when given, gets those nodes
+// (complete only when true).
+bool XAnimChildWeightsAre(unsigned parentInfo, unsigned first, unsigned count, const float *weights, unsigned *infos);
 float XAnimGetTime(const XAnimTree *tree, unsigned animIndex);
 bool XAnimIsFinished(const XAnimTree *tree, unsigned animIndex);
 bool XAnimIsOff(const XAnimTree *tree, unsigned animIndex);
