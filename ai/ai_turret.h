@@ -7,5 +7,8 @@ struct Actor;
 
 // 0 while the actor stays on the gun; 1 when it left (its next state queued).
 int Actor_Turret_Behavior(Actor *actor);
+// Drops what the behaviour kept of the slot's last frame (a new gun, or new
+// animations, may sit at the old addresses).
+void Actor_Turret_ForgetFrame(const Actor *actor);
 // Off the gun into the exposed state; the think's result.
 int Actor_Turret_Leave(Actor *actor);

@@ -6,7 +6,6 @@
 #include "ai/ai_turret.h"
 
 #include <math.h>
-#include <stddef.h>
 #include <string.h>
 
 #include "ai/ai.h"
@@ -30,36 +29,43 @@ const int kObstructionGraceMs = 1000;
     Com_Error(ERR_DROP, ERR_LITERAL_MARKER "anim '%s' has no children", XAnimGetAnimDebugName(anim, anims));
 }
 
+const unsigned kRun = 16;
+
+// The children of the entry in runs of a fixed size: their planned weights
+// (the first of the plan for an entry planned twice, 0 unplanned) against
+// the tree's, then, above the yaws, the yaws of those that weigh in. A list
+// whose children run past its end is never taken as playing: the blend is
+// set again, which is what checking spares.
+bool ChildrenPlay(unsigned parentInfo, const XAnim *anims, unsigned entry, const TurretAnimBlend &planned, int depth)
+{
+    const unsigned count = XAnimGetNumChildren(anims, entry);
+    const unsigned first = XAnimGetChildAt(anims, entry, 0);
+    if (count && (!first || first + count > (unsigned)anims->size))
+        return false;
+    for (unsigned from = first; from < first + count; from += kRun)
+    {
+        const unsigned run = first + count - from < kRun ? first + count - from : kRun;
+        float want[kRun] = {};
+        for (int k = planned.count; k-- > 0;)
+            if (planned.anims[k] >= from && planned.anims[k] < from + run)
+                want[planned.anims[k] - from] = planned.weights[k];
+        unsigned infos[kRun];
+        if (!XAnimChildWeightsAre(parentInfo, from, run, want, infos))
+            return false;
+        for (unsigned k = 0; depth > 0 && k < run; ++k)
+            if (want[k] != 0.0f && !ChildrenPlay(infos[k], anims, from + k, planned, depth - 1))
+                return false;
+    }
+    return true;
+}
+
 // Whether the tree already plays these weights under the animation, so that
 // clearing and setting them again would change nothing the blend gives: each
 // height child at its weight, and the yaw children of the heights that weigh
 // in at theirs (those of a height at weight 0 add nothing).
 bool TreePlays(const XAnimTree *tree, const XAnim *anims, unsigned anim, const TurretAnimBlend &planned)
 {
-    auto plannedWeight = [&](unsigned node) {
-        for (int k = 0; k < planned.count; ++k)
-            if (planned.anims[k] == node)
-                return planned.weights[k];
-        return 0.0f;
-    };
-    const unsigned heights = XAnimGetNumChildren(anims, anim);
-    for (unsigned i = 0; i < heights; ++i)
-    {
-        const unsigned child = XAnimGetChildAt(anims, anim, i);
-        const float want = plannedWeight(child);
-        if (XAnimGetWeight(tree, child) != want)
-            return false;
-        if (want == 0.0f)
-            continue;
-        const unsigned yaws = XAnimGetNumChildren(anims, child);
-        for (unsigned j = 0; j < yaws; ++j)
-        {
-            const unsigned node = XAnimGetChildAt(anims, child, j);
-            if (XAnimGetWeight(tree, node) != plannedWeight(node))
-                return false;
-        }
-    }
-    return true;
+    return ChildrenPlay(XAnimFindInfo(tree, anim, 0), anims, anim, planned, 1);
 }
 
 void PlayBlend(Actor *actor, XAnimTree *tree, unsigned anim, const TurretAnimBlend &planned)
@@ -71,26 +77,106 @@ void PlayBlend(Actor *actor, XAnimTree *tree, unsigned anim, const TurretAnimBle
         Actor_SetAnimLimited(actor, tree, planned.anims[k], planned.weights[k], 0.0f);
 }
 
-// The last seat each gunner's slot was given: a gunner at a gun that holds
-// still asks for the same one frame after frame, and its trigonometry is
-// most of the frame's cost. Equal inputs, bit for bit, give the kept result.
-struct SeatMemo
+template <typename T>
+bool SameBits(const T &a, const T &b)
+{
+    return memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// What each gunner's slot worked out last, each part kept with the inputs it
+// came from: a gunner at a gun that holds still asks the same of every frame,
+// and the trigonometry and the blend plan are most of the frame's cost.
+// Inputs equal bit for bit give the kept result, the one the sums would give.
+struct SeatKey
 {
     Vec3 turretOrigin, turretAngles, pivot, trans;
     float gunYaw;
     float rot[2];
-    Vec3 origin, angles;
-    bool valid;
 };
-SeatMemo g_seatMemo[AI_MAX_ACTORS];
+struct PlanKey
+{
+    const XAnim *anims;
+    unsigned anim;
+    float gunYaw, rotateInc, height;
+};
+// Compared as bytes: every field is 4-byte, so there is no padding to clear.
+static_assert(sizeof(SeatKey) == 60 && sizeof(PlanKey) == 20, "the keys have no padding");
+struct GunnerMemo
+{
+    bool yawValid;
+    Quat weaponQuat;
+    float gunYaw;
 
-void SeatPlacement(const Actor *actor, const GameEntity *turretEnt, const Vec3 &pivot, float gunYaw, const Vec3 &trans,
-                   const float *rot, Vec3 *origin, Vec3 *angles)
+    bool planValid;
+    PlanKey plan;
+    bool planned;   // BG_PlanTurretAnimBlend's result, with childless when false
+    unsigned childless;
+    TurretAnimBlend blend;
+
+    bool seatValid;
+    SeatKey seat;
+    Vec3 origin, angles;
+
+    bool lookValid;
+    float lookPitch, lookYaw;   // normalised, as the actor keeps them
+    Vec3 lookforward, lookright, lookup;
+};
+GunnerMemo g_gunnerMemo[AI_MAX_ACTORS];
+
+// The slot's memo; null for an actor outside the pool (nothing is kept).
+GunnerMemo *MemoOf(const Actor *actor)
 {
     const long slot = actor - g_actors;
-    SeatMemo scratch;
-    SeatMemo &memo = slot >= 0 && slot < AI_MAX_ACTORS ? g_seatMemo[slot] : scratch;
-    SeatMemo key;
+    return slot >= 0 && slot < AI_MAX_ACTORS ? &g_gunnerMemo[slot] : nullptr;
+}
+
+// The gun's yaw from tag_weapon's forward axis.
+float GunYaw(GunnerMemo *memo, const Quat &quat)
+{
+    if (memo && memo->yawValid && SameBits(memo->weaponQuat, quat))
+        return memo->gunYaw;
+    Axis3 weaponAxis;
+    QuatToAxis(quat, weaponAxis);
+    const Vec3 &forward = weaponAxis[0];
+    const float gunYaw = forward.x == 0.0f && forward.y == 0.0f ? 0.0f : atan2f(forward.y, forward.x) * COM_RAD2DEG;
+    if (memo)
+    {
+        memo->yawValid = true;
+        memo->weaponQuat = quat;
+        memo->gunYaw = gunYaw;
+    }
+    return gunYaw;
+}
+
+// The plan reads the animations' root motion, which holds while the list
+// does: the memo is forgotten when a gunner takes a gun.
+bool PlanBlend(GunnerMemo *memo, const XAnim *anims, unsigned anim, float gunYaw, float rotateInc, float height,
+               TurretAnimBlend *blend, unsigned *childless)
+{
+    if (!memo)
+        return BG_PlanTurretAnimBlend(anims, anim, gunYaw, rotateInc, height, blend, childless);
+    PlanKey key;
+    key.anims = anims;
+    key.anim = anim;
+    key.gunYaw = gunYaw;
+    key.rotateInc = rotateInc;
+    key.height = height;
+    if (!memo->planValid || !SameBits(memo->plan, key))
+    {
+        memo->plan = key;
+        memo->childless = 0;
+        memo->planned = BG_PlanTurretAnimBlend(anims, anim, gunYaw, rotateInc, height, &memo->blend, &memo->childless);
+        memo->planValid = true;
+    }
+    *blend = memo->blend;
+    *childless = memo->childless;
+    return memo->planned;
+}
+
+void SeatPlacement(GunnerMemo *memo, const GameEntity *turretEnt, const Vec3 &pivot, float gunYaw, const Vec3 &trans,
+                   const float *rot, Vec3 *origin, Vec3 *angles)
+{
+    SeatKey key;
     key.turretOrigin = turretEnt->currentOrigin;
     key.turretAngles = turretEnt->currentAngles;
     key.pivot = pivot;
@@ -98,16 +184,48 @@ void SeatPlacement(const Actor *actor, const GameEntity *turretEnt, const Vec3 &
     key.gunYaw = gunYaw;
     key.rot[0] = rot[0];
     key.rot[1] = rot[1];
-    const size_t keyBytes = offsetof(SeatMemo, origin);
-    if (&memo == &scratch || !memo.valid || memcmp(&memo, &key, keyBytes) != 0)
+    if (!memo)
     {
-        memcpy(&memo, &key, keyBytes);
-        BG_TurretSeatPlacement(key.turretOrigin, key.turretAngles, pivot, gunYaw, trans, rot, &memo.origin,
-                               &memo.angles);
-        memo.valid = true;
+        BG_TurretSeatPlacement(key.turretOrigin, key.turretAngles, pivot, gunYaw, trans, rot, origin, angles);
+        return;
     }
-    *origin = memo.origin;
-    *angles = memo.angles;
+    if (!memo->seatValid || !SameBits(memo->seat, key))
+    {
+        memo->seat = key;
+        BG_TurretSeatPlacement(key.turretOrigin, key.turretAngles, pivot, gunYaw, trans, rot, &memo->origin,
+                               &memo->angles);
+        memo->seatValid = true;
+    }
+    *origin = memo->origin;
+    *angles = memo->angles;
+}
+
+// Actor_SetLookAngles, the look vectors kept with the angles they came from.
+// They are written every frame: a restored actor may carry other vectors
+// with the same angles.
+void SetLookAngles(Actor *actor, GunnerMemo *memo, float pitch, float yaw)
+{
+    const float p = AI_Normalize360(pitch);
+    const float y = AI_Normalize360(yaw);
+    if (memo && memo->lookValid && SameBits(memo->lookPitch, p) && SameBits(memo->lookYaw, y))
+    {
+        actor->lookPitch = p;
+        actor->lookYaw = y;
+        actor->lookforward = memo->lookforward;
+        actor->lookright = memo->lookright;
+        actor->lookup = memo->lookup;
+        return;
+    }
+    Actor_SetLookAngles(actor, pitch, yaw);
+    if (memo)
+    {
+        memo->lookValid = true;
+        memo->lookPitch = actor->lookPitch;
+        memo->lookYaw = actor->lookYaw;
+        memo->lookforward = actor->lookforward;
+        memo->lookright = actor->lookright;
+        memo->lookup = actor->lookup;
+    }
 }
 
 // Moves the position by at most the step along the pending offset; the part
@@ -292,11 +410,9 @@ int Actor_Turret_Behavior(Actor *actor)
     const XAnim *anims = tree->anims;
     const unsigned anim = actor->turretAnim;
 
-    // The gun's yaw from tag_weapon's forward axis, and the height of the gunner's link below the gun.
-    Axis3 weaponAxis;
-    QuatToAxis(weapon->quat, weaponAxis);
-    const Vec3 &forward = weaponAxis[0];
-    const float gunYaw = forward.x == 0.0f && forward.y == 0.0f ? 0.0f : atan2f(forward.y, forward.x) * COM_RAD2DEG;
+    // The gun's yaw, and the height of the gunner's link below the gun.
+    GunnerMemo *memo = MemoOf(actor);
+    const float gunYaw = GunYaw(memo, weapon->quat);
     const float linkZ = ent->tagInfo ? ent->tagInfo->origin.z : 0.0f;
     const float h = linkZ - weapon->trans.z;
 
@@ -304,7 +420,7 @@ int Actor_Turret_Behavior(Actor *actor)
     const float rotateInc = BG_GetWeaponDef(turretEnt->s.weapon)->animHorRotateInc;
     TurretAnimBlend planned;
     unsigned childless = 0;
-    if (!BG_PlanTurretAnimBlend(anims, anim, gunYaw, rotateInc, h, &planned, &childless))
+    if (!PlanBlend(memo, anims, anim, gunYaw, rotateInc, h, &planned, &childless))
         NoChildren(anims, childless);
     PlayBlend(actor, tree, anim, planned);
     const bool settled = (turret->flags & TURRET_USER_SETTLE_INIT) && IsZero(turret->userSettleOffset);
@@ -336,7 +452,7 @@ int Actor_Turret_Behavior(Actor *actor)
     Vec3 origin, angles, trans;
     float rot[2];
     XAnimCalcAbsDelta(obj, anim, &trans, rot);
-    SeatPlacement(actor, turretEnt, weapon->trans, gunYaw, trans, rot, &origin, &angles);
+    SeatPlacement(memo, turretEnt, weapon->trans, gunYaw, trans, rot, &origin, &angles);
     if (!(turret->flags & TURRET_USER_SETTLE_INIT))
     {
         turret->flags |= TURRET_USER_SETTLE_INIT;
@@ -359,7 +475,7 @@ int Actor_Turret_Behavior(Actor *actor)
 
     ent->currentAngles = angles;
     Actor_SetOrientYaw(&actor->codeOrient, angles.x, angles.y);
-    Actor_SetLookAngles(actor, angles.x, angles.y);
+    SetLookAngles(actor, memo, angles.x, angles.y);
 
     ActorPhysics &phys = actor->physics;
     if (turretEnt->tagInfo)
@@ -388,4 +504,10 @@ int Actor_Turret_Behavior(Actor *actor)
     phys.velocity = Vec3{0.0f, 0.0f, 0.0f};
     phys.moveDelta = Vec3{0.0f, 0.0f, 0.0f};
     return ACTOR_THINK_DONE;
+}
+
+void Actor_Turret_ForgetFrame(const Actor *actor)
+{
+    if (GunnerMemo *memo = MemoOf(actor))
+        memset(memo, 0, sizeof(*memo));
 }

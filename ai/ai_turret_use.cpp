@@ -151,6 +151,7 @@ bool Actor_Turret_Start(Actor *actor, int state)
     if (!turretEnt || !turretEnt->turret || turretEnt->active || !G_EntLinkTo(ent, turretEnt, 0))
         return false;
     StoreLinkOffsets(ent);
+    Actor_Turret_ForgetFrame(actor);
     turretEnt->active = 1;
     EntHandle_SetEnt(&turretEnt->ownerNum, ent);
     NotifyTurret(turretEnt, scr_const.turretownerchange);

@@ -640,6 +640,18 @@ void XAnimCloneTree(XAnimTree *to, const XAnimTree *from);
 void XAnimCopyTreeWeights(DObj *obj, const XAnimTree *from);
 
 float XAnimGetWeight(const XAnimTree *tree, unsigned animIndex);
+// The node XAnimFindInfo finds from the root for a child entry, given the
+// one it finds for the entry's parent (0: none): a node's children are kept
+// in entry order and the search enters only the first node of an entry, so
+// it is the parent node's first child of that entry.
+unsigned XAnimFindChildInfo(unsigned parentInfo, unsigned animIndex);
+// The weight of a node found by XAnimFindInfo (0: none, weight 0).
+float XAnimGetInfoWeight(unsigned info);
+// Whether the consecutive entries first .. first + count - 1 under a node
+// weigh what is given, each as XAnimGetInfoWeight of its XAnimFindChildInfo
+// (an entry without a node weighs 0); infos, when given, gets those nodes
+// (complete only when true).
+bool XAnimChildWeightsAre(unsigned parentInfo, unsigned first, unsigned count, const float *weights, unsigned *infos);
 float XAnimGetTime(const XAnimTree *tree, unsigned animIndex);
 bool XAnimIsFinished(const XAnimTree *tree, unsigned animIndex);
 bool XAnimIsOff(const XAnimTree *tree, unsigned animIndex);

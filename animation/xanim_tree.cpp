@@ -493,6 +493,44 @@ float XAnimGetWeight(const XAnimTree *tree, unsigned animIndex)
     return info ? XAnim_Info(info)->weight : 0.0f;
 }
 
+unsigned XAnimFindChildInfo(unsigned parentInfo, unsigned animIndex)
+{
+    if (!parentInfo)
+        return 0;
+    for (unsigned c = XAnim_Info(parentInfo)->firstChild; c; c = XAnim_Info(c)->next)
+    {
+        const unsigned index = XAnim_Info(c)->animIndex;
+        if (index == animIndex)
+            return c;
+        if (index > animIndex)
+            break;
+    }
+    return 0;
+}
+
+bool XAnimChildWeightsAre(unsigned parentInfo, unsigned first, unsigned count, const float *weights, unsigned *infos)
+{
+    // One walk of the children: they are kept in entry order.
+    unsigned c = parentInfo ? XAnim_Info(parentInfo)->firstChild : 0;
+    for (unsigned k = 0; k < count; ++k)
+    {
+        const unsigned entry = first + k;
+        while (c && XAnim_Info(c)->animIndex < entry)
+            c = XAnim_Info(c)->next;
+        const unsigned info = c && XAnim_Info(c)->animIndex == entry ? c : 0;
+        if ((info ? XAnim_Info(info)->weight : 0.0f) != weights[k])
+            return false;
+        if (infos)
+            infos[k] = info;
+    }
+    return true;
+}
+
+float XAnimGetInfoWeight(unsigned info)
+{
+    return info ? XAnim_Info(info)->weight : 0.0f;
+}
+
 float XAnimGetTime(const XAnimTree *tree, unsigned animIndex)
 {
     unsigned info = XAnimFindInfo(tree, animIndex, 0);

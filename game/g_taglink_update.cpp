@@ -92,11 +92,36 @@ int G_EntLinkToWithOffset(GameEntity *child, GameEntity *parent, ScrStringId tag
     return 1;
 }
 
-void G_CalcTagLinkOffset(GameEntity *ent, bool onlyRotation)
+namespace
+{
+// The last link offset worked out for each entity, with all it came from: a
+// gunner re-aims its offset every frame while its gun's parent and its own
+// angles mostly hold still, and the offset is mostly trigonometry. The key
+// is compared bit for bit, so a kept offset is the one the sums would give.
+struct LinkOffsetKey
+{
+    const GameEntity *parent;
+    int index;
+    int onlyRotation;
+    int hasBone;
+    BoneMatrix bone;   // the tag's pose in the parent (zero for the origin)
+    Vec3 parentOrigin, parentAngles;
+    Vec3 origin, angles;   // the entity's placement (the origin unused for a rotation)
+};
+// Compared as bytes: every field is 4-byte, so there is no padding to clear.
+static_assert(sizeof(LinkOffsetKey) == 96, "LinkOffsetKey has no padding");
+struct LinkOffsetMemo
+{
+    LinkOffsetKey key;
+    Axis3 axis;
+    Vec3 origin;
+    bool valid;
+};
+LinkOffsetMemo g_linkOffsetMemo[MAX_GENTITIES];
+
+void CalcTagLinkOffset(GameEntity *ent, bool onlyRotation)
 {
     TagLinkInfo *link = ent->tagInfo;
-    if (!link)
-        return;
     Matrix43 tag;
     G_GetTagLinkMatrix(ent, &tag);
     Axis3 axis;
@@ -119,6 +144,47 @@ void G_CalcTagLinkOffset(GameEntity *ent, bool onlyRotation)
     MatrixMultiply43(world, inverse, local);
     MatrixAxis(local, &link->axis);
     link->origin = local.row[3];
+}
+}   // namespace
+
+void G_CalcTagLinkOffset(GameEntity *ent, bool onlyRotation)
+{
+    TagLinkInfo *link = ent->tagInfo;
+    if (!link)
+        return;
+    const int slot = ent->s.number;
+    if (slot < 0 || slot >= MAX_GENTITIES || &g_entities[slot] != ent)
+    {
+        CalcTagLinkOffset(ent, onlyRotation);
+        return;
+    }
+    GameEntity *parent = link->parent;
+    LinkOffsetKey key;
+    key.parent = parent;
+    key.index = link->index;
+    key.onlyRotation = onlyRotation;
+    // Poses the parent's bone as the tag matrix would.
+    const BoneMatrix *bone = link->index >= 0 ? G_DObjGetLocalBoneMatrix(parent, link->index) : nullptr;
+    key.hasBone = bone != nullptr;
+    key.bone = bone ? *bone : BoneMatrix{};
+    key.parentAngles = parent->currentAngles;
+    key.angles = ent->currentAngles;
+    const Vec3 zero = {0.0f, 0.0f, 0.0f};
+    key.parentOrigin = onlyRotation ? zero : parent->currentOrigin;
+    key.origin = onlyRotation ? zero : ent->currentOrigin;
+    LinkOffsetMemo &memo = g_linkOffsetMemo[slot];
+    if (memo.valid && memcmp(&memo.key, &key, sizeof(key)) == 0)
+    {
+        link->axis = memo.axis;
+        if (!onlyRotation)
+            link->origin = memo.origin;
+        return;
+    }
+    CalcTagLinkOffset(ent, onlyRotation);
+    memo.key = key;
+    memo.axis = link->axis;
+    memo.origin = link->origin;
+    memo.valid = true;
 }
 
 void G_PlaceLinkedEntity(GameEntity *ent, int mode)

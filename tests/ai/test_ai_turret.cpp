@@ -236,6 +236,56 @@ TEST_F(ActorTurretTest, OnARidingGunTheGunnerBlendsTwoHeightsAndSettlesThreeUnit
     EXPECT_EQ(&parent, g_entities[GUNNER].tagInfo->parent);
 }
 
+TEST_F(ActorTurretTest, WhatAGunnerKeepsOfItsLastFrameFollowsTheGunsYawItsHeightAndItsLook)
+{
+    GameEntity &parent = Modelled(PARENT, "crate", {0, 0, 0});
+    GameEntity &turret = Turret("mg_noaim");
+    ASSERT_TRUE(G_EntLinkTo(&turret, &parent, 0));
+    Actor *gunner = Gunner(turret, {kBack, 0, 0});
+    ASSERT_TRUE(Actor_Turret_Start(gunner, AIS_EXPOSED));
+    auto frame = [&](bool newSkeleton = true) {
+        if (newSkeleton)
+            G_StartSkeletonFrame();
+        ASSERT_EQ(ACTOR_THINK_DONE, Actor_Turret_Behavior(gunner)) << testconsole::g_console;
+    };
+    auto expectLook = [&](const char *when) {
+        Vec3 forward, right, up;
+        AngleVectors(Vec3{gunner->lookPitch, gunner->lookYaw, 0.0f}, &forward, &right, &up);
+        EXPECT_TRUE(Vec3Compare(forward, gunner->lookforward)) << when;
+        EXPECT_TRUE(Vec3Compare(right, gunner->lookright)) << when;
+        EXPECT_TRUE(Vec3Compare(up, gunner->lookup)) << when;
+    };
+    for (int i = 0; i < 6; ++i)
+        frame();
+    const float lookYaw = gunner->lookYaw;
+
+    // Restored look vectors with unchanged angles are written again.
+    gunner->lookforward = gunner->lookright = gunner->lookup = Vec3{0, 0, 0};
+    frame();
+    expectLook("restored");
+
+    // The link 5 lower: w = 5 / 15 between the heights -35 and -50.
+    g_entities[GUNNER].tagInfo->origin.z = -5.0f;
+    frame();
+    EXPECT_NEAR(1.0f / 3.0f, Weight(tree, 3), 1e-4f);
+    EXPECT_NEAR(2.0f / 3.0f, Weight(tree, 4), 1e-4f);
+
+    // The gun turned 10 degrees (its pose this skeleton frame): yaw children 3
+    // and 4 of each height, and the gunner turns with it.
+    const int weaponBone = SV_DObjGetBoneIndex(&turret, scr_const.tag_weapon);
+    ASSERT_GE(weaponBone, 0);
+    Com_GetServerDObj(turret.s.number)->skel.mat[weaponBone].quat = {0.0f, 0.0f, 0.08715574f, 0.9961947f};
+    frame(false);
+    for (const unsigned height : {1u, 2u})
+    {
+        EXPECT_EQ(0.0f, Weight(tree, 5 + YAWS * height + 2)) << height;
+        EXPECT_NEAR(0.5f, Weight(tree, 5 + YAWS * height + 3), 1e-4f) << height;
+        EXPECT_NEAR(0.5f, Weight(tree, 5 + YAWS * height + 4), 1e-4f) << height;
+    }
+    EXPECT_GT(fabsf(AngleDelta(gunner->lookYaw, lookYaw)), 5.0f);
+    expectLook("turned");
+}
+
 TEST_F(ActorTurretTest, BeyondTheHeightsTheGunNeedsTagAim)
 {
     // The gunner 70 below the gun: no height child reaches it.

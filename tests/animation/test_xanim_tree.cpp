@@ -176,6 +176,37 @@ TEST_F(XAnimTreeTest, FindsTheNewestCopyAfterARestart)
     EXPECT_EQ(XAnimGetTime(obj.tree, 3), 0.0f);
 }
 
+TEST_F(XAnimTreeTest, AChildsNodeBelowItsParentsIsTheOneTheSearchFromTheRootFinds)
+{
+    Build();
+    auto expectSame = [&](const char *when) {
+        for (unsigned e = 1; e < 5; ++e)
+            EXPECT_EQ(XAnimFindChildInfo(Node(list.anims->entries[e].parent), e), Node(e)) << when << " " << e;
+    };
+    expectSame("empty");
+    XAnimSetGoalWeight(&obj, 3, 1.0f, 0, 1, 0, 0, false);
+    XAnimSetGoalWeight(&obj, 3, 1.0f, 0.3f, 1, 0, 0, true);   // two copies of walk
+    XAnimSetGoalWeight(&obj, 4, 0.5f, 0, 1, 0, 0, false);
+    expectSame("walk restarted");
+    XAnimSetGoalWeight(&obj, 1, 1.0f, 0.3f, 1, 0, 0, true);   // the blend itself restarted
+    expectSame("walks restarted");
+    EXPECT_EQ(XAnimGetInfoWeight(Node(4)), XAnimGetWeight(obj.tree, 4));
+    EXPECT_EQ(XAnimGetInfoWeight(0), 0.0f);
+
+    // walk and run at their weights in one walk of the children, each as XAnimGetWeight gives it.
+    XAnimSetGoalWeight(&obj, 3, 0.25f, 0, 1, 0, 0, false);
+    XAnimSetGoalWeight(&obj, 4, 0.75f, 0, 1, 0, 0, false);
+    const float weights[2] = {XAnimGetWeight(obj.tree, 3), XAnimGetWeight(obj.tree, 4)};
+    unsigned infos[2] = {};
+    EXPECT_TRUE(XAnimChildWeightsAre(Node(1), 3, 2, weights, infos));
+    EXPECT_EQ(infos[0], Node(3));
+    EXPECT_EQ(infos[1], Node(4));
+    const float other[2] = {weights[0], weights[1] + 0.5f};
+    EXPECT_FALSE(XAnimChildWeightsAre(Node(1), 3, 2, other, nullptr));
+    const float none[2] = {0.0f, 0.0f};
+    EXPECT_TRUE(XAnimChildWeightsAre(0, 3, 2, none, nullptr));   // no node: all weigh 0
+}
+
 TEST_F(XAnimTreeTest, CloneAndCopyWeights)
 {
     Build();

@@ -167,6 +167,63 @@ TEST_F(TagLinkUpdateTest, TheOffsetOfThePresentPlacementPutsTheEntityBack)
     }
 }
 
+// The offset kept from the last call is worked out again when anything it
+// comes from changes: checked against an entity outside the pool, which
+// keeps nothing.
+TEST_F(TagLinkUpdateTest, AKeptLinkOffsetIsWorkedOutAgainWhenWhatItComesFromChanges)
+{
+    GameEntity &parent = Modelled(PARENT, "turret", {30, -20, 4}, {0, 35, 0});
+    GameEntity &child = Ent(CHILD);
+    GameEntity fresh = {};
+    BoneMatrix unused = {};
+    // The barrel's pose this skeleton frame (posed by the first offset); at the origin no bone counts.
+    auto bone = [&](ScrStringId tag) -> BoneMatrix & {
+        return tag ? Com_GetServerDObj(PARENT)->skel.mat[2] : unused;
+    };
+    const struct
+    {
+        const char *what;
+        void (*change)(GameEntity &parent, GameEntity &child, BoneMatrix &bone);
+    } cases[] = {
+        {"nothing", [](GameEntity &, GameEntity &, BoneMatrix &) {}},
+        {"parent angles", [](GameEntity &p, GameEntity &, BoneMatrix &) { p.currentAngles = {10, 80, 5}; }},
+        {"parent origin", [](GameEntity &p, GameEntity &, BoneMatrix &) { p.currentOrigin = {-7, 3, 9}; }},
+        {"child angles", [](GameEntity &, GameEntity &c, BoneMatrix &) { c.currentAngles = {-15, 120, 30}; }},
+        {"child origin", [](GameEntity &, GameEntity &c, BoneMatrix &) { c.currentOrigin = {11, 12, 13}; }},
+        {"tag pose", [](GameEntity &, GameEntity &, BoneMatrix &b) { b.quat = {0.0f, 0.0f, 0.38268343f, 0.9238795f}; }},
+        {"tag moved", [](GameEntity &, GameEntity &, BoneMatrix &b) { b.trans = {5, 6, 7}; }},
+    };
+    for (const ScrStringId tag : {Tag("tag_barrel"), ScrStringId(0)})
+    {
+        for (const bool onlyRotation : {false, true})
+        {
+            ASSERT_EQ(G_EntLinkTo(&child, &parent, tag), 1);
+            ASSERT_EQ(G_EntLinkTo(&fresh, &parent, tag), 1);
+            child.currentOrigin = {7.5f, 3.25f, 60};
+            child.currentAngles = {20, 250, -15};
+            G_CalcTagLinkOffset(&child, onlyRotation);
+            for (const auto &c : cases)
+            {
+                c.change(parent, child, bone(tag));
+                fresh.currentOrigin = child.currentOrigin;
+                fresh.currentAngles = child.currentAngles;
+                fresh.tagInfo->origin = child.tagInfo->origin;
+                G_CalcTagLinkOffset(&child, onlyRotation);
+                G_CalcTagLinkOffset(&fresh, onlyRotation);
+                EXPECT_EQ(0, memcmp(&child.tagInfo->axis, &fresh.tagInfo->axis, sizeof(Axis3)))
+                    << c.what << " tag " << tag << " rotation " << onlyRotation;
+                EXPECT_TRUE(Vec3Compare(child.tagInfo->origin, fresh.tagInfo->origin))
+                    << c.what << " tag " << tag << " rotation " << onlyRotation;
+            }
+            G_EntUnlink(&fresh);
+            G_EntUnlink(&child);
+            parent.currentOrigin = {30, -20, 4};
+            parent.currentAngles = {0, 35, 0};
+            G_StartSkeletonFrame();
+        }
+    }
+}
+
 TEST_F(TagLinkUpdateTest, PlacementModesTakeOriginAnglesOrTheYawAlone)
 {
     GameEntity &parent = Modelled(PARENT, "crate", {0, 0, 0}, {0, 0, 0});
