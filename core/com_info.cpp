@@ -20,9 +20,6 @@
 #include "renderer/renderer.h"
 #include "sound/sound.h"
 
-// The start of this program's image, placed by the linker.
-extern "C" IMAGE_DOS_HEADER __ImageBase;
-
 namespace
 {
 char info_bigString[BIG_INFO_STRING];
@@ -316,8 +313,12 @@ struct ReadOnlyRanges
 ReadOnlyRanges FindReadOnlyRanges()
 {
     ReadOnlyRanges ranges = {};
-    const unsigned char *base = (const unsigned char *)&__ImageBase;
-    const IMAGE_DOS_HEADER *dos = &__ImageBase;
+    // The program's image from its module handle: its headers lie past any
+    // one record the compiler knows of, so they are read through the address.
+    const unsigned char *base = (const unsigned char *)GetModuleHandleA(nullptr);
+    if (!base)
+        return ranges;
+    const IMAGE_DOS_HEADER *dos = (const IMAGE_DOS_HEADER *)base;
     if (dos->e_magic != IMAGE_DOS_SIGNATURE)
         return ranges;
     const IMAGE_NT_HEADERS *nt = (const IMAGE_NT_HEADERS *)(base + dos->e_lfanew);
