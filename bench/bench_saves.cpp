@@ -1,0 +1,217 @@
+// The game state of a saved game against the file system, both ways.
+//
+// The level: the archive tests' level (tests/support/game_state_level.h: two
+// actors fighting over a path graph with claims, bad places, a corpse, a
+// destructible, an attractor, a turret, a tag link, a hud element) filled
+// out to a full one: 32 actors, each with a path of 16 points; all 256 bad
+// places; all 512 destructibles, each on an entity of its own; and every
+// entity slot below the world entity in use (1,022).
+//
+// BM_SaveVsFileWrite: the game state written into a memory file through
+// G_WriteGame against writing the same bytes to a file of the same size
+// (open, write, close). BM_LoadVsFileRead: the image loaded back through
+// G_SetSavedGameSource and G_LoadGame against reading the file back (open,
+// read, close). "ratio" is ours over the file's time, median of the rounds
+// (aim: at most 3, "aim met" / "NOT MET" in the label). Both sides are
+// checked: a load must end whole and save again to the same bytes, the file
+// must read back equal.
+#include <benchmark/benchmark.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <vector>
+
+#include "bench/bench_engine_start.h"
+#include "bench/bench_stats.h"
+#include "gameshared/gameshared.h"
+#include "script/script.h"
+#include "server/server.h"
+#include "tests/game/g_world_entities_support.h"
+#include "tests/support/game_state_level.h"
+
+namespace
+{
+using namespace gamestatelevel;
+
+const double kRatioAim = 3.0;
+const int kPathPoints = 16;
+const int kFirstExtraActorEnt = 100;   // actors 2..31
+const int kFirstDestructibleEnt = 200; // the other 511 destructibles
+const char kPeerFile[] = "bench_saves_peer.bin";
+
+// Actors, bad places and destructibles to the pools' limits, the rest of
+// the entity slots in use.
+void FillLevel()
+{
+    for (int slot = 2; slot < AI_MAX_ACTORS; ++slot)
+    {
+        const int team = (slot & 1) ? SENTIENT_TEAM_ALLIES : SENTIENT_TEAM_AXIS;
+        BuildActor(slot, kFirstExtraActorEnt + slot, team, Vec3{slot * 32.0f, 200.0f, 0.0f});
+        Actor *actor = &g_actors[slot];
+        for (int i = 0; i < kPathPoints; ++i)
+        {
+            actor->path.points[i].position = Vec3{i * 50.0f, 200.0f + slot, 0.0f};
+            actor->path.points[i].node = i % NODES;
+        }
+        actor->path.pointCount = kPathPoints;
+        EntHandle_SetEnt(&g_sentients[slot].enemy, &g_entities[slot & 1 ? AXIS_ENT : ALLY_ENT]);
+    }
+    char name[32];
+    for (int i = 2; i < BADPLACE_MAX; ++i)   // the level has two
+    {
+        snprintf(name, sizeof(name), "place%d", i);
+        const BadPlaceArc arc{Vec3{i * 16.0f, -300.0f, 0}, 48, 64, 0, 360};
+        Badplace_AddCylinder(&arc, Str(name), 0, 1 << (i & 1 ? SENTIENT_TEAM_ALLIES : SENTIENT_TEAM_AXIS));
+    }
+    int ent = kFirstDestructibleEnt;
+    for (int r = 0; r < DESTRUCTIBLE_POOL_SIZE; ++r)
+    {
+        Destructible &record = g_serverDestructibles.records[r];
+        if (record.entityNum != ENTITYNUM_NONE)
+            continue;
+        GameEntity *piece = Use(ent, "script_model");
+        record.entityNum = ent++;
+        record.pieceHealth[0] = 10 + r % 90;
+        piece->destructible = &record;
+    }
+    g_serverDestructibles.inUseCount = DESTRUCTIBLE_POOL_SIZE;
+    for (int num = 0; num < ENTITYNUM_WORLD; ++num)
+        if (!g_entities[num].inUse)
+            Use(num, "script_origin")->currentOrigin = Vec3{(float)num, 0, 0};
+}
+
+void StartOnce()
+{
+    static bool started;
+    if (started)
+        return;
+    started = true;
+    benchstart::StartCoreOnce(32 << 20);
+    Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+    Scr_InitVariableFreeList(SCR_VARIABLE_OBJECT_FIRST, SCR_VARIABLE_OBJECT_END, SCRIPTINSTANCE_SERVER);
+    Scr_InitVariableFreeList(SCR_VARIABLE_CHILD_FIRST, SCR_VARIABLE_CHILD_END, SCRIPTINSTANCE_SERVER);
+    Scr_InitInstance(SCRIPTINSTANCE_SERVER);
+    MT_InitArena(SCRIPTINSTANCE_SERVER);
+    Scr_CreateGlobalObjects(SCRIPTINSTANCE_SERVER);
+    BG_RegisterDvars();
+    gworldtest::InstallEntityPools();
+    ClearPools();
+    Bool("ai_enableBadPlaces", true);
+    level.time = 5000;
+    BuildLevel();
+    FillLevel();
+}
+
+// The game state saved into the buffer; its size, or -1 for an overflow.
+std::vector<uint8_t> g_buffer(16 << 20);
+int SaveInto(std::vector<uint8_t> *buffer)
+{
+    static MemoryFile file;
+    MemFile_InitForWriting(&file, buffer->data(), (int)buffer->size(), false, MEMFILE_PLAIN);
+    G_WriteGame(&file);
+    return file.hasError ? -1 : file.pos;
+}
+
+bool WritePeer(const std::vector<uint8_t> &image)
+{
+    FILE *fp = fopen(kPeerFile, "wb");
+    if (!fp)
+        return false;
+    const bool whole = fwrite(image.data(), 1, image.size(), fp) == image.size();
+    return fclose(fp) == 0 && whole;
+}
+
+bool ReadPeer(std::vector<uint8_t> *out)
+{
+    FILE *fp = fopen(kPeerFile, "rb");
+    if (!fp)
+        return false;
+    const bool whole = fread(out->data(), 1, out->size(), fp) == out->size();
+    fclose(fp);
+    return whole;
+}
+
+// The image of the full level, saved once.
+const std::vector<uint8_t> &LevelImage()
+{
+    static std::vector<uint8_t> image;
+    if (image.empty())
+    {
+        StartOnce();
+        const int size = SaveInto(&g_buffer);
+        if (size > 0)
+            image.assign(g_buffer.begin(), g_buffer.begin() + size);
+    }
+    return image;
+}
+
+void Report(benchmark::State &state, const std::vector<double> &ratios, const std::vector<uint8_t> &image)
+{
+    const double ratio = BenchMedian(ratios);
+    state.counters["ratio"] = ratio;
+    state.counters["image_kb"] = (double)image.size() / 1024.0;
+    BenchLabelAim(state, "ratio", ratio, kRatioAim, true);
+}
+
+void BM_SaveVsFileWrite(benchmark::State &state)
+{
+    const std::vector<uint8_t> &image = LevelImage();
+    if (image.empty())
+    {
+        state.SkipWithError("the level did not save");
+        return;
+    }
+    std::vector<double> ratios;
+    int size = 0;
+    bool written = true;
+    int round = 0;
+    for (auto _ : state)
+    {
+        double ours = 0.0, peer = 0.0;
+        BenchTimePairedRound(
+            round++, [&] { size = SaveInto(&g_buffer); }, [&] { written = WritePeer(image) && written; }, &ours,
+            &peer);
+        ratios.push_back(ours / peer);
+    }
+    Report(state, ratios, image);
+    std::vector<uint8_t> back(image.size());
+    if (size != (int)image.size() || memcmp(g_buffer.data(), image.data(), image.size()) != 0)
+        state.SkipWithError("the level saved to other bytes");
+    else if (!written || !ReadPeer(&back) || back != image)
+        state.SkipWithError("the file did not read back equal");
+}
+BENCHMARK(BM_SaveVsFileWrite)->Unit(benchmark::kMillisecond);
+
+void BM_LoadVsFileRead(benchmark::State &state)
+{
+    const std::vector<uint8_t> &image = LevelImage();
+    if (image.empty() || !WritePeer(image))
+    {
+        state.SkipWithError("the level did not save");
+        return;
+    }
+    std::vector<uint8_t> back(image.size());
+    std::vector<double> ratios;
+    int failedLoads = 0;
+    bool read = true;
+    int round = 0;
+    for (auto _ : state)
+    {
+        double ours = 0.0, peer = 0.0;
+        BenchTimePairedRound(
+            round++, [&] { failedLoads += LoadImage(image).code != -1; },
+            [&] { read = ReadPeer(&back) && read; }, &ours, &peer);
+        ratios.push_back(ours / peer);
+    }
+    Report(state, ratios, image);
+    const int size = SaveInto(&g_buffer);
+    if (failedLoads)
+        state.SkipWithError("a load of the level did not end whole");
+    else if (size != (int)image.size() || memcmp(g_buffer.data(), image.data(), image.size()) != 0)
+        state.SkipWithError("the loaded level saved to other bytes");
+    else if (!read || back != image)
+        state.SkipWithError("the file did not read back equal");
+}
+BENCHMARK(BM_LoadVsFileRead)->Unit(benchmark::kMillisecond);
+}   // namespace
