@@ -24,10 +24,6 @@
 
 #include "bench/bench_engine_start.h"
 #include "bench/bench_stats.h"
-#include "gameshared/gameshared.h"
-#include "script/script.h"
-#include "server/server.h"
-#include "tests/game/g_world_entities_support.h"
 #include "tests/support/game_state_level.h"
 
 namespace
@@ -81,28 +77,6 @@ void FillLevel()
             Use(num, "script_origin")->currentOrigin = Vec3{(float)num, 0, 0};
 }
 
-void StartOnce()
-{
-    static bool started;
-    if (started)
-        return;
-    started = true;
-    benchstart::StartCoreOnce(32 << 20);
-    Scr_InitStrings(SCRIPTINSTANCE_SERVER);
-    Scr_InitVariableFreeList(SCR_VARIABLE_OBJECT_FIRST, SCR_VARIABLE_OBJECT_END, SCRIPTINSTANCE_SERVER);
-    Scr_InitVariableFreeList(SCR_VARIABLE_CHILD_FIRST, SCR_VARIABLE_CHILD_END, SCRIPTINSTANCE_SERVER);
-    Scr_InitInstance(SCRIPTINSTANCE_SERVER);
-    MT_InitArena(SCRIPTINSTANCE_SERVER);
-    Scr_CreateGlobalObjects(SCRIPTINSTANCE_SERVER);
-    BG_RegisterDvars();
-    gworldtest::InstallEntityPools();
-    ClearPools();
-    Bool("ai_enableBadPlaces", true);
-    level.time = 5000;
-    BuildLevel();
-    FillLevel();
-}
-
 // The game state saved into the buffer; its size, or -1 for an overflow.
 std::vector<uint8_t> g_buffer(16 << 20);
 int SaveInto(std::vector<uint8_t> *buffer)
@@ -133,25 +107,44 @@ bool ReadPeer(std::vector<uint8_t> *out)
 }
 
 // The image of the full level, saved once.
+std::vector<uint8_t> SaveLevel()
+{
+    benchstart::StartCoreOnce(32 << 20);
+    StartBareLevel();
+    BuildLevel();
+    FillLevel();
+    const int size = SaveInto(&g_buffer);
+    return size > 0 ? std::vector<uint8_t>(g_buffer.begin(), g_buffer.begin() + size) : std::vector<uint8_t>();
+}
 const std::vector<uint8_t> &LevelImage()
 {
-    static std::vector<uint8_t> image;
-    if (image.empty())
-    {
-        StartOnce();
-        const int size = SaveInto(&g_buffer);
-        if (size > 0)
-            image.assign(g_buffer.begin(), g_buffer.begin() + size);
-    }
+    static const std::vector<uint8_t> image = SaveLevel();
     return image;
 }
 
-void Report(benchmark::State &state, const std::vector<double> &ratios, const std::vector<uint8_t> &image)
+// Rounds of the race, ours against the file's; the median ratio in the
+// label.
+template <class Ours, class Peer>
+void Race(benchmark::State &state, const std::vector<uint8_t> &image, Ours &&ours, Peer &&peer)
 {
+    std::vector<double> ratios;
+    int round = 0;
+    for (auto _ : state)
+    {
+        double oursSeconds = 0.0, peerSeconds = 0.0;
+        BenchTimePairedRound(round++, ours, peer, &oursSeconds, &peerSeconds);
+        ratios.push_back(oursSeconds / peerSeconds);
+    }
     const double ratio = BenchMedian(ratios);
     state.counters["ratio"] = ratio;
     state.counters["image_kb"] = (double)image.size() / 1024.0;
     BenchLabelAim(state, "ratio", ratio, kRatioAim, true);
+}
+
+// The last save of the buffer (size bytes) is the image.
+bool SavedAsImage(int size, const std::vector<uint8_t> &image)
+{
+    return size == (int)image.size() && memcmp(g_buffer.data(), image.data(), image.size()) == 0;
 }
 
 void BM_SaveVsFileWrite(benchmark::State &state)
@@ -162,21 +155,12 @@ void BM_SaveVsFileWrite(benchmark::State &state)
         state.SkipWithError("the level did not save");
         return;
     }
-    std::vector<double> ratios;
     int size = 0;
     bool written = true;
-    int round = 0;
-    for (auto _ : state)
-    {
-        double ours = 0.0, peer = 0.0;
-        BenchTimePairedRound(
-            round++, [&] { size = SaveInto(&g_buffer); }, [&] { written = WritePeer(image) && written; }, &ours,
-            &peer);
-        ratios.push_back(ours / peer);
-    }
-    Report(state, ratios, image);
+    Race(
+        state, image, [&] { size = SaveInto(&g_buffer); }, [&] { written = WritePeer(image) && written; });
     std::vector<uint8_t> back(image.size());
-    if (size != (int)image.size() || memcmp(g_buffer.data(), image.data(), image.size()) != 0)
+    if (!SavedAsImage(size, image))
         state.SkipWithError("the level saved to other bytes");
     else if (!written || !ReadPeer(&back) || back != image)
         state.SkipWithError("the file did not read back equal");
@@ -192,23 +176,14 @@ void BM_LoadVsFileRead(benchmark::State &state)
         return;
     }
     std::vector<uint8_t> back(image.size());
-    std::vector<double> ratios;
     int failedLoads = 0;
     bool read = true;
-    int round = 0;
-    for (auto _ : state)
-    {
-        double ours = 0.0, peer = 0.0;
-        BenchTimePairedRound(
-            round++, [&] { failedLoads += LoadImage(image).code != -1; },
-            [&] { read = ReadPeer(&back) && read; }, &ours, &peer);
-        ratios.push_back(ours / peer);
-    }
-    Report(state, ratios, image);
-    const int size = SaveInto(&g_buffer);
+    Race(
+        state, image, [&] { failedLoads += LoadImage(image).code != -1; },
+        [&] { read = ReadPeer(&back) && read; });
     if (failedLoads)
         state.SkipWithError("a load of the level did not end whole");
-    else if (size != (int)image.size() || memcmp(g_buffer.data(), image.data(), image.size()) != 0)
+    else if (!SavedAsImage(SaveInto(&g_buffer), image))
         state.SkipWithError("the loaded level saved to other bytes");
     else if (!read || back != image)
         state.SkipWithError("the file did not read back equal");

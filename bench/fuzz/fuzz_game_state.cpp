@@ -34,17 +34,7 @@ int main(int argc, char **argv)
     const bool verbose = getenv("VRN_FUZZ_VERBOSE") != nullptr;
 
     Com_InitHunkMemoryOfSize(16 << 20);
-    Scr_InitStrings(SCRIPTINSTANCE_SERVER);
-    Scr_InitVariableFreeList(SCR_VARIABLE_OBJECT_FIRST, SCR_VARIABLE_OBJECT_END, SCRIPTINSTANCE_SERVER);
-    Scr_InitVariableFreeList(SCR_VARIABLE_CHILD_FIRST, SCR_VARIABLE_CHILD_END, SCRIPTINSTANCE_SERVER);
-    Scr_InitInstance(SCRIPTINSTANCE_SERVER);
-    MT_InitArena(SCRIPTINSTANCE_SERVER);
-    Scr_CreateGlobalObjects(SCRIPTINSTANCE_SERVER);
-    BG_RegisterDvars();
-    gworldtest::InstallEntityPools();
-    ClearPools();
-    Bool("ai_enableBadPlaces", true);
-    level.time = 5000;
+    StartBareLevel();
     BuildLevel();
     const std::vector<uint8_t> image = Save();
     const std::vector<size_t> segments = Segments(image);

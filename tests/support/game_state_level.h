@@ -20,6 +20,10 @@
 #include "game/save/g_archive_local.h"
 #include "game/weapon/g_missile.h"
 #include "game/weapon/g_turret.h"
+#include "gameshared/gameshared.h"
+#include "script/script.h"
+#include "server/server.h"
+#include "tests/game/g_world_entities_support.h"
 #include "tests/ai/path_graph_fixture.h"
 #include "tests/support/actor_test_support.h"
 #include "tests/support/test_errors.h"
@@ -64,6 +68,24 @@ inline void Bool(const char *name, bool value)
     if (!d)
         d = Dvar_RegisterBool(name, value, 0, "test");
     Dvar_SetBool(d, value);
+}
+
+// An empty level at 5 s with the server's script instance started bare
+// (strings, variables, the arena and the global objects, no level script),
+// for a program without the interpreter's test host.
+inline void StartBareLevel()
+{
+    Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+    Scr_InitVariableFreeList(SCR_VARIABLE_OBJECT_FIRST, SCR_VARIABLE_OBJECT_END, SCRIPTINSTANCE_SERVER);
+    Scr_InitVariableFreeList(SCR_VARIABLE_CHILD_FIRST, SCR_VARIABLE_CHILD_END, SCRIPTINSTANCE_SERVER);
+    Scr_InitInstance(SCRIPTINSTANCE_SERVER);
+    MT_InitArena(SCRIPTINSTANCE_SERVER);
+    Scr_CreateGlobalObjects(SCRIPTINSTANCE_SERVER);
+    BG_RegisterDvars();
+    gworldtest::InstallEntityPools();
+    ClearPools();
+    Bool("ai_enableBadPlaces", true);
+    level.time = 5000;
 }
 inline ScrStringId Str(const char *text) { return Scr_InternString(text, SCRIPTINSTANCE_SERVER, 0); }
 
