@@ -189,6 +189,14 @@ XModel *G_GetModel(int index)
     return index > 0 && index < MAX_MODELS ? s_cachedModels[index] : nullptr;
 }
 
+bool G_ModelIsDefault(int index, const char *name)
+{
+    if (Dvar_GetBool("useFastFile"))
+        return DB_IsDefaultAsset(ASSET_TYPE_XMODEL, name);
+    const XModel *model = G_GetModel(index);
+    return model && XModelBad(model);
+}
+
 void G_OverrideModel(int index, const char *name)
 {
     if (index > 0 && index < MAX_MODELS)

@@ -46,6 +46,10 @@ int G_SoundAliasIndexTransient(const char *name);
 bool G_ModelIndexIsNamed(int index, const char *name);
 // The level's model table: the model registered at a slot, null for none.
 XModel *G_GetModel(int index);
+// Whether the model registered at a slot under that name is absent: the
+// database holds only its default model, or the loaded model is the stand-in
+// made for a missing file.
+bool G_ModelIsDefault(int index, const char *name);
 // The model slot index stands for the named model from now on (its config
 // string keeps the name it was registered with).
 void G_OverrideModel(int index, const char *name);

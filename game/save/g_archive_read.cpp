@@ -15,6 +15,7 @@
 #include "game/g_local.h"
 #include "game/item/g_items.h"
 #include "game/spawn/g_simple_spawns.h"
+#include "game/spawn/g_spawn.h"
 #include "game/weapon/g_missile.h"
 #include "game/weapon/g_turret.h"
 #include "gameshared/gameshared.h"
@@ -517,11 +518,24 @@ void G_ReadGameSegment3(MemoryFile *file, int version)
 void G_ReadGameSegment5(MemoryFile *file)
 {
     // The display objects went with the entities the load freed: each model
-    // entity gets its own again before its tree state is read.
+    // entity gets its own again before its tree state is read. An actor whose
+    // model this build lacks is shown with the default actor model.
     for (GameEntity &ent : g_entities)
     {
-        if (ent.inUse && ent.model)
-            G_DObjUpdate(&ent);
+        if (!ent.inUse || !ent.model)
+            continue;
+        if (ent.s.eType == ET_ACTOR || ent.s.eType == ET_ACTOR_CORPSE)
+        {
+            char name[256];
+            SV_GetConfigstring(CS_MODELS + ent.model, name, (int)sizeof(name));
+            if (G_ModelIsDefault(ent.model, name))
+            {
+                Com_PrintWarning(CON_CHANNEL_FILES,
+                             "WARNING: actor model '%s' couldn't be found! switching to default actor model.\n", name);
+                G_SetModel(&ent, "defaultactor");
+            }
+        }
+        G_DObjUpdate(&ent);
     }
     for (GameEntity &ent : g_entities)
     {

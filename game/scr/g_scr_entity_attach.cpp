@@ -190,15 +190,6 @@ void SetPartHidden(scr_entref_t entref, bool hidden)
         obj->hidePartBits[bone >> 5] &= ~bit;
 }
 
-// A model registered but absent: the database holds only its default model,
-// or the loaded model is the stand-in made for a missing file.
-bool ModelIsMissing(int modelIndex, const char *name)
-{
-    if (useFastFile && useFastFile->current.enabled)
-        return DB_IsDefaultAsset(ASSET_TYPE_XMODEL, name);
-    const XModel *model = G_GetModel(modelIndex);
-    return model && XModelBad(model);
-}
 }   // namespace
 
 void ScrCmd_Attach(scr_entref_t entref)
@@ -406,7 +397,7 @@ void ScrCmd_SetModel(scr_entref_t entref)
         return;
     const char *name = Scr_GetString(kInst, 0);
     G_SetModel(ent, name);
-    if (ent->model && ModelIsMissing(ent->model, name))
+    if (ent->model && G_ModelIsDefault(ent->model, name))
     {
         // The entity keeps the index; the database's default model is shown.
         if (ent->actor)

@@ -5,6 +5,8 @@
 #include "tests/game/save/g_archive_fixture.h"
 
 #include "animation/animation.h"
+#include "server/server.h"
+#include "tests/support/test_console.h"
 
 #include <set>
 #include <string>
@@ -248,6 +250,45 @@ TEST_F(ArchiveTest, AnAnimationTreeOutsideTheScriptTreesStoresZeroAndLoadsWithou
     ASSERT_EQ(-1, LoadImage(image).code);
     EXPECT_TRUE(g_entities[70].inUse);
     EXPECT_EQ(nullptr, g_entities[70].animTree);
+}
+
+// An actor and a corpse whose model slot names a model the load cannot find
+// are switched to the default actor model, each with the warning; a model
+// entity of another type keeps its slot.
+TEST_F(ArchiveTest, AnActorWhoseModelIsMissingAfterTheLoadGetsTheDefaultActorModel)
+{
+    BuildLevel();
+    SV_ResetConfigstrings();   // the store a map spawn makes
+    level.initializing = 1;    // registering models outside a builtin
+    const int missing = G_ModelIndex("nosuchsoldier");
+    level.initializing = 0;
+    g_entities[AXIS_ENT].model = (uint16_t)missing;
+    g_entities[CORPSE_ENT].model = (uint16_t)missing;
+    g_entities[DESTRUCTIBLE_ENT].model = (uint16_t)missing;
+    const std::vector<uint8_t> image = Save();
+    ASSERT_FALSE(image.empty());
+    testconsole::g_console.clear();
+    Sys_SetConsoleCapture(testconsole::CaptureConsole);
+    level.initializing = 1;   // a load runs during the level start
+    const testerrors::Raised raised = LoadImage(image);
+    level.initializing = 0;
+    Sys_SetConsoleCapture(nullptr);
+    ASSERT_EQ(-1, raised.code) << raised.message;
+    const std::string warning =
+        "WARNING: actor model 'nosuchsoldier' couldn't be found! switching to default actor model.\n";
+    size_t count = 0;
+    for (size_t at = testconsole::g_console.find(warning); at != std::string::npos;
+         at = testconsole::g_console.find(warning, at + 1))
+        ++count;
+    EXPECT_EQ(2u, count) << testconsole::g_console;
+    char name[256];
+    for (int num : {(int)AXIS_ENT, (int)CORPSE_ENT})
+    {
+        SV_GetConfigstring(CS_MODELS + g_entities[num].model, name, (int)sizeof(name));
+        EXPECT_STREQ("defaultactor", name) << num;
+    }
+    SV_GetConfigstring(CS_MODELS + g_entities[DESTRUCTIBLE_ENT].model, name, (int)sizeof(name));
+    EXPECT_STREQ("nosuchsoldier", name);
 }
 
 // ---- the tables -----------------------------------------------------------
