@@ -17,11 +17,17 @@ ExternalProject_Add(vrn_defwrite_host
   INSTALL_COMMAND ""
   BUILD_BYPRODUCTS ${VRN_DEFWRITE})
 
-# vrn_add_def_files(<folder>): every readable source in <folder> (relative to
-# data/) becomes the file of the same name under main_shared/ of the game folder.
+# vrn_add_def_files(<folder> [<game folder>]): every readable source in
+# <folder> (relative to data/) becomes the file of the same name under
+# main_shared/ of the game folder, in <game folder> when given, else in
+# <folder>.
 function(vrn_add_def_files folder)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/${folder}/*)
-  set(outdir ${VRN_GAME_DIR}/main_shared/${folder})
+  set(outfolder ${folder})
+  if(ARGC GREATER 1)
+    set(outfolder ${ARGV1})
+  endif()
+  set(outdir ${VRN_GAME_DIR}/main_shared/${outfolder})
   set(outs)
   foreach(src IN LISTS sources)
     get_filename_component(name ${src} NAME)
@@ -29,7 +35,7 @@ function(vrn_add_def_files folder)
       COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir}
       COMMAND ${VRN_DEFWRITE} ${src} ${outdir}/${name}
       DEPENDS ${src} ${VRN_DEFWRITE} vrn_defwrite_host
-      COMMENT "Writing ${folder}/${name}"
+      COMMENT "Writing ${outfolder}/${name}"
       VERBATIM)
     list(APPEND outs ${outdir}/${name})
   endforeach()

@@ -161,7 +161,7 @@ protected:
     {
         PhysLayoutTest::SetUp();
         folder = testfiles::WorkingFolder() + "\\destructiblesrc";
-        for (const char *sub : {"\\zones", "\\destructibledef", "\\destructiblepiece"})
+        for (const char *sub : {"\\zones", "\\destructibledef", "\\destructibleparts"})
             testfiles::MakeFolders(folder + sub);
         WritePiece("body", "model body\nbreakHealth 0\n");
         WritePiece("lid", "model lid\nbreakHealth 50\nbreakNotify lid_dented\nspawnModel1 chip\n"
@@ -169,7 +169,7 @@ protected:
     }
     void WritePiece(const std::string &name, const std::string &body)
     {
-        testfiles::WriteWholeFile(folder + "\\destructiblepiece\\" + name, "DESTRUCTIBLEPIECE\n" + body);
+        testfiles::WriteWholeFile(folder + "\\destructibleparts\\" + name, "DESTRUCTIBLEPIECE\n" + body);
     }
     bool Read(testzones::Zone &zone, const std::string &def, std::string *error)
     {
@@ -228,13 +228,16 @@ TEST_F(DestructibleSourceTest, TheLineWritesEveryFieldTheSourcesGive)
 
 TEST_F(DestructibleSourceTest, WhatTheLineCannotWriteIsRefused)
 {
+    // The first piece number past the last a definition holds.
+    const std::string past = "piece" + std::to_string(DESTRUCTIBLE_MAX_PIECES);
     const struct
     {
-        const char *def;
-        const char *message;
+        std::string def;
+        std::string message;
     } cases[] = {
         {"piece0 body\nburnEffect0 fx/fire\n", "'burnEffect0' is not written to zones"},
-        {"piece0 body\npiece32 lid\n", "'piece32' names a piece past 31"},
+        {"piece0 body\n" + past + " lid\n",
+         "'" + past + "' names a piece past " + std::to_string(DESTRUCTIBLE_MAX_PIECES - 1)},
         {"piece0 missing\n", "cannot read data file"},
         {"piece1 lid\n", "piece 0 has no model"},
         {"piece0 body\npiece0Health lots\n", "'piece0Health' takes a number"},

@@ -323,12 +323,25 @@ TEST(DefWriterText, DestructibleSourcesGiveTheirFiles)
         EXPECT_FALSE(ddw::ConvertSource("cart", c.source, &kind, &text, &error)) << c.source;
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
     }
-    for (const char *name : {"destructibledef/cart", "destructiblepiece/cart_body", "destructiblepiece/cart_door",
-                             "destructiblepiece/cart_tread_left", "destructiblepiece/cart_tread_right"})
+    // Each readable source (its folder in data/) and the file built from it
+    // (its folder in the game folder).
+    const struct
     {
+        const char *source;
+        const char *built;
+    } files[] = {
+        {"destructibledef/cart", "destructibledef/cart"},
+        {"destructibleparts/cart_body", "destructiblepiece/cart_body"},
+        {"destructibleparts/cart_door", "destructiblepiece/cart_door"},
+        {"destructibleparts/cart_tread_left", "destructiblepiece/cart_tread_left"},
+        {"destructibleparts/cart_tread_right", "destructiblepiece/cart_tread_right"},
+    };
+    for (const auto &file : files)
+    {
+        const char *name = file.source;
         SCOPED_TRACE(name);
-        std::string source = testfiles::ReadWholeFile(std::string(VRN_SOURCE_DIR) + "/data/" + name);
-        std::string built = testfiles::ReadWholeFile(std::string(VRN_GAME_DIR) + "/main_shared/" + name);
+        std::string source = testfiles::ReadWholeFile(std::string(VRN_SOURCE_DIR) + "/data/" + file.source);
+        std::string built = testfiles::ReadWholeFile(std::string(VRN_GAME_DIR) + "/main_shared/" + file.built);
         ASSERT_TRUE(ddw::ConvertSource(name, source, &kind, &text, &error)) << error;
         EXPECT_EQ(text, built);
     }

@@ -507,7 +507,7 @@ bool ReadKeyedSource(SourceContext &c, const std::string &file, const char *head
 
 // "destructibledef <name> <definition source>": a destructible definition
 // and its pieces from their readable sources (the pieces' sources in the
-// folder "destructiblepiece" beside the definition's folder), with the
+// folder "destructibleparts" beside the definition's folder), with the
 // models the zone holds before it. Effects, sounds and physics constraints
 // are not written yet: a source that names one is refused.
 bool DestructibleDefLine(SourceContext &c, const std::vector<std::string> &words)
@@ -583,7 +583,7 @@ bool DestructibleDefLine(SourceContext &c, const std::vector<std::string> &words
         if (group == "piece" && suffix.empty())
         {
             std::vector<dfw::SourceLine> states;
-            if (!ReadKeyedSource(c, FolderOf(words[2]) + "../destructiblepiece/" + line.value, "DESTRUCTIBLEPIECE",
+            if (!ReadKeyedSource(c, FolderOf(words[2]) + "../destructibleparts/" + line.value, "DESTRUCTIBLEPIECE",
                                  &states))
                 return false;
             for (const dfw::SourceLine &s : states)
