@@ -118,6 +118,10 @@ inline std::string WaitForServer(const std::string &out, HANDLE process, DWORD m
     if (!WaitForText(out, "Server: proving_ground", process, msec))
         return "";
     const std::string text = ReadText(out);
+    // Every port of the server's range taken (other game processes of a
+    // parallel test run hold the default range): no socket, nothing to join.
+    if (text.find("Couldn't allocate IP port") != std::string::npos)
+        return "";
     const size_t line = text.rfind("Opening IP socket: ");
     const size_t colon = line == std::string::npos ? line : text.find(':', line + 19);
     const int port = colon == std::string::npos ? 0 : atoi(text.c_str() + colon + 1);

@@ -15,12 +15,13 @@ TEST(ProcessNetclient, FourClientsJoinADedicatedServerOverUdp)
     const std::string dir = MakeRunFolder("exe_netclient");
     ASSERT_FALSE(dir.empty());
     const std::string serverOut = dir + "\\server.txt";
-    // The quit comes through the command buffer after the spawn; the wait
+    // The port range is its own, away from the default one the other game
+    // processes of a parallel run take. The quit comes through the command buffer after the spawn; the wait
     // (about a millisecond a frame on a dedicated server) outlasts the join,
     // also when a loaded machine is slow to start the client program.
     PROCESS_INFORMATION server = Start(std::string(VRN_EXE_DIR) + "/varnhold.exe",
                                        "allowdupe +set dedicated 1 +set developer 1 +set logfile 1 "
-                                       "+set party_joinInProgressAllowed 1 +set sv_maxclients 4 +set net_port 28960 "
+                                       "+set party_joinInProgressAllowed 1 +set sv_maxclients 4 +set net_port 29360 "
                                        "+set leave \"wait 20000;quit\" +devmap proving_ground +vstr leave",
                                        dir, serverOut);
     ASSERT_NE(server.hProcess, nullptr);

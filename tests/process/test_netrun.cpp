@@ -26,6 +26,7 @@ struct Run
     const char *folder;
     bool dedicated;
     int netclients;
+    int port;   // a range of its own, away from the default one other game processes take
 };
 
 // One netclient's report line: its slot, snapshots, the players its last
@@ -70,7 +71,7 @@ void PlayOverUdp(const Run &run)
         Start(std::string(VRN_EXE_DIR) + "/varnhold.exe",
               std::string("allowdupe +set dedicated ") + (run.dedicated ? "1" : "0") +
                   " +set r_fullscreen 0 +set r_customMode 640x480 +set developer 1 +set logfile 1"
-                  " +set net_ip 127.0.0.1 +set net_port 28960 +set sv_maxclients 4"
+                  " +set net_ip 127.0.0.1 +set net_port " + std::to_string(run.port) + " +set sv_maxclients 4"
                   " +set party_joinInProgressAllowed 1 +devmap proving_ground",
               dir, serverOut);
     ASSERT_NE(server.hProcess, nullptr);
@@ -118,10 +119,10 @@ void PlayOverUdp(const Run &run)
 
 TEST(ProcessNetrun, FourNetclientsPlayOnADedicatedServer)
 {
-    PlayOverUdp({"exe_netrun_dedicated", true, 4});
+    PlayOverUdp({"exe_netrun_dedicated", true, 4, 29160});
 }
 
 TEST(ProcessNetrun, ThreeNetclientsPlayBesideAListenServersLocalClient)
 {
-    PlayOverUdp({"exe_netrun_listen", false, 3});
+    PlayOverUdp({"exe_netrun_listen", false, 3, 29260});
 }
