@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -356,6 +357,13 @@ const ReadOnlyRanges &ProgramReadOnlyRanges()
     return ranges;
 }
 
+struct FieldKeySlot
+{
+    int row;   // the key's first row; -1 empty
+    unsigned hash;
+    int len;
+};
+
 struct FieldTableIndex
 {
     const FieldDef *fields;
@@ -363,13 +371,26 @@ struct FieldTableIndex
     std::vector<FieldDef> rows;             // the rows as they were indexed
     std::vector<int> writableNames;         // rows whose names are outside read-only data
     std::string writableTexts;              // their texts, each ended by a NUL
-    std::vector<int> slotRow;               // open-addressed by key: the key's first row; -1 empty
-    std::vector<unsigned> slotHash;
-    std::vector<int> slotLen;
+    std::vector<FieldKeySlot> slots;        // open-addressed by key
     std::vector<int> nextRow;               // the next row of the same key; -1 ends
     std::vector<int> lastRow;               // while building: the key's last row so far
     unsigned mask;
+    bool rowsReadOnly;                      // the rows lie in read-only data: they cannot change
 };
+
+// True when the names the index keeps as texts (those outside read-only
+// data) still read as they did.
+bool NamesStillFit(const FieldTableIndex &index, const FieldDef *fields)
+{
+    const char *text = index.writableTexts.c_str();
+    for (int row : index.writableNames)
+    {
+        if (strcmp(fields[row].name, text) != 0)
+            return false;
+        text += strlen(text) + 1;
+    }
+    return true;
+}
 
 // True when the table at that address still has the rows, and the names'
 // texts, the index was made from.
@@ -377,6 +398,8 @@ bool IndexStillFits(const FieldTableIndex &index, const FieldDef *fields, int co
 {
     if (index.fields != fields || index.count != count)
         return false;
+    if (index.rowsReadOnly)
+        return NamesStillFit(index, fields);
     // Sixteen bytes at a time: the C runtime's memcmp goes a byte at a time,
     // and this check runs on every parse.
     const size_t bytes = (size_t)count * sizeof(FieldDef);
@@ -396,14 +419,7 @@ bool IndexStillFits(const FieldTableIndex &index, const FieldDef *fields, int co
         if (have[at] != live[at])
             return false;
     }
-    const char *text = index.writableTexts.c_str();
-    for (int row : index.writableNames)
-    {
-        if (strcmp(fields[row].name, text) != 0)
-            return false;
-        text += strlen(text) + 1;
-    }
-    return true;
+    return NamesStillFit(index, fields);
 }
 
 void BuildFieldTableIndex(FieldTableIndex *index, const FieldDef *fields, int count)
@@ -411,6 +427,8 @@ void BuildFieldTableIndex(FieldTableIndex *index, const FieldDef *fields, int co
     const ReadOnlyRanges &readOnly = ProgramReadOnlyRanges();
     index->fields = fields;
     index->count = count;
+    index->rowsReadOnly = count > 0 && InReadOnlyData(readOnly, (const char *)fields) &&
+                          InReadOnlyData(readOnly, (const char *)(fields + count) - 1);
     index->rows.assign(fields, fields + count);
     index->writableNames.clear();
     index->writableTexts.clear();
@@ -418,9 +436,7 @@ void BuildFieldTableIndex(FieldTableIndex *index, const FieldDef *fields, int co
     while (capacity < (unsigned)count * 2)
         capacity *= 2;
     index->mask = capacity - 1;
-    index->slotRow.assign(capacity, -1);
-    index->slotHash.assign(capacity, 0);
-    index->slotLen.assign(capacity, 0);
+    index->slots.assign(capacity, FieldKeySlot{-1, 0, 0});
     index->nextRow.assign((size_t)count, -1);
     index->lastRow.assign((size_t)count, -1);
     for (int row = 0; row < count; ++row)
@@ -438,16 +454,15 @@ void BuildFieldTableIndex(FieldTableIndex *index, const FieldDef *fields, int co
         unsigned slot = hash & index->mask;
         for (;; slot = (slot + 1) & index->mask)
         {
-            const int first = index->slotRow[slot];
+            FieldKeySlot &entry = index->slots[slot];
+            const int first = entry.row;
             if (first < 0)
             {
-                index->slotRow[slot] = row;
-                index->slotHash[slot] = hash;
-                index->slotLen[slot] = len;
+                entry = FieldKeySlot{row, hash, len};
                 index->lastRow[row] = row;
                 break;
             }
-            if (index->slotHash[slot] == hash && index->slotLen[slot] == len &&
+            if (entry.hash == hash && entry.len == len &&
                 !I_strnicmp(fields[first].name, name, len))
             {
                 // A later row of a key the table already has: it gets the
@@ -489,11 +504,29 @@ const FieldTableIndex &FieldTableIndexFor(const FieldDef *fields, int count)
     return *reuse;
 }
 
+// The row's name against a key of len bytes, without regard to case. Keys
+// are nearly always written as the table writes them: four bytes at a time
+// first, letter by letter only where they differ.
+bool KeysMatch(const char *name, const char *key, int len)
+{
+    int at = 0;
+    for (; at + 4 <= len; at += 4)
+    {
+        uint32_t a, b;
+        memcpy(&a, name + at, 4);
+        memcpy(&b, key + at, 4);
+        if (a != b)
+            break;
+    }
+    return !I_strnicmp(name + at, key + at, len - at);
+}
+
 // Points each row at the start of its value in info (null when its key is
 // absent), in one walk over the pairs. False when a key or value is too long
 // for the lookup's buffers: the caller then looks each row up itself, which
 // reports the long text as Info_ValueForKey does.
-bool FindRowValues(const FieldTableIndex &index, const FieldDef *fields, const char *s, const char **rowValue)
+bool FindRowValues(const FieldTableIndex &index, const FieldDef *fields, const char *s, const char **rowValue,
+                   int *hits, int *hitCount)
 {
     if (*s == '\\')
         ++s;
@@ -514,16 +547,20 @@ bool FindRowValues(const FieldTableIndex &index, const FieldDef *fields, const c
         if (valueLen >= BIG_INFO_VALUE)
             return false;
         const unsigned hash = FieldKeyHash(key, len);
-        for (unsigned slot = hash & index.mask; index.slotRow[slot] >= 0; slot = (slot + 1) & index.mask)
+        for (unsigned slot = hash & index.mask; index.slots[slot].row >= 0; slot = (slot + 1) & index.mask)
         {
-            const int first = index.slotRow[slot];
-            if (index.slotHash[slot] != hash || index.slotLen[slot] != len ||
-                I_strnicmp(fields[first].name, key, len))
+            const FieldKeySlot &entry = index.slots[slot];
+            const int first = entry.row;
+            if (entry.hash != hash || entry.len != len ||
+                !KeysMatch(fields[first].name, key, len))
                 continue;
             if (!rowValue[first])   // the first pair of a key wins
             {
                 for (int row = first; row >= 0; row = index.nextRow[row])
+                {
                     rowValue[row] = s;
+                    hits[(*hitCount)++] = row;
+                }
             }
             break;
         }
@@ -550,7 +587,7 @@ const char *CopyRowValue(const char *s, char *value)
 // text first.
 int32_t MillisecondsOf(const char *value)
 {
-    const double ms = atof(value) * 1000.0;
+    const double ms = I_atof(value) * 1000.0;
     if (ms != ms)
         return 0;
     if (ms >= 2147483647.0)
@@ -571,27 +608,23 @@ bool Info_ParseFieldTable(void *recordPtr, const FieldDef *fields, int fieldCoun
         return true;   // no row has a value
     // On the stack: the custom handlers may parse another table.
     const char *rowValue[FIELD_INDEX_ROWS];
+    int hits[FIELD_INDEX_ROWS];   // the rows that have a value, each once
+    int hitCount = 0;
     char indexedValue[BIG_INFO_VALUE];
     bool indexed = false;
     if (fieldCount > 0 && fieldCount <= FIELD_INDEX_ROWS)
     {
         memset(rowValue, 0, (size_t)fieldCount * sizeof(rowValue[0]));
-        indexed = FindRowValues(FieldTableIndexFor(fields, fieldCount), fields, info, rowValue);
+        indexed = FindRowValues(FieldTableIndexFor(fields, fieldCount), fields, info, rowValue, hits, &hitCount);
+        // The rows are applied in the table's order, as a scan of the rows
+        // would: handlers may rely on an earlier row having been stored.
+        std::sort(hits, hits + hitCount);
     }
-    for (int i = 0; i < fieldCount; ++i)
+    for (int n = 0; n < (indexed ? hitCount : fieldCount); ++n)
     {
+        const int i = indexed ? hits[n] : n;
         const FieldDef &field = fields[i];
-        const char *value;
-        if (indexed)
-        {
-            if (!rowValue[i])
-                continue;
-            value = CopyRowValue(rowValue[i], indexedValue);
-        }
-        else
-        {
-            value = Info_ValueForKey(info, field.name);
-        }
+        const char *value = indexed ? CopyRowValue(rowValue[i], indexedValue) : Info_ValueForKey(info, field.name);
         if (!value[0])
             continue;
         unsigned char *dest = record + field.offset;
@@ -612,13 +645,13 @@ bool Info_ParseFieldTable(void *recordPtr, const FieldDef *fields, int fieldCoun
             I_strncpyz((char *)dest, value, 256);
             break;
         case FIELD_TYPE_INT:
-            StoreField<int32_t>(record, field.offset, atoi(value));
+            StoreField<int32_t>(record, field.offset, I_atoi(value));
             break;
         case FIELD_TYPE_BOOL:
-            StoreField<int32_t>(record, field.offset, atoi(value) != 0 ? 1 : 0);
+            StoreField<int32_t>(record, field.offset, I_atoi(value) != 0 ? 1 : 0);
             break;
         case FIELD_TYPE_FLOAT:
-            StoreField<float>(record, field.offset, (float)atof(value));
+            StoreField<float>(record, field.offset, (float)I_atof(value));
             break;
         case FIELD_TYPE_MILLISECONDS:
             StoreField<int32_t>(record, field.offset, MillisecondsOf(value));

@@ -3,6 +3,7 @@
 
 #include <stdarg.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <time.h>
 
@@ -131,6 +132,71 @@ int I_strnicmp(const char *s0, const char *s1, int n)
 int I_stricmp(const char *s0, const char *s1)
 {
     return I_strnicmp(s0, s1, I_STRNICMP_WHOLE);
+}
+
+double I_atof(const char *s)
+{
+    // Powers of ten a double holds exactly: a whole number of at most 15
+    // digits divided by one of them is the correctly rounded value, which is
+    // what the runtime's reader gives.
+    static const double tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char *p = s;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    uint64_t whole = 0;
+    int significant = 0;
+    int fraction = 0;
+    bool digits = false;
+    for (; (unsigned)(*p - '0') < 10u; ++p)
+    {
+        digits = true;
+        if (whole || *p != '0')
+        {
+            if (++significant > 15)
+                return atof(s);
+            whole = whole * 10 + (uint64_t)(*p - '0');
+        }
+    }
+    if (*p == '.')
+    {
+        for (++p; (unsigned)(*p - '0') < 10u; ++p)
+        {
+            digits = true;
+            if (++fraction > 22)
+                return atof(s);
+            if (whole || *p != '0')
+            {
+                if (++significant > 15)
+                    return atof(s);
+                whole = whole * 10 + (uint64_t)(*p - '0');
+            }
+        }
+    }
+    if (!digits || *p)
+        return atof(s);
+    const double value = (double)whole / tens[fraction];
+    return negative ? -value : value;
+}
+
+int I_atoi(const char *s)
+{
+    const char *p = s;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    int value = 0;
+    int digits = 0;
+    for (; (unsigned)(*p - '0') < 10u; ++p)
+    {
+        if (++digits > 9)
+            return atoi(s);   // past what nine digits hold: the runtime's overflow rule
+        value = value * 10 + (*p - '0');
+    }
+    if (!digits || *p)
+        return atoi(s);
+    return negative ? -value : value;
 }
 
 int I_strncmp(const char *s0, const char *s1, int n)

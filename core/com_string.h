@@ -39,6 +39,12 @@ void I_strncat(char *dest, int size, const char *src);
 // -1, 0 or 1. The case-insensitive forms fold only 'A'..'Z'.
 int I_strnicmp(const char *s0, const char *s1, int n);
 int I_stricmp(const char *s0, const char *s1);
+// The C runtime's atof and atoi, to the bit: a plain decimal ("-12.5",
+// "300") is converted here, which is exact and several times faster than the
+// runtime's locale-aware reader; anything else (spaces, exponents, more
+// digits than a double holds exactly, trailing text) goes to the runtime.
+double I_atof(const char *s);
+int I_atoi(const char *s);
 int I_strncmp(const char *s0, const char *s1, int n);
 int I_strcmp(const char *s0, const char *s1);
 // First case-insensitive occurrence of part in text, or null.

@@ -52,13 +52,13 @@ bool BG_ParseVehicleField(unsigned char *record, const char *text, int type, int
     }
     case VEH_FIELD_MPH_TO_INCHES_PER_SEC:
     {
-        const float value = (float)atof(text) * MPH_TO_INCHES_PER_SEC;
+        const float value = (float)I_atof(text) * MPH_TO_INCHES_PER_SEC;
         memcpy(field, &value, sizeof(value));
         return true;
     }
     case VEH_FIELD_SCALE_THOUSANDTH:
     {
-        const float value = (float)atof(text) * 0.001f;
+        const float value = (float)I_atof(text) * 0.001f;
         memcpy(field, &value, sizeof(value));
         return true;
     }

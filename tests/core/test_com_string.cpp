@@ -602,3 +602,52 @@ TEST(ComString, OrientConcatenateExpressesBInA)
     Orient_Concatenate(aliased, b, aliased);
     EXPECT_EQ(0, memcmp(&aliased, &out, sizeof(out)));
 }
+
+namespace
+{
+uint64_t BitsOf(double d)
+{
+    uint64_t bits;
+    memcpy(&bits, &d, sizeof(bits));
+    return bits;
+}
+}   // namespace
+
+// The quick decimal readers give the C runtime's answer to the bit: on the
+// texts they convert themselves (plain decimals up to 15 digits, up to 22
+// after the point), at their limits, and on the texts they hand back.
+TEST(ComString, QuickAtofAndAtoiAgreeWithTheRuntime)
+{
+    const char *const cases[] = {
+        "0", "-0", "+0", "1", "-1", "30", "0.1", "0.2", "0.3", "1.5", "-12.5", "528", "2.5", ".5", "5.", "-.75",
+        "007", "0.000001", "123456789012345", "1234567890123456", "12345678901234567890", "0.1234567890123456789012",
+        "0.12345678901234567890123", "9007199254740993", "3.14159265358979", "1e5", "1E-3", " 42", "42 ", "12abc",
+        "-", "+", ".", "", "abc", "inf", "nan", "0x10", "1,5", "--1", "999999999", "1000000000", "2147483647",
+        "2147483648", "-2147483648", "-2147483649", "99999999999", "0000000000001", "1.000000000000000000001",
+        "340282346638528859811704183484516925440", "1e39", "-1e-50", "\t7", "3.0e", "100000000000000000000000",
+    };
+    for (const char *text : cases)
+    {
+        EXPECT_EQ(BitsOf(atof(text)), BitsOf(I_atof(text))) << "\"" << text << "\"";
+        EXPECT_EQ(atoi(text), I_atoi(text)) << "\"" << text << "\"";
+    }
+    // Random plain decimals of every shape the quick path takes and just past.
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int i = 0; i < 200000; ++i)
+    {
+        std::string text = (next() & 3) == 0 ? "-" : "";
+        const int whole = (int)(next() % 18);
+        const int fraction = (int)(next() % 25);
+        for (int d = 0; d < whole; ++d)
+            text += (char)('0' + (next() >> 8) % 10);
+        if (fraction || !whole || (next() & 1))
+        {
+            text += '.';
+            for (int d = 0; d < fraction; ++d)
+                text += (char)('0' + (next() >> 8) % 10);
+        }
+        ASSERT_EQ(BitsOf(atof(text.c_str())), BitsOf(I_atof(text.c_str()))) << "\"" << text << "\"";
+        ASSERT_EQ(atoi(text.c_str()), I_atoi(text.c_str())) << "\"" << text << "\"";
+    }
+}
