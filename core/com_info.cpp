@@ -286,19 +286,54 @@ enum
 // Of the length and the first and last four characters, folded to lower
 // case: cheap for the many pairs of a file; names that share both ends are
 // told apart when the probe compares them.
-unsigned FieldKeyHash(const char *key, int len)
+inline __attribute__((always_inline)) unsigned FieldKeyHash(const char *key, int len)
 {
-    unsigned hash = (unsigned)len * 2654435761u;
-    const int ends = len < 4 ? len : 4;
-    for (int i = 0; i < ends; ++i)
+    // The first and last four bytes with bit 0x20 set, which folds the
+    // letters' case (and merges a few other bytes, harmless for a hash).
+    uint32_t first, last;
+    if (len >= 4)
     {
-        unsigned first = (unsigned char)key[i];
-        unsigned last = (unsigned char)key[len - 1 - i];
-        first += (first - 'A' < 26u) ? 'a' - 'A' : 0;
-        last += (last - 'A' < 26u) ? 'a' - 'A' : 0;
-        hash = (hash ^ (first | last << 8)) * 16777619u;
+        memcpy(&first, key, 4);
+        memcpy(&last, key + len - 4, 4);
     }
+    else
+    {
+        first = 0;
+        for (int i = 0; i < len; ++i)
+            first |= (uint32_t)(unsigned char)key[i] << (8 * i);
+        last = first;
+    }
+    unsigned hash = (unsigned)len * 2654435761u;
+    hash = (hash ^ (first | 0x20202020u)) * 16777619u;
+    hash = (hash ^ (last | 0x20202020u)) * 16777619u;
     return hash ^ hash >> 15;
+}
+
+// The length of the text up to its next backslash or its end, sixteen bytes
+// a step. The loads are aligned, so none reaches past the page of the text's
+// last byte.
+inline __attribute__((always_inline)) int LengthToSeparator(const char *s)
+{
+    const uintptr_t misalign = (uintptr_t)s & 15;
+    const __m128i *block = (const __m128i *)(s - misalign);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i backslash = _mm_set1_epi8('\\');
+    __m128i bytes = _mm_load_si128(block);
+    unsigned hits = (unsigned)_mm_movemask_epi8(
+                        _mm_or_si128(_mm_cmpeq_epi8(bytes, zero), _mm_cmpeq_epi8(bytes, backslash))) >>
+                    misalign;
+    if (hits)
+        return __builtin_ctz(hits);
+    int length = 16 - (int)misalign;
+    for (;;)
+    {
+        bytes = _mm_load_si128(++block);
+        hits = (unsigned)_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, zero), _mm_cmpeq_epi8(bytes, backslash)));
+        if (hits)
+            return length + __builtin_ctz(hits);
+        length += 16;
+    }
 }
 
 // The program's read-only data: a name there cannot change, so its pointer
@@ -376,6 +411,16 @@ struct FieldTableIndex
     std::vector<int> lastRow;               // while building: the key's last row so far
     unsigned mask;
     bool rowsReadOnly;                      // the rows lie in read-only data: they cannot change
+    std::vector<unsigned> keySeen;          // by a key's first row: the walk that last found the key
+    unsigned walk;                          // the current walk's number
+};
+
+// A row that has a value, and where its value lies in the string.
+struct RowHit
+{
+    int row;
+    int length;
+    const char *value;
 };
 
 // True when the names the index keeps as texts (those outside read-only
@@ -433,11 +478,13 @@ void BuildFieldTableIndex(FieldTableIndex *index, const FieldDef *fields, int co
     index->writableNames.clear();
     index->writableTexts.clear();
     unsigned capacity = 16;
-    while (capacity < (unsigned)count * 2)
+    while (capacity < (unsigned)count * 4)   // a quarter full: most keys are found at the first slot
         capacity *= 2;
     index->mask = capacity - 1;
     index->slots.assign(capacity, FieldKeySlot{-1, 0, 0});
     index->nextRow.assign((size_t)count, -1);
+    index->keySeen.assign((size_t)count, 0);
+    index->walk = 0;
     index->lastRow.assign((size_t)count, -1);
     for (int row = 0; row < count; ++row)
     {
@@ -478,7 +525,7 @@ void BuildFieldTableIndex(FieldTableIndex *index, const FieldDef *fields, int co
 // The calling thread's index of the table, built or rebuilt when the table
 // at that address is not the one indexed. The index is only read before any
 // field is applied, so a handler that parses another table may replace it.
-const FieldTableIndex &FieldTableIndexFor(const FieldDef *fields, int count)
+FieldTableIndex &FieldTableIndexFor(const FieldDef *fields, int count)
 {
     static thread_local FieldTableIndex *cached[FIELD_INDEX_CACHED];
     static thread_local int nextReplaced;
@@ -518,32 +565,37 @@ bool KeysMatch(const char *name, const char *key, int len)
         if (a != b)
             break;
     }
-    return !I_strnicmp(name + at, key + at, len - at);
+    while (at < len && name[at] == key[at])
+        ++at;
+    return at == len || !I_strnicmp(name + at, key + at, len - at);
 }
 
 // Points each row at the start of its value in info (null when its key is
 // absent), in one walk over the pairs. False when a key or value is too long
 // for the lookup's buffers: the caller then looks each row up itself, which
 // reports the long text as Info_ValueForKey does.
-bool FindRowValues(const FieldTableIndex &index, const FieldDef *fields, const char *s, const char **rowValue,
-                   int *hits, int *hitCount)
+// Kept out of the parse's body: inlined there, the walk's pointers are
+// spilled to the stack on every letter.
+__attribute__((noinline)) bool FindRowValues(FieldTableIndex &index, const FieldDef *fields, const char *s,
+                                             RowHit *hits, int *hitCount)
 {
+    if (++index.walk == 0)   // the numbers went round: forget every earlier walk
+    {
+        std::fill(index.keySeen.begin(), index.keySeen.end(), 0u);
+        index.walk = 1;
+    }
     if (*s == '\\')
         ++s;
     for (;;)
     {
-        int len = 0;
-        while (s[len] && s[len] != '\\')
-            ++len;
+        const int len = LengthToSeparator(s);
         if (len >= BIG_INFO_KEY)
             return false;
         if (!s[len])
             return true;
         const char *key = s;
         s += len + 1;
-        int valueLen = 0;
-        while (s[valueLen] && s[valueLen] != '\\')
-            ++valueLen;
+        const int valueLen = LengthToSeparator(s);
         if (valueLen >= BIG_INFO_VALUE)
             return false;
         const unsigned hash = FieldKeyHash(key, len);
@@ -554,13 +606,11 @@ bool FindRowValues(const FieldTableIndex &index, const FieldDef *fields, const c
             if (entry.hash != hash || entry.len != len ||
                 !KeysMatch(fields[first].name, key, len))
                 continue;
-            if (!rowValue[first])   // the first pair of a key wins
+            if (index.keySeen[first] != index.walk)   // the first pair of a key wins
             {
+                index.keySeen[first] = index.walk;
                 for (int row = first; row >= 0; row = index.nextRow[row])
-                {
-                    rowValue[row] = s;
-                    hits[(*hitCount)++] = row;
-                }
+                    hits[(*hitCount)++] = RowHit{row, valueLen, s};
             }
             break;
         }
@@ -571,14 +621,11 @@ bool FindRowValues(const FieldTableIndex &index, const FieldDef *fields, const c
     }
 }
 
-// Copies the value at s (up to the next backslash) into value.
-const char *CopyRowValue(const char *s, char *value)
+// Copies a row's value into value, ended.
+const char *CopyRowValue(const RowHit &hit, char *value)
 {
-    int len = 0;
-    while (s[len] && s[len] != '\\')
-        ++len;
-    memcpy(value, s, (size_t)len);
-    value[len] = 0;
+    memcpy(value, hit.value, (size_t)hit.length);
+    value[hit.length] = 0;
     return value;
 }
 // Seconds in whole milliseconds. A time past what an int holds (or not a
@@ -607,24 +654,21 @@ bool Info_ParseFieldTable(void *recordPtr, const FieldDef *fields, int fieldCoun
     if (!info)
         return true;   // no row has a value
     // On the stack: the custom handlers may parse another table.
-    const char *rowValue[FIELD_INDEX_ROWS];
-    int hits[FIELD_INDEX_ROWS];   // the rows that have a value, each once
+    RowHit hits[FIELD_INDEX_ROWS];   // the rows that have a value, each once
     int hitCount = 0;
     char indexedValue[BIG_INFO_VALUE];
     bool indexed = false;
     if (fieldCount > 0 && fieldCount <= FIELD_INDEX_ROWS)
     {
-        memset(rowValue, 0, (size_t)fieldCount * sizeof(rowValue[0]));
-        indexed = FindRowValues(FieldTableIndexFor(fields, fieldCount), fields, info, rowValue, hits, &hitCount);
+        indexed = FindRowValues(FieldTableIndexFor(fields, fieldCount), fields, info, hits, &hitCount);
         // The rows are applied in the table's order, as a scan of the rows
         // would: handlers may rely on an earlier row having been stored.
-        std::sort(hits, hits + hitCount);
+        std::sort(hits, hits + hitCount, [](const RowHit &a, const RowHit &b) { return a.row < b.row; });
     }
     for (int n = 0; n < (indexed ? hitCount : fieldCount); ++n)
     {
-        const int i = indexed ? hits[n] : n;
-        const FieldDef &field = fields[i];
-        const char *value = indexed ? CopyRowValue(rowValue[i], indexedValue) : Info_ValueForKey(info, field.name);
+        const FieldDef &field = fields[indexed ? hits[n].row : n];
+        const char *value = indexed ? CopyRowValue(hits[n], indexedValue) : Info_ValueForKey(info, field.name);
         if (!value[0])
             continue;
         unsigned char *dest = record + field.offset;

@@ -176,7 +176,9 @@ double I_atof(const char *s)
     }
     if (!digits || *p)
         return atof(s);
-    const double value = (double)whole / tens[fraction];
+    // Nine digits or fewer convert as a 32-bit number (one instruction here).
+    const double digitsValue = whole < 1000000000u ? (double)(int32_t)whole : (double)(int64_t)whole;
+    const double value = fraction ? digitsValue / tens[fraction] : digitsValue;
     return negative ? -value : value;
 }
 

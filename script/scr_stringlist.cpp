@@ -463,10 +463,15 @@ inline uint32_t Scr_ShortHash(int length, const char *text)
     return hash;
 }
 
+// The program never leaves the "C" locale, where tolower changes A-Z only:
+// the same fold without a runtime call a letter.
 void Scr_Lowercase(char *out, const char *text, int length)
 {
     for (int i = 0; i < length; ++i)
-        out[i] = (char)tolower((unsigned char)text[i]);
+    {
+        const unsigned c = (unsigned char)text[i];
+        out[i] = (char)(c - 'A' < 26u ? c + ('a' - 'A') : c);
+    }
 }
 } // namespace
 

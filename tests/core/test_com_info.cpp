@@ -555,7 +555,8 @@ TEST(ComInfo, ParseFieldTableReportsAMissingModelAfterFillingTheRest)
 // A table of many keys finds in each field what Info_ValueForKey finds: the
 // first pair of the key without regard to case, over strings with repeated
 // keys, empty values, a key left without a value, with and without the
-// leading backslash, and beyond the pairs the parse indexes at once.
+// leading backslash, values long and short, strings at every alignment, and
+// beyond the pairs the parse indexes at once.
 TEST(ComInfo, ParseFieldTableAgreesWithValueForKeyOnEveryKey)
 {
     const char *const names[] = {"fireTime", "FIRETIME", "ammo", "a", "b", "clipName", "x", "longerKeyName"};
@@ -581,14 +582,22 @@ TEST(ComInfo, ParseFieldTableAgreesWithValueForKeyOnEveryKey)
             std::string key = names[next(KEYS)];
             if (next(3) == 0)
                 key[0] = (char)(key[0] ^ 0x20);   // the other case
-            info += key + "\\" + (next(4) ? std::to_string(next(1000)) : std::string());
+            std::string value = next(4) ? std::to_string(next(1000)) : std::string();
+            if (next(3) == 0)   // a longer value, across the 16-byte steps of the walk
+                value += std::string(next(40), (char)('a' + next(26)));
+            info += key + "\\" + value;
             if (p + 1 < pairs)
                 info += "\\";
         }
         if (next(4) == 0)
             info += (pairs ? "\\" : "") + std::string("b");   // a key without a value
         memset(record, 0, sizeof(record));
-        ASSERT_TRUE(Info_ParseFieldTable(record, fields, KEYS, info.c_str(), FIELD_TYPE_CUSTOM, nullptr, nullptr));
+        // The string starts at each offset within 16 bytes.
+        alignas(16) static char placed[16 + 131072];
+        ASSERT_LT(info.size(), sizeof(placed) - 16);
+        char *at = placed + round % 16;
+        memcpy(at, info.c_str(), info.size() + 1);
+        ASSERT_TRUE(Info_ParseFieldTable(record, fields, KEYS, at, FIELD_TYPE_CUSTOM, nullptr, nullptr));
         for (int i = 0; i < KEYS; ++i)
             EXPECT_STREQ(Info_ValueForKey(info.c_str(), names[i]), record[i]) << info << " key " << names[i];
     }
