@@ -29,6 +29,7 @@ enum
     VEHICLE = 100,
     TARGET = 101,
     RIDER = 0,   // a player: entity 0 with client 0
+    FIRST_SPAWNED = 200,
 };
 
 // The wall's near face, ahead of the vehicle along +x.
@@ -117,6 +118,7 @@ protected:
         Load(mapwriter::BuildWorld(layout));
         level.time = 10000;
         level.previousTime = 9950;
+        level.num_entities = FIRST_SPAWNED;   // shots spawn their events and missiles from here
     }
     void TearDown() override
     {
