@@ -237,3 +237,32 @@ TEST_F(VehicleGunnerTest, ARocketGunLaunchesFromTheFlashWithTheVehiclesVelocity)
     EXPECT_EQ(ent->s.number, rocket->parent.number - 1) << "the vehicle fired it";
 }
 }   // namespace
+
+namespace
+{
+TEST_F(VehicleGunnerTest, TheDriversFlameGunAimsAboveHisViewAndFiresOnHisSecondButton)
+{
+    Info().driverControlledGunPos = 0;
+    Info().gunnerWeaponIndex[0] = FLAME;
+    GameEntity *ent = Spawn();
+    GameEntity *driver = Seat(ent, 0);
+    PlayerState &ps = driver->client->ps;
+    ps.origin[2] = 100;
+    VEH_UpdateDriverTurret(ent);
+    const VehicleGunnerTarget &target = ent->vehicle->gunnerTarget[0];
+    EXPECT_EQ(1, target.hasTarget);
+    EXPECT_NEAR(5000.0f * cosf(6.0f * COM_DEG2RAD), target.position.x, 0.1f);
+    EXPECT_NEAR(100.0f + 5000.0f * sinf(6.0f * COM_DEG2RAD), target.position.z, 0.1f);
+
+    // The attack button is the main turret's; the gun is the second button's.
+    driver->client->buttons = 1;
+    EXPECT_FALSE(Fire(ent));
+    driver->client->buttons = 0x4000;
+    ent->vehicle->gunner[0].flags = 0;   // one flash
+    NewEvents(ent);
+    EXPECT_TRUE(Fire(ent));
+    EXPECT_EQ((std::vector<int>{EV_FIRE_GUNNER_1}), NewEvents(ent));
+    EXPECT_EQ(0x40, ps.eFlags & 0x40) << "the player fires a gas weapon";
+    EXPECT_EQ(0x40, ent->flags & 0x40) << "and so does the vehicle";
+}
+}   // namespace

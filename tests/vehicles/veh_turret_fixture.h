@@ -26,6 +26,7 @@ enum
     MG = 1,
     ROCKET = 2,
     GRENADE = 3,
+    FLAME = 4,
     VEHICLE = 100,
     TARGET = 101,
     RIDER = 0,   // a player: entity 0 with client 0
@@ -74,6 +75,9 @@ protected:
         rocket.fireTime = 500;
         weapontest::testWeaponDefs[GRENADE].internalName = "gun_grenade";
         weapontest::testWeaponDefs[GRENADE].weaponType = WEAPTYPE_GRENADE;
+        weapontest::testWeaponDefs[FLAME].internalName = "gun_flame";
+        weapontest::testWeaponDefs[FLAME].weaponType = WEAPTYPE_GAS;
+        weapontest::testWeaponDefs[FLAME].fireTime = 50;
 
         using modeltest::Child;
         gdobjtest::AddModel("vehicle_gun_test",
@@ -237,14 +241,7 @@ private:
     }
     void StopScript()
     {
-        uint16_t &entArray = scr_varPub[kInst].classes[SCR_CLASS_ENTITY].entArrayId;
-        if (entArray)
-        {
-            Scr_ClearObjectChildren(kInst, entArray);
-            Scr_ReleaseObject(entArray, kInst);
-            entArray = 0;
-        }
-        Scr_FreeGlobalObjects(kInst, true);
+        scrvm::FreeLevelObjects(kInst);
         Scr_SetReportCapture(nullptr);
         Scr_FreeSourceBuffers(kInst);
     }
