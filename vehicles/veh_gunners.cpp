@@ -117,7 +117,7 @@ void VEH_AimGunners(GameEntity *ent)
 
 void VEH_AimGunner(GameEntity *ent, int gunner)
 {
-    if (Dvar_GetInt("g_connectpaths"))
+    if (gunner < 0 || gunner >= VEH_GUNNER_COUNT || Dvar_GetInt("g_connectpaths"))
         return;
     Vehicle *veh = ent->vehicle;
     VehicleGunner &state = veh->gunner[gunner];
@@ -132,8 +132,9 @@ void VEH_AimGunner(GameEntity *ent, int gunner)
     LerpEntityStateVehicleGunnerAngles &angles = ent->s.lerp.u.vehicle.gunnerAngles[gunner];
     const Vec3 base = GunnerBaseAngles(ent, gunner);
     const VehicleGunnerTarget &target = veh->gunnerTarget[gunner];
+    const GameEntity *targetEnt = VEH_TargetEntity(target.entNum);
     const GameEntity *rider = VEH_SeatPlayer(veh, gunner + 1);
-    if (rider && target.hasTarget && target.entNum != VEH_ENTNUM_NONE)
+    if (rider && target.hasTarget && targetEnt)
         rider = nullptr;   // an entity target overrides the rider's view
 
     Vec3 desired = base;
@@ -147,9 +148,7 @@ void VEH_AimGunner(GameEntity *ent, int gunner)
     }
     else if (!rider && target.hasTarget)
     {
-        const Vec3 point = target.entNum != VEH_ENTNUM_NONE
-                               ? Vec3Add(g_entities[target.entNum].currentOrigin, target.offset)
-                               : target.position;
+        const Vec3 point = targetEnt ? Vec3Add(targetEnt->currentOrigin, target.offset) : target.position;
         dir = Vec3Sub(point, barrel.row[3]);
         aimed = true;
     }
@@ -193,7 +192,7 @@ void VEH_GunnersFire(GameEntity *ent)
 
 void VEH_GunnerFireThink(GameEntity *ent, int gunner)
 {
-    if (ent->health <= 0)
+    if (gunner < 0 || gunner >= VEH_GUNNER_COUNT || ent->health <= 0)
         return;
     Vehicle *veh = ent->vehicle;
     VehicleGunner &state = veh->gunner[gunner];
@@ -219,6 +218,8 @@ void VEH_GunnerFireThink(GameEntity *ent, int gunner)
 
 void VEH_FireGunner(GameEntity *shooter, GameEntity *ent, int gunner)
 {
+    if (gunner < 0 || gunner >= VEH_GUNNER_COUNT)
+        return;   // the caller names no gunner seat
     if (ent->health <= 0)
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Vehicle must have health to control the turret");
     Vehicle *veh = ent->vehicle;

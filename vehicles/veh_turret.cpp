@@ -24,11 +24,9 @@ const float kOnTarget = 1.0f;       // degrees on both axes
 const float kGasAimPitchUp = 6.0f;  // degrees
 
 // Where the turret aims: its position, or its entity's origin plus the offset.
-Vec3 TurretAimPoint(const Vehicle *veh)
+Vec3 TurretAimPoint(const Vehicle *veh, const GameEntity *target)
 {
-    if (veh->turretTargetEnt == VEH_ENTNUM_NONE)
-        return veh->turretTargetPos;
-    return Vec3Add(g_entities[veh->turretTargetEnt].currentOrigin, veh->turretTargetOffset);
+    return target ? Vec3Add(target->currentOrigin, veh->turretTargetOffset) : veh->turretTargetPos;
 }
 
 void TurretBaseAngles(GameEntity *ent, Vec3 *angles)
@@ -44,7 +42,8 @@ void TurretBaseAngles(GameEntity *ent, Vec3 *angles)
 }
 
 // The on-target and sight notifies of one aimed step.
-void NotifyAim(GameEntity *ent, Vehicle *veh, bool onTarget, const Vec3 &barrel, const Vec3 &aim)
+void NotifyAim(GameEntity *ent, Vehicle *veh, const GameEntity *target, bool onTarget, const Vec3 &barrel,
+               const Vec3 &aim)
 {
     if (!onTarget)
     {
@@ -53,13 +52,12 @@ void NotifyAim(GameEntity *ent, Vehicle *veh, bool onTarget, const Vec3 &barrel,
         return;
     }
     VEH_TurretNotify(ent, scr_const.turret_on_target);
-    if (veh->turretTargetEnt == VEH_ENTNUM_NONE)
+    if (!target)
     {
         VEH_TurretNotify(ent, scr_const.turret_no_vis);
         return;
     }
-    const bool clear =
-        G_SightTrace(barrel, aim, ent->s.number, veh->turretTargetEnt, VEH_TURRET_SIGHT_CONTENTS) != 0;
+    const bool clear = G_SightTrace(barrel, aim, ent->s.number, target->s.number, VEH_TURRET_SIGHT_CONTENTS) != 0;
     veh->turretTargetBlocked = clear ? 0 : 1;
     VEH_TurretNotify(ent, clear ? scr_const.turret_on_vistarget : scr_const.turret_no_vis);
 }
@@ -121,12 +119,16 @@ const VehicleInfo &VEH_TurretInfoOf(const GameEntity *ent)
     return veh_infoTable.infos[ent->vehicle->infoIndex];
 }
 
+GameEntity *VEH_TargetEntity(int entNum)
+{
+    return entNum >= 0 && entNum < MAX_GENTITIES && entNum != VEH_ENTNUM_NONE ? &g_entities[entNum] : nullptr;
+}
+
 GameEntity *VEH_SeatOccupant(const Vehicle *veh, int seat)
 {
     if (seat < 0 || seat >= VEH_SEAT_COUNT)
         return nullptr;
-    const int n = veh->occupant[seat];
-    return n >= 0 && n < MAX_GENTITIES && n != VEH_ENTNUM_NONE ? &g_entities[n] : nullptr;
+    return VEH_TargetEntity(veh->occupant[seat]);
 }
 
 GameEntity *VEH_SeatPlayer(const Vehicle *veh, int seat)
@@ -208,7 +210,8 @@ void VEH_AimTurret(GameEntity *ent)
         VEH_WindDownAimState(&veh->turret.aimState);
         return;
     }
-    const Vec3 aim = TurretAimPoint(veh);
+    const GameEntity *target = VEH_TargetEntity(veh->turretTargetEnt);
+    const Vec3 aim = TurretAimPoint(veh, target);
     Matrix43 barrelMat;
     if (!VEH_BoneWorldMatrix(ent, veh->bones.barrel, &barrelMat))
         return;
@@ -220,7 +223,7 @@ void VEH_AimTurret(GameEntity *ent)
     const GameEntity *driver = VEH_SeatPlayer(veh, 0);
     // A driver aims the turret with his view: its yaw turns with his head
     // unless he steers or flies.
-    if (driver && veh->turretTargetEnt == VEH_ENTNUM_NONE && !(driver->client->ps.eFlags & PLAYER_STEERING) &&
+    if (driver && !target && !(driver->client->ps.eFlags & PLAYER_STEERING) &&
         info.type != VEH_HELICOPTER)
         base.y = driver->client->ps.viewangles[1];
     Axis3 frame;
@@ -242,7 +245,7 @@ void VEH_AimTurret(GameEntity *ent)
     const float yawError = fabsf(AngleDelta(desired.y, gun.gunYaw));
     const bool rotating = (pitchError >= 2.0f && !pitchClamped) || (yawError >= 2.0f && !yawClamped);
     VEH_StepAimState(ent, &veh->turret.aimState, rotating, -1);
-    NotifyAim(ent, veh, pitchError < kOnTarget && yawError < kOnTarget, barrel, aim);
+    NotifyAim(ent, veh, target, pitchError < kOnTarget && yawError < kOnTarget, barrel, aim);
 }
 
 void VEH_UpdateDriverTurret(GameEntity *ent)

@@ -10,6 +10,9 @@ struct WeaponDef;
 const VehicleInfo &VEH_TurretInfoOf(const GameEntity *ent);
 // The entity in the seat (0 driver, 1 to 4 gunners), null when empty.
 GameEntity *VEH_SeatOccupant(const Vehicle *veh, int seat);
+// The entity a turret or gunner aims at; null for none (1023) and for a
+// number that names no entity (a damaged saved game): the aim is a position.
+GameEntity *VEH_TargetEntity(int entNum);
 // The player in the seat, null for an empty seat or one without a client.
 GameEntity *VEH_SeatPlayer(const Vehicle *veh, int seat);
 // The world placement of one of the vehicle's bones; false for a bone it lacks (-1).

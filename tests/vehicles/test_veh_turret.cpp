@@ -252,3 +252,31 @@ TEST_F(VehicleTurretTest, TheControllersTurnTheTurretBarrelAndGunnerBones)
     EXPECT_FALSE(VEH_GetGunnerBone(&g_entities[TARGET], 1, &origin, &forward));
 }
 }   // namespace
+
+namespace
+{
+// A record from a damaged saved game: target numbers that name no entity
+// aim at the positions, and a gunner past the four seats does nothing.
+TEST_F(VehicleTurretTest, TargetNumbersThatNameNoEntityAimAtThePosition)
+{
+    GameEntity *ent = Spawn();
+    Vehicle *veh = ent->vehicle;
+    AimAt(ent, Off(ent, 0, 0));
+    for (int bad : {5000, -7})
+    {
+        veh->turretTargetEnt = bad;
+        veh->gunnerTarget[0] = {1, bad, Vec3{1000, 0, 0}, Vec3{0, 0, 0}};
+        Step(ent);
+        EXPECT_EQ("turret_no_vis, turret_on_target", Notifies()) << bad;
+        VEH_AimGunners(ent);
+        EXPECT_NE(0.0f, ent->s.lerp.u.vehicle.gunnerAngles[0].pitch) << "aimed down at the position";
+    }
+    for (int gunner : {-1, 4, 100})
+    {
+        VEH_AimGunner(ent, gunner);
+        VEH_GunnerFireThink(ent, gunner);
+        VEH_FireGunner(nullptr, ent, gunner);
+    }
+    EXPECT_EQ("", Notifies());
+}
+}   // namespace
