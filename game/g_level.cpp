@@ -12,6 +12,11 @@ int G_LevelTime()
     return level.time;
 }
 
+int G_LevelFrameMsec()
+{
+    return level.time > level.previousTime ? level.time - level.previousTime : 0;
+}
+
 bool G_LevelRegistrationAllowed()
 {
     return level.initializing != 0;

@@ -100,26 +100,11 @@ int VEH_GetTeam(const GameEntity *vehicle)
     return ValidEnt(vehicle) ? g_useStandins.vehicleTeam[vehicle->s.number] : 0;
 }
 
-int VEH_GetWeapon(const GameEntity *vehicle)
-{
-    return ValidEnt(vehicle) ? g_useStandins.vehicleWeapon[vehicle->s.number] : 0;
-}
-
 int VEH_GetPlayerSeat(const GameEntity *vehicle, const GameEntity *player)
 {
     if (!ValidEnt(vehicle) || !player || player->s.number < 0 || player->s.number >= MAX_GAME_CLIENTS)
         return -1;
     return g_useStandins.playerSeat[player->s.number];
-}
-
-bool VEH_GetGunnerBone(const GameEntity *vehicle, int seat, Vec3 *origin, Vec3 *forward)
-{
-    Record("VEH_GetGunnerBone", vehicle, seat);
-    if (!ValidEnt(vehicle) || !g_useStandins.gunnerTagReported[vehicle->s.number])
-        return false;
-    *origin = g_useStandins.gunnerTagOrigin[vehicle->s.number];
-    *forward = g_useStandins.gunnerTagForward[vehicle->s.number];
-    return true;
 }
 
 int Actor_GetNodeUseCount(const Actor *actor)

@@ -35,11 +35,7 @@ struct UseStandins
     int vehicleUseHint[1024];              // hint-string index for the player, -1 none
     const char *vehicleLookAt[1024][2];    // the definition's two look-at strings (null none)
     int vehicleTeam[1024];
-    int vehicleWeapon[1024];               // the vehicle's weapon index, 0 none
     int playerSeat[MAX_GAME_CLIENTS];      // the seat the player takes: 0 driver, 1..4 gunners, -1 none
-    uint8_t gunnerTagReported[1024];       // the vehicle reports its gunner seats' tags
-    Vec3 gunnerTagOrigin[1024];            // where a reported gunner bone stands
-    Vec3 gunnerTagForward[1024];           // and where it points
     // Actors by actor slot.
     int actorNodeUseCount[USE_STANDIN_ACTORS];            // times the actor has used its claimed node
     // Smoke between any two points: when set, the blocker visibility answered.
@@ -59,11 +55,7 @@ int VEH_GetDefFlags(const GameEntity *vehicle);
 int VEH_GetUseHint(GameEntity *vehicle, GameEntity *player, const char **side);
 const char *VEH_GetLookAtString(const GameEntity *vehicle, int which);
 int VEH_GetTeam(const GameEntity *vehicle);
-int VEH_GetWeapon(const GameEntity *vehicle);   // 0 none
 int VEH_GetPlayerSeat(const GameEntity *vehicle, const GameEntity *player);   // 0 driver, 1..4 gunners, -1 none
-// The world placement of the gunner bone of the seat; false when the vehicle
-// does not report the seat's tag.
-bool VEH_GetGunnerBone(const GameEntity *vehicle, int seat, Vec3 *origin, Vec3 *forward);
 // Actors' use of their claimed node.
 int Actor_GetNodeUseCount(const Actor *actor);
 // The smoke between two points: the share of visibility left (1 clear).

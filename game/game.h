@@ -86,6 +86,8 @@ void G_BeginScriptOnlyLevel();
 void G_AdvanceScriptOnlyLevel(int msec);
 // The level's time in ms.
 int G_LevelTime();
+// The length of the game frame now running (level time less the previous frame's), not below 0.
+int G_LevelFrameMsec();
 // Whether new assets may still register with the level (while it starts),
 // the game's registration of a newly loaded weapon, and the rebuild of an
 // entity's display object: what the actor code uses of the level.
@@ -343,3 +345,6 @@ int G_DObjGetWorldTagPos(GameEntity *ent, ScrStringId tagName, Vec3 *out);
 #include "game/g_actor_services.h"
 
 #include "game/weapon/g_weapon_accuracy.h"
+// What vehicle guns fire with: bullets, rockets and flame.
+#include "game/weapon/g_bullet.h"
+#include "game/weapon/g_weapon_fire.h"

@@ -5,7 +5,7 @@
 
 #include "game/game.h"
 
-VehicleDObjStandin g_vehicleDObjStandin = {0, -1, {}, 0, {}};
+VehicleDObjStandin g_vehicleDObjStandin = {0, -1, {}};
 
 void VEH_UpdateVehicleDObj(GameEntity *ent)
 {
@@ -19,12 +19,6 @@ bool VEH_GetSeatTag(const GameEntity *, int seat, uint16_t *tagName)
         return false;
     *tagName = g_vehicleDObjStandin.seatTags[seat];
     return true;
-}
-
-void VEH_BoneControllers(GameEntity *, const uint32_t *partBits)
-{
-    ++g_vehicleDObjStandin.controllerCalls;
-    memcpy(g_vehicleDObjStandin.lastControllerParts, partBits, sizeof(g_vehicleDObjStandin.lastControllerParts));
 }
 
 void VEH_ResetDObjStandin()

@@ -10,8 +10,6 @@ void VEH_UpdateVehicleDObj(GameEntity *ent);
 // The tag a seat of the vehicle uses (its alternative tag when the seat
 // takes one); false when the vehicle has no such seat.
 bool VEH_GetSeatTag(const GameEntity *ent, int seat, uint16_t *tagName);
-// The bone controllers of the handler rows of vehicles: turn the wheels and guns before the skeleton is posed.
-void VEH_BoneControllers(GameEntity *ent, const uint32_t *partBits);
 
 enum
 {
@@ -22,8 +20,6 @@ struct VehicleDObjStandin
     int refreshCalls;
     int lastRefreshEntity;
     uint16_t seatTags[VEH_STANDIN_SEATS];   // 0: no such seat
-    int controllerCalls;
-    uint32_t lastControllerParts[4];
 };
 extern VehicleDObjStandin g_vehicleDObjStandin;
 void VEH_ResetDObjStandin();

@@ -13,10 +13,6 @@ void VEH_PlayerDriving(GameEntity *ent);
 void VEH_CheckBlockingVehicles(GameEntity *ent);
 void VEH_AirPathCollision(GameEntity *ent);
 void VEH_PushTouchingEntities(GameEntity *ent);
-void VEH_AimDriverControlledTurret(GameEntity *ent);
-void VEH_AimTurret(GameEntity *ent);
-void VEH_AimGunners(GameEntity *ent);
-void VEH_FireGunners(GameEntity *ent);
 void VEH_BodyJolt(GameEntity *ent);
 void VEH_ComputeSteerYaw(GameEntity *ent);
 

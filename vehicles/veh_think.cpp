@@ -183,10 +183,10 @@ void VEH_Think(GameEntity *ent)
         G_DebugBox(veh->origin, Vec3{-2, -2, -2}, Vec3{2, 2, 2}, 0.0f, kYellow, 0, 1);
     }
     veh->turret.flags &= ~0x1;
-    VEH_AimDriverControlledTurret(ent);
+    VEH_UpdateDriverTurret(ent);
     VEH_AimTurret(ent);
     VEH_AimGunners(ent);
-    VEH_FireGunners(ent);
+    VEH_GunnersFire(ent);
     VEH_BodyJolt(ent);
     if (!veh->physVehicle)
         VEH_ComputeSteerYaw(ent);

@@ -163,22 +163,29 @@ TEST_F(DObjEntityTest, BonesAndTagsAreCarriedByTheEntityPlacement)
 TEST_F(DObjEntityTest, TheSkeletonIsPosedOnceASkeletonFrame)
 {
     GameEntity &ent = Modelled(PARENT, "turret");
-    ent.handler = 10;                                       // a vehicle's row: its controllers turn bones
+    ent.handler = 10;   // a vehicle's row: its controllers turn the turret (the pivot) and the barrel
+    static Vehicle vehicle;
+    memset(&vehicle.bones, 0xff, sizeof(vehicle.bones));
+    vehicle.bones.turret = 1;
+    vehicle.bones.barrel = 2;
+    ent.vehicle = &vehicle;
+    ent.s.lerp.u.vehicle.gunYaw = 90.0f;   // the turret's yaw stands for the pivot's own quarter turn
+    const DObj *obj = Com_GetServerDObj(PARENT);
+    const auto controlled = [&] { return obj->skel.partBits[DOBJ_SKEL_CONTROL][0]; };
     const uint32_t barrelOnly[4] = {0x20000000, 0, 0, 0};   // bone 0 is the top bit
     G_DObjControllers(&ent, barrelOnly);
-    EXPECT_EQ(g_vehicleDObjStandin.controllerCalls, 1);
     // The bones it hangs from come along.
-    EXPECT_EQ(g_vehicleDObjStandin.lastControllerParts[0], 0xE0000000u);
-    const DObj *obj = Com_GetServerDObj(PARENT);
+    EXPECT_EQ(controlled(), 0x60000000u);
     EXPECT_EQ(obj->skel.timeStamp, SV_GetSkeletonFrame());
     EXPECT_EQ(obj->skel.partBits[DOBJ_SKEL_CALC][0], 0xE0000000u);
     EXPECT_EQ((uintptr_t)obj->skel.mat % 16, 0u);
 
+    const_cast<DObj *>(obj)->skel.partBits[DOBJ_SKEL_CONTROL][0] = 0;
     G_DObjControllers(&ent, barrelOnly);
     G_DObjCalcBone(&ent, 1);
     Vec3 pos;
     G_DObjGetWorldTagPos(&ent, Tag("tag_barrel"), &pos);
-    EXPECT_EQ(g_vehicleDObjStandin.controllerCalls, 1) << "finished bones are not posed again this frame";
+    EXPECT_EQ(controlled(), 0u) << "finished bones are not posed again this frame";
 
     const uint32_t previous = SV_GetSkeletonFrame();
     G_StartSkeletonFrame();
@@ -186,12 +193,12 @@ TEST_F(DObjEntityTest, TheSkeletonIsPosedOnceASkeletonFrame)
     EXPECT_NE(SV_GetSkeletonFrame(), 0u);
     EXPECT_EQ(SV_GetSkeletonMemoryUsed(), 0);
     G_DObjCalcBone(&ent, 1);
-    EXPECT_EQ(g_vehicleDObjStandin.controllerCalls, 2);
-    EXPECT_EQ(g_vehicleDObjStandin.lastControllerParts[0], 0xC0000000u);
+    EXPECT_EQ(controlled(), 0x40000000u);
     EXPECT_EQ(obj->skel.partBits[DOBJ_SKEL_CALC][0], 0xC0000000u) << "an older frame's bones are cleared";
     G_DObjGetWorldTagPos(&ent, Tag("tag_barrel"), &pos);
-    EXPECT_EQ(g_vehicleDObjStandin.controllerCalls, 3);
-    EXPECT_TRUE(Near(pos, {0, 10, 20}));
+    EXPECT_EQ(controlled(), 0x60000000u);
+    EXPECT_TRUE(Near(pos, {0, 10, 20})) << pos.x << " " << pos.y << " " << pos.z;
+    ent.vehicle = nullptr;
 }
 
 TEST_F(DObjEntityTest, SkeletonMemoryIsAlignedAndRunsOutSafely)

@@ -18,6 +18,7 @@
 #include "gameshared/pmove/bg_pmove.h"
 #include "gameshared/weapon/bg_weapons.h"
 #include "tests/support/weapon_table.h"
+#include "vehicles/vehicles.h"
 
 namespace
 {
@@ -253,11 +254,15 @@ TEST_F(CrosshairTest, AGunnerLooksAlongHisBoneOrSeesHisVehicle)
     EXPECT_EQ(LookFlags(), 0);
     EXPECT_EQ(LookAt(), vehicle) << "no bone: the vehicle";
 
-    // The bone points left, at the enemy moved there.
+    // The gun's flash (without a model, the vehicle's own placement) points
+    // left, at the enemy moved there.
     Place(enemy, At(0, 100, 0));
-    g_useStandins.gunnerTagReported[vehicle->s.number] = 1;
-    g_useStandins.gunnerTagOrigin[vehicle->s.number] = At(0, 0, 15);
-    g_useStandins.gunnerTagForward[vehicle->s.number] = {0, 1, 0};
+    static Vehicle record;
+    memset(&record.bones, 0xff, sizeof(record.bones));
+    record.bones.gunnerFlash[0] = 0;
+    vehicle->vehicle = &record;
+    Place(vehicle, At(0, 0, 15));
+    vehicle->currentAngles = {0, 90, 0};
     EXPECT_EQ(LookFlags(), WEAPFLAG_TARGET_IN_RANGE);
     EXPECT_EQ(LookAt(), enemy);
 
@@ -268,7 +273,7 @@ TEST_F(CrosshairTest, AGunnerLooksAlongHisBoneOrSeesHisVehicle)
     Place(enemy, At(100, 0, 30));
     EXPECT_EQ(LookFlags(), WEAPFLAG_TARGET_IN_RANGE);
     EXPECT_EQ(LookAt(), enemy);
-    EXPECT_EQ(2, G_CountUseStandinCalls("VEH_GetGunnerBone")) << "asked for gunners only";
+    vehicle->vehicle = nullptr;
 }
 }   // namespace
 

@@ -269,6 +269,20 @@ inline ScrBuiltinFunc Methods(const char **name, int *)
     return nullptr;
 }
 
+// What the game's level end frees of the script machine: the entity objects
+// (they belong to the game) and the global objects.
+inline void FreeLevelObjects(int inst)
+{
+    uint16_t &entities = scr_varPub[inst].classes[SCR_CLASS_ENTITY].entArrayId;
+    if (entities)
+    {
+        Scr_ClearObjectChildren(inst, entities);
+        Scr_ReleaseObject(entities, inst);
+        entities = 0;
+    }
+    Scr_FreeGlobalObjects(inst, true);
+}
+
 class VmTest : public ScrDataTest
 {
 protected:
@@ -384,15 +398,7 @@ protected:
     void EndLevel()
     {
         levelUp = false;
-        // Entity objects belong to the game, which frees them with the level.
-        uint16_t &entities = scr_varPub[g_inst].classes[SCR_CLASS_ENTITY].entArrayId;
-        if (entities)
-        {
-            Scr_ClearObjectChildren(g_inst, entities);
-            Scr_ReleaseObject(entities, g_inst);
-            entities = 0;
-        }
-        Scr_FreeGlobalObjects(g_inst, true);
+        FreeLevelObjects(g_inst);
         EXPECT_EQ(objectsFree, Scr_FreeObjectCount(g_inst)) << "objects lost";
         EXPECT_EQ(childrenFree, Scr_FreeChildCount(g_inst)) << "children lost";
     }

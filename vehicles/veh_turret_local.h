@@ -1,0 +1,36 @@
+// What the turret and gunner files share: the definition and seats of a
+// vehicle, bone placements, angles in a frame, the aim-state step and the
+// turret notifies; and the services of other vehicle topics they call.
+#pragma once
+
+#include "vehicles/vehicles.h"
+
+struct WeaponDef;
+
+const VehicleInfo &VEH_TurretInfoOf(const GameEntity *ent);
+// The entity in the seat (0 driver, 1 to 4 gunners), null when empty.
+GameEntity *VEH_SeatOccupant(const Vehicle *veh, int seat);
+// The entity a turret or gunner aims at; null for none (1023) and for a
+// number that names no entity (a damaged saved game): the aim is a position.
+GameEntity *VEH_TargetEntity(int entNum);
+// The player in the seat, null for an empty seat or one without a client.
+GameEntity *VEH_SeatPlayer(const Vehicle *veh, int seat);
+// The world placement of one of the vehicle's bones; false for a bone it lacks (-1).
+bool VEH_BoneWorldMatrix(GameEntity *ent, int bone, Matrix43 *out);
+// The pitch and yaw of a world direction seen in a frame (its rows forward, left, up).
+Vec3 VEH_AnglesInFrame(const Vec3 &dir, const Axis3 &frame);
+// The aim state after one step: rotating while an unclamped axis is still
+// 2 degrees or more off; else rotating becomes stopped, and stopped becomes
+// idle with "turret_rotate_stopped" (with the gunner index for a gunner, -1: the turret).
+void VEH_StepAimState(GameEntity *ent, int32_t *aimState, bool rotating, int gunner);
+// Without an aim the state only winds down: rotating, stopped, idle.
+void VEH_WindDownAimState(int32_t *aimState);
+// Sends a notify without parameters, or with one entity.
+void VEH_TurretNotify(GameEntity *ent, uint16_t name, GameEntity *param = nullptr);
+// The clamp of an angle to base - below .. base + above (wrapped); true when it was clamped.
+bool VEH_ClampAngle(float *angle, float base, float below, float above);
+
+// Stand-in: the body jolt of the damage topic, until it exists: nothing moves.
+void VEH_JoltBody(GameEntity *ent, const Vec3 &dir, float intensity, float speedFactor, float accel);
+// Stand-in: the trace against an entity's own model, until the game has it: the line is clear.
+bool G_TraceOwnModel(GameEntity *ent, const Vec3 &start, const Vec3 &end, float *fraction);
