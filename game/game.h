@@ -95,6 +95,8 @@ struct GameEntity;
 void G_DObjUpdate(GameEntity *ent);
 // Ends the entity's link to the entity it rides (a vehicle's driver).
 void G_EntUnlink(GameEntity *ent);
+// Takes the player out of the vehicle he uses (the driver of a vehicle destroyed).
+void G_PlayerLeaveVehicle(GameEntity *player);
 // Runs an entity's animation tree for this frame at once, with the script
 // threads its notetracks wake, until no notetrack fires.
 void G_UpdateEntityAnimUntilIdle(GameEntity *ent);

@@ -17,7 +17,6 @@ void VEH_AimDriverControlledTurret(GameEntity *ent);
 void VEH_AimTurret(GameEntity *ent);
 void VEH_AimGunners(GameEntity *ent);
 void VEH_FireGunners(GameEntity *ent);
-void VEH_BodyJolt(GameEntity *ent);
 void VEH_ComputeSteerYaw(GameEntity *ent);
 
 enum

@@ -420,18 +420,18 @@ TEST_F(GScrRestTest, SpawnedVehiclesThinkEvery50MsAndFreeingGivesTheRecordBack)
     } cases[] = {
         {VEH_ARTILLERY, VEH_FLAG_FOLLOW_PATH,
          {"VEH_SaveMoveState", "VEH_PushTouchingEntities", "VEH_AimDriverControlledTurret", "VEH_AimTurret",
-          "VEH_AimGunners", "VEH_FireGunners", "VEH_BodyJolt", "VEH_ComputeSteerYaw"}},
+          "VEH_AimGunners", "VEH_FireGunners", "VEH_ComputeSteerYaw"}},
         {VEH_TANK, VEH_FLAG_FOLLOW_PATH,
          {"VEH_SaveMoveState", "VEH_FollowPath", "VEH_CheckBlockingVehicles", "VEH_PushTouchingEntities",
-          "VEH_AimDriverControlledTurret", "VEH_AimTurret", "VEH_AimGunners", "VEH_FireGunners", "VEH_BodyJolt",
+          "VEH_AimDriverControlledTurret", "VEH_AimTurret", "VEH_AimGunners", "VEH_FireGunners",
           "VEH_ComputeSteerYaw"}},
         {VEH_HELICOPTER, VEH_FLAG_SCRIPTED_AIR,
          {"VEH_SaveMoveState", "VEH_ScriptedAirMovement", "VEH_AirPathCollision", "VEH_PushTouchingEntities",
-          "VEH_AimDriverControlledTurret", "VEH_AimTurret", "VEH_AimGunners", "VEH_FireGunners", "VEH_BodyJolt",
+          "VEH_AimDriverControlledTurret", "VEH_AimTurret", "VEH_AimGunners", "VEH_FireGunners",
           "VEH_ComputeSteerYaw"}},
         {VEH_HELICOPTER, 0,
          {"VEH_SaveMoveState", "VEH_PlayerHelicopterControl", "VEH_PushTouchingEntities",
-          "VEH_AimDriverControlledTurret", "VEH_AimTurret", "VEH_AimGunners", "VEH_FireGunners", "VEH_BodyJolt",
+          "VEH_AimDriverControlledTurret", "VEH_AimTurret", "VEH_AimGunners", "VEH_FireGunners",
           "VEH_ComputeSteerYaw"}},
     };
     for (const Case &c : cases)
