@@ -335,6 +335,7 @@ int G_DObjGetWorldTagPos(GameEntity *ent, ScrStringId tagName, Vec3 *out);
 #include "game/scr/g_scr_tables.h"
 #include "game/g_debug_draw.h"
 #include "game/weapon/g_antilag.h"
+#include "game/weapon/g_means_of_death.h"
 #include "game/weapon/g_turret_spawn.h"
 #include "game/weapon/g_turret.h"
 #include "game/spawn/g_simple_spawns.h"

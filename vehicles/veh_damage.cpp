@@ -11,19 +11,6 @@
 
 namespace
 {
-// The game's means of death that vehicles tell apart.
-enum
-{
-    MOD_PISTOL_BULLET = 1,
-    MOD_RIFLE_BULLET = 2,
-    MOD_GRENADE = 3,
-    MOD_GRENADE_SPLASH = 4,
-    MOD_PROJECTILE = 5,
-    MOD_PROJECTILE_SPLASH = 6,
-    MOD_CRUSH = 10,
-    MOD_EXPLOSIVE = 15,
-};
-
 enum
 {
     DAMAGE_ARMOR_PIERCING = 0x2,
@@ -76,7 +63,8 @@ int CollisionDamage(const VehicleInfo &info, float facing, float speed)
     if (facing < VEH_CRUSH_MIN_FACING || speed < VEH_CRUSH_MIN_SPEED)
         return 0;
     const float excess = speed - VEH_CRUSH_MIN_SPEED;
-    const float k = info.collisionSpeed > 0.0f ? fminf(1.0f, excess / info.collisionSpeed) : (excess > 0.0f ? 1.0f : 0.0f);
+    const float k =
+        info.collisionSpeed > 0.0f ? fminf(1.0f, excess / info.collisionSpeed) : (excess > 0.0f ? 1.0f : 0.0f);
     const float damage = (facing - VEH_CRUSH_MIN_FACING) * k * 5.0f * info.collisionDamage;
     // A definition's huge collisionDamage still gives a damage an int holds.
     return damage >= (float)VEH_CRUSH_DAMAGE ? VEH_CRUSH_DAMAGE : (int)damage;
@@ -158,7 +146,7 @@ void VEH_Pain(GameEntity *vehicle, GameEntity *, int damage, const float *point,
               int, int weapon)
 {
     JoltFromHit(vehicle, weapon, dir);
-    if (vehicle->vehicle->physVehicle && point)
+    if (vehicle->vehicle && vehicle->vehicle->physVehicle && point)
         PhysicsVehicleHit(vehicle, Vec3{point[0], point[1], point[2]}, dir, damage, meansOfDeath);
 }
 

@@ -33,8 +33,8 @@ bool VEH_IgnoresDamage(GameEntity *vehicle, int damageFlags, int meansOfDeath, i
 void VEH_Touch(GameEntity *vehicle, GameEntity *toucher, int touched);
 void VEH_Pain(GameEntity *vehicle, GameEntity *attacker, int damage, const float *point, int meansOfDeath,
               const float *dir, int hitLoc, int weapon);
-void VEH_Die(GameEntity *vehicle, GameEntity *inflictor, GameEntity *attacker, int damage, int meansOfDeath,
-             int weapon, const float *dir, int hitLoc);
+void VEH_Die(GameEntity *vehicle, GameEntity *inflictor, GameEntity *attacker, int damage, int meansOfDeath, int weapon,
+             const float *dir, int hitLoc);
 // Starts a jolt along the direction: pitch and roll split by the direction
 // against the vehicle's forward and left axes, scaled by maxBodyPitch and
 // maxBodyRoll times the intensity (0..1); the speed and acceleration limits

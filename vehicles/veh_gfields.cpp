@@ -22,9 +22,9 @@ typedef void (*VehicleFieldRoutine)(Vehicle *vehicle, int row);
 struct VehicleFieldDef
 {
     const char *name;
-    int ofs;    // in Vehicle
-    int type;   // GameFieldType
-    int mask;   // of GFT_BITFLAG rows
+    int ofs;                      // in Vehicle
+    int type;                     // GameFieldType
+    int mask;                     // of GFT_BITFLAG rows
     VehicleFieldRoutine setter;   // null: the typed store
     VehicleFieldRoutine getter;   // null: the typed read
 };

@@ -291,9 +291,9 @@ TEST_F(GFieldsTest, RecordFieldsNeedTheirRecord)
     EXPECT_EQ(0, vehicle.flags);
 
     g_entities[5].vehicle = &vehicle;
-    std::string log = RunScript(
-        "main()\n{\n    e = ent(5);\n    e.score = 7;\n}\nsecond()\n{\n    print(typeof(ent(5).score), ent(5).score);\n}\n",
-        addField);
+    std::string log = RunScript("main()\n{\n    e = ent(5);\n    e.score = 7;\n}\n"
+                                "second()\n{\n    print(typeof(ent(5).score), ent(5).score);\n}\n",
+                                addField);
     EXPECT_EQ("", log);
     EXPECT_EQ(0x10, vehicle.flags);
     Run("second");

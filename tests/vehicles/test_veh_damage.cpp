@@ -42,6 +42,7 @@ TEST_F(VehicleDamageTest, TheDamageKeysDecideWhichMeansOfDeathCount)
         int flags, mod, weapon;
         bool takes;
     };
+    // clang-format off
     const Case cases[] = {
         {"bullets", {1, 0, 0, 0, 0, 0}, 0, MOD_RIFLE_BULLET, kRifle, true},
         {"pistol bullets", {1, 0, 0, 0, 0, 0}, 0, MOD_PISTOL_BULLET, kRifle, true},
@@ -64,6 +65,7 @@ TEST_F(VehicleDamageTest, TheDamageKeysDecideWhichMeansOfDeathCount)
         {"crushing never", {1, 1, 1, 1, 1, 1}, 0, MOD_CRUSH, 0, false},
         {"a weapon index past the table", {0, 0, 1, 0, 0, 0}, 0, MOD_GRENADE, 999, true},
     };
+    // clang-format on
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.what);
@@ -149,6 +151,7 @@ TEST_F(VehicleDamageTest, AMovingVehicleCrushesWhatItRunsSquarelyInto)
         int damage;   // 0: none
     };
     const float side = sqrtf(1.0f - 0.95f * 0.95f);
+    // clang-format off
     const Case cases[] = {
         {"a prone player beside a crawling vehicle", ET_PLAYER, true, {0, 40, 0}, 1.0f, {1, 0, 0}, VEH_CRUSH_DAMAGE},
         {"a soldier straight ahead at half the collision speed", ET_ACTOR, false, {50, 0, 9}, 167.2f, {167.2f, 0, 0},
@@ -165,6 +168,7 @@ TEST_F(VehicleDamageTest, AMovingVehicleCrushesWhatItRunsSquarelyInto)
         {"a prone player of no damage", ET_PLAYER, true, {50, 0, 0}, 900.0f, {900, 0, 0}, -1},
         {"a soldier riding something", ET_ACTOR, false, {50, 0, 0}, 900.0f, {900, 0, 0}, -2},
     };
+    // clang-format on
     ASSERT_EQ(21, cases[1].damage);
     StartLevel("f()\n{\n}\n");
     for (const Case &c : cases)

@@ -46,7 +46,7 @@ protected:
         veh = &g_vehicles[2];
         veh->entNum = kVehicleEnt;
         veh->flags = 0;
-        veh->speed = 352.0f;                 // 20 mph
+        veh->speed = 352.0f;                   // 20 mph
         veh->velocity = {176.0f, -88.0f, 0};   // 10 mph forward, 5 mph aside
         veh->turret.rotScale = 1.0f;
         g_entities[kVehicleEnt].vehicle = veh;

@@ -48,8 +48,8 @@ protected:
         savedWeapons = bg_weaponTable;
         bg_weaponTable = WeaponTable{};
         // 1 a rifle, 2 a grenade, 3 a heavy-explosive grenade, 4 a rocket, 5 a mine.
-        static const int kTypes[] = {WEAPTYPE_BULLET, WEAPTYPE_BULLET, WEAPTYPE_GRENADE, WEAPTYPE_GRENADE,
-                                     WEAPTYPE_PROJECTILE, WEAPTYPE_MINE};
+        static const int kTypes[] = {WEAPTYPE_BULLET,  WEAPTYPE_BULLET,     WEAPTYPE_GRENADE,
+                                     WEAPTYPE_GRENADE, WEAPTYPE_PROJECTILE, WEAPTYPE_MINE};
         for (int i = 0; i < 6; ++i)
         {
             weapons[i] = WeaponDef{};
