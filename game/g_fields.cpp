@@ -75,7 +75,7 @@ void G_RegisterScriptFields()
     Actor_AddScriptFields();
     Sentient_RegisterFields();
     G_RegisterPlayerFields();
-    VEH_RegisterVehicleFields();
+    VEH_AddVehicleFields();
     Scr_UseGameFieldRoutines(kInst);
 }
 

@@ -1,8 +1,6 @@
 // Stand-in: the sentient lookups the field tests drive.
 #include "game/g_local.h"
 
-GFieldSeamCall g_fieldSeamLastCall;
-
 namespace
 {
 struct SeamPool

@@ -14,13 +14,6 @@ struct SentientHandle;
 GameEntity *Sentient_GetEntity(const Sentient *sentient);
 Sentient *Sentient_FromHandle(const SentientHandle *handle);
 
-// The stand-ins of the record tables note their last call, and take their
-// sentient pool from the caller, so that tests can drive and watch them.
-struct GFieldSeamCall
-{
-    const char *routine;   // null before any call
-    int row;
-    const void *record;
-};
-extern GFieldSeamCall g_fieldSeamLastCall;
+// The sentient lookups take their pool from the caller, so that tests can
+// drive them.
 void Sentient_SetPoolForFields(Sentient *base, int stride, int count);

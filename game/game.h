@@ -97,6 +97,8 @@ struct GameEntity;
 void G_DObjUpdate(GameEntity *ent);
 // Ends the entity's link to the entity it rides (a vehicle's driver).
 void G_EntUnlink(GameEntity *ent);
+// Takes the player out of the vehicle he uses (the driver of a vehicle destroyed).
+void G_PlayerLeaveVehicle(GameEntity *player);
 // Runs an entity's animation tree for this frame at once, with the script
 // threads its notetracks wake, until no notetrack fires.
 void G_UpdateEntityAnimUntilIdle(GameEntity *ent);
@@ -335,6 +337,7 @@ int G_DObjGetWorldTagPos(GameEntity *ent, ScrStringId tagName, Vec3 *out);
 #include "game/scr/g_scr_tables.h"
 #include "game/g_debug_draw.h"
 #include "game/weapon/g_antilag.h"
+#include "game/weapon/g_means_of_death.h"
 #include "game/weapon/g_turret_spawn.h"
 #include "game/weapon/g_turret.h"
 #include "game/spawn/g_simple_spawns.h"

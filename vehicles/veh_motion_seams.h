@@ -13,7 +13,6 @@ void VEH_PlayerDriving(GameEntity *ent);
 void VEH_CheckBlockingVehicles(GameEntity *ent);
 void VEH_AirPathCollision(GameEntity *ent);
 void VEH_PushTouchingEntities(GameEntity *ent);
-void VEH_BodyJolt(GameEntity *ent);
 void VEH_ComputeSteerYaw(GameEntity *ent);
 
 enum

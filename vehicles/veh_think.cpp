@@ -187,7 +187,7 @@ void VEH_Think(GameEntity *ent)
     VEH_AimTurret(ent);
     VEH_AimGunners(ent);
     VEH_GunnersFire(ent);
-    VEH_BodyJolt(ent);
+    VEH_UpdateJolt(ent);
     if (!veh->physVehicle)
         VEH_ComputeSteerYaw(ent);
     VEH_UpdateTurretSound(ent);

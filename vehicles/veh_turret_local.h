@@ -30,7 +30,5 @@ void VEH_TurretNotify(GameEntity *ent, uint16_t name, GameEntity *param = nullpt
 // The clamp of an angle to base - below .. base + above (wrapped); true when it was clamped.
 bool VEH_ClampAngle(float *angle, float base, float below, float above);
 
-// Stand-in: the body jolt of the damage topic, until it exists: nothing moves.
-void VEH_JoltBody(GameEntity *ent, const Vec3 &dir, float intensity, float speedFactor, float accel);
 // Stand-in: the trace against an entity's own model, until the game has it: the line is clear.
 bool G_TraceOwnModel(GameEntity *ent, const Vec3 &start, const Vec3 &end, float *fraction);

@@ -84,3 +84,4 @@ extern Vehicle g_vehicles[VEH_MAX_VEHICLES];
 #include "vehicles/veh_dobj_standin.h"
 #include "vehicles/veh_motion_seams.h"
 #include "vehicles/veh_turret.h"
+#include "vehicles/veh_damage.h"

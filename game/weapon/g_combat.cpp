@@ -30,6 +30,7 @@
 #include "gameshared/gameshared.h"
 #include "physics/physics.h"
 #include "server/server.h"
+#include "vehicles/vehicles.h"
 
 CombatTally g_combatTallies[MAX_GAME_CLIENTS];
 
@@ -268,12 +269,12 @@ void G_Damage(GameEntity *targ, GameEntity *inflictor, GameEntity *attacker, con
             weapon = G_GetEntityWeapon(attacker);
     }
 
+    // A vehicle takes only the hits its definition lets through; those go
+    // on as for any other entity, to its pain and die routines.
     if (targ->vehicle &&
-        !((FirstClientCollectibles() & COLLECTIBLE_MORPHINE) && attacker->client && meansOfDeath == MOD_IMPACT))
-    {
-        G_VehicleTakesDamage(targ, inflictor, attacker, dir, point, damage, dflags, meansOfDeath, weapon, hitLoc);
+        !((FirstClientCollectibles() & COLLECTIBLE_MORPHINE) && attacker->client && meansOfDeath == MOD_IMPACT) &&
+        VEH_IgnoresDamage(targ, dflags, meansOfDeath, weapon))
         return;
-    }
 
     if (targ->client)
     {

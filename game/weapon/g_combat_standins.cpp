@@ -7,19 +7,12 @@
 #include "core/core.h"
 #include "game/scr/g_scr_core.h"
 
-CombatStandinState g_combatStandins = {-1, 0, 0, 0, 0};
+CombatStandinState g_combatStandins = {-1, 0, 0, 0};
 
 void G_ResetCombatStandins()
 {
     memset(&g_combatStandins, 0, sizeof(g_combatStandins));
     g_combatStandins.destructibleLeft = -1;
-}
-
-bool G_VehicleTakesDamage(GameEntity *, GameEntity *, GameEntity *, const float *, const float *, int, int, int, int,
-                          int)
-{
-    ++g_combatStandins.vehicleTakes;
-    return true;
 }
 
 bool G_IsPlayerInVehicle(const GameEntity *)

@@ -91,7 +91,6 @@ protected:
         memset(g_clients, 0, sizeof(g_clients));
         for (int i = 0; i < MAX_GENTITIES; ++i)
             g_entities[i].s.number = i;
-        g_fieldSeamLastCall = GFieldSeamCall{};
         EntHandle_Init();
         EntHandle_ClearSentientLists();
         path_test::Begin();   // four nodes of a graph of its own
@@ -281,42 +280,25 @@ TEST_F(GFieldsTest, AssignedValuesKeepTheirReferences)
 }
 
 // The fields of the records behind an entity: without the record the value
-// becomes a plain script variable; with it the record's table gets the row.
+// becomes a plain script variable; with it the record's table gets the row
+// ("score" here names row 3 of the vehicle table, the turret-locked bit).
 TEST_F(GFieldsTest, RecordFieldsNeedTheirRecord)
 {
-    struct Case
-    {
-        int classBits;
-        const char *setter;
-        const char *getter;
-        std::function<void(GameEntity &)> give;
-    };
-    const Case cases[] = {
-        {0x8000, "VEH_SetVehicleField", "VEH_GetVehicleField", [](GameEntity &e) { e.vehicle = &g_vehicles[3]; }},
-    };
-    const std::string text = "main()\n{\n    e = ent(5);\n    e.score = 7;\n    print(e.score);\n}\n";
-    for (const Case &c : cases)
-    {
-        SCOPED_TRACE(c.setter);
-        memset(&g_entities[5], 0, sizeof(GameEntity));
-        g_entities[5].s.number = 5;
-        g_fieldSeamLastCall = GFieldSeamCall{};
-        const auto addField = [&] { Scr_AddClassField(0, kInst, "score", c.classBits + 3); };
-        EXPECT_EQ("7\n", RunScript(text, addField));
-        EXPECT_EQ(nullptr, g_fieldSeamLastCall.routine);
+    Vehicle &vehicle = g_vehicles[3];
+    vehicle.flags = 0;
+    const auto addField = [&] { Scr_AddClassField(0, kInst, "score", 0x8000 + 3); };
+    EXPECT_EQ("7\n", RunScript("main()\n{\n    e = ent(5);\n    e.score = 7;\n    print(e.score);\n}\n", addField));
+    EXPECT_EQ(0, vehicle.flags);
 
-        c.give(g_entities[5]);
-        std::string log = RunScript(
-            "main()\n{\n    e = ent(5);\n    e.score = 7;\n}\nsecond()\n{\n    print(typeof(ent(5).score));\n}\n",
-            addField);
-        EXPECT_EQ("", log);
-        ASSERT_NE(nullptr, g_fieldSeamLastCall.routine);
-        EXPECT_STREQ(c.setter, g_fieldSeamLastCall.routine);
-        EXPECT_EQ(3, g_fieldSeamLastCall.row);
-        Run("second");
-        EXPECT_STREQ(c.getter, g_fieldSeamLastCall.routine);
-        EXPECT_EQ("undefined\n", Summarize(g_log));
-    }
+    g_entities[5].vehicle = &vehicle;
+    std::string log = RunScript("main()\n{\n    e = ent(5);\n    e.score = 7;\n}\n"
+                                "second()\n{\n    print(typeof(ent(5).score), ent(5).score);\n}\n",
+                                addField);
+    EXPECT_EQ("", log);
+    EXPECT_EQ(0x10, vehicle.flags);
+    Run("second");
+    EXPECT_EQ("int 1\n", Summarize(g_log));
+    vehicle.flags = 0;
 }
 
 // The sentient table: the team by name in any case, read-only rows and the

@@ -419,16 +419,13 @@ TEST_F(GScrRestTest, SpawnedVehiclesThinkEvery50MsAndFreeingGivesTheRecordBack)
         std::vector<std::string> steps;
     } cases[] = {
         {VEH_ARTILLERY, VEH_FLAG_FOLLOW_PATH,
-         {"VEH_SaveMoveState", "VEH_PushTouchingEntities", "VEH_BodyJolt", "VEH_ComputeSteerYaw"}},
+         {"VEH_SaveMoveState", "VEH_PushTouchingEntities", "VEH_ComputeSteerYaw"}},
         {VEH_TANK, VEH_FLAG_FOLLOW_PATH,
-         {"VEH_SaveMoveState", "VEH_FollowPath", "VEH_CheckBlockingVehicles", "VEH_PushTouchingEntities",
-          "VEH_BodyJolt", "VEH_ComputeSteerYaw"}},
+         {"VEH_SaveMoveState", "VEH_FollowPath", "VEH_CheckBlockingVehicles", "VEH_PushTouchingEntities", "VEH_ComputeSteerYaw"}},
         {VEH_HELICOPTER, VEH_FLAG_SCRIPTED_AIR,
-         {"VEH_SaveMoveState", "VEH_ScriptedAirMovement", "VEH_AirPathCollision", "VEH_PushTouchingEntities",
-          "VEH_BodyJolt", "VEH_ComputeSteerYaw"}},
+         {"VEH_SaveMoveState", "VEH_ScriptedAirMovement", "VEH_AirPathCollision", "VEH_PushTouchingEntities", "VEH_ComputeSteerYaw"}},
         {VEH_HELICOPTER, 0,
-         {"VEH_SaveMoveState", "VEH_PlayerHelicopterControl", "VEH_PushTouchingEntities",
-          "VEH_BodyJolt", "VEH_ComputeSteerYaw"}},
+         {"VEH_SaveMoveState", "VEH_PlayerHelicopterControl", "VEH_PushTouchingEntities", "VEH_ComputeSteerYaw"}},
     };
     for (const Case &c : cases)
     {
