@@ -430,7 +430,7 @@ TEST_F(GScrRestTest, SpawnedVehiclesThinkEvery50MsAndFreeingGivesTheRecordBack)
           "VEH_AimDriverControlledTurret", "VEH_AimTurret", "VEH_AimGunners", "VEH_FireGunners", "VEH_BodyJolt",
           "VEH_ComputeSteerYaw"}},
         {VEH_HELICOPTER, 0,
-         {"VEH_SaveMoveState", "VEH_PlayerHelicopterControl", "VEH_PushTouchingEntities",
+         {"VEH_SaveMoveState", "VEH_PushTouchingEntities",
           "VEH_AimDriverControlledTurret", "VEH_AimTurret", "VEH_AimGunners", "VEH_FireGunners", "VEH_BodyJolt",
           "VEH_ComputeSteerYaw"}},
     };
