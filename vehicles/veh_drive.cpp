@@ -109,6 +109,7 @@ void VEH_PlayerDrive(GameEntity *ent)
     if (veh->physVehicle)
         return;
     const VehicleInfo &info = InfoOf(veh);
+    CM_ClearTraceResult(&veh_groundTrace);   // nothing under it until this think traces
     int f = 0, r = 0, l = 0;
     float viewYaw = veh->prevAngles.y;
     if (GameEntity *driver = VEH_SeatedDriver(veh))
