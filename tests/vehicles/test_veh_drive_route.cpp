@@ -5,7 +5,6 @@
 // other jeep and the helicopter. (Getting in and out is the seats' part.)
 #include "tests/vehicles/veh_drive_fixture.h"
 
-#include <fstream>
 #include <sstream>
 
 #include "tests/support/test_files.h"
@@ -13,18 +12,6 @@
 namespace
 {
 using vehdrive::DriveTest;
-
-int ReadGameFolderFile(const char *path, void **buffer)
-{
-    *buffer = nullptr;
-    std::ifstream in(std::string(VRN_GAME_DIR) + "/main_shared/" + path, std::ios::binary);
-    if (!in)
-        return -1;
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    cmtest::g_modelFiles[path] = bytes.str();
-    return cmtest::ReadModelFile(path, buffer);
-}
 
 struct FileCommand
 {
@@ -63,7 +50,7 @@ bool Overlaps(const Vec3 &origin, float half, float x0, float y0, float x1, floa
 
 TEST_F(DriveTest, TheJeepRunsCommandsCarryTheJeepOverTheRampAndOntoTheTerrain)
 {
-    XModel_SetFileHooks(ReadGameFolderFile, cmtest::FreeModelFile);
+    XModel_SetFileHooks(cmtest::ReadBuiltModelFile, cmtest::FreeModelFile);
     const std::string bsp =
         testfiles::ReadWholeFile(std::string(VRN_GAME_DIR) + "/main_shared/maps/proving_ground.d3dbsp");
     ASSERT_FALSE(bsp.empty()) << "the build puts the test level in the game folder";
