@@ -51,18 +51,8 @@ protected:
             mapwriter::BoxBrush(200, -300, 0, 500, 300, 16, 0),   // a low step
             mapwriter::BoxBrush(-600, 200, 0, -400, 600, 400, 0),   // a tower
         };
-        memset(&cm_clipMap, 0, sizeof(cm_clipMap));
-        map = mapwriter::BuildDirectory(22, mapwriter::WorldLumps(mapwriter::BuildWorld(layout), 22));
-        testerrors::Raised raised = RaiseOf(
-            [this]
-            {
-                Com_AdoptBsp("maps/test.d3dbsp", map.data(), (uint32_t)map.size(), false);
-                int checksum;
-                CM_LoadMap("test", &checksum);
-            });
+        const testerrors::Raised raised = cmtest::LoadLevelWorld(mapwriter::BuildWorld(layout), &map);
         ASSERT_EQ(-1, raised.code) << raised.message;
-        CM_LinkWorld();
-        CM_SetTraceThreadSlot(0);
         SV_ClearClientSlots();
         savedInfo = veh_infoTable.infos[0];
         VEH_ClearVehicles();
