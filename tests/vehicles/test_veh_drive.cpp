@@ -285,4 +285,22 @@ TEST_F(DriveTest, OffALedgeGravityPullsAVehicleDown)
     EXPECT_NEAR(0.0f, veh->origin.z, 0.25f) << "landed on the floor";
     EXPECT_NEAR(0.0f, veh->velocity.z, 1.0f);
 }
+
+// The server movement's hand-over names the vehicle by number: numbers out
+// of range, free entities and entities without a vehicle are let go.
+TEST_F(DriveTest, TheCommandHandOverLetsBadVehicleNumbersGo)
+{
+    BuildWorld();
+    Vehicle *veh = Spawn(VEH_WHEELS4, Vec3{0, 0, 0});
+    UserCmd cmd{};
+    cmd.forwardmove = 127;
+    g_entities[7].inUse = 1;
+    for (int num : {-1, (int)MAX_GENTITIES, 100000, 7, 8, (int)VehicleEnt()->s.number})
+    {
+        SCOPED_TRACE(num);
+        VEH_PlayerCommand(0, num, &cmd);
+        VEH_PlayerCommand(0, num, nullptr);
+    }
+    EXPECT_TRUE(Vec3Compare(Vec3{0, 0, 0}, veh->velocity)) << "the think reads the driver's command itself";
+}
 }   // namespace
