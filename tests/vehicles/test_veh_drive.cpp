@@ -2,7 +2,8 @@
 // most its acceleration and never slides sideways, the driver's bytes speed
 // it up and turn it, the clip against planes (walkable from normal z 0.7,
 // overbounce), the unit steps out of solid in their order, steps of 18
-// units (none while rising) and a stop in a corner.
+// units (none while rising), a stop in a corner, and the server's command
+// hand-over with bad vehicle numbers.
 #include "tests/vehicles/veh_drive_fixture.h"
 
 namespace
