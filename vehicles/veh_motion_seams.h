@@ -8,8 +8,6 @@ void VEH_SaveMoveState(GameEntity *ent);          // the motion state kept to un
 void VEH_ConformToTerrain(GameEntity *ent);
 void VEH_FollowPath(GameEntity *ent);
 void VEH_ScriptedAirMovement(GameEntity *ent);
-void VEH_PlayerHelicopterControl(GameEntity *ent);
-void VEH_PlayerDriving(GameEntity *ent);
 void VEH_CheckBlockingVehicles(GameEntity *ent);
 void VEH_AirPathCollision(GameEntity *ent);
 void VEH_PushTouchingEntities(GameEntity *ent);

@@ -164,9 +164,9 @@ void VEH_Think(GameEntity *ent)
         else if (veh->flags & VEH_FLAG_SCRIPTED_AIR)
             VEH_ScriptedAirMovement(ent);
         else if (info.type == VEH_HELICOPTER)
-            VEH_PlayerHelicopterControl(ent);
+            VEH_PlayerHelicopterDrive(ent);
         else
-            VEH_PlayerDriving(ent);
+            VEH_PlayerDrive(ent);
     }
     // No physics body exists before the vehicle physics model: the position
     // comes from the motion models.

@@ -85,3 +85,15 @@ extern Vehicle g_vehicles[VEH_MAX_VEHICLES];
 #include "vehicles/veh_motion_seams.h"
 #include "vehicles/veh_turret.h"
 #include "vehicles/veh_damage.h"
+
+// Player driving and helicopter control: the motion of a vehicle whose
+// driver steers it (from the think), the tilt reset when scripts hand the
+// helicopter back, and the collision move (gravity: 800 units/s^2 while in
+// the air). The slide reports whether it bumped into anything.
+void VEH_PlayerDrive(GameEntity *ent);
+void VEH_PlayerHelicopterDrive(GameEntity *ent);
+void VEH_ResetHelicopterTilt(GameEntity *ent);
+bool VEH_SlideMove(GameEntity *ent, bool gravity);
+void VEH_StepSlideMove(GameEntity *ent, bool gravity);
+// The server movement's hand-over of a driver's command to his vehicle.
+void VEH_PlayerCommand(int localClientNum, int entityNum, const UserCmd *cmd);

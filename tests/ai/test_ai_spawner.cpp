@@ -94,18 +94,8 @@ protected:
         const float blockMins[3] = {300, -50, 0}, blockMaxs[3] = {400, 50, 200};
         layout.brushes.push_back(mapwriter::BoxBrush(floorMins, floorMaxs, 0));
         layout.brushes.push_back(mapwriter::BoxBrush(blockMins, blockMaxs, 0));
-        map = mapwriter::BuildDirectory(22, mapwriter::WorldLumps(mapwriter::BuildWorld(layout), 22));
-        memset(&cm_clipMap, 0, sizeof(cm_clipMap));
-        testerrors::Raised raised = testerrors::RaiseOf(
-            [this]
-            {
-                Com_AdoptBsp("maps/test.d3dbsp", map.data(), (uint32_t)map.size(), false);
-                int checksum;
-                CM_LoadMap("test", &checksum);
-            });
+        const testerrors::Raised raised = cmtest::LoadLevelWorld(mapwriter::BuildWorld(layout), &map);
         ASSERT_EQ(-1, raised.code) << raised.message;
-        CM_LinkWorld();
-        CM_SetTraceThreadSlot(0);
     }
     void SetUp() override
     {

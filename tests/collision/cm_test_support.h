@@ -6,8 +6,10 @@
 
 #include <stdlib.h>
 
+#include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,20 @@ inline int ReadModelFile(const char *path, void **buffer)
 inline void FreeModelFile(void *buffer)
 {
     free(buffer);
+}
+
+// Model files as the build wrote them below the game folder's main_shared,
+// served through the table above.
+inline int ReadBuiltModelFile(const char *path, void **buffer)
+{
+    *buffer = nullptr;
+    std::ifstream in(std::string(VRN_GAME_DIR) + "/main_shared/" + path, std::ios::binary);
+    if (!in)
+        return -1;
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    g_modelFiles[path] = bytes.str();
+    return ReadModelFile(path, buffer);
 }
 
 inline Material *RegisterModelMaterial(const char *, int)

@@ -48,6 +48,27 @@ inline mapwriter::World LeafRowWorld(const std::vector<int> &clusters, float ste
     return w;
 }
 
+// Loads the world as a level's map ("maps/test.d3dbsp"), its bytes kept in
+// *bytes while the map is loaded; linked, with traces on this thread's slot.
+inline Raised LoadLevelWorld(const mapwriter::World &world, std::vector<uint8_t> *bytes)
+{
+    memset(&cm_clipMap, 0, sizeof(cm_clipMap));
+    *bytes = mapwriter::BuildDirectory(22, mapwriter::WorldLumps(world, 22));
+    Raised raised = RaiseOf(
+        [bytes]
+        {
+            Com_AdoptBsp("maps/test.d3dbsp", bytes->data(), (uint32_t)bytes->size(), false);
+            int checksum;
+            CM_LoadMap("test", &checksum);
+        });
+    if (raised.code == -1)
+    {
+        CM_LinkWorld();
+        CM_SetTraceThreadSlot(0);
+    }
+    return raised;
+}
+
 class WorldTest : public CollisionTest
 {
 protected:

@@ -28,20 +28,6 @@ namespace
 {
 namespace mw = mapwriter;
 
-// Model files as the build wrote them: the level's static models stand in
-// the walker's way as they do in the game.
-int ReadGameFolderFile(const char *path, void **buffer)
-{
-    *buffer = nullptr;
-    std::ifstream in(std::string(VRN_GAME_DIR) + "/main_shared/" + path, std::ios::binary);
-    if (!in)
-        return -1;
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    cmtest::g_modelFiles[path] = bytes.str();
-    return cmtest::ReadModelFile(path, buffer);
-}
-
 // A small number a node's name stands for, 0 for none.
 uint16_t NameId(const std::string &name)
 {
@@ -61,7 +47,8 @@ protected:
     void SetUp() override
     {
         WorldTest::SetUp();
-        XModel_SetFileHooks(ReadGameFolderFile, cmtest::FreeModelFile);
+        // The level's static models stand in the walker's way as they do in the game.
+        XModel_SetFileHooks(cmtest::ReadBuiltModelFile, cmtest::FreeModelFile);
         memset(&level, 0, sizeof(level));
         G_ResetEntityPool();
         gworldtest::InstallEntityPools();

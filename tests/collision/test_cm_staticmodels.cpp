@@ -12,26 +12,13 @@ using namespace cmtest;
 
 namespace
 {
-// Model files as the build wrote them below the game folder's main folder.
-int ReadGameFolderFile(const char *path, void **buffer)
-{
-    *buffer = nullptr;
-    std::ifstream in(std::string(VRN_GAME_DIR) + "/main_shared/" + path, std::ios::binary);
-    if (!in)
-        return -1;
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    g_modelFiles[path] = bytes.str();
-    return ReadModelFile(path, buffer);
-}
-
 class GameFolderModelsTest : public CollisionTest
 {
 protected:
     void SetUp() override
     {
         CollisionTest::SetUp();
-        XModel_SetFileHooks(ReadGameFolderFile, FreeModelFile);
+        XModel_SetFileHooks(ReadBuiltModelFile, FreeModelFile);
     }
 };
 

@@ -94,19 +94,6 @@ inline std::vector<uint8_t> MapWith(const std::string &entities)
     return mapw::BuildDirectory(31, mapw::WorldLumps(world, 31));
 }
 
-// Model files from the game folder the build filled.
-inline int ReadGameFolderFile(const char *path, void **buffer)
-{
-    *buffer = nullptr;
-    std::ifstream in(std::string(VRN_GAME_DIR) + "/main_shared/" + path, std::ios::binary);
-    if (!in)
-        return -1;
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    cmtest::g_modelFiles[path] = bytes.str();
-    return cmtest::ReadModelFile(path, buffer);
-}
-
 class DynEntTest : public cmtest::CollisionTest
 {
 protected:
@@ -130,7 +117,7 @@ protected:
     // The test level of the game folder, its models read from there too.
     cmtest::Raised LoadTestLevel()
     {
-        XModel_SetFileHooks(ReadGameFolderFile, cmtest::FreeModelFile);
+        XModel_SetFileHooks(cmtest::ReadBuiltModelFile, cmtest::FreeModelFile);   // models from the game folder
         std::ifstream in(std::string(VRN_GAME_DIR) + "/main_shared/maps/proving_ground.d3dbsp", std::ios::binary);
         if (!in)
             return cmtest::Raised{ERR_DROP, "the build puts the test level in the game folder"};

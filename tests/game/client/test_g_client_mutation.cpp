@@ -29,18 +29,8 @@ protected:
     void SetUp() override
     {
         GameFrameTest::SetUp();
-        memset(&cm_clipMap, 0, sizeof(cm_clipMap));
-        map = mapwriter::BuildDirectory(22, mapwriter::WorldLumps(cmtest::SizedWorld(-2048, -512, 2048, 512), 22));
-        testerrors::Raised raised = RaiseOf(
-            [this]
-            {
-                Com_AdoptBsp("maps/test.d3dbsp", map.data(), (uint32_t)map.size(), false);
-                int checksum;
-                CM_LoadMap("test", &checksum);
-            });
+        const testerrors::Raised raised = cmtest::LoadLevelWorld(cmtest::SizedWorld(-2048, -512, 2048, 512), &map);
         ASSERT_EQ(-1, raised.code) << raised.message;
-        CM_LinkWorld();
-        CM_SetTraceThreadSlot(0);
         SV_ClearClientSlots();
     }
     void TearDown() override

@@ -425,7 +425,7 @@ TEST_F(GScrRestTest, SpawnedVehiclesThinkEvery50MsAndFreeingGivesTheRecordBack)
         {VEH_HELICOPTER, VEH_FLAG_SCRIPTED_AIR,
          {"VEH_SaveMoveState", "VEH_ScriptedAirMovement", "VEH_AirPathCollision", "VEH_PushTouchingEntities", "VEH_ComputeSteerYaw"}},
         {VEH_HELICOPTER, 0,
-         {"VEH_SaveMoveState", "VEH_PlayerHelicopterControl", "VEH_PushTouchingEntities", "VEH_ComputeSteerYaw"}},
+         {"VEH_SaveMoveState", "VEH_PushTouchingEntities", "VEH_ComputeSteerYaw"}},
     };
     for (const Case &c : cases)
     {
