@@ -426,7 +426,7 @@ TEST_F(GScrRestTest, SpawnedVehiclesThinkEvery50MsAndFreeingGivesTheRecordBack)
           "VEH_AimDriverControlledTurret", "VEH_AimTurret", "VEH_AimGunners", "VEH_FireGunners", "VEH_BodyJolt",
           "VEH_ComputeSteerYaw"}},
         {VEH_HELICOPTER, VEH_FLAG_SCRIPTED_AIR,
-         {"VEH_SaveMoveState", "VEH_ScriptedAirMovement", "VEH_AirPathCollision", "VEH_PushTouchingEntities",
+         {"VEH_SaveMoveState", "VEH_PushTouchingEntities",
           "VEH_AimDriverControlledTurret", "VEH_AimTurret", "VEH_AimGunners", "VEH_FireGunners", "VEH_BodyJolt",
           "VEH_ComputeSteerYaw"}},
         {VEH_HELICOPTER, 0,
