@@ -151,8 +151,10 @@ void VEH_TrackAngle(Vehicle *veh, int axis, float target, float accel, float dec
         desired = 0.0f;
         a = decel;
     }
+    // A rate of one step's change snaps as well: rates built from rest are
+    // whole steps, and the angle would swing about the target for ever.
     const float step = a * kStep;
-    if (fabsf(rate) < step && fabsf(e) < fabsf(rate) * kStep)
+    if (fabsf(rate) <= step && fabsf(e) < fabsf(rate) * kStep)
     {
         angle = AngleNormalize180(target);
         rate = 0.0f;
@@ -178,11 +180,13 @@ void VEH_TurnTowardsYaw(Vehicle *veh, float yaw, bool notify)
     VEH_TrackAngle(veh, VEH_AXIS_YAW, yaw, veh->yawAccel * damp, veh->yawDecel * damp, overshoot);
     if (!notify || !veh->goalYawSet)
         return;
+    // A reversal past the goal: the rate stops or turns back once the yaw
+    // is beyond it (rates pass through 0 in whole steps).
     const float newRate = veh->angularVelocity.y;
-    if (oldRate * newRate < 0.0f)
+    const float newError = AngleDelta(veh->goalYaw, veh->angles.y);
+    if (oldRate != 0.0f && oldRate * newRate <= 0.0f && oldRate * newError < 0.0f)
         veh->yawOvershootDamped = 1;
     // Reaching the goal yaw, or passing it (not the far side of the circle).
-    const float newError = AngleDelta(veh->goalYaw, veh->angles.y);
     const bool reached = fabsf(newError) <= kGoalYawEpsilon && fabsf(oldError) > kGoalYawEpsilon;
     const bool crossed = oldError * newError < 0.0f && fabsf(oldError) < 90.0f && fabsf(newError) < 90.0f;
     if (reached || crossed)
@@ -360,21 +364,31 @@ void VEH_MoveToGoal(GameEntity *ent, const Vec3 &goal)
     if (veh->nearGoalDist > 0.0f && dist < veh->nearGoalDist)
         vehair::Notify(veh, scr_const.near_goal);
     VEH_CheckGoalReached(veh, dist);
+    // The stopping distance is reckoned at the speed the step could reach,
+    // so the stop falls a fraction of a unit short: a stop on the goal is
+    // on it.
+    if (veh->airState == VEH_AIR_HOVER && veh->hoverRadius == 0.0f)
+    {
+        veh->origin.x = goal.x;
+        veh->origin.y = goal.y;
+    }
 }
 
 void VEH_Hover(GameEntity *ent)
 {
     Vehicle *veh = ent->vehicle;
+    if (veh->hoverRadius == 0.0f)
+        veh->hoverOffset = Vec3{0, 0, 0};
     const Vec3 goal = Vec3Add(veh->goalPos, veh->hoverOffset);
     VEH_MoveToGoal(ent, goal);
     const Vec3 left = Vec3Sub(goal, veh->origin);
-    if (vehair::HorizontalLength(left) >= veh->hoverRadius * 0.25f)
+    if (veh->hoverRadius == 0.0f || vehair::HorizontalLength(left) >= veh->hoverRadius * 0.25f)
         return;
     // Each axis from the shared generator, pulled back by half the last offset.
     const float r = veh->hoverRadius;
     float *offset = &veh->hoverOffset.x;
     for (int axis = 0; axis < 3; ++axis)
-        offset[axis] = r == 0.0f ? 0.0f : Com_RandomRange(-r, r) - offset[axis] * 0.5f;
+        offset[axis] = Com_RandomRange(-r, r) - offset[axis] * 0.5f;
 }
 
 void VEH_FlyStraight(GameEntity *ent)
