@@ -3,10 +3,20 @@
 #include "vehicles/veh_air_local.h"
 
 #include <math.h>
+#include <stddef.h>
 #include <string.h>
 
 #include "core/core.h"
 #include "game/g_local.h"
+
+// The saved block is the records' own bytes.
+static_assert(sizeof(CurveNode) == 36, "CurveNode layout");
+static_assert(offsetof(ScriptCurve, notifyEntNum) == 3600, "ScriptCurve layout");
+static_assert(offsetof(ScriptCurve, nodeCount) == 3616, "ScriptCurve layout");
+static_assert(offsetof(ScriptCurve, curveType) == 3624, "ScriptCurve layout");
+static_assert(offsetof(ScriptCurve, stopped) == 3653, "ScriptCurve layout");
+static_assert(offsetof(ScriptCurve, curveIndex) == 3664, "ScriptCurve layout");
+static_assert(sizeof(ScriptCurve) == 3668, "ScriptCurve layout");
 
 namespace
 {
@@ -95,7 +105,7 @@ bool VEH_LoadCurves(MemoryFile *file)
     for (int i = 0; i < SCRIPT_CURVE_COUNT; ++i)
     {
         Curve_Free(i);
-        g_scriptCurves[i] = loaded[i];
+        memcpy(&g_scriptCurves[i], &loaded[i], sizeof(ScriptCurve));
         const bool toLevel = loaded[i].notifyLevel;
         Curve_SetNotifyEnt(i, SavedEntity(loaded[i].notifyEntNum), toLevel);
         Curve_SetCameraEnt(i, SavedEntity(loaded[i].cameraEntNum));
