@@ -7,6 +7,7 @@
 
 struct GameEntity;
 struct MemoryFile;
+struct TraceResult;
 struct Vehicle;
 
 enum
@@ -71,6 +72,9 @@ struct VehicleAirHooks
     void (*notify)(GameEntity *ent, uint16_t name, const Vec3 *param);
     // Whether level scripts run (no collision notifies otherwise).
     bool (*scriptsActive)();
+    // The box trace of the step's sweep.
+    void (*trace)(TraceResult *result, const Vec3 &start, const Vec3 &mins, const Vec3 &maxs, const Vec3 &end,
+                  int passEntityNum, int contentMask);
 };
 extern VehicleAirHooks veh_airHooks;
 void VEH_ResetAirHooks();

@@ -4,8 +4,7 @@
 
 #include <math.h>
 
-#include "game/g_frame.h"
-#include "game/g_local.h"
+#include "game/game.h"
 #include "script/script.h"
 
 namespace
@@ -31,7 +30,7 @@ void VEH_CheckScriptedCollision(GameEntity *ent)
     if (maxs.z - ent->mins.z < width)
         maxs.z = ent->mins.z + width;
     TraceResult tr;
-    g_frameHooks.trace(&tr, veh->prevOrigin, ent->mins, maxs, veh->origin, ent->s.number, kScriptedCollisionMask);
+    veh_airHooks.trace(&tr, veh->prevOrigin, ent->mins, maxs, veh->origin, ent->s.number, kScriptedCollisionMask);
     if (HitTheWorld(tr))
         vehair::Notify(veh, scr_const.script_vehicle_collision, &tr.normal);
 }

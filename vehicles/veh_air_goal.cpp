@@ -7,7 +7,7 @@
 #include <math.h>
 
 #include "core/core.h"
-#include "game/g_local.h"
+#include "game/game.h"
 #include "script/script.h"
 
 namespace
@@ -28,6 +28,12 @@ void DefaultNotify(GameEntity *ent, uint16_t name, const Vec3 *param)
 bool DefaultScriptsActive()
 {
     return Scr_IsActive();
+}
+
+void DefaultTrace(TraceResult *result, const Vec3 &start, const Vec3 &mins, const Vec3 &maxs, const Vec3 &end,
+                  int passEntityNum, int contentMask)
+{
+    G_TraceCapsule(result, start, mins, maxs, end, passEntityNum, contentMask);
 }
 
 float RateLimit(const Vehicle *veh, int axis)
@@ -123,11 +129,11 @@ void ConformTank(Vehicle *veh)
 }
 }   // namespace
 
-VehicleAirHooks veh_airHooks = {DefaultNotify, DefaultScriptsActive};
+VehicleAirHooks veh_airHooks = {DefaultNotify, DefaultScriptsActive, DefaultTrace};
 
 void VEH_ResetAirHooks()
 {
-    veh_airHooks = VehicleAirHooks{DefaultNotify, DefaultScriptsActive};
+    veh_airHooks = VehicleAirHooks{DefaultNotify, DefaultScriptsActive, DefaultTrace};
 }
 
 void vehair::Notify(const Vehicle *veh, uint16_t name, const Vec3 *param)

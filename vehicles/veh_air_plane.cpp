@@ -5,7 +5,7 @@
 #include <math.h>
 
 #include "core/core.h"
-#include "game/g_local.h"
+#include "game/game.h"
 #include "script/script.h"
 
 namespace

@@ -7,7 +7,7 @@
 #include <string.h>
 
 #include "core/core.h"
-#include "game/g_local.h"
+#include "game/game.h"
 
 // The saved block is the records' own bytes.
 static_assert(sizeof(CurveNode) == 36, "CurveNode layout");

@@ -32,7 +32,7 @@ protected:
         AirTest::SetUp();
         g_traces.clear();
         CM_ClearTraceResult(&g_result);
-        g_frameHooks.trace = RecordTrace;
+        veh_airHooks.trace = RecordTrace;
         veh->prevOrigin = Vec3{0, 0, 100};
         veh->origin = Vec3{10, 0, 100};
     }

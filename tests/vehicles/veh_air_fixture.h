@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "game/g_frame.h"
 #include "game/g_local.h"
 #include "tests/support/test_errors.h"
 #include "vehicles/vehicles.h"
@@ -83,7 +82,6 @@ protected:
     void TearDown() override
     {
         VEH_ResetAirHooks();
-        G_ResetFrameHooks();
         Curve_InitAll();
         ent->vehicle = nullptr;
         VEH_ClearVehicles();
