@@ -62,6 +62,11 @@ TEST_F(PlaneTest, ACurveOfPointsBehindThePlaneStillLeavesAlongItsHeading)
     EXPECT_FLOAT_EQ(1760.0f * 880.0f / veh->curveLength, veh->accelRate);   // from rest to 100 mph over the curve
     EXPECT_EQ(VEH_AIR_CURVE, veh->airState);
     EXPECT_EQ(VEH_FLAG_SCRIPTED_AIR, veh->flags & VEH_FLAG_SCRIPTED_AIR);
+    // A new plane goal lets the old curve go; slowing down is a positive deceleration.
+    veh->speed = 1760.0f;
+    ASSERT_EQ(nullptr, VEH_SetPlaneGoalPos(ent, points, 1, true, 50.0f));
+    EXPECT_EQ(1, CurvesInUse());
+    EXPECT_FLOAT_EQ(880.0f * 1320.0f / veh->curveLength, veh->decelRate);
 }
 
 TEST_F(PlaneTest, WhatOnlyAFlyingPlaneCanDoIsRefusedAtTheCallWithNothingChanged)
