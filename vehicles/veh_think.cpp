@@ -162,7 +162,7 @@ void VEH_Think(GameEntity *ent)
         if (veh->flags & VEH_FLAG_FOLLOW_PATH)
             VEH_FollowPath(ent);
         else if (veh->flags & VEH_FLAG_SCRIPTED_AIR)
-            VEH_ScriptedAirMovement(ent);
+            VEH_ScriptedAirMove(ent);
         else if (info.type == VEH_HELICOPTER)
             VEH_PlayerHelicopterDrive(ent);
         else
@@ -174,7 +174,7 @@ void VEH_Think(GameEntity *ent)
     if (info.type != VEH_ARTILLERY && (veh->flags & VEH_FLAG_FOLLOW_PATH))
         VEH_CheckBlockingVehicles(ent);
     if (veh->flags & VEH_FLAG_SCRIPTED_AIR)
-        VEH_AirPathCollision(ent);
+        VEH_CheckScriptedCollision(ent);
     VEH_PushTouchingEntities(ent);
     G_TouchTriggers(ent);
     if (Dvar_GetBool("g_vehicleDebug"))

@@ -97,3 +97,4 @@ bool VEH_SlideMove(GameEntity *ent, bool gravity);
 void VEH_StepSlideMove(GameEntity *ent, bool gravity);
 // The server movement's hand-over of a driver's command to his vehicle.
 void VEH_PlayerCommand(int localClientNum, int entityNum, const UserCmd *cmd);
+#include "vehicles/veh_air.h"

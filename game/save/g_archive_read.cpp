@@ -21,6 +21,7 @@
 #include "gameshared/gameshared.h"
 #include "script/script.h"
 #include "server/server.h"
+#include "vehicles/vehicles.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
@@ -338,6 +339,8 @@ void ReadSegment3(MemoryFile *file, int version)
             G_ReadRecord(g_turretSaveFields, &turret, (int)sizeof(TurretInfo), file);
     }
     ReadCorpses(file);
+    if (!VEH_LoadCurves(file))
+        Archive_Refuse("the script curves");
     if (!Destructible_ReadPool(file, &g_serverDestructibles, true, ENTITYNUM_WORLD,
                                "The saved destructibles are damaged"))
         Archive_Refuse("the destructibles");

@@ -17,6 +17,7 @@
 #include "gameshared/gameshared.h"
 #include "script/script.h"
 #include "server/server.h"
+#include "vehicles/vehicles.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
@@ -210,6 +211,7 @@ void WriteSegment3(MemoryFile *file)
             G_WriteRecord(g_turretSaveFields, &turret, (int)sizeof(TurretInfo), file);
     }
     WriteCorpses(file);
+    VEH_SaveCurves(file);
     // By definition name, as the client's block: a definition's address is
     // not something a save may hand back.
     Destructible_WritePool(file, &g_serverDestructibles, true);

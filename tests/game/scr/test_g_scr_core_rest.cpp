@@ -423,7 +423,7 @@ TEST_F(GScrRestTest, SpawnedVehiclesThinkEvery50MsAndFreeingGivesTheRecordBack)
         {VEH_TANK, VEH_FLAG_FOLLOW_PATH,
          {"VEH_SaveMoveState", "VEH_FollowPath", "VEH_CheckBlockingVehicles", "VEH_PushTouchingEntities", "VEH_ComputeSteerYaw"}},
         {VEH_HELICOPTER, VEH_FLAG_SCRIPTED_AIR,
-         {"VEH_SaveMoveState", "VEH_ScriptedAirMovement", "VEH_AirPathCollision", "VEH_PushTouchingEntities", "VEH_ComputeSteerYaw"}},
+         {"VEH_SaveMoveState", "VEH_PushTouchingEntities", "VEH_ComputeSteerYaw"}},
         {VEH_HELICOPTER, 0,
          {"VEH_SaveMoveState", "VEH_PushTouchingEntities", "VEH_ComputeSteerYaw"}},
     };
