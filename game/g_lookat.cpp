@@ -21,6 +21,7 @@
 #include "game/g_use.h"
 #include "game/g_use_standins.h"
 #include "gameshared/gameshared.h"
+#include "vehicles/vehicles.h"
 
 namespace
 {

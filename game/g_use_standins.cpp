@@ -35,10 +35,6 @@ bool ValidEnt(const GameEntity *ent)
 void G_ResetUseStandins()
 {
     memset(&g_useStandins, 0, sizeof(g_useStandins));
-    for (int &hint : g_useStandins.vehicleUseHint)
-        hint = -1;
-    for (int &seat : g_useStandins.playerSeat)
-        seat = -1;
 }
 
 const UseStandinCall *G_FindUseStandinCall(const char *name, int start)
@@ -60,56 +56,9 @@ int G_CountUseStandinCalls(const char *name)
     return count;
 }
 
-GameEntity *VEH_GetPlayerVehicle(const GameEntity *player)
-{
-    if (!player || !player->client || player->s.number < 0 || player->s.number >= MAX_GAME_CLIENTS)
-        return nullptr;
-    const int vehicle = g_useStandins.playerVehicle[player->s.number];
-    return vehicle > 0 && vehicle <= MAX_GENTITIES ? &g_entities[vehicle - 1] : nullptr;
-}
-
-int VEH_GetDefFlags(const GameEntity *vehicle)
-{
-    return ValidEnt(vehicle) ? g_useStandins.vehicleDefFlags[vehicle->s.number] : 0;
-}
-
-int VEH_GetUseHint(GameEntity *vehicle, GameEntity *player, const char **side)
-{
-    static const char *const kSides[] = {"front", "back", "left", "right"};
-    Record("VEH_GetUseHint", vehicle, player ? player->s.number : -1);
-    if (!ValidEnt(vehicle))
-    {
-        if (side)
-            *side = "invalid";
-        return -1;
-    }
-    const int seat = g_useStandins.vehicleSeatSide[vehicle->s.number];
-    if (side)
-        *side = seat >= 0 && seat < 4 ? kSides[seat] : "invalid";
-    return g_useStandins.vehicleUseHint[vehicle->s.number];
-}
-
-const char *VEH_GetLookAtString(const GameEntity *vehicle, int which)
-{
-    return ValidEnt(vehicle) && (which == 0 || which == 1) ? g_useStandins.vehicleLookAt[vehicle->s.number][which]
-                                                           : nullptr;
-}
-
-int VEH_GetTeam(const GameEntity *vehicle)
-{
-    return ValidEnt(vehicle) ? g_useStandins.vehicleTeam[vehicle->s.number] : 0;
-}
-
 int VEH_GetWeapon(const GameEntity *vehicle)
 {
     return ValidEnt(vehicle) ? g_useStandins.vehicleWeapon[vehicle->s.number] : 0;
-}
-
-int VEH_GetPlayerSeat(const GameEntity *vehicle, const GameEntity *player)
-{
-    if (!ValidEnt(vehicle) || !player || player->s.number < 0 || player->s.number >= MAX_GAME_CLIENTS)
-        return -1;
-    return g_useStandins.playerSeat[player->s.number];
 }
 
 bool VEH_GetGunnerBone(const GameEntity *vehicle, int seat, Vec3 *origin, Vec3 *forward)

@@ -29,14 +29,7 @@ struct UseStandins
     int callCount;
     UseStandinCall calls[USE_STANDIN_CALLS_KEPT];
     // Vehicles by entity number; players by client number.
-    int playerVehicle[MAX_GAME_CLIENTS];   // entity number + 1 of the vehicle the player uses, 0 none
-    int vehicleDefFlags[1024];             // VEHICLE_DEF_SEAT_SELECTION
-    int vehicleSeatSide[1024];             // 0 front, 1 back, 2 left, 3 right, other invalid
-    int vehicleUseHint[1024];              // hint-string index for the player, -1 none
-    const char *vehicleLookAt[1024][2];    // the definition's two look-at strings (null none)
-    int vehicleTeam[1024];
     int vehicleWeapon[1024];               // the vehicle's weapon index, 0 none
-    int playerSeat[MAX_GAME_CLIENTS];      // the seat the player takes: 0 driver, 1..4 gunners, -1 none
     uint8_t gunnerTagReported[1024];       // the vehicle reports its gunner seats' tags
     Vec3 gunnerTagOrigin[1024];            // where a reported gunner bone stands
     Vec3 gunnerTagForward[1024];           // and where it points
@@ -52,15 +45,7 @@ const UseStandinCall *G_FindUseStandinCall(const char *name, int start = 0);
 int G_CountUseStandinCalls(const char *name);
 
 // Vehicles.
-GameEntity *VEH_GetPlayerVehicle(const GameEntity *player);
-int VEH_GetDefFlags(const GameEntity *vehicle);
-// The side of the vehicle the player stands at (out, a name) and the hint
-// string index the vehicle offers him, -1 none.
-int VEH_GetUseHint(GameEntity *vehicle, GameEntity *player, const char **side);
-const char *VEH_GetLookAtString(const GameEntity *vehicle, int which);
-int VEH_GetTeam(const GameEntity *vehicle);
 int VEH_GetWeapon(const GameEntity *vehicle);   // 0 none
-int VEH_GetPlayerSeat(const GameEntity *vehicle, const GameEntity *player);   // 0 driver, 1..4 gunners, -1 none
 // The world placement of the gunner bone of the seat; false when the vehicle
 // does not report the seat's tag.
 bool VEH_GetGunnerBone(const GameEntity *vehicle, int seat, Vec3 *origin, Vec3 *forward);

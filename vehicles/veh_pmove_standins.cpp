@@ -1,28 +1,13 @@
-// Stand-in: vehicle seats, model names and driving commands recorded until vehicles can be driven.
+// Stand-in: driving commands recorded until vehicles can be driven.
 #include "vehicles/vehicles.h"
 
 #include "game/game.h"
 
-VehiclePmoveStandin g_vehiclePmoveStandin = {0, -1, -1, -1, 0, -1, 0, 0, -1, {}};
+VehiclePmoveStandin g_vehiclePmoveStandin = {0, -1, {}};
 
 void VEH_ResetPmoveStandin()
 {
-    g_vehiclePmoveStandin = VehiclePmoveStandin{0, -1, -1, -1, 0, -1, 0, 0, -1, {}};
-}
-
-void VEH_LinkPlayer(GameEntity *vehicle, GameEntity *player, int seat)
-{
-    ++g_vehiclePmoveStandin.linkCalls;
-    g_vehiclePmoveStandin.lastLinkVehicle = vehicle->s.number;
-    g_vehiclePmoveStandin.lastLinkPlayer = player->s.number;
-    g_vehiclePmoveStandin.lastLinkSeat = seat;
-}
-
-unsigned VEH_GetVehicleModelName(int, int entityNum)
-{
-    ++g_vehiclePmoveStandin.modelNameCalls;
-    g_vehiclePmoveStandin.lastModelEntity = entityNum;
-    return g_vehiclePmoveStandin.modelNameAnswer;
+    g_vehiclePmoveStandin = VehiclePmoveStandin{0, -1, {}};
 }
 
 void VEH_PlayerCommand(int, int entityNum, const UserCmd *cmd)

@@ -76,7 +76,7 @@ void G_InstallPmoveCallbacks()
     row.waterHeight = BG_GetWaterHeight;
     row.clientForEvent = G_ClientFireEventCallback;
     row.entityAngles = G_EntityAnglesCallback;
-    row.entityModelName = VEH_GetVehicleModelName;
+    row.entityModelName = VEH_GetAnimSetName;
     row.linkTo = G_PlayerLinkToCallback;
     row.weaponInUse = G_GetPlayerActiveWeapon;
     row.vehicleCommand = VEH_PlayerCommand;

@@ -30,6 +30,7 @@
 #include "gameshared/gameshared.h"
 #include "physics/physics.h"
 #include "server/server.h"
+#include "vehicles/vehicles.h"
 
 CombatTally g_combatTallies[MAX_GAME_CLIENTS];
 

@@ -7,7 +7,7 @@
 #include "core/core.h"
 #include "game/scr/g_scr_core.h"
 
-CombatStandinState g_combatStandins = {-1, 0, 0, 0, 0};
+CombatStandinState g_combatStandins = {-1, 0, 0, 0};
 
 void G_ResetCombatStandins()
 {
@@ -20,16 +20,6 @@ bool G_VehicleTakesDamage(GameEntity *, GameEntity *, GameEntity *, const float 
 {
     ++g_combatStandins.vehicleTakes;
     return true;
-}
-
-bool G_IsPlayerInVehicle(const GameEntity *)
-{
-    return false;
-}
-
-void G_PlayerLeaveVehicle(GameEntity *)
-{
-    ++g_combatStandins.leaveVehicleCalls;
 }
 
 int G_IgnorePlayerRadiusDamage()

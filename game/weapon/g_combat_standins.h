@@ -7,8 +7,6 @@
 // True when the vehicle took the damage (nothing further happens to the target).
 bool G_VehicleTakesDamage(GameEntity *targ, GameEntity *inflictor, GameEntity *attacker, const float *dir,
                           const float *point, int damage, int dflags, int meansOfDeath, int weapon, int hitLoc);
-bool G_IsPlayerInVehicle(const GameEntity *player);
-void G_PlayerLeaveVehicle(GameEntity *player);
 int G_IgnorePlayerRadiusDamage();   // the level's value set by script
 // The death animation's result for the player, or -1 when the death event
 // has no entries.
@@ -19,7 +17,6 @@ struct CombatStandinState
 {
     int destructibleLeft;       // -1: G_DestructibleDamage passes the damage on
     int vehicleTakes;
-    int leaveVehicleCalls;   // G_PlayerLeaveVehicle
     int ignorePlayerRadiusDamage;
     int deathAnimEntries;       // entries of the death event
 };
