@@ -370,8 +370,7 @@ void VEH_UnlinkPlayer(GameEntity *player, PlayerState *ps)
     }
     if (seat == VEH_SEAT_DRIVER)
         veh->flags &= ~VEH_FLAG_DRIVER;
-    if (seat == VEH_SEAT_DRIVER || next)
-        EntHandle_SetEnt(&vehicle->ownerNum, next);
+    EntHandle_SetEnt(&vehicle->ownerNum, next);
     if (!next)
         vehicle->s.lerp.eFlags &= ~VEH_ENT_EF_RIDDEN;
 

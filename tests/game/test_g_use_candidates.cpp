@@ -251,7 +251,7 @@ TEST_F(CrosshairTest, AGunnerLooksAlongHisBoneOrSeesHisVehicle)
     GameEntity *enemy = Soldier(100.0f, SENTIENT_TEAM_AXIS);
     VEH_ClearVehicles();
     veh_infoTable.count = 0;
-    vehseats::MakeVehicleByHand(vehicle, vehseats::AddInfo("crosshair_jeep", VEH_WHEELS4, 1, 2, 1));
+    vehseats::MakeVehicleByHand(vehicle, vehseats::AddInfo("crosshair_jeep", VEH_WHEELS4, 1, 3, 1));
     vehseats::SeatByHand(vehicle, player, 1);
     EXPECT_EQ(LookFlags(), 0);
     EXPECT_EQ(LookAt(), vehicle) << "no bone: the vehicle";
@@ -264,9 +264,9 @@ TEST_F(CrosshairTest, AGunnerLooksAlongHisBoneOrSeesHisVehicle)
     EXPECT_EQ(LookFlags(), WEAPFLAG_TARGET_IN_RANGE);
     EXPECT_EQ(LookAt(), enemy);
 
-    // The driver looks with his own eyes.
+    // A passenger looks with his own eyes.
     vehicle->vehicle->occupant[1] = VEH_ENTNUM_NONE;
-    vehseats::SeatByHand(vehicle, player, 0);
+    vehseats::SeatByHand(vehicle, player, 5);
     EXPECT_EQ(LookFlags(), 0);
     EXPECT_EQ(LookAt(), nullptr);
     Place(enemy, At(100, 0, 30));

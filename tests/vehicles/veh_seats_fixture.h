@@ -90,5 +90,6 @@ inline void SeatByHand(GameEntity *vehicle, GameEntity *player, int seat)
     EntHandle_SetEnt(&player->ownerNum, vehicle);
     player->client->ps.eFlags |= VEH_EF_SEATED;
     player->client->ps.viewlocked_entNum = vehicle->s.number;
+    player->client->ps.vehiclePos = seat;
 }
 }   // namespace vehseats
