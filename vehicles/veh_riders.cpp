@@ -172,15 +172,9 @@ void VEH_LinkPlayer(GameEntity *vehicle, GameEntity *player, int seat)
     client->linkState[1] = 0;
 
     const ScrStringId tagName = Scr_FindString(veh_seatTags[seat], kInst);
-    if (!G_EntLinkTo(player, vehicle, tagName))
+    if (!G_EntLinkToTag(player, vehicle, tagName))
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "VEH_LinkPlayer: Cannot link to vehicle bone [%s]\n",
                   veh_seatTags[seat]);
-    TagLinkInfo *link = player->tagInfo;
-    link->axis[0] = Vec3{1.0f, 0.0f, 0.0f};
-    link->axis[1] = Vec3{0.0f, 1.0f, 0.0f};
-    link->axis[2] = Vec3{0.0f, 0.0f, 1.0f};
-    link->origin = Vec3{0.0f, 0.0f, 0.0f};
-    G_SetLinkedEntityStateOffsets(player);
 
     if (EntHandle_GetEnt(&veh->targetEnt) == player || veh->turretTargetEnt == player->s.number)
     {
