@@ -10,6 +10,7 @@
 
 #include "game/g_entity_pool.h"
 #include "game/item/g_items.h"
+#include "tests/support/weapon_table.h"
 #include "tests/vehicles/veh_seats_fixture.h"
 #include "vehicles/vehicles.h"
 
@@ -516,4 +517,55 @@ TEST_F(VehicleSeatTest, TheGameReadsTheSeatsWeaponsLookAtTextsAndTeam)
     vehicle->vehicle->team = 2;
     EXPECT_EQ(2, VEH_GetTeam(vehicle));
 }
+// A gunner looks about within his weapon's arcs, his view level with the
+// seat; a driver whose turret clamps his view keeps within its spans about
+// the vehicle's heading; the seats' weapons name their own use hints.
+TEST_F(VehicleSeatTest, SeatWeaponsGiveTheViewArcsAndTheUseHints)
+{
+    const WeaponTable saved = bg_weaponTable;
+    weapontest::ResetTestWeaponTable();
+    WeaponDef &gun = weapontest::testWeaponDefs[3];
+    gun.leftArc = 60;
+    gun.rightArc = 20;
+    gun.topArc = 30;
+    gun.bottomArc = 10;
+    gun.useHintString = "GUNNER_HINT";
+    gun.useHintStringIndex = 7;
+    VehicleInfo &info = veh_infoTable.infos[1];
+    info.gunnerWeaponIndex[0] = 3;
+    info.turretClampPlayerView = 1;
+    info.turretVertSpanUp = 15;
+    info.turretVertSpanDown = 5;
+    info.turretHorizSpanLeft = 40;
+    info.turretHorizSpanRight = 20;
+    GameEntity *vehicle = Van();
+    EXPECT_EQ(3, VEH_GetSeatWeapon(vehicle, 1));
+    EXPECT_EQ(0, VEH_GetSeatWeapon(vehicle, 2));
+
+    Place(player, {0, 70 + 79, 0});
+    vehicle->vehicle->occupant[0] = 300;
+    EXPECT_EQ(7, VEH_GetUseHint(vehicle, player, nullptr)) << "the gunner weapon's own hint";
+    vehicle->vehicle->occupant[0] = VEH_ENTNUM_NONE;
+
+    ASSERT_EQ(-1, Link(vehicle, player, 1).code);
+    const PlayerState &ps = player->client->ps;
+    EXPECT_FLOAT_EQ(10.0f, ps.viewAngleClampBase[0]);   // (top - bottom) / 2
+    EXPECT_FLOAT_EQ(20.0f, ps.viewAngleClampBase[1]);   // (left - right) / 2
+    EXPECT_FLOAT_EQ(20.0f, ps.viewAngleClampRange[0]);
+    EXPECT_FLOAT_EQ(40.0f, ps.viewAngleClampRange[1]);
+    EXPECT_NEAR(0.0f, ps.viewangles[0], 0.01f);
+    EXPECT_NEAR(0.0f, ps.viewangles[1], 0.01f);
+    G_PlayerLeaveVehicle(player);
+    // Leaving, the gunner looks along his barrel (turned 90 degrees).
+    EXPECT_NEAR(90.0f, ps.viewangles[1], 0.01f);
+
+    vehicle->vehicle->angles.y = 30.0f;
+    ASSERT_EQ(-1, Link(vehicle, player, 0).code);
+    EXPECT_FLOAT_EQ(10.0f, ps.viewAngleClampRange[0]);   // pitch -15 to 5 about the heading
+    EXPECT_FLOAT_EQ(30.0f, ps.viewAngleClampRange[1]);   // yaw -20 to 40
+    EXPECT_FLOAT_EQ(355.0f, ps.viewAngleClampBase[0]);
+    EXPECT_FLOAT_EQ(40.0f, ps.viewAngleClampBase[1]);
+    bg_weaponTable = saved;
+}
+
 }   // namespace
