@@ -306,7 +306,7 @@ bool VEH_PushOutOfModelBox(const Vec3 &point, const GameEntity *vehicle, Vec3 *o
 bool VEH_FindExitPosition(GameEntity *vehicle, int entryPoint, const GameEntity *player, Vec3 *out)
 {
     Matrix43 m;
-    if (entryPoint < 0 || entryPoint >= VEH_ENTRY_POINT_COUNT ||
+    if (!vehicle->vehicle || entryPoint < 0 || entryPoint >= VEH_ENTRY_POINT_COUNT ||
         !VEH_WorldBone(vehicle, vehicle->vehicle->bones.entryPoint[entryPoint], &m))
         return false;
     Vec3 p = m.row[3];
