@@ -178,6 +178,19 @@ void G_UpdateLinkBoneIndexes(GameEntity *parent, bool lookUp)
     }
 }
 
+int G_EntLinkToTag(GameEntity *child, GameEntity *parent, ScrStringId tagName)
+{
+    if (!G_EntLinkTo(child, parent, tagName))
+        return 0;
+    TagLinkInfo *link = child->tagInfo;
+    link->axis[0] = Vec3{1.0f, 0.0f, 0.0f};
+    link->axis[1] = Vec3{0.0f, 1.0f, 0.0f};
+    link->axis[2] = Vec3{0.0f, 0.0f, 1.0f};
+    link->origin = Vec3{0.0f, 0.0f, 0.0f};
+    G_SetLinkedEntityStateOffsets(child);
+    return 1;
+}
+
 void G_SetViewAngleClampFromLink(PlayerState *ps, const float arcs[4], const Vec3 &angles)
 {
     for (int i = 0; i < 2; ++i)

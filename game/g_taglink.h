@@ -27,6 +27,9 @@ struct PlayerState;
 // from any parent. 0, leaving the child unlinked, when the parent has no
 // display object or no such bone, or when the link would close a cycle.
 int G_EntLinkTo(GameEntity *child, GameEntity *parent, ScrStringId tagName);
+// G_EntLinkTo with the child right at the tag (identity axis, no offset) and
+// the linked entity-state offsets written; 0 as G_EntLinkTo.
+int G_EntLinkToTag(GameEntity *child, GameEntity *parent, ScrStringId tagName);
 // Undoes a link keeping the entity's current world placement; nothing without one.
 void G_EntUnlink(GameEntity *ent);
 // For script movers and actors without a scripted animation: the link origin

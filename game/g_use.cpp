@@ -14,6 +14,7 @@
 #include "game/g_use_standins.h"
 #include "gameshared/gameshared.h"
 #include "script/script.h"
+#include "vehicles/vehicles.h"
 
 namespace
 {

@@ -20,6 +20,7 @@
 #include "gameshared/gameshared.h"
 #include "script/script.h"
 #include "server/server.h"
+#include "vehicles/vehicles.h"
 
 namespace
 {

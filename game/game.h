@@ -346,6 +346,9 @@ int G_DObjGetWorldTagPos(GameEntity *ent, ScrStringId tagName, Vec3 *out);
 #include "game/g_trace.h"
 #include "game/client/g_pmove_callbacks.h"
 #include "game/g_actor_services.h"
+// Entity links and hint strings, which vehicle riders use.
+#include "game/g_taglink.h"
+#include "game/item/g_items.h"
 
 #include "game/weapon/g_weapon_accuracy.h"
 // What vehicle guns fire with: bullets, rockets and flame.

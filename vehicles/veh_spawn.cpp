@@ -46,10 +46,6 @@ namespace
 {
 const char kDefaultVehicle[] = "defaultvehicle";
 
-const char *const kSeatTags[VEH_SEAT_COUNT] = {"tag_player",    "tag_gunner1",    "tag_gunner2",
-                                               "tag_gunner3",   "tag_gunner4",    "tag_passenger",
-                                               "tag_passenger2", "tag_passenger3", "tag_passenger4"};
-
 std::string ModelName(const GameEntity *ent)
 {
     char name[VEH_MODEL_NAME_SIZE];
@@ -93,7 +89,7 @@ bool HasRequiredTags(const GameEntity *ent, const VehicleInfo &info)
     int seats[VEH_SEAT_COUNT];
     const int seatCount = SeatsOf(info, seats);
     for (int s = 0; s < seatCount && !missing; ++s)
-        missing = BoneIndex(ent, kSeatTags[seats[s]]) < 0 ? kSeatTags[seats[s]] : nullptr;
+        missing = BoneIndex(ent, veh_seatTags[seats[s]]) < 0 ? veh_seatTags[seats[s]] : nullptr;
     if (!missing)
         return true;
     Com_Printf(CON_CHANNEL_SERVER, "WARNING: vehicle model '%s' is missing '%s'\n", ModelName(ent).c_str(), missing);
@@ -274,7 +270,7 @@ void LookupBones(GameEntity *ent, Vehicle *veh)
     for (int w = 0; w < VEH_WHEEL_COUNT; ++w)
         b.wheel[w] = BoneIndex(ent, veh_wheelTags[w]);
     for (int s = 0; s < VEH_SEAT_COUNT; ++s)
-        b.seat[s] = BoneIndex(ent, kSeatTags[s]);
+        b.seat[s] = BoneIndex(ent, veh_seatTags[s]);
     for (int e = 0; e < VEH_ENTRY_POINT_COUNT; ++e)
     {
         b.entryPoint[e] = BoneIndex(ent, veh_entryPointTags[e][0]);

@@ -80,7 +80,6 @@ void VEH_InitAllPhysicsParams();    // the built-in block and the two tables of 
 extern Vehicle g_vehicles[VEH_MAX_VEHICLES];
 #include "vehicles/veh_gfields.h"
 #include "vehicles/veh_spawn.h"
-#include "vehicles/veh_pmove_standins.h"
 #include "vehicles/veh_dobj_standin.h"
 #include "vehicles/veh_motion_seams.h"
 #include "vehicles/veh_turret.h"
@@ -98,3 +97,4 @@ void VEH_StepSlideMove(GameEntity *ent, bool gravity);
 // The server movement's hand-over of a driver's command to his vehicle.
 void VEH_PlayerCommand(int localClientNum, int entityNum, const UserCmd *cmd);
 #include "vehicles/veh_air.h"
+#include "vehicles/veh_seats.h"

@@ -53,14 +53,7 @@ void G_PlayerLinkToCallback(GameEntity *player, GameEntity *other, unsigned tag)
             ps->vehicleAnimStage = 1;
         return;
     }
-    if (!G_EntLinkTo(player, other, tag))
-        return;
-    TagLinkInfo *link = player->tagInfo;
-    link->axis[0] = Vec3{1.0f, 0.0f, 0.0f};
-    link->axis[1] = Vec3{0.0f, 1.0f, 0.0f};
-    link->axis[2] = Vec3{0.0f, 0.0f, 1.0f};
-    link->origin = Vec3{0.0f, 0.0f, 0.0f};
-    G_SetLinkedEntityStateOffsets(player);
+    G_EntLinkToTag(player, other, tag);
 }
 
 int G_EntityIsNotPlayerCallback(int, int entityNum)
@@ -76,7 +69,7 @@ void G_InstallPmoveCallbacks()
     row.waterHeight = BG_GetWaterHeight;
     row.clientForEvent = G_ClientFireEventCallback;
     row.entityAngles = G_EntityAnglesCallback;
-    row.entityModelName = VEH_GetVehicleModelName;
+    row.entityModelName = VEH_GetAnimSetName;
     row.linkTo = G_PlayerLinkToCallback;
     row.weaponInUse = G_GetPlayerActiveWeapon;
     row.vehicleCommand = VEH_PlayerCommand;

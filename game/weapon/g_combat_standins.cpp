@@ -15,16 +15,6 @@ void G_ResetCombatStandins()
     g_combatStandins.destructibleLeft = -1;
 }
 
-bool G_IsPlayerInVehicle(const GameEntity *)
-{
-    return false;
-}
-
-void G_PlayerLeaveVehicle(GameEntity *)
-{
-    ++g_combatStandins.leaveVehicleCalls;
-}
-
 int G_IgnorePlayerRadiusDamage()
 {
     return g_combatStandins.ignorePlayerRadiusDamage;

@@ -4,8 +4,6 @@
 
 #include "game/g_local.h"
 
-bool G_IsPlayerInVehicle(const GameEntity *player);
-void G_PlayerLeaveVehicle(GameEntity *player);
 int G_IgnorePlayerRadiusDamage();   // the level's value set by script
 // The death animation's result for the player, or -1 when the death event
 // has no entries.
@@ -15,7 +13,6 @@ int G_PickPlayerDeathAnim(GameEntity *player);
 struct CombatStandinState
 {
     int destructibleLeft;       // -1: G_DestructibleDamage passes the damage on
-    int leaveVehicleCalls;   // G_PlayerLeaveVehicle
     int ignorePlayerRadiusDamage;
     int deathAnimEntries;       // entries of the death event
 };

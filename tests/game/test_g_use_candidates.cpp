@@ -18,6 +18,7 @@
 #include "gameshared/pmove/bg_pmove.h"
 #include "gameshared/weapon/bg_weapons.h"
 #include "tests/support/weapon_table.h"
+#include "tests/vehicles/veh_seats_fixture.h"
 #include "vehicles/vehicles.h"
 
 namespace
@@ -249,31 +250,35 @@ TEST_F(CrosshairTest, AGunnerLooksAlongHisBoneOrSeesHisVehicle)
 {
     GameEntity *vehicle = Thing(7, 0, 0, At(-300, 0, 0));
     GameEntity *enemy = Soldier(100.0f, SENTIENT_TEAM_AXIS);
-    g_useStandins.playerVehicle[player->s.number] = vehicle->s.number + 1;
-    g_useStandins.playerSeat[player->s.number] = 1;
+    VEH_ClearVehicles();
+    veh_infoTable.count = 0;
+    vehseats::MakeVehicleByHand(vehicle, vehseats::AddInfo("crosshair_jeep", VEH_WHEELS4, 1, 3, 1));
+    vehseats::SeatByHand(vehicle, player, 1);
     EXPECT_EQ(LookFlags(), 0);
     EXPECT_EQ(LookAt(), vehicle) << "no bone: the vehicle";
 
     // The gun's flash (without a model, the vehicle's own placement) points
     // left, at the enemy moved there.
     Place(enemy, At(0, 100, 0));
-    static Vehicle record;
-    memset(&record.bones, 0xff, sizeof(record.bones));
-    record.bones.gunnerFlash[0] = 0;
-    vehicle->vehicle = &record;
+    memset(&vehicle->vehicle->bones, 0xff, sizeof(vehicle->vehicle->bones));
+    vehicle->vehicle->bones.gunnerFlash[0] = 0;
     Place(vehicle, At(0, 0, 15));
     vehicle->currentAngles = {0, 90, 0};
     EXPECT_EQ(LookFlags(), WEAPFLAG_TARGET_IN_RANGE);
     EXPECT_EQ(LookAt(), enemy);
 
-    // The driver looks with his own eyes.
-    g_useStandins.playerSeat[player->s.number] = 0;
+    // A passenger looks with his own eyes.
+    vehicle->vehicle->occupant[1] = VEH_ENTNUM_NONE;
+    vehseats::SeatByHand(vehicle, player, 5);
     EXPECT_EQ(LookFlags(), 0);
     EXPECT_EQ(LookAt(), nullptr);
     Place(enemy, At(100, 0, 30));
     EXPECT_EQ(LookFlags(), WEAPFLAG_TARGET_IN_RANGE);
     EXPECT_EQ(LookAt(), enemy);
-    vehicle->vehicle = nullptr;
+    EntHandle_SetEnt(&player->ownerNum, nullptr);
+    EntHandle_SetEnt(&vehicle->ownerNum, nullptr);
+    VEH_ClearVehicles();
+    veh_infoTable.count = 0;
 }
 }   // namespace
 

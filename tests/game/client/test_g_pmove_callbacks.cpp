@@ -7,6 +7,8 @@
 #include "game/g_taglink.h"
 #include "gameshared/pmove/bg_pmove.h"
 #include "script/script.h"
+#include "tests/support/test_errors.h"
+#include "tests/vehicles/veh_seats_fixture.h"
 #include "vehicles/vehicles.h"
 
 namespace
@@ -39,7 +41,6 @@ protected:
         g_entities[PLAYER].inUse = g_entities[OTHER_PLAYER].inUse = g_entities[CRATE].inUse = 1;
         saved = pmoveCallbacks[PMOVE_SIDE_SERVER];
         G_InstallPmoveCallbacks();
-        VEH_ResetPmoveStandin();
     }
     void TearDown() override
     {
@@ -60,7 +61,7 @@ TEST_F(PmoveCallbacksTest, TheRowHoldsTheServerRoutinesInSlotOrder)
     EXPECT_EQ(Row().waterHeight, &BG_GetWaterHeight);
     EXPECT_EQ(Row().clientForEvent, &G_ClientFireEventCallback);
     EXPECT_EQ(Row().entityAngles, &G_EntityAnglesCallback);
-    EXPECT_EQ(Row().entityModelName, &VEH_GetVehicleModelName);
+    EXPECT_EQ(Row().entityModelName, &VEH_GetAnimSetName);
     EXPECT_EQ(Row().linkTo, &G_PlayerLinkToCallback);
     EXPECT_EQ(Row().weaponInUse, &G_GetPlayerActiveWeapon);
     EXPECT_EQ(Row().vehicleCommand, &VEH_PlayerCommand);
@@ -137,27 +138,36 @@ TEST_F(PmoveCallbacksTest, FireEventsAnswerTheEventsClientAndFireNothing)
     }
 }
 
+// The seat comes from the player state: the seat he holds already is left
+// as it is, and a seat of the state that the model has no bone for is the
+// link's drop error naming that seat's tag.
 TEST_F(PmoveCallbacksTest, LinkingIntoAVehicleTakesTheSeatOfThePlayerState)
 {
     GameEntity &player = g_entities[PLAYER];
     GameEntity &vehicle = g_entities[CRATE];
-    vehicle.classname = scr_const.script_vehicle;
+    player.health = 100;
+    VEH_ClearVehicles();
+    veh_infoTable.count = 0;
+    ASSERT_NE(nullptr, vehseats::MakeVehicleByHand(&vehicle, vehseats::AddInfo("four_gunners", VEH_TANK, 1, 5, 4)));
+    vehicle.vehicle->occupant[3] = PLAYER;
     PlayerState &ps = player.client->ps;
     for (int stage : {0, 2})
     {
-        VEH_ResetPmoveStandin();
         ps.vehiclePos = 3;
         ps.eFlags = 0x4;
         ps.vehicleAnimStage = stage;
-        Row().linkTo(&player, &vehicle, 0);
-        EXPECT_EQ(g_vehiclePmoveStandin.linkCalls, 1);
-        EXPECT_EQ(g_vehiclePmoveStandin.lastLinkVehicle, CRATE);
-        EXPECT_EQ(g_vehiclePmoveStandin.lastLinkPlayer, PLAYER);
-        EXPECT_EQ(g_vehiclePmoveStandin.lastLinkSeat, 3);
+        const testerrors::Raised raised = testerrors::RaiseOf([&] { Row().linkTo(&player, &vehicle, 0); });
+        EXPECT_EQ(-1, raised.code) << raised.message;
         EXPECT_EQ(ps.eFlags, 0x4 | 0x10000);
         EXPECT_EQ(ps.vehicleAnimStage, stage ? stage : 1);
     }
     EXPECT_EQ(g_entities[PLAYER].tagInfo, nullptr);
+    ps.vehiclePos = 2;
+    const testerrors::Raised raised = testerrors::RaiseOf([&] { Row().linkTo(&player, &vehicle, 0); });
+    EXPECT_EQ(ERR_DROP, raised.code);
+    EXPECT_NE(std::string::npos, raised.message.find("without a bone [tag_gunner2]")) << raised.message;
+    VEH_ClearVehicles();
+    veh_infoTable.count = 0;
 }
 
 TEST_F(PmoveCallbacksTest, LinkingToAnotherEntityZeroesTheOffset)
@@ -192,7 +202,6 @@ TEST_F(PmoveCallbacksTest, LinkingToAnotherEntityZeroesTheOffset)
             EXPECT_EQ(link.axis[i][j], i == j ? 1 : 0) << i << " " << j;
     }
     EXPECT_EQ(player.client->ps.pm_type, PM_NORMAL_LINKED);
-    EXPECT_EQ(g_vehiclePmoveStandin.linkCalls, 0);
     EXPECT_EQ(player.client->ps.eFlags & 0x10000, 0);
     G_EntUnlink(&player);
     EXPECT_EQ(player.client->ps.pm_type, PM_NORMAL);

@@ -2,6 +2,7 @@
 // default game's own: knockback, god modes, hit events, the damage feedback,
 // flinch, the health shield, last stand and death.
 #include "tests/game/client/g_client_fixture.h"
+#include "tests/vehicles/veh_seats_fixture.h"
 
 #include <math.h>
 
@@ -431,7 +432,6 @@ TEST_F(FinishPlayerDamageTest, LastStandLeavesTheHealthAloneAndDropsTheTurretAnd
     EXPECT_EQ(nullptr, EntHandle_GetEnt(&gun->ownerNum));
     EXPECT_EQ(ENTITYNUM_NONE, ps->viewlocked_entNum);
     gun->turret = nullptr;
-    EXPECT_EQ(0, g_combatStandins.leaveVehicleCalls);   // on a turret: the vehicle stays
     // Without a script that gives health back, the down player has none.
     EXPECT_LE(player->health, 0);
 }
@@ -446,12 +446,22 @@ TEST_F(FinishPlayerDamageTest, OnlySomeMeansOfDeathPutAPlayerIntoLastStand)
         EXPECT_EQ(downs, G_LastStandAllowed(mod)) << mod;
     }
     // In a vehicle and not on a turret: taken out of it.
-    ps->eFlags = EF_VEHICLE_ACTIVE;
+    VEH_ClearVehicles();
+    veh_infoTable.count = 0;
+    GameEntity *vehicle = G_Spawn();
+    vehseats::MakeVehicleByHand(vehicle, vehseats::AddInfo("last_stand_jeep", VEH_WHEELS4, 1, 1, 0));
+    ps->eFlags = 0;
+    vehseats::SeatByHand(vehicle, player, 0);
     Dvar_SetStringByName("keepalive", "1");
     player->health = 5;
     Hit(30, MOD_BURNED);
     EXPECT_EQ(1, client->lastStand);
-    EXPECT_EQ(1, g_combatStandins.leaveVehicleCalls);
+    EXPECT_EQ(0, ps->eFlags & EF_VEHICLE_ACTIVE);
+    EXPECT_EQ(VEH_ENTNUM_NONE, vehicle->vehicle->occupant[0]);
+    EXPECT_EQ(nullptr, EntHandle_GetEnt(&player->ownerNum));
+    G_FreeEntity(vehicle);
+    VEH_ClearVehicles();
+    veh_infoTable.count = 0;
     // Once one of two is down, nobody else may go down.
     EXPECT_FALSE(G_LastStandAllowed(MOD_RIFLE_BULLET));
     other->client->lastStand = 0;
