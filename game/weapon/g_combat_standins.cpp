@@ -1,4 +1,4 @@
-// Stand-in: vehicles, destructibles and the death animation answer for damage until built.
+// Stand-in: destructibles and the death animation answer for damage until built.
 #include "game/weapon/g_combat_standins.h"
 
 #include <string.h>
@@ -7,7 +7,7 @@
 #include "core/core.h"
 #include "game/scr/g_scr_core.h"
 
-CombatStandinState g_combatStandins = {-1, 0, 0, 0};
+CombatStandinState g_combatStandins = {-1, 0, 0};
 
 void G_ResetCombatStandins()
 {

@@ -120,16 +120,18 @@ TEST_F(VehicleDamageTest, HitsThatCountReachPainAndDeath)
     rocket.s.weapon = kRocket;
     G_Damage(vehicle, &rocket, world, dir, point, 5000, 0, MOD_EXPLOSIVE, kRocket, 0, 0, 0);
     EXPECT_EQ("driver vehicle_death 1\n", Scripts());
-    EXPECT_EQ(1, g_combatStandins.leaveVehicleCalls);
+    EXPECT_EQ(VEH_ENTNUM_NONE, veh->occupant[0]) << "the driver is out";
+    EXPECT_FALSE(G_IsPlayerInVehicle(&driver));
     EXPECT_FLOAT_EQ(VEH_JOLT_TIME, veh->jolt.timeLeft);
 
     // A driver on the vehicle's turret stays; a vehicle without a driver tells no one.
-    driver.client->ps.eFlags = EF_TURRET_ACTIVE;
+    vehseats::SeatByHand(vehicle, &driver, 0);
+    driver.client->ps.eFlags |= EF_TURRET_ACTIVE;
     VEH_Die(vehicle, world, world, 10, MOD_EXPLOSIVE, 0, nullptr, 0);
-    EXPECT_EQ(1, g_combatStandins.leaveVehicleCalls);
+    EXPECT_EQ(driver.s.number, veh->occupant[0]);
+    Scripts();
     EntHandle_SetEnt(&vehicle->ownerNum, nullptr);
     VEH_Die(vehicle, world, nullptr, 10, MOD_EXPLOSIVE, kRocket, dir, 0);
-    EXPECT_EQ(1, g_combatStandins.leaveVehicleCalls);
     EXPECT_EQ("", Scripts());
 }
 

@@ -14,6 +14,7 @@
 #include "game/weapon/g_combat_standins.h"
 #include "gameshared/weapon/bg_weapons.h"
 #include "tests/game/scr/g_scr_builtin_test_support.h"
+#include "tests/vehicles/veh_seats_fixture.h"
 #include "vehicles/vehicles.h"
 
 namespace vehdamage
@@ -138,7 +139,9 @@ protected:
     {
         GameEntity &driver = Entity(kDriverEnt, ET_PLAYER, {0, 0, 0});
         driver.client = &g_clients[kDriverEnt];
-        EntHandle_SetEnt(&vehicle->ownerNum, &driver);
+        for (int32_t &seat : veh->occupant)
+            seat = VEH_ENTNUM_NONE;
+        vehseats::SeatByHand(vehicle, &driver, 0);
         return driver;
     }
 
