@@ -4,21 +4,15 @@
 struct GameEntity;
 
 void VEH_CreatePhysicsVehicle(GameEntity *ent);   // the physics vehicle of a vehicle simulated by it
-void VEH_SaveMoveState(GameEntity *ent);          // the motion state kept to undo a blocked move
-void VEH_ConformToTerrain(GameEntity *ent);
-void VEH_FollowPath(GameEntity *ent);
 void VEH_ScriptedAirMovement(GameEntity *ent);
 void VEH_PlayerHelicopterControl(GameEntity *ent);
 void VEH_PlayerDriving(GameEntity *ent);
-void VEH_CheckBlockingVehicles(GameEntity *ent);
 void VEH_AirPathCollision(GameEntity *ent);
-void VEH_PushTouchingEntities(GameEntity *ent);
 void VEH_AimDriverControlledTurret(GameEntity *ent);
 void VEH_AimTurret(GameEntity *ent);
 void VEH_AimGunners(GameEntity *ent);
 void VEH_FireGunners(GameEntity *ent);
 void VEH_BodyJolt(GameEntity *ent);
-void VEH_ComputeSteerYaw(GameEntity *ent);
 
 enum
 {

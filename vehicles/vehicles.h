@@ -83,3 +83,4 @@ extern Vehicle g_vehicles[VEH_MAX_VEHICLES];
 #include "vehicles/veh_pmove_standins.h"
 #include "vehicles/veh_dobj_standin.h"
 #include "vehicles/veh_motion_seams.h"
+#include "vehicles/veh_ground.h"
