@@ -1,7 +1,9 @@
 // Vehicle thinks: 64 vehicles on a loop of eight path nodes over a concrete
-// floor, each stepping its path position once a frame as the think's path
-// following does and then thinking (network state, triggers, turret sound),
-// against the 50 ms server frame (aim: at most 0.01 of it).
+// floor, each thinking once a frame (path following, network state,
+// blocking, pushing, triggers, turret sound), against the 50 ms server frame
+// (aim: at most 0.01 of it). They fly the path: the benchmark loads no
+// models, and ground vehicles take their wheels from their model's bones
+// (bench_vehicle_ground.cpp races ground vehicles).
 #include <benchmark/benchmark.h>
 
 #include <math.h>
@@ -111,7 +113,7 @@ bool StartThinkLevel()
     veh_infoTable.count = 1;
     veh_infoTable.infos[0] = VehicleInfo{};
     I_strncpyz(veh_infoTable.infos[0].name, "bench_jeep", sizeof(veh_infoTable.infos[0].name));
-    veh_infoTable.infos[0].type = VEH_WHEELS4;
+    veh_infoTable.infos[0].type = VEH_HELICOPTER;
     for (int i = 0; i < kNodes; ++i)
     {
         if (!SpawnLoopNode(i))
@@ -129,20 +131,12 @@ bool StartThinkLevel()
     return true;
 }
 
-// One server frame of the vehicles: each steps along its path, takes the
-// path's place and thinks.
+// One server frame of the vehicles: each thinks, following its path.
 void RunFrame()
 {
     level.time += VEH_THINK_INTERVAL;
     for (int i = 0; i < kVehicles; ++i)
-    {
-        GameEntity *ent = &g_entities[kFirstEntity + i];
-        Vehicle *veh = ent->vehicle;
-        VEH_StepPathPos(&veh->pathPos, veh->waitNode);
-        veh->origin = veh->pathPos.position;
-        veh->angles = veh->pathPos.angles;
-        VEH_Think(ent);
-    }
+        VEH_Think(&g_entities[kFirstEntity + i]);
     VEH_ResetMotionCalls();
 }
 

@@ -31,6 +31,11 @@ struct VehicleGroundHooks
     void (*notify)(GameEntity *ent, ScrStringId name, GameEntity *param);
     // The entity's touch handler, when its handler row has one.
     void (*touch)(GameEntity *ent, GameEntity *other);
+    // Null, or told of each terrain conform's world queries: the box
+    // gathered (before its margin) with its mask, then each wheel's segment
+    // and what its trace found.
+    void (*wheelTraces)(const Vehicle *veh, const Vec3 &mins, const Vec3 &maxs, int mask, const Vec3 *starts,
+                        const Vec3 *ends, const TraceResult *results, int wheelCount);
 };
 extern VehicleGroundHooks veh_groundHooks;
 void VEH_ResetGroundHooks();

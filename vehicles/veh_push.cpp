@@ -173,11 +173,11 @@ void MoveBy(GameEntity *veh, GameEntity *ent, const Vec3 &target)
 }
 }   // namespace
 
-VehicleGroundHooks veh_groundHooks = {DefaultNotify, DefaultTouch};
+VehicleGroundHooks veh_groundHooks = {DefaultNotify, DefaultTouch, nullptr};
 
 void VEH_ResetGroundHooks()
 {
-    veh_groundHooks = {DefaultNotify, DefaultTouch};
+    veh_groundHooks = {DefaultNotify, DefaultTouch, nullptr};
 }
 
 void VEH_PushOutOfVehicle(GameEntity *veh, GameEntity *ent, bool standing)

@@ -158,9 +158,10 @@ void VEH_ConformWheels(GameEntity *ent, Vehicle *pose, bool falling, const Vec3 
     veh->collision.geomVisitor.query_box(mins, maxs, mask, Vec3{margin, margin, margin});
 
     Vec3 contact[VEH_WHEEL_COUNT];
+    TraceResult traces[VEH_WHEEL_COUNT];
     for (int w = 0; w < wheelCount; ++w)
     {
-        TraceResult tr;
+        TraceResult &tr = traces[w];
         VEH_TraceWheel(veh, w, starts[w], ends[w], &tr);
         const bool hit = tr.fraction < 1.0f;
         const float ground = hit ? starts[w].z + (ends[w].z - starts[w].z) * tr.fraction : ends[w].z;
@@ -182,6 +183,9 @@ void VEH_ConformWheels(GameEntity *ent, Vehicle *pose, bool falling, const Vec3 
         }
         contact[w] = Vec3{wheelAt[w].x, wheelAt[w].y, veh->wheelHeight[w]};
     }
+
+    if (veh_groundHooks.wheelTraces)
+        veh_groundHooks.wheelTraces(veh, mins, maxs, mask, starts, ends, traces, wheelCount);
 
     // The body's plane through the front-left wheel, lifted until no wheel
     // is further above it than the suspension travels.

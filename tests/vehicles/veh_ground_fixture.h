@@ -37,7 +37,7 @@ inline void RecordTouch(GameEntity *ent, GameEntity *other)
 inline void InstallRecorders()
 {
     g_events.clear();
-    veh_groundHooks = {RecordNotify, RecordTouch};
+    veh_groundHooks = {RecordNotify, RecordTouch, nullptr};
 }
 
 inline int Count(const std::string &what)

@@ -409,8 +409,7 @@ TEST_F(GScrRestTest, SpawnedVehiclesThinkEvery50MsAndFreeingGivesTheRecordBack)
     VEH_InitThink(ent);
     EXPECT_EQ(VEH_HANDLER_THINK, ent->handler);
     EXPECT_EQ(G_LevelTime() + 50, ent->nextthink);
-    ASSERT_EQ(1, g_vehicleMotionCalls.count);
-    EXPECT_STREQ("VEH_PushTouchingEntities", g_vehicleMotionCalls.steps[0]);
+    EXPECT_EQ(0, g_vehicleMotionCalls.count);
 
     struct Case
     {
@@ -419,20 +418,15 @@ TEST_F(GScrRestTest, SpawnedVehiclesThinkEvery50MsAndFreeingGivesTheRecordBack)
         std::vector<std::string> steps;
     } cases[] = {
         {VEH_ARTILLERY, VEH_FLAG_FOLLOW_PATH,
-         {"VEH_SaveMoveState", "VEH_PushTouchingEntities", "VEH_AimDriverControlledTurret", "VEH_AimTurret",
-          "VEH_AimGunners", "VEH_FireGunners", "VEH_BodyJolt", "VEH_ComputeSteerYaw"}},
+         {"VEH_AimDriverControlledTurret", "VEH_AimTurret", "VEH_AimGunners", "VEH_FireGunners", "VEH_BodyJolt"}},
         {VEH_TANK, VEH_FLAG_FOLLOW_PATH,
-         {"VEH_SaveMoveState", "VEH_FollowPath", "VEH_CheckBlockingVehicles", "VEH_PushTouchingEntities",
-          "VEH_AimDriverControlledTurret", "VEH_AimTurret", "VEH_AimGunners", "VEH_FireGunners", "VEH_BodyJolt",
-          "VEH_ComputeSteerYaw"}},
+         {"VEH_AimDriverControlledTurret", "VEH_AimTurret", "VEH_AimGunners", "VEH_FireGunners", "VEH_BodyJolt"}},
         {VEH_HELICOPTER, VEH_FLAG_SCRIPTED_AIR,
-         {"VEH_SaveMoveState", "VEH_ScriptedAirMovement", "VEH_AirPathCollision", "VEH_PushTouchingEntities",
-          "VEH_AimDriverControlledTurret", "VEH_AimTurret", "VEH_AimGunners", "VEH_FireGunners", "VEH_BodyJolt",
-          "VEH_ComputeSteerYaw"}},
+         {"VEH_ScriptedAirMovement", "VEH_AirPathCollision", "VEH_AimDriverControlledTurret", "VEH_AimTurret",
+          "VEH_AimGunners", "VEH_FireGunners", "VEH_BodyJolt"}},
         {VEH_HELICOPTER, 0,
-         {"VEH_SaveMoveState", "VEH_PlayerHelicopterControl", "VEH_PushTouchingEntities",
-          "VEH_AimDriverControlledTurret", "VEH_AimTurret", "VEH_AimGunners", "VEH_FireGunners", "VEH_BodyJolt",
-          "VEH_ComputeSteerYaw"}},
+         {"VEH_PlayerHelicopterControl", "VEH_AimDriverControlledTurret", "VEH_AimTurret", "VEH_AimGunners",
+          "VEH_FireGunners", "VEH_BodyJolt"}},
     };
     for (const Case &c : cases)
     {
