@@ -18,6 +18,7 @@
 #include "animation/xmodel_local.h"
 #include "bench/bench_game_level.h"
 #include "bench/bench_stats.h"
+#include "bench/bench_vehicle_loop.h"
 #include "bench/fuzz/fuzz_test_level.h"
 #include "core/core.h"
 #include "game/g_local.h"
@@ -94,60 +95,6 @@ void RecordWheelTraces(const Vehicle *veh, const Vec3 &mins, const Vec3 &maxs, i
     w.recorded.push_back(rec);
 }
 
-bool SpawnLoopNode(int i)
-{
-    std::string text = "{\n\"classname\" \"info_vehicle_node\"\n";
-    text += "\"targetname\" \"ground_" + std::to_string(i) + "\"\n";
-    text += "\"target\" \"ground_" + std::to_string((i + 1) % kNodes) + "\"\n";
-    text += "\"origin\" \"" + std::to_string((int)kLoop[i][0]) + " " + std::to_string((int)kLoop[i][1]) + " 32\"\n";
-    text += std::string("\"speed\" \"") + (i % 2 ? "20" : "12") + "\"\n\"lookahead\" \"0.5\"\n}\n";
-    static SpawnVars vars;
-    G_SetEntityTokenPosition(text.c_str());
-    const bool parsed = G_ParseSpawnVars(&vars);
-    G_SetEntityTokenPosition(nullptr);
-    if (!parsed)
-        return false;
-    SP_info_vehicle_node(&vars, false);
-    return true;
-}
-
-void PlaceVehicle(int i)
-{
-    GameEntity *ent = &g_entities[kFirstEntity + i];
-    Vehicle *veh = &g_vehicles[i];
-    ent->inUse = 1;
-    ent->health = 100;
-    ent->handler = VEH_HANDLER_THINK;
-    ent->s.eType = ET_VEHICLE;
-    ent->contents = VEH_CONTENTS;
-    ent->clipmask = VEH_CLIPMASK;
-    ent->mins = Vec3{-52, -52, 0};
-    ent->maxs = Vec3{52, 52, 104};
-    ent->vehicle = veh;
-    memset(static_cast<void *>(veh), 0, sizeof(Vehicle));
-    CM_InitGeomVisitor(&veh->collision.geomVisitor);
-    for (int w = 0; w < VEH_WHEEL_COUNT; ++w)
-        veh->collision.cachedBrush[w] = -1;
-    VEH_ResetPathPos(&veh->pathPos);
-    veh->entNum = ent->s.number;
-    veh->infoIndex = 0;
-    veh->flags = VEH_FLAG_FOLLOW_PATH;
-    veh->waitNode = -1;
-    veh->waitSpeed = -1.0f;
-    veh->turretTargetEnt = VEH_ENTNUM_NONE;
-    veh->mins = ent->mins;
-    veh->maxs = ent->maxs;
-    // Spread along the loop, a few steps apart.
-    VEH_InitPathPos(&veh->pathPos, i % kNodes);
-    for (int s = 0; s < i / kNodes * 6; ++s)
-        VEH_StepPathPos(&veh->pathPos, veh->waitNode);
-    veh->origin = veh->prevOrigin = ent->currentOrigin = veh->pathPos.position;
-    veh->angles = veh->prevAngles = ent->currentAngles = veh->pathPos.angles;
-    for (int w = 0; w < 4; ++w)
-        veh->wheelHeight[w] = veh->origin.z + kJeepWheels[w].z;
-    SV_LinkEntity(ent);
-}
-
 // One think of each vehicle as the vehicle think runs the ground motion.
 void RunFrame()
 {
@@ -205,15 +152,21 @@ bool StartGroundLevel()
     veh_infoTable.infos[0].steerWheels = 1;
     for (int i = 0; i < kNodes; ++i)
     {
-        if (!SpawnLoopNode(i))
+        if (!benchveh::SpawnLoopNode("ground", kLoop, kNodes, i, "12", "20"))
         {
             Com_DisarmRestartPoint(&point);
             return false;
         }
     }
     VEH_LinkPathNodes();
+    // Spread along the loop, a few steps apart; the wheels start at their
+    // bones' height.
     for (int i = 0; i < kVehicles; ++i)
-        PlaceVehicle(i);
+    {
+        Vehicle *veh = benchveh::PlaceOnLoop(kFirstEntity, i, kNodes, 6, 52)->vehicle;
+        for (int wheel = 0; wheel < 4; ++wheel)
+            veh->wheelHeight[wheel] = veh->origin.z + kJeepWheels[wheel].z;
+    }
     level.num_entities = kFirstEntity + kVehicles;
     veh_groundHooks.wheelTraces = RecordWheelTraces;
     for (int f = 0; f < kWarmFrames; ++f)

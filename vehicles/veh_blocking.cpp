@@ -3,7 +3,6 @@
 // player-driven vehicle goes back to it and stops.
 #include "vehicles/veh_ground_local.h"
 
-#include <math.h>
 #include <string.h>
 
 #include "core/core.h"
@@ -36,14 +35,7 @@ void BlockingBox(const Vehicle &other, Vec3 *mins, Vec3 *maxs)
         (*mins)[i] -= VEH_BLOCK_MARGIN;
         (*maxs)[i] += VEH_BLOCK_MARGIN;
     }
-    const float width = fmaxf(maxs->x - mins->x, maxs->y - mins->y);
-    const float height = maxs->z - mins->z;
-    if (height < width)
-    {
-        const float grow = (width - height) * 0.5f;
-        mins->z -= grow;
-        maxs->z += grow;
-    }
+    VEH_GrowToWidth(mins, maxs);
 }
 }   // namespace
 

@@ -48,6 +48,10 @@ void VEH_ConformWheels(GameEntity *ent, Vehicle *pose, bool falling, const Vec3 
 // back into the cache.
 void VEH_TraceWheel(Vehicle *veh, int wheel, const Vec3 &start, const Vec3 &end, TraceResult *result);
 
+// A box at least as tall as it is wide (the larger horizontal size), grown
+// up and down alike, so that a flat box still meets what is above and below.
+void VEH_GrowToWidth(Vec3 *mins, Vec3 *maxs);
+
 // Pushing one touched entity (move and turn of this think), and pushing it
 // out of the vehicle's model box (standing: it stands on the vehicle).
 void VEH_PushEntity(const Vec3 &move, const Vec3 &turn, GameEntity *veh, GameEntity *ent);

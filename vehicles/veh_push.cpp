@@ -53,18 +53,6 @@ float BoundsRadius(const Vec3 &mins, const Vec3 &maxs)
     return sqrtf(sq);
 }
 
-void GrowToWidth(Vec3 *mins, Vec3 *maxs)
-{
-    const float width = fmaxf(maxs->x - mins->x, maxs->y - mins->y);
-    const float height = maxs->z - mins->z;
-    if (height < width)
-    {
-        const float grow = (width - height) * 0.5f;
-        mins->z -= grow;
-        maxs->z += grow;
-    }
-}
-
 // The box the touch test uses; false for a script model without a model.
 bool TouchBox(const GameEntity *ent, Vec3 *mins, Vec3 *maxs)
 {
@@ -79,7 +67,7 @@ bool TouchBox(const GameEntity *ent, Vec3 *mins, Vec3 *maxs)
         *mins = Vec3Add(*mins, ent->currentOrigin);
         *maxs = Vec3Add(*maxs, ent->currentOrigin);
     }
-    GrowToWidth(mins, maxs);
+    VEH_GrowToWidth(mins, maxs);
     return true;
 }
 
@@ -172,6 +160,18 @@ void MoveBy(GameEntity *veh, GameEntity *ent, const Vec3 &target)
     SV_LinkEntity(ent);
 }
 }   // namespace
+
+void VEH_GrowToWidth(Vec3 *mins, Vec3 *maxs)
+{
+    const float width = fmaxf(maxs->x - mins->x, maxs->y - mins->y);
+    const float height = maxs->z - mins->z;
+    if (height < width)
+    {
+        const float grow = (width - height) * 0.5f;
+        mins->z -= grow;
+        maxs->z += grow;
+    }
+}
 
 VehicleGroundHooks veh_groundHooks = {DefaultNotify, DefaultTouch, nullptr};
 
