@@ -8,6 +8,7 @@
 #include <math.h>
 
 #include "ai/ai.h"
+#include "tests/animation/dobj_test_support.h"
 #include "tests/game/g_world_entities_support.h"
 #include "tests/support/weapon_table.h"
 #include "tools/mapwriter/mapwriter.h"
@@ -244,6 +245,53 @@ TEST_F(VehicleGroundWorldTest, AWheelsCachedBrushSeedsItsNextTrace)
     veh->collision.cachedBrush[0] = 100000;
     VEH_TraceWheel(veh, 0, Vec3{40, 20, 79}, Vec3{40, 20, -241}, &tr);
     EXPECT_EQ(1.0f, tr.fraction);
+}
+
+// The wheels from the model's bones: a jeep's display object (wheels 40
+// forward and back, 30 to the sides, 14 up).
+TEST_F(VehicleGroundWorldTest, TheWheelsComeFromTheModelsBasePose)
+{
+    GameEntity *ent = Car(Vec3{0, 0, 100});
+    Vehicle *veh = ent->vehicle;
+    testerrors::Raised raised = testerrors::RaiseOf([&] { VEH_ConformToTerrain(ent, veh, false); });
+    EXPECT_EQ(ERR_DROP, raised.code);
+    EXPECT_NE(std::string::npos, raised.message.find("Script vehicle [] needs [tag_wheel_front_left]\n"))
+        << raised.message;
+
+    Com_InitDObjs();
+    modeltest::ModelStore store;
+    std::vector<modeltest::BoneSpec> bones = {{"tag_origin", -1, {}, 0}};
+    for (int w = 0; w < 4; ++w)
+        bones.push_back({veh_wheelTags[w], 0, Vec3{w < 2 ? 40.0f : -40.0f, w % 2 ? -30.0f : 30.0f, 14.0f}, 0});
+    XModel *model = store.Make("jeep", bones);
+    const DObj *obj = Com_ServerDObjCreate(ent->s.number, &model, 1, nullptr);
+    ASSERT_NE(nullptr, obj);
+    for (int w = 0; w < 4; ++w)
+    {
+        uint8_t index = DOBJ_BONE_UNKNOWN;
+        ASSERT_TRUE(DObjGetBoneIndex(obj, Scr_FindString(veh_wheelTags[w], SCRIPTINSTANCE_SERVER), &index));
+        veh->bones.wheel[w] = index;
+    }
+    Vec3 offset;
+    VEH_GetWheelOffset(&offset, ent, 3);
+    EXPECT_TRUE(modeltest::Near(Vec3{-40, -30, 14}, offset));
+
+    VEH_InitWheelHeights(veh, ent);
+    EXPECT_FLOAT_EQ(114.0f, veh->wheelHeight[1]);
+    VEH_ConformToTerrain(ent, veh, false);
+    EXPECT_FLOAT_EQ(kClip, veh->wheelHeight[2]);
+    EXPECT_NEAR(kClip, veh->origin.z, 1e-4f);
+
+    // A driven vehicle keeps its wheels inside its box; on a path it does not.
+    veh->maxs = Vec3{30, 30, 60};
+    veh->flags = VEH_FLAG_DRIVER;
+    VEH_GetWheelOffset(&offset, ent, 0);
+    EXPECT_NEAR(28.0f, Vec3Length(offset), 1e-4f);
+    EXPECT_NEAR(14.0f * 28.0f / sqrtf(40 * 40 + 30 * 30 + 14 * 14), offset.z, 1e-4f);
+    veh->flags = VEH_FLAG_DRIVER | VEH_FLAG_FOLLOW_PATH;
+    VEH_GetWheelOffset(&offset, ent, 0);
+    EXPECT_TRUE(modeltest::Near(Vec3{40, 30, 14}, offset));
+    Com_ServerDObjRelease(ent->s.number);
 }
 
 // Two vehicles linked into the world: a path vehicle and one a player may drive.
