@@ -203,17 +203,20 @@ void VEH_ConformWheels(GameEntity *ent, Vehicle *pose, bool falling, const Vec3 
             d = above - info.suspensionTravel;
     }
 
-    // Pitch and roll of that plane at the current heading. Wheels that meet
-    // in one point give no plane and leave the tilt where it was.
+    // Pitch and roll of that plane at the current heading: the axes that
+    // keep the heading and stand on the plane, forward's rise giving the
+    // pitch and left's rise against up's the roll (the angles those axes
+    // turn back into, read straight off them). Wheels that meet in one
+    // point give no plane and leave the tilt where it was.
     Vec3 target = pose->angles;
-    Axis3 tilted;
-    tilted[1] = Vec3Cross(up, axis[0]);
-    if (Vec3Normalize(tilted[1]) != 0.0f)
+    Vec3 tiltedLeft = Vec3Cross(up, axis[0]);
+    if (Vec3Normalize(tiltedLeft) != 0.0f)
     {
-        tilted[0] = Vec3Cross(tilted[1], up);
-        Vec3Normalize(tilted[0]);
-        tilted[2] = up;
-        AxisToAngles(tilted, target);
+        Vec3 tiltedForward = Vec3Cross(tiltedLeft, up);
+        Vec3Normalize(tiltedForward);
+        const float level = sqrtf(tiltedForward.x * tiltedForward.x + tiltedForward.y * tiltedForward.y);
+        target.x = atan2f(-tiltedForward.z, level) * COM_RAD2DEG;
+        target.z = atan2f(tiltedLeft.z, up.z) * COM_RAD2DEG;
     }
     const float limit = VEH_BODY_TILT_LIMIT;
     pose->angles.x = Clamp(DiffTrackAngle(target.x, pose->prevAngles.x, 6.0f, VEH_PATH_STEP_TIME), -limit, limit);
