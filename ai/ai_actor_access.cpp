@@ -52,6 +52,16 @@ bool Actor_IsAlive(const Actor *actor)
     return actor->inUse && Actor_GetCurrentState(actor) != AIS_DEATH;
 }
 
+bool Actor_IsAnimScriptedOrNegotiating(const Actor *actor)
+{
+    for (int level = 0; level <= actor->stateLevel && level < ACTOR_STATE_STACK; ++level)
+    {
+        if (actor->stateStack[level] == AIS_ANIMSCRIPTED || actor->stateStack[level] == AIS_NEGOTIATION)
+            return true;
+    }
+    return false;
+}
+
 bool Actor_IsMarkedForDelayedDeath(const Actor *actor)
 {
     return actor->delayeddeath != 0;

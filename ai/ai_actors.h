@@ -91,6 +91,9 @@ enum ActorSpecies
     ACTOR_SPECIES_ALL = 2,   // a filter, never an actor's own
 };
 bool Actor_IsAlive(const Actor *actor);
+// True when the state stack, up to the current level, holds the animscripted
+// or the negotiation state (a moving vehicle leaves such an actor be).
+bool Actor_IsAnimScriptedOrNegotiating(const Actor *actor);
 // The entity method "animscripted" pushes the animscripted state (when the
 // state machine allows it) and ends the running animation script;
 // "stopanimscripted" pops that state when it is the current one.

@@ -1,7 +1,9 @@
 // Vehicle thinks: 64 vehicles on a loop of eight path nodes over a concrete
-// floor, each stepping its path position once a frame as the think's path
-// following does and then thinking (network state, triggers, turret sound),
-// against the 50 ms server frame (aim: at most 0.01 of it).
+// floor, each thinking once a frame (path following, network state,
+// blocking, pushing, triggers, turret sound), against the 50 ms server frame
+// (aim: at most 0.01 of it). They fly the path: the benchmark loads no
+// models, and ground vehicles take their wheels from their model's bones
+// (bench_vehicle_ground.cpp races ground vehicles).
 #include <benchmark/benchmark.h>
 
 #include <math.h>
@@ -14,6 +16,7 @@
 #include "bench/bench_ai_world.h"
 #include "bench/bench_game_level.h"
 #include "bench/bench_stats.h"
+#include "bench/bench_vehicle_loop.h"
 #include "core/core.h"
 #include "game/g_local.h"
 #include "game/spawn/g_spawn.h"
@@ -42,54 +45,10 @@ ThinkLevel &Level()
     return level_;
 }
 
-// A node of the loop: a square of 1024 units round the origin, 32 up,
-// alternately 10 and 20 mph.
-bool SpawnLoopNode(int i)
-{
-    static const float corners[kNodes][2] = {{-512, -512}, {0, -512}, {512, -512}, {512, 0},
-                                             {512, 512},   {0, 512},  {-512, 512}, {-512, 0}};
-    std::string text = "{\n\"classname\" \"info_vehicle_node\"\n";
-    text += "\"targetname\" \"loop_" + std::to_string(i) + "\"\n";
-    text += "\"target\" \"loop_" + std::to_string((i + 1) % kNodes) + "\"\n";
-    text += "\"origin\" \"" + std::to_string((int)corners[i][0]) + " " + std::to_string((int)corners[i][1]) + " 32\"\n";
-    text += std::string("\"speed\" \"") + (i % 2 ? "20" : "10") + "\"\n\"lookahead\" \"0.5\"\n}\n";
-    static SpawnVars vars;
-    G_SetEntityTokenPosition(text.c_str());
-    const bool parsed = G_ParseSpawnVars(&vars);
-    G_SetEntityTokenPosition(nullptr);
-    if (!parsed)
-        return false;
-    SP_info_vehicle_node(&vars, false);
-    return true;
-}
-
-void PlaceVehicle(int i)
-{
-    GameEntity *ent = &g_entities[kFirstEntity + i];
-    Vehicle *veh = &g_vehicles[i];
-    ent->inUse = 1;
-    ent->health = 100;
-    ent->handler = VEH_HANDLER_THINK;
-    ent->s.eType = ET_VEHICLE;
-    ent->contents = VEH_CONTENTS;
-    ent->clipmask = VEH_CLIPMASK;
-    ent->mins = Vec3{-53, -53, 0};
-    ent->maxs = Vec3{53, 53, 106};
-    ent->vehicle = veh;
-    VEH_ResetPathPos(&veh->pathPos);
-    veh->entNum = ent->s.number;
-    veh->infoIndex = 0;
-    veh->flags = VEH_FLAG_FOLLOW_PATH;
-    veh->waitNode = -1;
-    veh->turretTargetEnt = VEH_ENTNUM_NONE;
-    // Spread along the loop: eight to a node, each a little further on.
-    VEH_InitPathPos(&veh->pathPos, i % kNodes);
-    for (int s = 0; s < i / kNodes * 4; ++s)
-        VEH_StepPathPos(&veh->pathPos, veh->waitNode);
-    veh->origin = ent->currentOrigin = veh->pathPos.position;
-    veh->angles = ent->currentAngles = veh->pathPos.angles;
-    SV_LinkEntity(ent);
-}
+// The loop: a square of 1024 units round the origin, 32 up, alternately 10
+// and 20 mph.
+const float kCorners[kNodes][2] = {{-512, -512}, {0, -512}, {512, -512}, {512, 0},
+                                   {512, 512},   {0, 512},  {-512, 512}, {-512, 0}};
 
 bool StartThinkLevel()
 {
@@ -111,38 +70,31 @@ bool StartThinkLevel()
     veh_infoTable.count = 1;
     veh_infoTable.infos[0] = VehicleInfo{};
     I_strncpyz(veh_infoTable.infos[0].name, "bench_jeep", sizeof(veh_infoTable.infos[0].name));
-    veh_infoTable.infos[0].type = VEH_WHEELS4;
+    veh_infoTable.infos[0].type = VEH_HELICOPTER;
     for (int i = 0; i < kNodes; ++i)
     {
-        if (!SpawnLoopNode(i))
+        if (!benchveh::SpawnLoopNode("loop", kCorners, kNodes, i, "10", "20"))
         {
             Com_DisarmRestartPoint(&point);
             return false;
         }
     }
     VEH_LinkPathNodes();
+    // Spread along the loop: eight to a node, each a little further on.
     for (int i = 0; i < kVehicles; ++i)
-        PlaceVehicle(i);
+        benchveh::PlaceOnLoop(kFirstEntity, i, kNodes, 4, 53);
     level.num_entities = kFirstEntity + kVehicles;
     Com_DisarmRestartPoint(&point);
     w.started = 1;
     return true;
 }
 
-// One server frame of the vehicles: each steps along its path, takes the
-// path's place and thinks.
+// One server frame of the vehicles: each thinks, following its path.
 void RunFrame()
 {
     level.time += VEH_THINK_INTERVAL;
     for (int i = 0; i < kVehicles; ++i)
-    {
-        GameEntity *ent = &g_entities[kFirstEntity + i];
-        Vehicle *veh = ent->vehicle;
-        VEH_StepPathPos(&veh->pathPos, veh->waitNode);
-        veh->origin = veh->pathPos.position;
-        veh->angles = veh->pathPos.angles;
-        VEH_Think(ent);
-    }
+        VEH_Think(&g_entities[kFirstEntity + i]);
     VEH_ResetMotionCalls();
 }
 

@@ -544,6 +544,11 @@ void CM_RayTraceBrushList(TraceResult *result, const Vec3 &start, const Vec3 &en
     }
 }
 
+const CollisionBrush *CM_BrushForHitIndex(int index)
+{
+    return index >= 0 && index < cm.numBrushes ? &cm.brushes[index] : nullptr;
+}
+
 bool CM_SweepSphereThroughBrush(const Vec3 &start, const Vec3 &delta, float *fraction, float radius,
                                 const CollisionBrush *brush, Vec3 *normal, int *surfaceFlags)
 {

@@ -320,6 +320,9 @@ bool CM_PointTraceForSurface(const Vec3 &start, const Vec3 &end, int mask, int s
                              float *fraction);
 void CM_RayTraceBrushList(TraceResult *result, const Vec3 &start, const Vec3 &end, const TraceGeometryEntry *list,
                           int listCount, int *hitIndex);
+// The map's brush of an index as CM_RayTraceBrushList reports hits, or null
+// for any other index (triangles, none, past the map's brushes).
+const CollisionBrush *CM_BrushForHitIndex(int index);
 // Spheres swept along delta; fraction is the limit on entry and lowered at a
 // contact, which returns true.
 bool CM_SweepSphereThroughBrush(const Vec3 &start, const Vec3 &delta, float *fraction, float radius,

@@ -43,6 +43,8 @@ const char *G_GetHitLocationName(int hitLoc);
 const char *G_GetWeaponName(int weapon);
 int G_GetEntityWeapon(const GameEntity *ent);
 void G_TouchTriggers(GameEntity *ent);
+// The entity's own touch handler (its handler row's), when it has one.
+void G_CallTouchHandler(GameEntity *ent, GameEntity *other, int touched);
 void G_GetPlayerViewOrigin(const PlayerState *ps, float *out);
 void Sentient_InvalidateNearestNode(Sentient *sentient);
 

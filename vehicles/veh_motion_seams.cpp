@@ -25,9 +25,3 @@ void VEH_ResetMotionCalls()
     }
 
 VEH_MOTION_SEAM(VEH_CreatePhysicsVehicle)
-VEH_MOTION_SEAM(VEH_SaveMoveState)
-VEH_MOTION_SEAM(VEH_ConformToTerrain)
-VEH_MOTION_SEAM(VEH_FollowPath)
-VEH_MOTION_SEAM(VEH_CheckBlockingVehicles)
-VEH_MOTION_SEAM(VEH_PushTouchingEntities)
-VEH_MOTION_SEAM(VEH_ComputeSteerYaw)

@@ -126,11 +126,11 @@ void VEH_InitThink(GameEntity *ent)
         veh->turret.barrelLength = sqrtf(d.x * d.x + d.y * d.y + d.z * d.z);
     }
     if (GroundType(info))
-        VEH_ConformToTerrain(ent);
+        VEH_ConformToTerrain(ent, veh, false);
     VEH_SetEntityState(ent, veh->origin, veh->angles, veh->velocity);
     veh->prevOrigin = veh->origin;
     veh->prevAngles = veh->angles;
-    VEH_PushTouchingEntities(ent);
+    VEH_PushEntities(ent);
     G_TouchTriggers(ent);
     ent->handler = VEH_HANDLER_THINK;
     ent->nextthink = G_LevelTime() + VEH_THINK_INTERVAL;
@@ -175,7 +175,7 @@ void VEH_Think(GameEntity *ent)
         VEH_CheckBlockingVehicles(ent);
     if (veh->flags & VEH_FLAG_SCRIPTED_AIR)
         VEH_CheckScriptedCollision(ent);
-    VEH_PushTouchingEntities(ent);
+    VEH_PushEntities(ent);
     G_TouchTriggers(ent);
     if (Dvar_GetBool("g_vehicleDebug"))
     {
@@ -189,7 +189,7 @@ void VEH_Think(GameEntity *ent)
     VEH_GunnersFire(ent);
     VEH_UpdateJolt(ent);
     if (!veh->physVehicle)
-        VEH_ComputeSteerYaw(ent);
+        VEH_UpdateSteering(ent);
     VEH_UpdateTurretSound(ent);
     ent->nextthink = G_LevelTime() + VEH_THINK_INTERVAL;
     VEH_DrawDebug(ent);

@@ -98,3 +98,4 @@ void VEH_StepSlideMove(GameEntity *ent, bool gravity);
 void VEH_PlayerCommand(int localClientNum, int entityNum, const UserCmd *cmd);
 #include "vehicles/veh_air.h"
 #include "vehicles/veh_seats.h"
+#include "vehicles/veh_ground.h"

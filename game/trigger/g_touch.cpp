@@ -133,6 +133,13 @@ void G_TouchTriggers(GameEntity *ent)
     }
 }
 
+void G_CallTouchHandler(GameEntity *ent, GameEntity *other, int touched)
+{
+    const TouchRoutine touch = TouchOf(ent);
+    if (touch)
+        touch(ent, other, touched);
+}
+
 void G_ClientImpacts(GameEntity *ent, int count, const int *entityNumbers)
 {
     for (int i = 0; i < count; ++i)

@@ -409,8 +409,7 @@ TEST_F(GScrRestTest, SpawnedVehiclesThinkEvery50MsAndFreeingGivesTheRecordBack)
     VEH_InitThink(ent);
     EXPECT_EQ(VEH_HANDLER_THINK, ent->handler);
     EXPECT_EQ(G_LevelTime() + 50, ent->nextthink);
-    ASSERT_EQ(1, g_vehicleMotionCalls.count);
-    EXPECT_STREQ("VEH_PushTouchingEntities", g_vehicleMotionCalls.steps[0]);
+    EXPECT_EQ(0, g_vehicleMotionCalls.count);
 
     struct Case
     {
@@ -419,13 +418,13 @@ TEST_F(GScrRestTest, SpawnedVehiclesThinkEvery50MsAndFreeingGivesTheRecordBack)
         std::vector<std::string> steps;
     } cases[] = {
         {VEH_ARTILLERY, VEH_FLAG_FOLLOW_PATH,
-         {"VEH_SaveMoveState", "VEH_PushTouchingEntities", "VEH_ComputeSteerYaw"}},
+         {}},
         {VEH_TANK, VEH_FLAG_FOLLOW_PATH,
-         {"VEH_SaveMoveState", "VEH_FollowPath", "VEH_CheckBlockingVehicles", "VEH_PushTouchingEntities", "VEH_ComputeSteerYaw"}},
+         {}},
         {VEH_HELICOPTER, VEH_FLAG_SCRIPTED_AIR,
-         {"VEH_SaveMoveState", "VEH_PushTouchingEntities", "VEH_ComputeSteerYaw"}},
+         {}},
         {VEH_HELICOPTER, 0,
-         {"VEH_SaveMoveState", "VEH_PushTouchingEntities", "VEH_ComputeSteerYaw"}},
+         {}},
     };
     for (const Case &c : cases)
     {

@@ -1,0 +1,67 @@
+// Undoing a blocked move: every think keeps the motion state it started
+// with, and a path vehicle that runs into the space kept around a
+// player-driven vehicle goes back to it and stops.
+#include "vehicles/veh_ground_local.h"
+
+#include <string.h>
+
+#include "core/core.h"
+#include "game/game.h"
+#include "server/server.h"
+
+namespace
+{
+// The record up to its entity number: the path position and motion state
+// (the record's layout is fixed, see veh_record.h).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+const size_t kMoveStateSize = offsetof(Vehicle, entNum);
+#pragma GCC diagnostic pop
+uint8_t s_moveState[VEH_MAX_VEHICLES][kMoveStateSize];
+
+uint8_t *MoveStateOf(const Vehicle *veh)
+{
+    return s_moveState[veh - g_vehicles];
+}
+
+// The driven vehicle's box grown by the margin horizontally and, when it is
+// lower than it is wide, up and down to its width.
+void BlockingBox(const Vehicle &other, Vec3 *mins, Vec3 *maxs)
+{
+    *mins = Vec3Add(other.origin, other.mins);
+    *maxs = Vec3Add(other.origin, other.maxs);
+    for (int i = 0; i < 2; ++i)
+    {
+        (*mins)[i] -= VEH_BLOCK_MARGIN;
+        (*maxs)[i] += VEH_BLOCK_MARGIN;
+    }
+    VEH_GrowToWidth(mins, maxs);
+}
+}   // namespace
+
+void VEH_SaveMoveState(GameEntity *ent)
+{
+    Vehicle *veh = ent->vehicle;
+    veh->prevOrigin = veh->origin;
+    veh->prevAngles = veh->angles;
+    memcpy(MoveStateOf(veh), static_cast<const void *>(veh), kMoveStateSize);
+}
+
+void VEH_CheckBlockingVehicles(GameEntity *ent)
+{
+    Vehicle *veh = ent->vehicle;
+    for (const Vehicle &other : g_vehicles)
+    {
+        if (&other == veh || other.entNum == VEH_ENTNUM_NONE || !(other.flags & VEH_FLAG_DRIVER))
+            continue;
+        Vec3 mins, maxs;
+        BlockingBox(other, &mins, &maxs);
+        if (!SV_EntityContact(&mins.x, &maxs.x, ent))
+            continue;
+        // The saved copy's node strings are the ones the record still holds.
+        memcpy(static_cast<void *>(veh), MoveStateOf(veh), kMoveStateSize);
+        VEH_SetEntityState(ent, veh->origin, veh->angles, veh->velocity);
+        veh->speed = 0.0f;
+        return;
+    }
+}

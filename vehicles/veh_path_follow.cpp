@@ -1,0 +1,115 @@
+// Path following: each think a vehicle on a path changes its speed towards
+// its goal, covers as many whole path steps as that speed is worth against
+// the path's own speed, and stands between the last step and the next by the
+// fraction of a step left over; its angles follow smoothly.
+#include "vehicles/veh_ground_local.h"
+
+#include <math.h>
+
+#include "core/core.h"
+#include "game/game.h"
+#include "script/script.h"
+
+namespace
+{
+// A think never takes more whole steps than this; a tiny path speed against
+// a fast vehicle would otherwise count steps for ever.
+const int kMaxStepsPerThink = 4096;
+const float kAngleRates[3] = {6.0f, 4.0f, 6.0f};   // pitch, yaw, roll
+
+float Approach(float from, float to, float maxChange)
+{
+    if (from < to)
+        return from + maxChange < to ? from + maxChange : to;
+    return from - maxChange > to ? from - maxChange : to;
+}
+
+float Wrap(float a)
+{
+    return AngleNormalize180(a);
+}
+
+void UpdateSpeed(Vehicle *veh, float pathSpeed)
+{
+    const float maxChange = veh->accelRate * VEH_PATH_STEP_TIME;
+    if (veh->speedMode == 1)
+        veh->speed = Approach(veh->speed, veh->goalSpeed, maxChange);
+    else if (veh->speedMode == 2)
+    {
+        veh->speed = Approach(veh->speed, pathSpeed, maxChange);
+        if (veh->speed == pathSpeed)
+            veh->speedMode = 0;
+    }
+    else
+        veh->speed = pathSpeed;
+}
+
+bool Between(float value, float a, float b)
+{
+    return a <= b ? a <= value && value <= b : b <= value && value <= a;
+}
+}   // namespace
+
+void VEH_FollowPath(GameEntity *ent)
+{
+    Vehicle *veh = ent->vehicle;
+    if (veh->pathPos.node < 0)
+        return;
+    const VehicleInfo &info = veh_infoTable.infos[veh->infoIndex];
+    const float oldSpeed = veh->speed;
+    const bool wasAtEnd = veh->pathPos.atEnd != 0;
+    // A plain copy: it borrows the node copies' string references and is
+    // never released itself.
+    VehiclePathPos walk = veh->pathPos;
+    const float pathSpeed = walk.speed;
+    UpdateSpeed(veh, pathSpeed);
+    veh->pathStep += pathSpeed > 0.0f ? veh->speed / pathSpeed : 0.0f;
+
+    bool metWaitNode = false;
+    for (int steps = 0; veh->pathStep >= 1.0f; ++steps)
+    {
+        if (steps == kMaxStepsPerThink || walk.atEnd)
+        {
+            veh->pathStep -= floorf(veh->pathStep);
+            break;
+        }
+        if (VEH_StepPathPos(&walk, veh->waitNode))
+            metWaitNode = true;
+        veh->pathStep -= 1.0f;
+    }
+    veh->pathPos = walk;
+    if (veh->pathStep > 0.0f)
+        VEH_StepPathPos(&walk, -1);
+    const bool ended = veh->pathPos.atEnd != 0;
+    if (ended)
+        veh->speed = 0.0f;
+
+    const VehiclePathPos &at = veh->pathPos;
+    const float frac = veh->pathStep;
+    veh->origin = Vec3Mad(at.position, frac, Vec3Sub(walk.position, at.position));
+    for (int i = 0; i < 3; ++i)
+    {
+        const float target = at.angles[i] + frac * Wrap(walk.angles[i] - at.angles[i]);
+        veh->angles[i] = DiffTrackAngle(target, veh->prevAngles[i], kAngleRates[i], VEH_PATH_STEP_TIME);
+    }
+    if (info.type == VEH_WHEELS4 || info.type == VEH_TANK)
+        VEH_ConformToTerrain(ent, veh, true);
+    if (Dvar_GetBool("g_vehicleDebug"))
+    {
+        static const float kGreen[4] = {0, 1, 0, 1};
+        G_DebugBox(at.position, Vec3{-4, -4, -4}, Vec3{4, 4, 4}, 0.0f, kGreen, 0, 1);
+    }
+
+    const float perSecond = 1.0f / VEH_PATH_STEP_TIME;
+    veh->velocity = Vec3Scale(Vec3Sub(veh->origin, veh->prevOrigin), perSecond);
+    veh->localVelocity = Vec3{veh->speed, 0.0f, 0.0f};
+    for (int i = 0; i < 3; ++i)
+        veh->angularVelocity[i] = Wrap(veh->angles[i] - veh->prevAngles[i]) * perSecond;
+
+    if (metWaitNode && veh->waitNode >= 0)
+        veh_groundHooks.notify(ent, scr_const.reached_wait_node, nullptr);
+    if (ended && !wasAtEnd)
+        veh_groundHooks.notify(ent, scr_const.reached_end_node, nullptr);
+    if (veh->waitSpeed >= 0.0f && Between(veh->waitSpeed, oldSpeed, veh->speed))
+        veh_groundHooks.notify(ent, scr_const.reached_wait_speed, nullptr);
+}
