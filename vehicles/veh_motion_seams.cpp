@@ -24,7 +24,6 @@ void VEH_ResetMotionCalls()
         Record(#name);                                                                                                 \
     }
 
-VEH_MOTION_SEAM(VEH_CreatePhysicsVehicle)
 VEH_MOTION_SEAM(VEH_SaveMoveState)
 VEH_MOTION_SEAM(VEH_ConformToTerrain)
 VEH_MOTION_SEAM(VEH_FollowPath)

@@ -3,7 +3,6 @@
 
 struct GameEntity;
 
-void VEH_CreatePhysicsVehicle(GameEntity *ent);   // the physics vehicle of a vehicle simulated by it
 void VEH_SaveMoveState(GameEntity *ent);          // the motion state kept to undo a blocked move
 void VEH_ConformToTerrain(GameEntity *ent);
 void VEH_FollowPath(GameEntity *ent);
