@@ -1,13 +1,13 @@
-// Stand-in: vehicle seats, model names and driving commands recorded until vehicles can be driven.
+// Stand-in: vehicle seats and model names recorded until vehicles can be driven.
 #include "vehicles/vehicles.h"
 
 #include "game/game.h"
 
-VehiclePmoveStandin g_vehiclePmoveStandin = {0, -1, -1, -1, 0, -1, 0, 0, -1, {}};
+VehiclePmoveStandin g_vehiclePmoveStandin = {0, -1, -1, -1, 0, -1, 0};
 
 void VEH_ResetPmoveStandin()
 {
-    g_vehiclePmoveStandin = VehiclePmoveStandin{0, -1, -1, -1, 0, -1, 0, 0, -1, {}};
+    g_vehiclePmoveStandin = VehiclePmoveStandin{0, -1, -1, -1, 0, -1, 0};
 }
 
 void VEH_LinkPlayer(GameEntity *vehicle, GameEntity *player, int seat)
@@ -23,11 +23,4 @@ unsigned VEH_GetVehicleModelName(int, int entityNum)
     ++g_vehiclePmoveStandin.modelNameCalls;
     g_vehiclePmoveStandin.lastModelEntity = entityNum;
     return g_vehiclePmoveStandin.modelNameAnswer;
-}
-
-void VEH_PlayerCommand(int, int entityNum, const UserCmd *cmd)
-{
-    ++g_vehiclePmoveStandin.commandCalls;
-    g_vehiclePmoveStandin.lastCommandEntity = entityNum;
-    g_vehiclePmoveStandin.lastCommand = *cmd;
 }

@@ -9,8 +9,6 @@ struct GameEntity;
 void VEH_LinkPlayer(GameEntity *vehicle, GameEntity *player, int seat);
 // The model name of a vehicle entity (a script string) for its animations.
 unsigned VEH_GetVehicleModelName(int localClientNum, int entityNum);
-// Hands a command to the vehicle the player drives.
-void VEH_PlayerCommand(int localClientNum, int entityNum, const UserCmd *cmd);
 
 struct VehiclePmoveStandin
 {
@@ -19,9 +17,6 @@ struct VehiclePmoveStandin
     int modelNameCalls;
     int lastModelEntity;
     unsigned modelNameAnswer;
-    int commandCalls;
-    int lastCommandEntity;
-    UserCmd lastCommand;
 };
 extern VehiclePmoveStandin g_vehiclePmoveStandin;
 void VEH_ResetPmoveStandin();

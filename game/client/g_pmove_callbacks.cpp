@@ -79,6 +79,6 @@ void G_InstallPmoveCallbacks()
     row.entityModelName = VEH_GetVehicleModelName;
     row.linkTo = G_PlayerLinkToCallback;
     row.weaponInUse = G_GetPlayerActiveWeapon;
-    row.vehicleCommand = VEH_PlayerCommand;
+    row.vehicleCommand = NitrousVeh_ServerSetUserCmd;
     row.mayStandOn = G_EntityIsNotPlayerCallback;
 }
