@@ -144,6 +144,8 @@ void VEH_FreePhysicsVehicle(Vehicle *veh)
     veh->physVehicle = nullptr;
     if (!record)
         return;
+    // The locks in the order the creation takes them.
+    Sys_EnterCriticalSection(CRITSECT_PHYSICS_LINK);
     Sys_EnterCriticalSection(CRITSECT_PHYSICS_CREATE);
     if (--record->refCount <= 0)
     {
@@ -156,6 +158,7 @@ void VEH_FreePhysicsVehicle(Vehicle *veh)
         record->owner = nullptr;
     }
     Sys_LeaveCriticalSection(CRITSECT_PHYSICS_CREATE);
+    Sys_LeaveCriticalSection(CRITSECT_PHYSICS_LINK);
 }
 
 // ---------------------------------------------------------------------------
