@@ -269,3 +269,30 @@ TEST_F(NitrousTest, DestroyingTheBodyKeepsItsTransformAndForgetsItsWheels)
     EXPECT_TRUE(car->body->body->flags & VT_BODY_KEEP_AWAKE);
 }
 }   // namespace
+
+namespace
+{
+TEST_F(NitrousTest, ABuoyancyBoxMakesTheBodyFloatOnItAndNoneSinksIt)
+{
+    NitrousVehicle *car = Record(330, "nitrous_car", WHEELED_INFO);
+    ASSERT_NE(nullptr, car);
+    PhysVehicleWater water;
+    EXPECT_FALSE(NitrousVeh_GetWater(car, &water)) << "no box: floats by its shape like any object";
+    EXPECT_EQ(720, car->body->floatForce) << "0.9 of gravity: it sinks";
+
+    NitrousParams &p = Params(WHEELED_INFO);
+    const float mins[3] = {-50, -30, 0}, maxs[3] = {70, 30, 20};
+    memcpy(p.buoyancyBoxMin, mins, sizeof(mins));
+    memcpy(p.buoyancyBoxMax, maxs, sizeof(maxs));
+    NitrousVehicle *boat = Record(331, "nitrous_car", WHEELED_INFO);
+    ASSERT_NE(nullptr, boat);
+    EXPECT_EQ(880, boat->body->floatForce) << "1.1 of gravity: it floats";
+    boat->throttle = 0.5f;
+    ASSERT_TRUE(NitrousVeh_GetWater(boat, &water));
+    EXPECT_EQ(nullptr, water.def) << "the water keys drive nothing";
+    EXPECT_EQ(0.5f, water.throttle);
+    EXPECT_EQ(-50.0f, water.buoyancyMins[0]);
+    EXPECT_EQ(20.0f, water.buoyancyMaxs[2]);
+    EXPECT_TRUE(phys_vehicleWater(boat->body->vehicle, &water)) << "the physics reads the record tied to its body";
+}
+}   // namespace
