@@ -95,7 +95,6 @@ void RunFrame()
     level.time += VEH_THINK_INTERVAL;
     for (int i = 0; i < kVehicles; ++i)
         VEH_Think(&g_entities[kFirstEntity + i]);
-    VEH_ResetMotionCalls();
 }
 
 void BM_VehicleThinkFrames(benchmark::State &state)

@@ -58,6 +58,12 @@ enum PhysPoolIndex
 
 extern PhysPool phys_pools[PHYS_POOL_COUNT];
 
+// The vehicle pool's reservation per record (the vehicles' physics records fit it).
+enum
+{
+    PHYS_VEHICLE_RECORD_BYTES = 1200,
+};
+
 // Constructed before the program starts (empty lists); at exit each pool's
 // live list is spliced onto its free list and its live head and count cleared.
 void Phys_InitObjectPools();

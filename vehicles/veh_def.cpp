@@ -81,6 +81,8 @@ int VEH_LoadVehicleInfo(const char *name)
     const int index = veh_infoTable.count;
     VehicleInfo *info = &veh_infoTable.infos[index];
     memset(info, 0, sizeof(*info));
+    // Keys the file leaves out keep the built-in physics values.
+    VEH_InitPhysicsParams(&info->nitrous);
     I_strncpyz(info->name, tableName, (int)sizeof(info->name));
     if (!ParseInto(info, text))
         return -1;
@@ -132,7 +134,7 @@ void VEH_ReloadVehicleInfos()
         if (ParseInto(info, text))
             ConvertMantleAngles(info);
     }
-    // Stand-in: no physics vehicle templates exist before the vehicle physics model, so none is rebuilt here.
+    NitrousVeh_ReloadAll();
 }
 
 void VEH_InitForLevel(bool restart)

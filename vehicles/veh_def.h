@@ -6,7 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-// Included by vehicles/vehicles.h after VehiclePhysicsParams, the record's last block.
+// Included by vehicles/vehicles.h after NitrousParams, the record's last block.
 
 struct FieldDef;
 struct MemoryFile;
@@ -130,7 +130,7 @@ struct VehicleInfo
     float mantleAngle[VEH_MANTLE_COUNT];   // front, back, left, right
     int32_t extraWheel[VEH_EXTRA_WHEEL_COUNT];   // script strings of the tag names
     int32_t isNitrous;
-    VehiclePhysicsParams nitrous;
+    NitrousParams nitrous;
 };
 static_assert(offsetof(VehicleInfo, type) == 64, "VehicleInfo layout");
 static_assert(offsetof(VehicleInfo, turretWeapon) == 172, "VehicleInfo layout");

@@ -48,9 +48,6 @@ bool MovesGroundKind(const VehicleInfo &info)
 }
 }   // namespace
 
-// Stand-in: the physics vehicle takes the driver's command once it exists.
-static void PhysicsVehicleCommand(int, GameEntity *, const UserCmd *) {}
-
 float VEH_DiffTrack(float target, float current, float rate, float step)
 {
     const float gap = target - current;
@@ -154,17 +151,4 @@ void VEH_PlayerDrive(GameEntity *ent)
     veh->localVelocity =
         Vec3{Vec3Dot(veh->velocity, forward), Vec3Dot(veh->velocity, right), Vec3Dot(veh->velocity, up)};
     veh->speed = fabsf(veh->localVelocity.x);
-}
-
-void VEH_PlayerCommand(int localClientNum, int entityNum, const UserCmd *cmd)
-{
-    if (entityNum < 0 || entityNum >= MAX_GENTITIES || !cmd)
-        return;
-    GameEntity *ent = &g_entities[entityNum];
-    if (!ent->inUse || !ent->vehicle || ent->vehicle->entNum != entityNum)
-        return;
-    // The think's own driving reads the driver's latest command from his
-    // client; only the physics vehicle keeps a copy of its own.
-    if (ent->vehicle->physVehicle)
-        PhysicsVehicleCommand(localClientNum, ent, cmd);
 }

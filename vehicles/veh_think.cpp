@@ -168,9 +168,9 @@ void VEH_Think(GameEntity *ent)
         else
             VEH_PlayerDrive(ent);
     }
-    // No physics body exists before the vehicle physics model: the position
-    // comes from the motion models.
-    VEH_SetEntityState(ent, veh->origin, veh->angles, veh->velocity);
+    // A physics vehicle's body gives the pose; without one the motion models do.
+    if (!VEH_ReadPhysicsPose(ent))
+        VEH_SetEntityState(ent, veh->origin, veh->angles, veh->velocity);
     if (info.type != VEH_ARTILLERY && (veh->flags & VEH_FLAG_FOLLOW_PATH))
         VEH_CheckBlockingVehicles(ent);
     if (veh->flags & VEH_FLAG_SCRIPTED_AIR)
@@ -202,7 +202,7 @@ void VEH_FreeVehicle(GameEntity *ent)
         return;
     ent->health = 0;
     VEH_UpdateTurretSound(ent);
-    veh->physVehicle = nullptr;   // no physics vehicle exists before the vehicle physics model
+    VEH_FreePhysicsVehicle(veh);
     for (uint16_t &name : veh->targetNames)
     {
         if (name)

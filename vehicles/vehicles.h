@@ -20,7 +20,7 @@ enum VehicleTractionType
     VEH_TRACTION_ALL = 2,
 };
 
-struct VehiclePhysicsParams
+struct NitrousParams
 {
     float maxSpeed;             // units/s
     float accel;                // units/s^2
@@ -58,20 +58,17 @@ struct VehiclePhysicsParams
     float waterTurnAccel;
     float waterTurnSpeedMax;
 };
-static_assert(sizeof(VehiclePhysicsParams) == 60 * 4, "VehiclePhysicsParams layout");
+static_assert(sizeof(NitrousParams) == 60 * 4, "NitrousParams layout");
 
 enum
 {
-    VEH_PHYSICS_PARAM_TABLE_COUNT = 2,
-    VEH_PHYSICS_PARAM_TABLE_SIZE = 32,
     VEH_MAX_VEHICLES = 64,
 };
 
-extern VehiclePhysicsParams veh_defaultPhysicsParams;   // the built-in block
-extern VehiclePhysicsParams veh_physicsParams[VEH_PHYSICS_PARAM_TABLE_COUNT][VEH_PHYSICS_PARAM_TABLE_SIZE];
+extern NitrousParams veh_defaultPhysicsParams;   // the built-in block
 
-void VEH_InitPhysicsParams(VehiclePhysicsParams *params);   // writes the defaults
-void VEH_InitAllPhysicsParams();    // the built-in block and the two tables of 32
+void VEH_InitPhysicsParams(NitrousParams *params);   // writes the defaults
+void VEH_InitAllPhysicsParams();    // the built-in block and every definition's block
 
 #include "vehicles/veh_def.h"
 #include "vehicles/veh_record.h"
@@ -81,7 +78,6 @@ extern Vehicle g_vehicles[VEH_MAX_VEHICLES];
 #include "vehicles/veh_gfields.h"
 #include "vehicles/veh_spawn.h"
 #include "vehicles/veh_dobj_standin.h"
-#include "vehicles/veh_motion_seams.h"
 #include "vehicles/veh_turret.h"
 #include "vehicles/veh_damage.h"
 
@@ -94,8 +90,7 @@ void VEH_PlayerHelicopterDrive(GameEntity *ent);
 void VEH_ResetHelicopterTilt(GameEntity *ent);
 bool VEH_SlideMove(GameEntity *ent, bool gravity);
 void VEH_StepSlideMove(GameEntity *ent, bool gravity);
-// The server movement's hand-over of a driver's command to his vehicle.
-void VEH_PlayerCommand(int localClientNum, int entityNum, const UserCmd *cmd);
 #include "vehicles/veh_air.h"
 #include "vehicles/veh_seats.h"
 #include "vehicles/veh_ground.h"
+#include "vehicles/veh_nitrous.h"

@@ -1,11 +1,10 @@
 // Services that other subsystems use of the vehicles: the default physics
-// parameters and the tables that hold them.
+// parameters and the definitions' blocks that hold them.
 #include "vehicles/vehicles.h"
 
 #include <string.h>
 
-VehiclePhysicsParams veh_defaultPhysicsParams;
-VehiclePhysicsParams veh_physicsParams[VEH_PHYSICS_PARAM_TABLE_COUNT][VEH_PHYSICS_PARAM_TABLE_SIZE];
+NitrousParams veh_defaultPhysicsParams;
 
 namespace
 {
@@ -13,7 +12,7 @@ namespace
 const float VEH_HILL_ASSIST_FRICTION = 2.5f;
 } // namespace
 
-void VEH_InitPhysicsParams(VehiclePhysicsParams *params)
+void VEH_InitPhysicsParams(NitrousParams *params)
 {
     memset(params, 0, sizeof(*params));
     params->maxSpeed = 1100.0f;
@@ -47,7 +46,6 @@ void VEH_InitPhysicsParams(VehiclePhysicsParams *params)
 void VEH_InitAllPhysicsParams()
 {
     VEH_InitPhysicsParams(&veh_defaultPhysicsParams);
-    for (int table = 0; table < VEH_PHYSICS_PARAM_TABLE_COUNT; ++table)
-        for (int i = 0; i < VEH_PHYSICS_PARAM_TABLE_SIZE; ++i)
-            VEH_InitPhysicsParams(&veh_physicsParams[table][i]);
+    for (VehicleInfo &info : veh_infoTable.infos)
+        VEH_InitPhysicsParams(&info.nitrous);
 }

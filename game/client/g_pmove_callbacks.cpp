@@ -72,6 +72,6 @@ void G_InstallPmoveCallbacks()
     row.entityModelName = VEH_GetAnimSetName;
     row.linkTo = G_PlayerLinkToCallback;
     row.weaponInUse = G_GetPlayerActiveWeapon;
-    row.vehicleCommand = VEH_PlayerCommand;
+    row.vehicleCommand = NitrousVeh_ServerSetUserCmd;
     row.mayStandOn = G_EntityIsNotPlayerCallback;
 }

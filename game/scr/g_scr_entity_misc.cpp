@@ -13,6 +13,7 @@
 #include "game/g_entity_pool.h"
 #include "game/scr/g_scr_core.h"
 #include "game/scr/g_scr_entity_misc_seams.h"
+#include "vehicles/vehicles.h"
 #include "game/scr/g_scr_handlers.h"
 #include "game/scr/g_scr_tables.h"
 #include "game/weapon/g_missile.h"

@@ -13,6 +13,9 @@
 #include "collision/collision.h"
 #include "core/core.h"
 #include "renderer/renderer.h"
+#include "vehicles/vehicles.h"
+
+PhysVehicleWaterFn phys_vehicleWater = NitrousVeh_GetWater;
 
 namespace
 {
@@ -483,10 +486,11 @@ void Phys_VehicleBuoyancy(VT_Body *body, float dt, const float *boxMins, const f
 
     // Afloat, the throttle drives the body forward and the steering turns it
     // by a couple about its up axis; both fall off towards the top speed.
-    const PhysVehicleRecord *vehicle = (const PhysVehicleRecord *)obj->vehicle;
-    if (!vehicle || !vehicle->def)
+    PhysVehicleWater water;
+    if (!obj->vehicle || !phys_vehicleWater(obj->vehicle, &water) || !water.def)
         return;
-    const PhysVehicleWaterDef *def = vehicle->def;
+    const PhysVehicleWater *vehicle = &water;
+    const PhysVehicleWaterDef *def = water.def;
     float k = 0.0f;
     if (def->maxSpeed > 0.0f)
     {

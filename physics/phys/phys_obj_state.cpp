@@ -34,8 +34,8 @@ void UpdateBuoyancy(PhysObj *obj, float seconds)
     VT_Body *body = obj->body;
     if (body->flags & VT_BODY_KINEMATIC)
         Phys_KinematicWaterEntry(body);
-    else if (const PhysVehicleRecord *vehicle = (const PhysVehicleRecord *)obj->vehicle)
-        Phys_VehicleBuoyancy(body, seconds, vehicle->buoyancyMins, vehicle->buoyancyMaxs);
+    else if (PhysVehicleWater water; obj->vehicle && phys_vehicleWater(obj->vehicle, &water))
+        Phys_VehicleBuoyancy(body, seconds, water.buoyancyMins, water.buoyancyMaxs);
     else
         Phys_ObjBuoyancy(obj, body, seconds);
 }

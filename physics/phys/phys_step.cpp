@@ -4,6 +4,7 @@
 #include "physics/phys/phys_world_local.h"
 
 #include "core/core.h"
+#include "vehicles/vehicles.h"
 
 PhysProfile phys_profile;
 
@@ -11,7 +12,8 @@ PhysCollidePassFn phys_collidePass = VT_Collide;
 
 namespace
 {
-PhysVehicleSeam phys_vehicles;
+const PhysVehicleHooks phys_vehicleModel = {NitrousVeh_StepAll, NitrousVeh_DebugDrawAll, NitrousVeh_TraceAllWheels};
+PhysVehicleHooks phys_vehicles = phys_vehicleModel;
 bool phys_clockProfileReset;
 
 // "debug_trace": of its views, the world geometry gathered around the local
@@ -27,9 +29,9 @@ int SettingInt(const Dvar *dvar)
 }
 }   // namespace
 
-void Phys_SetVehicleSeam(const PhysVehicleSeam *seam)
+void Phys_SetVehicleHooks(const PhysVehicleHooks *hooks)
 {
-    phys_vehicles = seam ? *seam : PhysVehicleSeam{};
+    phys_vehicles = hooks ? *hooks : phys_vehicleModel;
 }
 
 void Phys_ProfileBegin(int section)
@@ -121,17 +123,9 @@ void Phys_Step(float seconds)
         seconds = PHYS_MAX_STEP_SECONDS;
 
     VT_SetIslandBuffer((void **)Phys_GetScratch(), PHYS_SCRATCH_BYTES);
-    for (int i = 0; i < phys_vehicles.count; ++i)
-    {
-        if (phys_vehicles.preStep)
-            phys_vehicles.preStep(phys_vehicles.records[i], seconds);
-    }
+    phys_vehicles.stepAll(seconds);
     VT_StepWorld(seconds);
-    for (int i = 0; i < phys_vehicles.count; ++i)
-    {
-        if (phys_vehicles.postStep)
-            phys_vehicles.postStep(phys_vehicles.records[i]);
-    }
+    phys_vehicles.drawAll();
     VT_ClearIslandBuffer();
 
     VT_AgePairCache();
@@ -168,15 +162,10 @@ void Phys_CollisionCallback()
     Phys_PlayImpacts();
 }
 
-// The wheels' ground traces: each vehicle record handed over through
-// Phys_SetVehicleSeam traces its own wheels; then, with "phys_drawcontacts"
-// set, every contact of the world is drawn.
+// The wheels' ground traces: every physics vehicle traces its own wheels;
+// then, with "phys_drawcontacts" set, every contact of the world is drawn.
 void Phys_TraceAllWheels()
 {
-    for (int i = 0; i < phys_vehicles.count; ++i)
-    {
-        if (phys_vehicles.traceWheels)
-            phys_vehicles.traceWheels(phys_vehicles.records[i]);
-    }
+    phys_vehicles.traceWheels();
     Phys_DrawAllContacts();
 }

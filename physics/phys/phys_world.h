@@ -120,20 +120,9 @@ void Phys_TraceAllWheels();
 void Phys_ProfileBegin(int section);
 uint64_t Phys_ProfileEnd(int section);
 
-// Stand-in for the vehicles' physics records until the vehicles exist: the
-// live records with their pre-step, post-step and wheel traces.
-struct PhysVehicleSeam
-{
-    int count;
-    void **records;
-    void (*preStep)(void *record, float seconds);
-    void (*postStep)(void *record);
-    void (*traceWheels)(void *record);
-};
-// Null: no vehicles.
-void Phys_SetVehicleSeam(const PhysVehicleSeam *seam);
-
-// Stand-in until the vehicles exist: the vehicle record (PhysObj::vehicle) as far as its water lift reads it.
+// What the water lift reads of the vehicle record tied to a physics object
+// (PhysObj::vehicle): its buoyancy box in the vehicle's frame and, when the
+// vehicle drives afloat, its water drive.
 struct PhysVehicleWaterDef
 {
     float maxSpeed;
@@ -142,12 +131,17 @@ struct PhysVehicleWaterDef
     float frontDistance;     // reference distances along the body
     float rearDistance;
 };
-struct PhysVehicleRecord
+struct PhysVehicleWater
 {
-    const PhysVehicleWaterDef *def;
+    const PhysVehicleWaterDef *def;   // null: no drive afloat
     float speed;
     float throttle;
     float steering;
-    float buoyancyMins[3];   // the buoyancy box in the vehicle's frame
+    float buoyancyMins[3];
     float buoyancyMaxs[3];
 };
+// The vehicle's water view of a record tied to an object; false when the
+// vehicle has no buoyancy box (it floats by its shape like any object).
+typedef bool (*PhysVehicleWaterFn)(const void *record, PhysVehicleWater *out);
+// The vehicles' own unless a test puts another in.
+extern PhysVehicleWaterFn phys_vehicleWater;

@@ -9,7 +9,6 @@
 enum
 {
     PHYS_SPARE_RECORD_BYTES = 64,
-    PHYS_VEHICLE_RECORD_BYTES = 1200,
     PHYS_ENTITY_BODY_RECORD_BYTES = 24,
     PHYS_OBJECT_RECORD_BYTES = (int)sizeof(PhysObj),
 };
@@ -31,6 +30,18 @@ const PhysArenaPool *Phys_GetEnginePools();
 
 // The profiling end hook in the form the library calls.
 void Phys_ProfileEndHook(int section);
+
+// What each physics step runs of the vehicles' physics model, in this
+// order: every record's controller before the world step, the debug drawing
+// after it, and the wheels' ground traces inside each sub-step's callback.
+struct PhysVehicleHooks
+{
+    void (*stepAll)(float seconds);
+    void (*drawAll)();
+    void (*traceWheels)();
+};
+// Null: the vehicles' own (a test may record the order instead).
+void Phys_SetVehicleHooks(const PhysVehicleHooks *hooks);
 
 // The collision pass of each sub-step (the library's, unless a test
 // records the order of the callback's work).

@@ -128,13 +128,13 @@ TEST(StaticInit, GeometryVisitorsStartWithEmptyBounds)
 
 // The defaults of the vehicle parameter block, field by field from its
 // table; every other word is zero.
-VehiclePhysicsParams KnownVehicleDefaults()
+NitrousParams KnownVehicleDefaults()
 {
-    VehiclePhysicsParams known;
+    NitrousParams known;
     memset(&known, 0, sizeof(known));
     const float leading[] = {1100.0f, 300.0f, 0.8f,   0.6f,  5.0f,  15.0f, 20.0f,  1.0f,  10.0f, 23.0f, 2.5f,   2.3f,
                              2.3f,    0.0f,   1.0f,   10.0f, 100.0f, 50.0f, 0.25f, 150.0f, 1.0f,  10.0f, 100.0f, 10000.0f};
-    static_assert(sizeof(leading) == offsetof(VehiclePhysicsParams, tractionType), "the 24 leading floats");
+    static_assert(sizeof(leading) == offsetof(NitrousParams, tractionType), "the 24 leading floats");
     memcpy(&known, leading, sizeof(leading));
     known.tractionType = 2;   // all wheels
     known.massCenterOffset[2] = 20.0f;
@@ -143,14 +143,13 @@ VehiclePhysicsParams KnownVehicleDefaults()
 
 TEST(StaticInit, VehiclePhysicsTablesHoldTheResetDefaults)
 {
-    const VehiclePhysicsParams known = KnownVehicleDefaults();
+    const NitrousParams known = KnownVehicleDefaults();
     EXPECT_EQ(0, memcmp(&known, &veh_defaultPhysicsParams, sizeof(known)));
-    for (int table = 0; table < VEH_PHYSICS_PARAM_TABLE_COUNT; ++table)
-        for (int i = 0; i < VEH_PHYSICS_PARAM_TABLE_SIZE; ++i)
-            EXPECT_EQ(0, memcmp(&known, &veh_physicsParams[table][i], sizeof(known))) << table << " " << i;
+    for (int i = 0; i < VEH_MAX_INFOS; ++i)
+        EXPECT_EQ(0, memcmp(&known, &veh_infoTable.infos[i].nitrous, sizeof(known))) << i;
 
     // The reset of a record writes the same values over whatever it held.
-    VehiclePhysicsParams reset;
+    NitrousParams reset;
     memset(&reset, 0xCD, sizeof(reset));
     VEH_InitPhysicsParams(&reset);
     EXPECT_EQ(0, memcmp(&known, &reset, sizeof(known)));

@@ -17,6 +17,32 @@
 
 namespace
 {
+// While it lives, the tied records read as this test's own water view.
+class WaterViewOf
+{
+public:
+    explicit WaterViewOf(const PhysVehicleWater *water) : saved(phys_vehicleWater)
+    {
+        current = water;
+        phys_vehicleWater = [](const void *record, PhysVehicleWater *out) {
+            if (record != current)
+                return false;
+            *out = *current;
+            return true;
+        };
+    }
+    ~WaterViewOf()
+    {
+        phys_vehicleWater = saved;
+        current = nullptr;
+    }
+
+private:
+    static const PhysVehicleWater *current;
+    PhysVehicleWaterFn saved;
+};
+const PhysVehicleWater *WaterViewOf::current;
+
 const Axis3 kIdentity = {{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
 constexpr float kMass = 2.0f;
 constexpr int kFrameMsec = 16;
@@ -575,7 +601,8 @@ TEST_F(BuoyancyTest, WaterBrushesAlsoTakeKinematicBodiesAndVehicles)
     const PhysVehicleWaterDef def = {400.0f, 50.0f, 30.0f, 60.0f, -40.0f};
     PhysObj *boat = Crate(20, 20, 8, Vec3{100.0f, 0.0f, -20.0f});
     ASSERT_NE(nullptr, boat);
-    PhysVehicleRecord vehicle = {&def, 0.0f, 1.0f, 0.0f, {-20, -20, -8}, {20, 20, 8}};
+    PhysVehicleWater vehicle = {&def, 0.0f, 1.0f, 0.0f, {-20, -20, -8}, {20, 20, 8}};
+    const WaterViewOf view(&vehicle);
     boat->vehicle = &vehicle;
     ClearAccumulators(boat->body);
     const float dt = 0.05f;
@@ -621,7 +648,8 @@ TEST_F(BuoyancyTest, VehicleAfloatIsDrivenForwardAndTurnedByACouple)
         ASSERT_NE(nullptr, boat);
         const float a = c.yaw * 3.14159265f / 180.0f;
         Phys_ObjSetPose(Quat{0.0f, 0.0f, sinf(a / 2), cosf(a / 2)}, boat, Vec3{0.0f, 0.0f, 0.0f});
-        PhysVehicleRecord vehicle = {&def, c.speed, 0.8f, 0.5f, {-20, -20, -8}, {20, 20, 8}};
+        PhysVehicleWater vehicle = {&def, c.speed, 0.8f, 0.5f, {-20, -20, -8}, {20, 20, 8}};
+        const WaterViewOf view(&vehicle);
         boat->vehicle = &vehicle;
         R_GetStandInWater()->height = c.waterHeight;
         ClearAccumulators(boat->body);

@@ -48,7 +48,7 @@ int RecordCollide(void *scratch, uint32_t size)
 void **stepIslandBuffer;
 int stepIslandCapacity;
 
-void RecordPreStep(void *, float seconds)
+void RecordPreStep(float seconds)
 {
     stepIslandBuffer = VT_GetWorld()->islandBuffer;
     stepIslandCapacity = VT_GetWorld()->islandCapacity;
@@ -56,12 +56,12 @@ void RecordPreStep(void *, float seconds)
     Log().push_back("pre");
 }
 
-void RecordPostStep(void *)
+void RecordPostStep()
 {
     Log().push_back("post");
 }
 
-void RecordWheels(void *)
+void RecordWheels()
 {
     Log().push_back("wheels");
 }
@@ -76,8 +76,8 @@ protected:
         Phys_Init();
         Log().clear();
         StepLengths().clear();
-        vehicle = {1, records, RecordPreStep, RecordPostStep, RecordWheels};
-        Phys_SetVehicleSeam(&vehicle);
+        vehicle = {RecordPreStep, RecordPostStep, RecordWheels};
+        Phys_SetVehicleHooks(&vehicle);
         savedCollide = phys_collidePass;
         phys_collidePass = RecordCollide;
     }
@@ -85,13 +85,11 @@ protected:
     void TearDown() override
     {
         phys_collidePass = savedCollide;
-        Phys_SetVehicleSeam(nullptr);
+        Phys_SetVehicleHooks(nullptr);
         Dvar_SetInt(phys_msecstep, 0, DVAR_SOURCE_INTERNAL);
     }
 
-    int record = 0;
-    void *records[1] = {&record};
-    PhysVehicleSeam vehicle = {};
+    PhysVehicleHooks vehicle = {};
     PhysCollidePassFn savedCollide = nullptr;
 };
 

@@ -259,15 +259,12 @@ TEST_F(AirTest, ATankDrivesAlongItsHeadingAndTheBodyOfAHelicopterPitchesIntoItsA
     veh->accelRate = veh->decelRate = 200.0f;
     SetType(VEH_TANK, 200.0f);
     veh->angles.y = 10.0f;   // 6.7 degrees off the goal
-    VEH_ResetMotionCalls();
     Step();
     ASSERT_GT(veh->speed, 0.0f);
     Vec3 forward;
     AngleVectors(veh->angles, &forward, nullptr, nullptr);
     EXPECT_NEAR(forward.x * veh->speed, veh->velocity.x, 1e-4f);
     EXPECT_NEAR(forward.y * veh->speed, veh->velocity.y, 1e-4f);
-    ASSERT_EQ(1, g_vehicleMotionCalls.count);
-    EXPECT_STREQ("VEH_ConformToTerrain", g_vehicleMotionCalls.steps[0]);
 
     ResetFlight();
     SetType(VEH_HELICOPTER, 200.0f);

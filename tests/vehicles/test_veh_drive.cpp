@@ -299,8 +299,8 @@ TEST_F(DriveTest, TheCommandHandOverLetsBadVehicleNumbersGo)
     for (int num : {-1, (int)MAX_GENTITIES, 100000, 7, 8, (int)VehicleEnt()->s.number})
     {
         SCOPED_TRACE(num);
-        VEH_PlayerCommand(0, num, &cmd);
-        VEH_PlayerCommand(0, num, nullptr);
+        NitrousVeh_ServerSetUserCmd(0, num, &cmd);
+        NitrousVeh_ServerSetUserCmd(0, num, nullptr);
     }
     EXPECT_TRUE(Vec3Compare(Vec3{0, 0, 0}, veh->velocity)) << "the think reads the driver's command itself";
 }

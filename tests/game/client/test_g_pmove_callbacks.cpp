@@ -64,7 +64,7 @@ TEST_F(PmoveCallbacksTest, TheRowHoldsTheServerRoutinesInSlotOrder)
     EXPECT_EQ(Row().entityModelName, &VEH_GetAnimSetName);
     EXPECT_EQ(Row().linkTo, &G_PlayerLinkToCallback);
     EXPECT_EQ(Row().weaponInUse, &G_GetPlayerActiveWeapon);
-    EXPECT_EQ(Row().vehicleCommand, &VEH_PlayerCommand);
+    EXPECT_EQ(Row().vehicleCommand, &NitrousVeh_ServerSetUserCmd);
     EXPECT_EQ(Row().mayStandOn, &G_EntityIsNotPlayerCallback);
     // The client row is the client game's business.
     EXPECT_NE(pmoveCallbacks[PMOVE_SIDE_CLIENT].trace, &G_TraceCapsule);

@@ -405,26 +405,19 @@ TEST_F(GScrRestTest, SpawnedVehiclesThinkEvery50MsAndFreeingGivesTheRecordBack)
     EXPECT_EQ(-3.0f, ent->s.lerp.pos.trBase[2]);
     EXPECT_FLOAT_EQ(1.6f, veh->origin.x);
 
-    VEH_ResetMotionCalls();
     VEH_InitThink(ent);
     EXPECT_EQ(VEH_HANDLER_THINK, ent->handler);
     EXPECT_EQ(G_LevelTime() + 50, ent->nextthink);
-    EXPECT_EQ(0, g_vehicleMotionCalls.count);
 
     struct Case
     {
         int16_t type;
         int flags;
-        std::vector<std::string> steps;
     } cases[] = {
-        {VEH_ARTILLERY, VEH_FLAG_FOLLOW_PATH,
-         {}},
-        {VEH_TANK, VEH_FLAG_FOLLOW_PATH,
-         {}},
-        {VEH_HELICOPTER, VEH_FLAG_SCRIPTED_AIR,
-         {}},
-        {VEH_HELICOPTER, 0,
-         {}},
+        {VEH_ARTILLERY, VEH_FLAG_FOLLOW_PATH},
+        {VEH_TANK, VEH_FLAG_FOLLOW_PATH},
+        {VEH_HELICOPTER, VEH_FLAG_SCRIPTED_AIR},
+        {VEH_HELICOPTER, 0},
     };
     for (const Case &c : cases)
     {
@@ -433,10 +426,7 @@ TEST_F(GScrRestTest, SpawnedVehiclesThinkEvery50MsAndFreeingGivesTheRecordBack)
         veh->flags = c.flags;
         veh->turret.flags = 1;
         ent->flags |= VEH_FLAG_GAS_FIRING;
-        VEH_ResetMotionCalls();
         VEH_Think(ent);
-        EXPECT_EQ(c.steps, std::vector<std::string>(g_vehicleMotionCalls.steps,
-                                                    g_vehicleMotionCalls.steps + g_vehicleMotionCalls.count));
         EXPECT_EQ(0, veh->turret.flags);
         EXPECT_EQ(0, ent->flags & VEH_FLAG_GAS_FIRING);
         EXPECT_EQ(veh->origin.x, veh->prevOrigin.x);

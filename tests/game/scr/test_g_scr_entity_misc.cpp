@@ -17,6 +17,7 @@
 #include "game/weapon/g_turret.h"
 #include "game/weapon/g_weapon_fire.h"
 #include "gameshared/pmove/bg_pmove.h"
+#include "vehicles/vehicles.h"
 #include "renderer/renderer.h"
 #include "server/sv_client.h"
 #include "tests/support/weapon_table.h"
@@ -30,12 +31,10 @@ protected:
     void SetUp() override
     {
         SoundFxScriptTest::SetUp();
-        G_ResetEntityMiscSeams();
         Actor_ClearEventListeners();
     }
     void TearDown() override
     {
-        G_ResetEntityMiscSeams();
         Actor_ClearEventListeners();
         SoundFxScriptTest::TearDown();
     }
@@ -315,14 +314,17 @@ TEST_F(EntityMiscTest, LaunchRagdollSendsAnEventOnlyForRagdolls)
     ASSERT_NE(nullptr, Carrier(EV_PHYS_LAUNCH));
     EXPECT_EQ(0, Carrier(EV_PHYS_LAUNCH)->s.eventParm);
 
-    EXPECT_EQ("", Script("getent(7) launchvehicle((1, 2, 3), (0, 0, 100));",
-                         [] { Thing(7).vehicle = reinterpret_cast<Vehicle *>(&g_entities[7]); }));
+    // A vehicle record of its own: without a physics vehicle, then with one.
+    static Vehicle vehicle;
+    static int physicsRecord;
+    vehicle.physVehicle = nullptr;
+    EXPECT_EQ("", Script("getent(7) launchvehicle((1, 2, 3), (0, 0, 100));", [] { Thing(7).vehicle = &vehicle; }));
     EXPECT_EQ(nullptr, Carrier(EV_PHYS_LAUNCH)) << "a vehicle without its physics state: nothing";
-    g_entityMiscSeams.vehiclePhysics = true;
+    vehicle.physVehicle = &physicsRecord;
     EXPECT_EQ("", Script("getent(7) launchvehicle((1, 2, 3), (0, 0, 100));",
                          []
                          {
-                             Thing(7).vehicle = reinterpret_cast<Vehicle *>(&g_entities[7]);
+                             Thing(7).vehicle = &vehicle;
                              g_entities[7].currentOrigin = {0, 0, 40};
                          }));
     event = Carrier(EV_PHYS_LAUNCH);
@@ -419,7 +421,6 @@ TEST_F(EntityMiscTest, StatsKeepBytesAndIntsInRange)
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.call);
-        G_ResetEntityMiscSeams();
         testsvring::Clear();
         const std::string log = OnPlayer(c.call, [] { Thing(7); });
         EXPECT_EQ(0u, log.find(c.error)) << log;
