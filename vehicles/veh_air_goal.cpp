@@ -125,7 +125,7 @@ void LimitTurn(const Vec3 &d, const Vehicle *veh, const Vec3 &oldVelocity, Vec3 
 void ConformTank(Vehicle *veh)
 {
     // The terrain step's own stand-in until ground motion exists.
-    VEH_ConformToTerrain(vehair::EntityOf(veh));
+    VEH_ConformToTerrain(vehair::EntityOf(veh), veh, true);
 }
 }   // namespace
 

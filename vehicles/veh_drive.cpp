@@ -145,7 +145,7 @@ void VEH_PlayerDrive(GameEntity *ent)
             VEH_MoveInAir(ent);
     }
     if (MovesGroundKind(info))
-        VEH_ConformToTerrain(ent);
+        VEH_ConformToTerrain(ent, veh, true);
 
     AngleVectors(veh->angles, &forward, &right, &up);
     veh->localVelocity =
