@@ -21,6 +21,7 @@
 #include "gameshared/gameshared.h"
 #include "script/script.h"
 #include "server/server.h"
+#include "vehicles/vehicles.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
@@ -331,7 +332,10 @@ void ReadSegment3(MemoryFile *file, int version)
         if (ReadFlag(ReadByte(file)))
             G_ReadRecord(g_sentientSaveFields, &sentient, (int)sizeof(Sentient), file);
     }
+    G_ReadVehicles(file);
+    // The script curves' block (the plane curves' reader) belongs here.
     ReadAnimCommands(file);
+    G_ReadVehicleSounds(file);
     for (TurretInfo &turret : g_turrets)
     {
         if (ReadFlag(ReadInt(file)))
@@ -355,6 +359,8 @@ void ReadSegment3(MemoryFile *file, int version)
 void ClearForLoad()
 {
     G_FreeEntities();
+    VEH_ClearVehicles();
+    VEH_RemoveNodeObjects();
     Scr_FreeGlobalObjects(kInst, true);
     G_ResetEntityPool();
     HudElem_FreeAll();
@@ -381,6 +387,7 @@ void ForgetPartialLoad()
     }
     memset(g_sentients, 0, sizeof(g_sentients));
     memset(g_turrets, 0, sizeof(g_turrets));
+    G_ForgetVehicles();
     for (int slot = 0; slot < AI_MAX_CORPSES; ++slot)
         Actor_GetCorpseInfo(slot)->entnum = -1;
     for (Destructible &record : g_serverDestructibles.records)

@@ -202,7 +202,10 @@ void WriteSegment3(MemoryFile *file)
         if (sentient.inUse)
             G_WriteRecord(g_sentientSaveFields, &sentient, (int)sizeof(Sentient), file);
     }
+    G_WriteVehicles(file);
+    // The script curves' block (the plane curves' writer) belongs here.
     WriteAnimCommands(file);
+    G_WriteVehicleSounds(file);
     for (const TurretInfo &turret : g_turrets)
     {
         MemFile_AppendInt(file, turret.inUse);

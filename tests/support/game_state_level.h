@@ -27,6 +27,7 @@
 #include "tests/ai/path_graph_fixture.h"
 #include "tests/support/actor_test_support.h"
 #include "tests/support/test_errors.h"
+#include "vehicles/vehicles.h"
 
 namespace gamestatelevel
 {
@@ -60,6 +61,7 @@ inline void ClearPools()
     Actor_InitCorpses();
     G_InitAnimCommands();
     G_ResetModelMap();
+    VEH_ClearVehicles();
 }
 
 inline void Bool(const char *name, bool value)
