@@ -72,11 +72,6 @@ const char *CheckVehicle(const Vehicle &veh, int index)
     const GameEntity &ent = g_entities[veh.entNum];
     if (!ent.inUse || ent.vehicle != &g_vehicles[index])
         return "a vehicle whose entity is not its own";
-    for (int v = 0; v < index; ++v)
-    {
-        if (g_vehicles[v].entNum == veh.entNum)
-            return "two vehicles of one entity";
-    }
     const VehiclePathPos &pos = veh.pathPos;
     if (!NodeIndexOk(pos.node) || !PathNodeCopyOk(pos.switchNode) || !PathNodeCopyOk(pos.savedNode) ||
         !NodeIndexOk(veh.waitNode))
