@@ -178,3 +178,9 @@ void G_ReadVehicles(MemoryFile *file);
 void G_WriteVehicleSounds(MemoryFile *file);
 void G_ReadVehicleSounds(MemoryFile *file);
 void G_ForgetVehicles();
+
+// Segment 2's difficulty block (g_archive_skill.cpp): three level words,
+// then "g_gameskill" and "player_damageMultiplier" as whole numbers; a value
+// outside its dvar's range refuses the save.
+void G_WriteDifficulty(MemoryFile *file);
+void G_ReadDifficulty(MemoryFile *file);

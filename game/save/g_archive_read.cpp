@@ -514,6 +514,7 @@ void G_ReadGameSegment2(MemoryFile *file)
     Refuse(file, "the saved dvars");
     if (!HudElem_ReadSaved(file))
         Archive_Refuse("the hud elements");
+    G_ReadDifficulty(file);
     ReadBytes(file, SENTIENT_SAVE_BLOCK_SIZE, g_sentientSaveBlock);
 }
 

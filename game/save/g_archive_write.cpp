@@ -165,6 +165,7 @@ void WriteSegment2(MemoryFile *file)
     WriteLevelScalars(file);
     Dvar_SaveDvars(file);
     HudElem_WriteSaved(file);
+    G_WriteDifficulty(file);
     MemFile_AppendBytes(file, SENTIENT_SAVE_BLOCK_SIZE, g_sentientSaveBlock);
     MarkRecordObjects();
 }

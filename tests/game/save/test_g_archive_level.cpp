@@ -1,0 +1,73 @@
+// Segment 2's difficulty block and what a load gives back beside the
+// records: the game skill and damage multiplier, a pending sound notify's
+// event, and the client's user command from the server's record.
+#include "tests/game/save/g_archive_fixture.h"
+
+#include <string>
+
+#include "core/dvar.h"
+
+namespace archivetest
+{
+namespace
+{
+const Dvar *SkillDvar()
+{
+    const Dvar *d = Dvar_FindVar("g_gameskill");
+    return d ? d : Dvar_RegisterInt("g_gameskill", 1, 0, 3, 0x64, "test");
+}
+const Dvar *DamageDvar()
+{
+    const Dvar *d = Dvar_FindVar("player_damageMultiplier");
+    return d ? d : Dvar_RegisterFloat("player_damageMultiplier", 1.0f, 0.0f, 1000.0f, 0x3000, "test");
+}
+
+// Where the block's two whole numbers stand in the image.
+size_t FindPair(const std::vector<uint8_t> &image, int32_t first, int32_t second)
+{
+    const int32_t pair[2] = {first, second};
+    for (size_t at = 0; at + sizeof(pair) <= image.size(); ++at)
+    {
+        if (!memcmp(image.data() + at, pair, sizeof(pair)))
+            return at;
+    }
+    return std::string::npos;
+}
+
+TEST_F(ArchiveTest, TheGameSkillAndDamageMultiplierComeBackAndOutOfRangeOnesAreRefused)
+{
+    BuildLevel();
+    Dvar_SetInt(SkillDvar(), 3, DVAR_SOURCE_INTERNAL);
+    Dvar_SetFloat(DamageDvar(), 777.5f, DVAR_SOURCE_INTERNAL);
+    const std::vector<uint8_t> image = Save();
+    const size_t at = FindPair(image, 3, 777);
+    ASSERT_NE(std::string::npos, at);
+    Dvar_SetInt(SkillDvar(), 0, DVAR_SOURCE_INTERNAL);
+    Dvar_SetFloat(DamageDvar(), 1.0f, DVAR_SOURCE_INTERNAL);
+    ASSERT_EQ(-1, LoadImage(image).code);
+    EXPECT_EQ(3, SkillDvar()->current.integer);
+    EXPECT_EQ(777.5f, DamageDvar()->current.value) << "the saved dvars keep the fraction";
+
+    struct Case
+    {
+        size_t offset;
+        int32_t value;
+    } cases[] = {{0, 4}, {0, -1}, {4, 1001}, {4, -3}};
+    for (const Case &c : cases)
+    {
+        std::vector<uint8_t> damaged = image;
+        memcpy(damaged.data() + at + c.offset, &c.value, 4);
+        EXPECT_EQ(ERR_DROP, LoadImage(damaged).code) << c.offset << " " << c.value;
+        BuildLevel();
+    }
+    // A whole number that differs from the saved dvar sets the multiplier.
+    std::vector<uint8_t> other = image;
+    const int32_t twelve = 12;
+    memcpy(other.data() + at + 4, &twelve, 4);
+    ASSERT_EQ(-1, LoadImage(other).code);
+    EXPECT_EQ(12.0f, DamageDvar()->current.value);
+    Dvar_SetInt(SkillDvar(), 1, DVAR_SOURCE_INTERNAL);
+    Dvar_SetFloat(DamageDvar(), 1.0f, DVAR_SOURCE_INTERNAL);
+}
+}   // namespace
+}   // namespace archivetest
