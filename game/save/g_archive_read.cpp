@@ -138,6 +138,21 @@ void ReadEntity(MemoryFile *file, int num)
     g_animCommandSequence[num] = ReadInt(file);
 }
 
+// A sound whose length the client never reported is asked for again: the
+// client of this session has not heard it. After the clients, whose player
+// states carry a player's events.
+void AddPendingSoundNotifies()
+{
+    for (GameEntity &ent : g_entities)
+    {
+        if (!ent.inUse || !ent.soundNotify || ent.soundDuration >= 0)
+            continue;
+        if (!ent.soundAlias || ent.soundAlias > 255)
+            Archive_Refuse("a sound notify of no sound alias");
+        G_AddEvent(&ent, EV_SOUND_ALIAS_ADD_NOTIFY, ent.soundAlias);
+    }
+}
+
 void ReadEntities(MemoryFile *file)
 {
     const int32_t count = ReadInt(file);
@@ -222,6 +237,13 @@ void Archive_ReadClientImage(MemoryFile *file, GameClient *client, int version)
 namespace
 {
 
+void RestoreClientCmd(int index)
+{
+    UserCmd cmd;
+    if (SV_GetClientLastCmd(index, &cmd))
+        g_clients[index].cmd = cmd;
+}
+
 void ReadClients(MemoryFile *file, int version)
 {
     for (;;)
@@ -238,6 +260,10 @@ void ReadClients(MemoryFile *file, int version)
         client->cmd.weapon = (uint8_t)WeaponIndexOfName(name);
         Archive_ReadShortName(file, name, (int)sizeof(name));
         client->cmd.offHandIndex = (uint8_t)WeaponIndexOfName(name);
+        // The server's record of the client carries its command on: it takes
+        // the saved weapons and gives the whole command back.
+        SV_SetClientCmdWeapons(index, client->cmd.weapon, client->cmd.offHandIndex);
+        RestoreClientCmd(index);
         GameEntity *ent = &g_entities[index];
         if (ent->inUse)
         {
@@ -322,6 +348,7 @@ void ReadSegment3(MemoryFile *file, int version)
     ReadBadPlaces(file);
     G_RebuildEntityFreeList();
     ReadClients(file, version);
+    AddPendingSoundNotifies();
     for (Actor &actor : g_actors)
     {
         if (ReadFlag(ReadInt(file)))
@@ -602,6 +629,8 @@ bool G_LoadGame(int)
             SV_LinkEntity(&ent);
         }
     }
+    if (g_clients[0].connected)
+        RestoreClientCmd(0);   // the local client's command, as the server holds it
     Actor_TrimCorpsesAfterLoad();
     return true;
 }

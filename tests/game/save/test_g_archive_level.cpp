@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/dvar.h"
+#include "server/sv_client_local.h"
 
 namespace archivetest
 {
@@ -68,6 +69,53 @@ TEST_F(ArchiveTest, TheGameSkillAndDamageMultiplierComeBackAndOutOfRangeOnesAreR
     EXPECT_EQ(12.0f, DamageDvar()->current.value);
     Dvar_SetInt(SkillDvar(), 1, DVAR_SOURCE_INTERNAL);
     Dvar_SetFloat(DamageDvar(), 1.0f, DVAR_SOURCE_INTERNAL);
+}
+// A sound still waiting for its length from the client is asked for again;
+// one whose length is known is not.
+TEST_F(ArchiveTest, APendingSoundNotifyGetsItsAddNotifyEventAgainAfterALoad)
+{
+    BuildLevel();
+    GameEntity *helmet = &g_entities[CHILD_ENT];
+    helmet->soundNotify = Str("sounddone");
+    helmet->soundAlias = 12;
+    helmet->soundDuration = -1;
+    GameEntity *barrel = &g_entities[DESTRUCTIBLE_ENT];
+    barrel->soundNotify = Str("creak");
+    barrel->soundAlias = 13;
+    barrel->soundDuration = 800;
+    const std::vector<uint8_t> image = Save();
+    ASSERT_EQ(-1, LoadImage(image).code);
+    const EntityState &s = g_entities[CHILD_ENT].s;
+    const int slot = (s.eventSequence - 1) & (ENTITY_STATE_EVENT_SLOTS - 1);
+    EXPECT_EQ(EV_SOUND_ALIAS_ADD_NOTIFY, s.events[slot]);
+    EXPECT_EQ(12, s.eventParms[slot]);
+    const EntityState &known = g_entities[DESTRUCTIBLE_ENT].s;
+    const int knownSlot = (known.eventSequence - 1) & (ENTITY_STATE_EVENT_SLOTS - 1);
+    EXPECT_FALSE(known.events[knownSlot] == EV_SOUND_ALIAS_ADD_NOTIFY && known.eventParms[knownSlot] == 13);
+}
+
+// The loaded client's command is the server's record of it, holding the
+// weapons the save names.
+TEST_F(ArchiveTest, AClientsCommandComesBackFromTheServersRecordWithTheSavedWeapons)
+{
+    BuildLevel();
+    GameClient *client = &g_clients[0];
+    client->connected = 2;
+    client->cmd.buttons = 0x11;
+    ServerClient *cl = SV_ClientSlot(0);
+    ASSERT_NE(nullptr, cl);
+    const std::vector<uint8_t> image = Save();
+    cl->lastUsercmd = UserCmd{};
+    cl->lastUsercmd.serverTime = 4950;
+    cl->lastUsercmd.buttons = 0x4;
+    cl->lastUsercmd.weapon = 77;
+    ASSERT_EQ(-1, LoadImage(image).code);
+    EXPECT_EQ(4950, client->cmd.serverTime);
+    EXPECT_EQ(0x4, client->cmd.buttons);
+    EXPECT_EQ(0, client->cmd.weapon) << "the saved weapon, not the server's";
+    EXPECT_EQ(0, cl->lastUsercmd.weapon);
+    *cl = ServerClient{};
+    memset(g_clients, 0, sizeof(g_clients));
 }
 }   // namespace
 }   // namespace archivetest
