@@ -184,3 +184,8 @@ void G_ForgetVehicles();
 // outside its dvar's range refuses the save.
 void G_WriteDifficulty(MemoryFile *file);
 void G_ReadDifficulty(MemoryFile *file);
+
+// Segment 3's queued AI events, level list and weapon cue
+// (g_archive_lists.cpp), between the threat-bias groups and the attractors.
+void G_WriteLevelLists(MemoryFile *file);
+void G_ReadLevelLists(MemoryFile *file);

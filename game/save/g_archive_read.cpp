@@ -373,6 +373,7 @@ void ReadSegment3(MemoryFile *file, int version)
                                "The saved destructibles are damaged"))
         Archive_Refuse("the destructibles");
     ReadThreatBias(file);
+    G_ReadLevelLists(file);
     if (!G_LoadMissileAttractors(file))
         Archive_Refuse("the missile attractors");
     FireMgr_LoadGame(file);

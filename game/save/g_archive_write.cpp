@@ -218,6 +218,7 @@ void WriteSegment3(MemoryFile *file)
     // not something a save may hand back.
     Destructible_WritePool(file, &g_serverDestructibles, true);
     WriteThreatBias(file);
+    G_WriteLevelLists(file);
     G_SaveMissileAttractors(file);
     FireMgr_SaveGame(file);
     G_ArchiveTimedRadiusDamage(file);

@@ -7,6 +7,7 @@
 
 #include "core/dvar.h"
 #include "server/sv_client_local.h"
+#include "tests/support/test_console.h"
 
 namespace archivetest
 {
@@ -116,6 +117,58 @@ TEST_F(ArchiveTest, AClientsCommandComesBackFromTheServersRecordWithTheSavedWeap
     EXPECT_EQ(0, cl->lastUsercmd.weapon);
     *cl = ServerClient{};
     memset(g_clients, 0, sizeof(g_clients));
+}
+// The queued AI events, the level list and the weapon cue are written
+// empty; a block that holds entries, or a cue entity past the pool, is
+// refused.
+TEST_F(ArchiveTest, TheLevelListsAreReadEmptyAndEntriesOrBadCueEntitiesAreRefused)
+{
+    struct Case
+    {
+        int at;   // which int32 of the block is changed
+        int32_t value;
+        const char *message;   // null: read whole
+    } cases[] = {
+        {-1, 0, nullptr},
+        {0, 1, "queued AI events this build does not keep"},
+        {0, -1, "a negative list count"},
+        {1, 3, "a level list this build does not keep"},
+        {2 + 31, 1025, "G_LoadWeaponCue: entity out of range (1025)"},
+        {2 + 4, -1, "G_LoadWeaponCue: entity out of range (-1)"},
+        {2 + 0, 1024, "a weapon cue this build does not keep"},
+    };
+    uint8_t written[256];
+    static MemoryFile out;
+    MemFile_InitForWriting(&out, written, sizeof(written), false, MEMFILE_PLAIN);
+    G_WriteLevelLists(&out);
+    MemFile_EndSegment(&out);
+    ASSERT_EQ(4 + 34 * 4, out.pos);   // after segment 0's length
+    for (const Case &c : cases)
+    {
+        int32_t block[1 + 34];
+        memcpy(block, written, sizeof(block));
+        if (c.at >= 0)
+            block[1 + c.at] = c.value;
+        static MemoryFile in;
+        MemFile_InitForReading(&in, reinterpret_cast<uint8_t *>(block), (int)sizeof(block), false, MEMFILE_PLAIN);
+        testconsole::g_console.clear();
+        Sys_SetConsoleCapture(testconsole::CaptureConsole);
+        const testerrors::Raised raised = testerrors::RaiseOf([] { G_ReadLevelLists(&in); });
+        Sys_SetConsoleCapture(nullptr);
+        if (!c.message)
+        {
+            EXPECT_EQ(-1, raised.code) << raised.message;
+            EXPECT_EQ((int)sizeof(block), in.pos);
+            continue;
+        }
+        EXPECT_EQ(ERR_DROP, raised.code) << c.message;
+        EXPECT_NE(std::string::npos, (raised.message + testconsole::g_console).find(c.message))
+            << c.message << ": " << raised.message << testconsole::g_console;
+    }
+    // Cut short.
+    static MemoryFile cut;
+    MemFile_InitForReading(&cut, written, 10, false, MEMFILE_PLAIN);
+    EXPECT_EQ(ERR_DROP, testerrors::RaiseOf([] { G_ReadLevelLists(&cut); }).code);
 }
 }   // namespace
 }   // namespace archivetest
