@@ -103,14 +103,15 @@ static_assert(offsetof(GameScriptHandles, dogAnimScripts) ==
 
 int32_t Archive_AnimTreeListNumber(const XAnimTree *tree)
 {
-    if (!tree)
+    // The script trees' slots are 1-based; a tree of no list is no script tree.
+    if (!tree || !tree->anims)
         return 0;
     const int count = Scr_GetScriptAnimTreeCount();
-    for (int slot = 0; slot < count; ++slot)
+    for (int slot = 1; slot <= count; ++slot)
     {
         const char *name = nullptr;
         if (Scr_GetScriptAnimTree(slot, &name) == tree->anims)
-            return slot + 1;
+            return slot;
     }
     return 0;
 }
@@ -279,7 +280,7 @@ void ReadField(const SaveField *field, uint8_t *record, MemoryFile *file)
         if (stored)
         {
             const char *name = nullptr;
-            XAnim *anims = Scr_GetScriptAnimTree(stored - 1, &name);
+            XAnim *anims = Scr_GetScriptAnimTree(stored, &name);
             Put<const void *>(at, anims ? Com_AllocAnimTree(anims) : nullptr);
         }
         return;

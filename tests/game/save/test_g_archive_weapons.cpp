@@ -1,12 +1,15 @@
-// A save's weapon list against the shipped weapon files: a list in another
-// order than the loaded weapons is a mismatch, and the retry of the level
-// start (weapons forgotten, set up again) loads them in the save's order.
+// Segment 1 and the animation trees against a started level: a save's
+// weapon list against the shipped weapon files (a list in another order than
+// the loaded weapons is a mismatch, and the retry of the level start, weapons
+// forgotten and set up again, loads them in the save's order), and a tree of
+// the level's script animation trees stored by its 1-based list.
 #include "tests/game/client/g_client_fixture.h"
 
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "animation/animation.h"
 #include "game/g_init_seams.h"
 #include "game/save/g_archive_local.h"
 #include "gameshared/weapon/bg_weapons.h"
@@ -82,5 +85,32 @@ TEST_F(SavedWeaponListTest, AListInAnotherOrderIsAMismatchAndTheRetryLoadsTheSav
     EXPECT_EQ(1, BG_FindWeaponIndexForName("boltrifle"));
     EXPECT_EQ(2, BG_FindWeaponIndexForName("burstrifle"));
     EXPECT_LE(BG_GetNumWeapons(), loadedBefore + 1);
+}
+
+TEST_F(SavedWeaponListTest, ATreeOfTheLastScriptTreeListStoresItsSlotAndComesBack)
+{
+    const int count = Scr_GetScriptAnimTreeCount();
+    ASSERT_GE(count, 1) << "the started level uses script animation trees";
+    const char *name = nullptr;
+    XAnim *last = Scr_GetScriptAnimTree(count, &name);
+    ASSERT_NE(nullptr, last);
+    XAnimTree *tree = Com_AllocAnimTree(last);
+    ASSERT_NE(nullptr, tree);
+    EXPECT_EQ(count, Archive_AnimTreeListNumber(tree));
+    XAnimTree listless{};
+    EXPECT_EQ(0, Archive_AnimTreeListNumber(&listless)) << "no list is no script tree";
+
+    alignas(4) uint8_t record[8] = {};
+    alignas(4) uint8_t image[8] = {};
+    memcpy(record, &tree, sizeof(tree));
+    const SaveField field{0, SF_ANIMTREE};
+    WriteField1(&field, record, image);
+    ReadField(&field, image, nullptr);
+    XAnimTree *back = nullptr;
+    memcpy(&back, image, sizeof(back));
+    ASSERT_NE(nullptr, back);
+    EXPECT_EQ(last, back->anims);
+    Com_FreeAnimTree(back);
+    Com_FreeAnimTree(tree);
 }
 }   // namespace
