@@ -17,8 +17,6 @@
 
 namespace
 {
-using gclienttest::ClientTest;
-
 std::string Shipped(const char *name)
 {
     std::ifstream in(std::string(VRN_GAME_DIR) + "/main_shared/weapons/sp/" + name, std::ios::binary);
@@ -27,21 +25,14 @@ std::string Shipped(const char *name)
     return stream.str();
 }
 
-class SavedWeaponListTest : public ClientTest
+class SavedWeaponListTest : public gclienttest::WeaponFilesTest
 {
 protected:
-    void BeforeInit() override
+    gloadtest::Files LevelFiles() const override
     {
-        ClientTest::BeforeInit();
-        BG_ClearWeaponDefs();
-        bg_weaponTable.count = 0;
-        levelFiles.Write({
-            {"weapons/sp/boltrifle", Shipped("boltrifle")},
-            {"weapons/sp/burstrifle", Shipped("burstrifle")},
-        });
+        return {{"weapons/sp/boltrifle", Shipped("boltrifle")}, {"weapons/sp/burstrifle", Shipped("burstrifle")}};
     }
 };
-
 // Segment 0 holding the weapon count and names, as a save's segment 1 starts.
 MemoryFile *WeaponList(std::vector<uint8_t> &bytes, const std::vector<std::string> &names)
 {
