@@ -189,3 +189,7 @@ void G_ReadDifficulty(MemoryFile *file);
 // (g_archive_lists.cpp), between the threat-bias groups and the attractors.
 void G_WriteLevelLists(MemoryFile *file);
 void G_ReadLevelLists(MemoryFile *file);
+
+// The entity cache after the other lists: its end only.
+void G_WriteEntityCache(MemoryFile *file);
+void G_ReadEntityCache(MemoryFile *file);

@@ -380,6 +380,7 @@ void ReadSegment3(MemoryFile *file, int version)
     Refuse(file, "the fires");
     if (!G_LoadTimedRadiusDamage(file))
         Archive_Refuse("the timed radius damage");
+    G_ReadEntityCache(file);
 }
 
 // The state every load starts from: no entity, hud element, bad place,

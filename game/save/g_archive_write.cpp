@@ -222,6 +222,7 @@ void WriteSegment3(MemoryFile *file)
     G_SaveMissileAttractors(file);
     FireMgr_SaveGame(file);
     G_ArchiveTimedRadiusDamage(file);
+    G_WriteEntityCache(file);
 }
 
 void WriteSegment5(MemoryFile *file)
