@@ -11,6 +11,7 @@
 #include "game/save/g_save_local.h"
 #include "game/weapon/g_missile.h"
 #include "game/weapon/g_turret.h"
+#include "gameshared/weapon/bg_weapons.h"
 #include "vehicles/vehicles.h"
 
 #include <string.h>
@@ -36,7 +37,12 @@ bool G_ReadSavedWeaponList(SaveGame *save)
     return G_CheckWeaponList(&save->gameFile);
 }
 
-void G_FreeWeaponStrings() {}
+// A save's weapon list that did not match: the loaded weapons are forgotten
+// so that the set-up that follows loads them again in the save's order.
+void G_FreeWeaponStrings()
+{
+    BG_ShutdownWeaponDefs();
+}
 
 // Segment 1 goes on with the registered items.
 void G_SkipToSavedGameSection(SaveGame *save)

@@ -40,7 +40,7 @@ void G_ClearSavedGameBuffers();
 void G_SetupSharedServerCallbacks();   // display objects, models and animation memory for the shared code
 void G_LinkWorldAndStaticModels();
 bool G_ReadSavedWeaponList(SaveGame *save);   // false when a weapon's index differs
-void G_FreeWeaponStrings();
+void G_FreeWeaponStrings();   // forgets the loaded weapons before they are set up again
 void G_SkipToSavedGameSection(SaveGame *save);
 void GScr_ClearLevelScratchBlock();
 void BG_ClearMovementScratch();

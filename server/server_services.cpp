@@ -314,3 +314,22 @@ bool SV_GetClientPositionAtTime(int clientNum, int time, float *out)
     }
     return false;
 }
+
+bool SV_SetClientCmdWeapons(int clientNum, uint8_t weapon, uint8_t offHandIndex)
+{
+    ServerClient *cl = SV_ClientSlot(clientNum);
+    if (!cl)
+        return false;
+    cl->lastUsercmd.weapon = weapon;
+    cl->lastUsercmd.offHandIndex = offHandIndex;
+    return true;
+}
+
+bool SV_GetClientLastCmd(int clientNum, UserCmd *cmd)
+{
+    const ServerClient *cl = SV_ClientSlot(clientNum);
+    if (!cl || !cmd)
+        return false;
+    *cmd = cl->lastUsercmd;
+    return true;
+}

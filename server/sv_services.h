@@ -33,6 +33,13 @@ void SV_SetSyncedDvarConfigstrings();
 // time gives the current origin.
 bool SV_GetClientPositionAtTime(int clientNum, int time, float *out);
 
+// The user command the server last took from a client: a saved game's
+// client puts its two weapons into it and takes the whole command back from
+// it. False for a client number outside the server's slots.
+struct UserCmd;
+bool SV_SetClientCmdWeapons(int clientNum, uint8_t weapon, uint8_t offHandIndex);
+bool SV_GetClientLastCmd(int clientNum, UserCmd *cmd);
+
 // Skeleton memory: a size rounded up to 16 bytes from the region of this
 // skeleton generation; null, with "WARNING: SV_SKEL_MEMORY_SIZE exceeded"
 // printed once a generation, when it does not fit.

@@ -103,14 +103,15 @@ static_assert(offsetof(GameScriptHandles, dogAnimScripts) ==
 
 int32_t Archive_AnimTreeListNumber(const XAnimTree *tree)
 {
-    if (!tree)
+    // The script trees' slots are 1-based; a tree of no list is no script tree.
+    if (!tree || !tree->anims)
         return 0;
     const int count = Scr_GetScriptAnimTreeCount();
-    for (int slot = 0; slot < count; ++slot)
+    for (int slot = 1; slot <= count; ++slot)
     {
         const char *name = nullptr;
         if (Scr_GetScriptAnimTree(slot, &name) == tree->anims)
-            return slot + 1;
+            return slot;
     }
     return 0;
 }
@@ -279,7 +280,7 @@ void ReadField(const SaveField *field, uint8_t *record, MemoryFile *file)
         if (stored)
         {
             const char *name = nullptr;
-            XAnim *anims = Scr_GetScriptAnimTree(stored - 1, &name);
+            XAnim *anims = Scr_GetScriptAnimTree(stored, &name);
             Put<const void *>(at, anims ? Com_AllocAnimTree(anims) : nullptr);
         }
         return;
@@ -345,13 +346,47 @@ void G_WriteRecordBlanking(const SaveField *table, const void *record, int size,
         WriteFieldData(field, bytes, file);
 }
 
+namespace
+{
+// Rows whose stored zero reads back as the all-zero "none" it stands for,
+// with nothing appended and nothing to link: most rows of most records.
+bool StoredNone(const SaveField *field, const uint8_t *record)
+{
+    const uint8_t *at = record + field->offset;
+    switch (field->type)
+    {
+    case SF_STRING:
+        return Get<uint16_t>(at) == 0;
+    case SF_ENTITY:
+    case SF_ENTHANDLE:
+    case SF_CLIENT:
+    case SF_ACTOR:
+    case SF_SENTIENT:
+    case SF_SENTIENTHANDLE:
+    case SF_VEHICLE:
+    case SF_TURRET:
+    case SF_DESTRUCTIBLE:
+    case SF_PATHNODE:
+    case SF_ANIMTREE:
+    case SF_TAGINFO:
+    case SF_BLOCK100:
+        return Get<int32_t>(at) == 0;
+    default:
+        return false;
+    }
+}
+} // namespace
+
 void G_ReadRecord(const SaveField *table, void *record, int size, MemoryFile *file)
 {
     uint8_t *bytes = static_cast<uint8_t *>(record);
     MemFile_ReadData(file, size, bytes);
     Archive_CheckFile(file, "a record");
     for (const SaveField *field = table; field->type != SF_END; ++field)
-        ReadField(field, bytes, file);
+    {
+        if (!StoredNone(field, bytes))
+            ReadField(field, bytes, file);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -47,6 +47,7 @@ extern const SaveField g_clientSaveFields[];
 extern const SaveField g_actorSaveFields[];
 extern const SaveField g_sentientSaveFields[];
 extern const SaveField g_turretSaveFields[];
+extern const SaveField g_vehicleSaveFields[];
 extern const SaveField g_pathNodeStateSaveFields[];
 extern const SaveField g_badPlaceHeadSaveFields[];
 extern const SaveField g_badPlaceBrushSaveFields[];
@@ -168,3 +169,27 @@ void G_WriteGameBody(MemoryFile *file);
 void G_ReadGameSegment2(MemoryFile *file);
 void G_ReadGameSegment3(MemoryFile *file, int version);
 void G_ReadGameSegment5(MemoryFile *file);
+
+// The vehicles (g_archive_vehicles.cpp): the records in use with their
+// definitions' names, and the definitions' sound slots after the animation
+// commands. After a refused load the records are only freed.
+void G_WriteVehicles(MemoryFile *file);
+void G_ReadVehicles(MemoryFile *file);
+void G_WriteVehicleSounds(MemoryFile *file);
+void G_ReadVehicleSounds(MemoryFile *file);
+void G_ForgetVehicles();
+
+// Segment 2's difficulty block (g_archive_skill.cpp): three level words,
+// then "g_gameskill" and "player_damageMultiplier" as whole numbers; a value
+// outside its dvar's range refuses the save.
+void G_WriteDifficulty(MemoryFile *file);
+void G_ReadDifficulty(MemoryFile *file);
+
+// Segment 3's queued AI events, level list and weapon cue
+// (g_archive_lists.cpp), between the threat-bias groups and the attractors.
+void G_WriteLevelLists(MemoryFile *file);
+void G_ReadLevelLists(MemoryFile *file);
+
+// The entity cache after the other lists: its end only.
+void G_WriteEntityCache(MemoryFile *file);
+void G_ReadEntityCache(MemoryFile *file);

@@ -138,6 +138,21 @@ void ReadEntity(MemoryFile *file, int num)
     g_animCommandSequence[num] = ReadInt(file);
 }
 
+// A sound whose length the client never reported is asked for again: the
+// client of this session has not heard it. After the clients, whose player
+// states carry a player's events.
+void AddPendingSoundNotifies()
+{
+    for (GameEntity &ent : g_entities)
+    {
+        if (!ent.inUse || !ent.soundNotify || ent.soundDuration >= 0)
+            continue;
+        if (!ent.soundAlias || ent.soundAlias > 255)
+            Archive_Refuse("a sound notify of no sound alias");
+        G_AddEvent(&ent, EV_SOUND_ALIAS_ADD_NOTIFY, ent.soundAlias);
+    }
+}
+
 void ReadEntities(MemoryFile *file)
 {
     const int32_t count = ReadInt(file);
@@ -222,6 +237,13 @@ void Archive_ReadClientImage(MemoryFile *file, GameClient *client, int version)
 namespace
 {
 
+void RestoreClientCmd(int index)
+{
+    UserCmd cmd;
+    if (SV_GetClientLastCmd(index, &cmd))
+        g_clients[index].cmd = cmd;
+}
+
 void ReadClients(MemoryFile *file, int version)
 {
     for (;;)
@@ -238,6 +260,10 @@ void ReadClients(MemoryFile *file, int version)
         client->cmd.weapon = (uint8_t)WeaponIndexOfName(name);
         Archive_ReadShortName(file, name, (int)sizeof(name));
         client->cmd.offHandIndex = (uint8_t)WeaponIndexOfName(name);
+        // The server's record of the client carries its command on: it takes
+        // the saved weapons and gives the whole command back.
+        SV_SetClientCmdWeapons(index, client->cmd.weapon, client->cmd.offHandIndex);
+        RestoreClientCmd(index);
         GameEntity *ent = &g_entities[index];
         if (ent->inUse)
         {
@@ -322,6 +348,7 @@ void ReadSegment3(MemoryFile *file, int version)
     ReadBadPlaces(file);
     G_RebuildEntityFreeList();
     ReadClients(file, version);
+    AddPendingSoundNotifies();
     for (Actor &actor : g_actors)
     {
         if (ReadFlag(ReadInt(file)))
@@ -332,7 +359,10 @@ void ReadSegment3(MemoryFile *file, int version)
         if (ReadFlag(ReadByte(file)))
             G_ReadRecord(g_sentientSaveFields, &sentient, (int)sizeof(Sentient), file);
     }
+    G_ReadVehicles(file);
+    // The script curves' block (the plane curves' reader) belongs here.
     ReadAnimCommands(file);
+    G_ReadVehicleSounds(file);
     for (TurretInfo &turret : g_turrets)
     {
         if (ReadFlag(ReadInt(file)))
@@ -345,12 +375,14 @@ void ReadSegment3(MemoryFile *file, int version)
                                "The saved destructibles are damaged"))
         Archive_Refuse("the destructibles");
     ReadThreatBias(file);
+    G_ReadLevelLists(file);
     if (!G_LoadMissileAttractors(file))
         Archive_Refuse("the missile attractors");
     FireMgr_LoadGame(file);
     Refuse(file, "the fires");
     if (!G_LoadTimedRadiusDamage(file))
         Archive_Refuse("the timed radius damage");
+    G_ReadEntityCache(file);
 }
 
 // The state every load starts from: no entity, hud element, bad place,
@@ -358,6 +390,8 @@ void ReadSegment3(MemoryFile *file, int version)
 void ClearForLoad()
 {
     G_FreeEntities();
+    VEH_ClearVehicles();
+    VEH_RemoveNodeObjects();
     Scr_FreeGlobalObjects(kInst, true);
     G_ResetEntityPool();
     HudElem_FreeAll();
@@ -384,6 +418,7 @@ void ForgetPartialLoad()
     }
     memset(g_sentients, 0, sizeof(g_sentients));
     memset(g_turrets, 0, sizeof(g_turrets));
+    G_ForgetVehicles();
     for (int slot = 0; slot < AI_MAX_CORPSES; ++slot)
         Actor_GetCorpseInfo(slot)->entnum = -1;
     for (Destructible &record : g_serverDestructibles.records)
@@ -510,6 +545,7 @@ void G_ReadGameSegment2(MemoryFile *file)
     Refuse(file, "the saved dvars");
     if (!HudElem_ReadSaved(file))
         Archive_Refuse("the hud elements");
+    G_ReadDifficulty(file);
     ReadBytes(file, SENTIENT_SAVE_BLOCK_SIZE, g_sentientSaveBlock);
 }
 
@@ -597,6 +633,8 @@ bool G_LoadGame(int)
             SV_LinkEntity(&ent);
         }
     }
+    if (g_clients[0].connected)
+        RestoreClientCmd(0);   // the local client's command, as the server holds it
     Actor_TrimCorpsesAfterLoad();
     return true;
 }

@@ -7,6 +7,7 @@
 #include "game/g_local.h"
 #include "game/g_taglink.h"
 #include "game/weapon/g_turret.h"
+#include "vehicles/vehicles.h"
 
 // The actor holds a world-geometry visitor with a vtable; offsetof on it is
 // conditionally supported and our compilers give it.
@@ -143,6 +144,28 @@ const SaveField g_turretSaveFields[] = {
     ROW(TurretInfo, userTarget, SF_SENTIENTHANDLE),
     END,
 };
+
+// The path position's two node copies carry the nodes' names; the targets
+// the vehicle was given follow, then the entity its turret aims at.
+const SaveField g_vehicleSaveFields[] = {
+    ROW(Vehicle, pathPos.switchNode.targetname, SF_STRING),
+    ROW(Vehicle, pathPos.switchNode.target, SF_STRING),
+    ROW(Vehicle, pathPos.switchNode.script_linkname, SF_STRING),
+    ROW(Vehicle, pathPos.switchNode.script_noteworthy, SF_STRING),
+    ROW(Vehicle, pathPos.savedNode.targetname, SF_STRING),
+    ROW(Vehicle, pathPos.savedNode.target, SF_STRING),
+    ROW(Vehicle, pathPos.savedNode.script_linkname, SF_STRING),
+    ROW(Vehicle, pathPos.savedNode.script_noteworthy, SF_STRING),
+    ROW(Vehicle, targetNames[0], SF_STRING),
+    ROW(Vehicle, targetNames[1], SF_STRING),
+    ROW(Vehicle, targetEnt, SF_ENTHANDLE),
+    END,
+};
+// The record's own layout places the look-at texts and the target handle;
+// the node copies sit where every build of the path position has them.
+static_assert(offsetof(Vehicle, pathPos.switchNode.targetname) == 56 &&
+                  offsetof(Vehicle, pathPos.savedNode.script_noteworthy) == 130,
+              "the vehicle fields saved games rewrite");
 
 // The node's dynamic part. Its owner is a plain sentient number + 1, not a
 // linked handle: the reader checks it against the pool itself.

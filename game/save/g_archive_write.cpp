@@ -166,6 +166,7 @@ void WriteSegment2(MemoryFile *file)
     WriteLevelScalars(file);
     Dvar_SaveDvars(file);
     HudElem_WriteSaved(file);
+    G_WriteDifficulty(file);
     MemFile_AppendBytes(file, SENTIENT_SAVE_BLOCK_SIZE, g_sentientSaveBlock);
     MarkRecordObjects();
 }
@@ -203,7 +204,10 @@ void WriteSegment3(MemoryFile *file)
         if (sentient.inUse)
             G_WriteRecord(g_sentientSaveFields, &sentient, (int)sizeof(Sentient), file);
     }
+    G_WriteVehicles(file);
+    // The script curves' block (the plane curves' writer) belongs here.
     WriteAnimCommands(file);
+    G_WriteVehicleSounds(file);
     for (const TurretInfo &turret : g_turrets)
     {
         MemFile_AppendInt(file, turret.inUse);
@@ -216,9 +220,11 @@ void WriteSegment3(MemoryFile *file)
     // not something a save may hand back.
     Destructible_WritePool(file, &g_serverDestructibles, true);
     WriteThreatBias(file);
+    G_WriteLevelLists(file);
     G_SaveMissileAttractors(file);
     FireMgr_SaveGame(file);
     G_ArchiveTimedRadiusDamage(file);
+    G_WriteEntityCache(file);
 }
 
 void WriteSegment5(MemoryFile *file)

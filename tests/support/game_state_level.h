@@ -27,6 +27,7 @@
 #include "tests/ai/path_graph_fixture.h"
 #include "tests/support/actor_test_support.h"
 #include "tests/support/test_errors.h"
+#include "vehicles/vehicles.h"
 
 namespace gamestatelevel
 {
@@ -39,6 +40,9 @@ enum
     DESTRUCTIBLE_ENT = 40,
     TURRET_ENT = 50,
     CHILD_ENT = 60,
+    VEHICLE_ENT = 80,
+    VEHICLE_SLOT = 5,
+    VEHICLE_NODES = 2,
     LAST_TURRET = TURRET_RECORD_COUNT - 1,
     NODES = 5,
 };
@@ -60,6 +64,9 @@ inline void ClearPools()
     Actor_InitCorpses();
     G_InitAnimCommands();
     G_ResetModelMap();
+    VEH_ClearVehicles();
+    veh_infoTable.count = 0;
+    g_vehicleNodeCount = 0;
 }
 
 inline void Bool(const char *name, bool value)
@@ -208,6 +215,50 @@ inline void BuildLevel()
 
     Actor_CreateThreatBiasGroup(Str("snipers"));
     Actor_SetThreatBias(1, 0, 250);
+
+    // A jeep on a path of two vehicle nodes, the ally at the wheel, looking
+    // at the axis soldier.
+    VehicleInfo &jeepInfo = veh_infoTable.infos[0];
+    memset(&jeepInfo, 0, sizeof(jeepInfo));
+    strcpy(jeepInfo.name, "jeep");
+    jeepInfo.soundAlias[2] = 5;
+    veh_infoTable.count = 1;
+    for (int i = 0; i < VEHICLE_NODES; ++i)
+    {
+        VehicleNode &node = g_vehicleNodes[i];
+        node = VehicleNode{};
+        node.index = (int16_t)i;
+        node.next = (int16_t)(i + 1 < VEHICLE_NODES ? i + 1 : -1);
+        node.prev = (int16_t)(i - 1);
+    }
+    g_vehicleNodeCount = VEHICLE_NODES;
+    GameEntity *jeep = Use(VEHICLE_ENT, "script_vehicle");
+    Vehicle &veh = g_vehicles[VEHICLE_SLOT];
+    veh.entNum = VEHICLE_ENT;
+    veh.infoIndex = 0;
+    veh.pathPos.node = 0;
+    veh.pathPos.frac = 0.25f;
+    veh.pathPos.switchNode = g_vehicleNodes[0];
+    veh.pathPos.switchNode.targetname = Str("jeep_start");
+    veh.pathPos.switchNode.script_noteworthy = Str("gate");
+    veh.pathPos.savedNode = g_vehicleNodes[1];
+    veh.pathPos.savedNode.targetname = Str("jeep_end");
+    veh.waitNode = 1;
+    veh.curveIndex = -1;
+    veh.speed = 220.0f;
+    veh.targetNames[0] = Str("Kubelwagen");
+    EntHandle_SetEnt(&veh.targetEnt, &g_entities[AXIS_ENT]);
+    veh.turretTargetEnt = AXIS_ENT;
+    for (int32_t &seat : veh.occupant)
+        seat = VEH_ENTNUM_NONE;
+    veh.occupant[0] = ALLY_ENT;
+    for (VehicleGunnerTarget &target : veh.gunnerTarget)
+        target.entNum = VEH_ENTNUM_NONE;
+    int32_t *bones = &veh.bones.player;
+    for (size_t b = 0; b < sizeof(veh.bones) / sizeof(int32_t); ++b)
+        bones[b] = -1;
+    veh.bones.wheel[0] = 7;
+    jeep->vehicle = &veh;
 
     // Claims: node 1 by the axis soldier, node 3 by the ally.
     Path_NodeAt(1)->owner.number = 1;   // claims hold the owner's slot + 1

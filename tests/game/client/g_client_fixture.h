@@ -12,6 +12,7 @@
 
 #include "core/core.h"
 #include "game/g_local.h"
+#include "gameshared/weapon/bg_weapons.h"
 #include "server/server.h"
 #include "server/sv_client_local.h"
 #include "tests/support/test_console.h"
@@ -74,5 +75,19 @@ protected:
 
     GameEntity *player = nullptr;
     GameClient *client = nullptr;
+};
+// A client level whose weapon table starts empty: its weapons come only from
+// the test's files (weapon files and scripts, LevelFiles()).
+class WeaponFilesTest : public ClientTest
+{
+protected:
+    virtual gloadtest::Files LevelFiles() const = 0;
+    void BeforeInit() override
+    {
+        ClientTest::BeforeInit();
+        BG_ClearWeaponDefs();
+        bg_weaponTable.count = 0;
+        levelFiles.Write(LevelFiles());
+    }
 };
 }   // namespace gclienttest

@@ -7,6 +7,7 @@
 #include "animation/animation.h"
 #include "server/server.h"
 #include "tests/support/test_console.h"
+#include "vehicles/vehicles.h"
 
 #include <set>
 #include <string>
@@ -72,6 +73,25 @@ TEST_F(ArchiveTest, AFightingLevelSavedLoadedAndSavedAgainIsTheSameBytes)
     EXPECT_EQ(&g_entities[ALLY_ENT], g_entities[CHILD_ENT].tagInfo->parent);
     EXPECT_EQ(12.0f, g_hudelems[3].elem.x);
     EXPECT_EQ(250, Actor_GetThreatBias(1, 0));
+    // The jeep, its path position's node names, its target and its driver.
+    const Vehicle &veh = g_vehicles[VEHICLE_SLOT];
+    EXPECT_EQ(&veh, g_entities[VEHICLE_ENT].vehicle);
+    EXPECT_EQ(VEHICLE_ENT, veh.entNum);
+    EXPECT_EQ(1, VEH_CountVehicles());
+    EXPECT_EQ(0, veh.infoIndex);
+    EXPECT_EQ(0.25f, veh.pathPos.frac);
+    EXPECT_STREQ("jeep_start", Scr_StringFromId(veh.pathPos.switchNode.targetname, SCRIPTINSTANCE_SERVER));
+    EXPECT_STREQ("gate", Scr_StringFromId(veh.pathPos.switchNode.script_noteworthy, SCRIPTINSTANCE_SERVER));
+    EXPECT_STREQ("jeep_end", Scr_StringFromId(veh.pathPos.savedNode.targetname, SCRIPTINSTANCE_SERVER));
+    EXPECT_STREQ("Kubelwagen", Scr_StringFromId(veh.targetNames[0], SCRIPTINSTANCE_SERVER));
+    EXPECT_EQ(0, veh.targetNames[1]);
+    EXPECT_EQ(&g_entities[AXIS_ENT], EntHandle_GetEnt(&veh.targetEnt));
+    EXPECT_EQ(ALLY_ENT, veh.occupant[0]);
+    EXPECT_EQ(1, veh.waitNode);
+    EXPECT_EQ(7, veh.bones.wheel[0]);
+    EXPECT_EQ(nullptr, veh.physVehicle);
+    EXPECT_EQ(-1, veh.collision.cachedBrush[5]);
+    EXPECT_EQ(5, veh_infoTable.infos[0].soundAlias[2]);
     EXPECT_EQ(nullptr, level.firstFreeEnt == nullptr ? nullptr : (level.firstFreeEnt->inUse ? level.firstFreeEnt : nullptr))
         << "the free list holds only free slots";
 }
@@ -360,6 +380,17 @@ TEST(ArchiveTableTest, EveryPointerAndHandleFieldOfTheSavedRecordsIsInItsTable)
          {row(offsetof(TurretInfo, targetEnt), SF_ENTHANDLE), row(offsetof(TurretInfo, currentTarget), SF_ENTHANDLE),
           row(offsetof(TurretInfo, userTarget), SF_SENTIENTHANDLE)}},
         {"BadPlace brush", g_badPlaceBrushSaveFields, {row(offsetof(BadPlaceBrush, volume), SF_ENTITY)}},
+        {"Vehicle", g_vehicleSaveFields,
+         {row(offsetof(Vehicle, targetEnt), SF_ENTHANDLE), row(offsetof(Vehicle, targetNames[0]), SF_STRING),
+          row(offsetof(Vehicle, targetNames[1]), SF_STRING),
+          row(offsetof(Vehicle, pathPos.switchNode.targetname), SF_STRING),
+          row(offsetof(Vehicle, pathPos.switchNode.target), SF_STRING),
+          row(offsetof(Vehicle, pathPos.switchNode.script_linkname), SF_STRING),
+          row(offsetof(Vehicle, pathPos.switchNode.script_noteworthy), SF_STRING),
+          row(offsetof(Vehicle, pathPos.savedNode.targetname), SF_STRING),
+          row(offsetof(Vehicle, pathPos.savedNode.target), SF_STRING),
+          row(offsetof(Vehicle, pathPos.savedNode.script_linkname), SF_STRING),
+          row(offsetof(Vehicle, pathPos.savedNode.script_noteworthy), SF_STRING)}},
     };
     for (const Listed &r : records)
     {

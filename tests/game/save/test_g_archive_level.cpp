@@ -1,0 +1,194 @@
+// Segment 2's difficulty block and what a load gives back beside the
+// records: the game skill and damage multiplier, a pending sound notify's
+// event, and the client's user command from the server's record.
+#include "tests/game/save/g_archive_fixture.h"
+
+#include <string>
+
+#include "core/dvar.h"
+#include "server/sv_client_local.h"
+#include "tests/support/test_console.h"
+
+namespace archivetest
+{
+namespace
+{
+const Dvar *SkillDvar()
+{
+    const Dvar *d = Dvar_FindVar("g_gameskill");
+    return d ? d : Dvar_RegisterInt("g_gameskill", 1, 0, 3, 0x64, "test");
+}
+const Dvar *DamageDvar()
+{
+    const Dvar *d = Dvar_FindVar("player_damageMultiplier");
+    return d ? d : Dvar_RegisterFloat("player_damageMultiplier", 1.0f, 0.0f, 1000.0f, 0x3000, "test");
+}
+
+// Where the block's two whole numbers stand in the image.
+size_t FindPair(const std::vector<uint8_t> &image, int32_t first, int32_t second)
+{
+    const int32_t pair[2] = {first, second};
+    for (size_t at = 0; at + sizeof(pair) <= image.size(); ++at)
+    {
+        if (!memcmp(image.data() + at, pair, sizeof(pair)))
+            return at;
+    }
+    return std::string::npos;
+}
+
+TEST_F(ArchiveTest, TheGameSkillAndDamageMultiplierComeBackAndOutOfRangeOnesAreRefused)
+{
+    BuildLevel();
+    Dvar_SetInt(SkillDvar(), 3, DVAR_SOURCE_INTERNAL);
+    Dvar_SetFloat(DamageDvar(), 777.5f, DVAR_SOURCE_INTERNAL);
+    const std::vector<uint8_t> image = Save();
+    const size_t at = FindPair(image, 3, 777);
+    ASSERT_NE(std::string::npos, at);
+    Dvar_SetInt(SkillDvar(), 0, DVAR_SOURCE_INTERNAL);
+    Dvar_SetFloat(DamageDvar(), 1.0f, DVAR_SOURCE_INTERNAL);
+    ASSERT_EQ(-1, LoadImage(image).code);
+    EXPECT_EQ(3, SkillDvar()->current.integer);
+    EXPECT_EQ(777.5f, DamageDvar()->current.value) << "the saved dvars keep the fraction";
+
+    struct Case
+    {
+        size_t offset;
+        int32_t value;
+    } cases[] = {{0, 4}, {0, -1}, {4, 1001}, {4, -3}};
+    for (const Case &c : cases)
+    {
+        std::vector<uint8_t> damaged = image;
+        memcpy(damaged.data() + at + c.offset, &c.value, 4);
+        EXPECT_EQ(ERR_DROP, LoadImage(damaged).code) << c.offset << " " << c.value;
+        BuildLevel();
+    }
+    // A whole number that differs from the saved dvar sets the multiplier.
+    std::vector<uint8_t> other = image;
+    const int32_t twelve = 12;
+    memcpy(other.data() + at + 4, &twelve, 4);
+    ASSERT_EQ(-1, LoadImage(other).code);
+    EXPECT_EQ(12.0f, DamageDvar()->current.value);
+    Dvar_SetInt(SkillDvar(), 1, DVAR_SOURCE_INTERNAL);
+    Dvar_SetFloat(DamageDvar(), 1.0f, DVAR_SOURCE_INTERNAL);
+}
+// A sound still waiting for its length from the client is asked for again;
+// one whose length is known is not.
+TEST_F(ArchiveTest, APendingSoundNotifyGetsItsAddNotifyEventAgainAfterALoad)
+{
+    BuildLevel();
+    GameEntity *helmet = &g_entities[CHILD_ENT];
+    helmet->soundNotify = Str("sounddone");
+    helmet->soundAlias = 12;
+    helmet->soundDuration = -1;
+    GameEntity *barrel = &g_entities[DESTRUCTIBLE_ENT];
+    barrel->soundNotify = Str("creak");
+    barrel->soundAlias = 13;
+    barrel->soundDuration = 800;
+    const std::vector<uint8_t> image = Save();
+    ASSERT_EQ(-1, LoadImage(image).code);
+    const EntityState &s = g_entities[CHILD_ENT].s;
+    const int slot = (s.eventSequence - 1) & (ENTITY_STATE_EVENT_SLOTS - 1);
+    EXPECT_EQ(EV_SOUND_ALIAS_ADD_NOTIFY, s.events[slot]);
+    EXPECT_EQ(12, s.eventParms[slot]);
+    const EntityState &known = g_entities[DESTRUCTIBLE_ENT].s;
+    const int knownSlot = (known.eventSequence - 1) & (ENTITY_STATE_EVENT_SLOTS - 1);
+    EXPECT_FALSE(known.events[knownSlot] == EV_SOUND_ALIAS_ADD_NOTIFY && known.eventParms[knownSlot] == 13);
+}
+
+// The loaded client's command is the server's record of it, holding the
+// weapons the save names.
+TEST_F(ArchiveTest, AClientsCommandComesBackFromTheServersRecordWithTheSavedWeapons)
+{
+    BuildLevel();
+    GameClient *client = &g_clients[0];
+    client->connected = 2;
+    client->cmd.buttons = 0x11;
+    ServerClient *cl = SV_ClientSlot(0);
+    ASSERT_NE(nullptr, cl);
+    const std::vector<uint8_t> image = Save();
+    cl->lastUsercmd = UserCmd{};
+    cl->lastUsercmd.serverTime = 4950;
+    cl->lastUsercmd.buttons = 0x4;
+    cl->lastUsercmd.weapon = 77;
+    ASSERT_EQ(-1, LoadImage(image).code);
+    EXPECT_EQ(4950, client->cmd.serverTime);
+    EXPECT_EQ(0x4, client->cmd.buttons);
+    EXPECT_EQ(0, client->cmd.weapon) << "the saved weapon, not the server's";
+    EXPECT_EQ(0, cl->lastUsercmd.weapon);
+    *cl = ServerClient{};
+    memset(g_clients, 0, sizeof(g_clients));
+}
+// The reader over the bytes: read whole (true) when `message` is null, else
+// refused with a drop error whose text or console output names it.
+bool ReadsOrRefuses(void (*reader)(MemoryFile *), void *bytes, int size, const char *message)
+{
+    static MemoryFile in;
+    MemFile_InitForReading(&in, bytes, size, false, MEMFILE_PLAIN);
+    testconsole::g_console.clear();
+    Sys_SetConsoleCapture(testconsole::CaptureConsole);
+    const testerrors::Raised raised = testerrors::RaiseOf([&] { reader(&in); });
+    Sys_SetConsoleCapture(nullptr);
+    if (!message)
+        return raised.code == -1 && in.pos == size;
+    return raised.code == ERR_DROP && (raised.message + testconsole::g_console).find(message) != std::string::npos;
+}
+
+// The queued AI events, the level list, the weapon cue and the entity cache
+// are written empty; a block that holds entries, or an index past its pool,
+// is refused.
+TEST_F(ArchiveTest, TheLevelListsAreReadEmptyAndEntriesOrBadCueEntitiesAreRefused)
+{
+    struct Case
+    {
+        int at;   // which int32 of the block is changed
+        int32_t value;
+        const char *message;   // null: read whole
+    } cases[] = {
+        {-1, 0, nullptr},
+        {0, 1, "queued AI events this build does not keep"},
+        {0, -1, "a negative list count"},
+        {1, 3, "a level list this build does not keep"},
+        {2 + 31, 1025, "G_LoadWeaponCue: entity out of range (1025)"},
+        {2 + 4, -1, "G_LoadWeaponCue: entity out of range (-1)"},
+        {2 + 0, 1024, "a weapon cue this build does not keep"},
+    };
+    uint8_t written[256];
+    static MemoryFile out;
+    MemFile_InitForWriting(&out, written, sizeof(written), false, MEMFILE_PLAIN);
+    G_WriteLevelLists(&out);
+    MemFile_EndSegment(&out);
+    ASSERT_EQ(4 + 34 * 4, out.pos);   // after segment 0's length
+    for (const Case &c : cases)
+    {
+        int32_t block[1 + 34];
+        memcpy(block, written, sizeof(block));
+        if (c.at >= 0)
+            block[1 + c.at] = c.value;
+        EXPECT_TRUE(ReadsOrRefuses(G_ReadLevelLists, block, (int)sizeof(block), c.message))
+            << (c.message ? c.message : "read whole");
+    }
+    // Cut short.
+    static MemoryFile cut;
+    MemFile_InitForReading(&cut, written, 10, false, MEMFILE_PLAIN);
+    EXPECT_EQ(ERR_DROP, testerrors::RaiseOf([] { G_ReadLevelLists(&cut); }).code);
+
+    // The entity cache: its end, or an index checked against its 350 entries.
+    const struct
+    {
+        int32_t index;
+        const char *message;
+    } cacheCases[] = {
+        {-1, nullptr},
+        {350, "G_LoadEntityCache: entitynum out of range (350, MAX = 350)"},
+        {-2, "G_LoadEntityCache: entitynum out of range (-2, MAX = 350)"},
+        {0, "an entity cache this build does not keep"},
+    };
+    for (const auto &c : cacheCases)
+    {
+        int32_t block[2] = {8, c.index};   // segment 0's length, then the index
+        EXPECT_TRUE(ReadsOrRefuses(G_ReadEntityCache, block, (int)sizeof(block), c.message))
+            << (c.message ? c.message : "read whole");
+    }
+}
+}   // namespace
+}   // namespace archivetest
