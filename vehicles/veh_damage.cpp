@@ -43,8 +43,13 @@ void JoltFromHit(GameEntity *ent, int weapon, const float *dir)
         VEH_JoltBody(ent, Vec3{dir[0], dir[1], dir[2]}, 1.0f, 0.0f, 0.0f);
 }
 
-// Stand-in: the physics vehicle's hit response takes the hit once the vehicle physics model exists.
-void PhysicsVehicleHit(GameEntity *, const Vec3 &, const float *, int, int) {}
+// The physics vehicle's own response to a hit: an impulse at the point
+// (a hit without a direction pushes nothing).
+void PhysicsVehicleHit(GameEntity *vehicle, const Vec3 &point, const float *dir, int damage, int meansOfDeath)
+{
+    if (dir)
+        VEH_PhysicsDamageImpulse(vehicle, meansOfDeath, Vec3{dir[0], dir[1], dir[2]}, point, damage);
+}
 
 GameEntity *OwnerOf(GameEntity *ent)
 {

@@ -76,14 +76,10 @@ bool LivingActor(const GameEntity *ent)
     return ent->s.eType == ET_ACTOR && ent->actor && Actor_IsAlive(ent->actor);
 }
 
-// Stand-in for the seats' model box (the union of the model's collision
-// parts): the display object's bounds, else the vehicle's own box.
+// The model's collision box, else (a vehicle without a model) its own box.
 void ModelBox(const GameEntity *veh, Vec3 *mins, Vec3 *maxs)
 {
-    const DObj *obj = Com_GetServerDObj(veh->s.number);
-    if (obj)
-        DObjGetBounds(obj, mins, maxs);
-    else
+    if (!VEH_GetModelBox(veh, mins, maxs))
     {
         *mins = veh->vehicle->mins;
         *maxs = veh->vehicle->maxs;

@@ -254,29 +254,36 @@ bool VEH_UseVehicleSeat(GameEntity *vehicle, GameEntity *player, int seat, const
     return true;
 }
 
+bool VEH_GetModelBox(const GameEntity *vehicle, Vec3 *mins, Vec3 *maxs)
+{
+    const XModel *model = vehicle->model ? G_GetModel(vehicle->model) : nullptr;
+    if (!model)
+        return false;
+    if (model->numCollSurfs > 0 && model->collSurfs)
+    {
+        *mins = model->collSurfs[0].mins;
+        *maxs = model->collSurfs[0].maxs;
+        for (int i = 1; i < model->numCollSurfs; ++i)
+        {
+            for (int k = 0; k < 3; ++k)
+            {
+                (*mins)[k] = fminf((*mins)[k], model->collSurfs[i].mins[k]);
+                (*maxs)[k] = fmaxf((*maxs)[k], model->collSurfs[i].maxs[k]);
+            }
+        }
+    }
+    else
+    {
+        XModelGetBounds(model, mins, maxs);
+    }
+    return true;
+}
+
 bool VEH_PushOutOfModelBox(const Vec3 &point, const GameEntity *vehicle, Vec3 *out)
 {
     Vec3 mins{0, 0, 0}, maxs{0, 0, 0};
-    if (const XModel *model = vehicle->model ? G_GetModel(vehicle->model) : nullptr)
-    {
-        if (model->numCollSurfs > 0 && model->collSurfs)
-        {
-            mins = model->collSurfs[0].mins;
-            maxs = model->collSurfs[0].maxs;
-            for (int i = 1; i < model->numCollSurfs; ++i)
-            {
-                for (int k = 0; k < 3; ++k)
-                {
-                    mins[k] = fminf(mins[k], model->collSurfs[i].mins[k]);
-                    maxs[k] = fmaxf(maxs[k], model->collSurfs[i].maxs[k]);
-                }
-            }
-        }
-        else
-        {
-            XModelGetBounds(model, &mins, &maxs);
-        }
-    }
+    if (!VEH_GetModelBox(vehicle, &mins, &maxs))
+        mins = maxs = Vec3{0, 0, 0};
     Axis3 axis;
     AnglesToAxis(vehicle->currentAngles, axis);
     const Vec3 rel = Vec3Sub(point, vehicle->currentOrigin);

@@ -104,6 +104,9 @@ bool VEH_FindExitPosition(GameEntity *vehicle, int entryPoint, const GameEntity 
 // inside on both horizontal axes is pushed out through the nearest side face
 // and gives false.
 bool VEH_PushOutOfModelBox(const Vec3 &point, const GameEntity *vehicle, Vec3 *out);
+// The union of the vehicle model's collision parts (the model's bounds when
+// it has none), in the vehicle's frame; false without a model.
+bool VEH_GetModelBox(const GameEntity *vehicle, Vec3 *mins, Vec3 *maxs);
 // Takes the player out of his seat, through the first entry point with room
 // (else onto the vehicle's top); inconsistencies are drop errors.
 void VEH_UnlinkPlayer(GameEntity *player, PlayerState *ps);

@@ -360,7 +360,8 @@ void ReadSegment3(MemoryFile *file, int version)
             G_ReadRecord(g_sentientSaveFields, &sentient, (int)sizeof(Sentient), file);
     }
     G_ReadVehicles(file);
-    // The script curves' block (the plane curves' reader) belongs here.
+    if (!VEH_LoadCurves(file))
+        Archive_Refuse("the script curves");
     ReadAnimCommands(file);
     G_ReadVehicleSounds(file);
     for (TurretInfo &turret : g_turrets)
@@ -369,8 +370,6 @@ void ReadSegment3(MemoryFile *file, int version)
             G_ReadRecord(g_turretSaveFields, &turret, (int)sizeof(TurretInfo), file);
     }
     ReadCorpses(file);
-    if (!VEH_LoadCurves(file))
-        Archive_Refuse("the script curves");
     if (!Destructible_ReadPool(file, &g_serverDestructibles, true, ENTITYNUM_WORLD,
                                "The saved destructibles are damaged"))
         Archive_Refuse("the destructibles");

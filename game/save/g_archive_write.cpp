@@ -205,7 +205,7 @@ void WriteSegment3(MemoryFile *file)
             G_WriteRecord(g_sentientSaveFields, &sentient, (int)sizeof(Sentient), file);
     }
     G_WriteVehicles(file);
-    // The script curves' block (the plane curves' writer) belongs here.
+    VEH_SaveCurves(file);
     WriteAnimCommands(file);
     G_WriteVehicleSounds(file);
     for (const TurretInfo &turret : g_turrets)
@@ -215,7 +215,6 @@ void WriteSegment3(MemoryFile *file)
             G_WriteRecord(g_turretSaveFields, &turret, (int)sizeof(TurretInfo), file);
     }
     WriteCorpses(file);
-    VEH_SaveCurves(file);
     // By definition name, as the client's block: a definition's address is
     // not something a save may hand back.
     Destructible_WritePool(file, &g_serverDestructibles, true);
