@@ -255,7 +255,9 @@ void VEH_UpdateDriverTurret(GameEntity *ent)
     const WeaponDef *weapDef = BG_GetWeaponDef(ent->s.weapon);
     RunReload(ent, veh, weapDef);
     GameEntity *driver = VEH_SeatPlayer(veh, 0);
-    if (!driver || (driver->client->ps.eFlags & PLAYER_CHANGING_SEATS))
+    // A vehicle without a turret weapon (the jeep: its gun is the gunner's)
+    // has no driver's gun to aim: its missing flash and barrel are no fault.
+    if (!driver || (driver->client->ps.eFlags & PLAYER_CHANGING_SEATS) || !ent->s.weapon)
         return;
     if (veh->turret.fireCooldown < 1 && (driver->client->buttons & VEH_BUTTON_ATTACK) &&
         !(driver->client->ps.pm_flags & PLAYER_NO_TURRET_FIRE_MOVES))

@@ -539,6 +539,9 @@ TEST_F(VehicleSeatTest, SeatWeaponsGiveTheViewArcsAndTheUseHints)
     info.turretHorizSpanLeft = 40;
     info.turretHorizSpanRight = 20;
     GameEntity *vehicle = Van();
+    // The gunner's barrel pitched 20 degrees by the gun's controller (the
+    // skeleton is posed once a frame, so before anything reads it).
+    vehicle->s.lerp.u.vehicle.gunnerAngles[0].pitch = 20.0f;
     EXPECT_EQ(3, VEH_GetSeatWeapon(vehicle, 1));
     EXPECT_EQ(0, VEH_GetSeatWeapon(vehicle, 2));
 
@@ -555,9 +558,9 @@ TEST_F(VehicleSeatTest, SeatWeaponsGiveTheViewArcsAndTheUseHints)
     EXPECT_FLOAT_EQ(40.0f, ps.viewAngleClampRange[1]);
     EXPECT_NEAR(0.0f, ps.viewangles[0], 0.01f);
     EXPECT_NEAR(0.0f, ps.viewangles[1], 0.01f);
+    // Leaving, the gunner looks along his barrel.
     G_PlayerLeaveVehicle(player);
-    // Leaving, the gunner looks along his barrel (turned 90 degrees).
-    EXPECT_NEAR(90.0f, ps.viewangles[1], 0.01f);
+    EXPECT_NEAR(0.0f, AngleDelta(20.0f, ps.viewangles[0]), 0.01f) << ps.viewangles[0] << " " << ps.viewangles[1];
 
     vehicle->vehicle->angles.y = 30.0f;
     ASSERT_EQ(-1, Link(vehicle, player, 0).code);

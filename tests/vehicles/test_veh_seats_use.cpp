@@ -92,10 +92,14 @@ protected:
         Dvar_RegisterString("exited", "", DVAR_EXTERNAL, "test");
         pmoveCallbacks[PMOVE_SIDE_SERVER].trace = FloorTrace;
         G_ResetFrameHooks();   // the level script's threads run
-        // The level has no collision map of its own: an open one, so that the
-        // use candidates (entities linked into the world's sectors) are found.
+        // The level has no collision map of its own: a floor with its top at
+        // 0, which the jeep's wheels stand on, and whose sectors hold the use
+        // candidates.
         static std::vector<uint8_t> bsp;
-        bsp = mapwriter::BuildDirectory(22, mapwriter::WorldLumps(cmtest::SizedWorld(-1024, -1024, 1024, 1024), 22));
+        mapwriter::WorldLayout layout;
+        layout.materials = {{"floor", 0, 0x1}};
+        layout.brushes = {mapwriter::BoxBrush(-1024, -1024, -64, 1024, 1024, 0, 0)};
+        bsp = mapwriter::BuildDirectory(22, mapwriter::WorldLumps(mapwriter::BuildWorld(layout), 22));
         Com_AdoptBsp("maps/jeeps.d3dbsp", bsp.data(), (uint32_t)bsp.size(), false);
         int checksum = 0;
         CM_LoadMap("jeeps", &checksum);
