@@ -262,6 +262,10 @@ TEST_F(CrosshairTest, AGunnerLooksAlongHisBoneOrSeesHisVehicle)
     Place(enemy, At(0, 100, 0));
     memset(&vehicle->vehicle->bones, 0xff, sizeof(vehicle->vehicle->bones));
     vehicle->vehicle->bones.gunnerFlash[0] = 0;
+    // Without a model that flash stands at the vehicle's origin: the box is
+    // kept below it.
+    vehicle->mins = Vec3{-8, -8, -15};
+    vehicle->maxs = Vec3{8, 8, -10};
     Place(vehicle, At(0, 0, 15));
     vehicle->currentAngles = {0, 90, 0};
     EXPECT_EQ(LookFlags(), WEAPFLAG_TARGET_IN_RANGE);

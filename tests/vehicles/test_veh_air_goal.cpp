@@ -4,6 +4,7 @@
 // controls while scripts fly.
 #include <gtest/gtest.h>
 
+#include "tests/animation/dobj_test_support.h"
 #include "tests/vehicles/veh_air_fixture.h"
 #include "vehicles/veh_air_local.h"
 
@@ -259,7 +260,24 @@ TEST_F(AirTest, ATankDrivesAlongItsHeadingAndTheBodyOfAHelicopterPitchesIntoItsA
     veh->accelRate = veh->decelRate = 200.0f;
     SetType(VEH_TANK, 200.0f);
     veh->angles.y = 10.0f;   // 6.7 degrees off the goal
+    // A tank conforms to the ground by its six wheels (here over no ground,
+    // so all six fall alike and the body stays level).
+    Com_InitDObjs();
+    modeltest::ModelStore store;
+    std::vector<modeltest::BoneSpec> bones = {{"tag_origin", -1, {}, 0}};
+    for (int w = 0; w < 6; ++w)
+        bones.push_back({veh_wheelTags[w], 0, Vec3{70.0f - 70.0f * (w / 2), w % 2 ? -50.0f : 50.0f, 16.0f}, 0});
+    XModel *model = store.Make("tank", bones);
+    const DObj *obj = Com_ServerDObjCreate(ent->s.number, &model, 1, nullptr);
+    ASSERT_NE(nullptr, obj);
+    for (int w = 0; w < 6; ++w)
+    {
+        uint8_t index = DOBJ_BONE_UNKNOWN;
+        ASSERT_TRUE(DObjGetBoneIndex(obj, Scr_FindString(veh_wheelTags[w], SCRIPTINSTANCE_SERVER), &index));
+        veh->bones.wheel[w] = index;
+    }
     Step();
+    Com_ServerDObjRelease(ent->s.number);
     ASSERT_GT(veh->speed, 0.0f);
     Vec3 forward;
     AngleVectors(veh->angles, &forward, nullptr, nullptr);

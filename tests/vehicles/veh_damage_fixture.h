@@ -14,6 +14,7 @@
 #include "game/weapon/g_combat_standins.h"
 #include "gameshared/weapon/bg_weapons.h"
 #include "tests/game/scr/g_scr_builtin_test_support.h"
+#include "server/server.h"
 #include "tests/vehicles/veh_seats_fixture.h"
 #include "vehicles/vehicles.h"
 
@@ -46,6 +47,11 @@ protected:
     void SetUp() override
     {
         GScrTest::SetUp();
+        // No entity left linked by an earlier test: a driver who leaves
+        // traces for room beside the vehicle.
+        SV_SetGameEntityPools(g_entities, MAX_GENTITIES, (int)sizeof(GameEntity), g_clients, (int)sizeof(GameClient),
+                              nullptr, 0, nullptr, 0);
+        SV_ClearWorld();
         savedWeapons = bg_weaponTable;
         bg_weaponTable = WeaponTable{};
         // 1 a rifle, 2 a grenade, 3 a heavy-explosive grenade, 4 a rocket, 5 a mine.
@@ -139,6 +145,7 @@ protected:
     {
         GameEntity &driver = Entity(kDriverEnt, ET_PLAYER, {0, 0, 0});
         driver.client = &g_clients[kDriverEnt];
+        info->isDrivable = 1;   // the driver's seat exists
         for (int32_t &seat : veh->occupant)
             seat = VEH_ENTNUM_NONE;
         vehseats::SeatByHand(vehicle, &driver, 0);
