@@ -46,7 +46,7 @@ void GunnerFrame(GameEntity *ent, Axis3 *frame)
 {
     const DObj *obj = Com_GetServerDObj(ent->s.number);
     Matrix43 body;
-    if (obj && obj->tree && VEH_BoneWorldMatrix(ent, ent->vehicle->bones.body, &body))
+    if (obj && obj->tree && VEH_WorldBone(ent, ent->vehicle->bones.body, &body))
     {
         *frame = Axis3{{body.row[0], body.row[1], body.row[2]}};
         return;
@@ -127,7 +127,7 @@ void VEH_AimGunner(GameEntity *ent, int gunner)
         return;
     }
     Matrix43 barrel;
-    if (!VEH_BoneWorldMatrix(ent, veh->bones.gunnerBarrel[gunner], &barrel))
+    if (!VEH_WorldBone(ent, veh->bones.gunnerBarrel[gunner], &barrel))
         return;
     LerpEntityStateVehicleGunnerAngles &angles = ent->s.lerp.u.vehicle.gunnerAngles[gunner];
     const Vec3 base = GunnerBaseAngles(ent, gunner);
@@ -243,7 +243,7 @@ void VEH_FireGunner(GameEntity *shooter, GameEntity *ent, int gunner)
     if (!flying)
     {
         Matrix43 flash;
-        if (!VEH_BoneWorldMatrix(ent, veh->bones.gunnerFlash[gunner], &flash))
+        if (!VEH_WorldBone(ent, veh->bones.gunnerFlash[gunner], &flash))
         {
             Scr_Error(SCRIPTINSTANCE_SERVER, va("Missing tag_flash_gunner%i for [%s]\n", gunner + 1, info.name), false);
             return;
@@ -257,7 +257,7 @@ void VEH_FireGunner(GameEntity *shooter, GameEntity *ent, int gunner)
     const int bone = second ? veh->bones.gunnerFlash2[gunner] : veh->bones.gunnerFlash[gunner];
     const int event = (second ? EV_FIRE_GUNNER_1A : EV_FIRE_GUNNER_1) + gunner;
     Matrix43 flash;
-    if (!VEH_BoneWorldMatrix(ent, bone, &flash))
+    if (!VEH_WorldBone(ent, bone, &flash))
         G_DObjGetWorldBoneMatrix(ent, 0, &flash);   // a flying gun without its tag fires from the vehicle
     if (info.type == VEH_PLANE && ShotHitsOwnPlane(ent, flash))
         return;
@@ -297,7 +297,7 @@ bool VEH_GetGunnerBone(GameEntity *vehicle, int seat, Vec3 *origin, Vec3 *forwar
     const VehicleBones &bones = vehicle->vehicle->bones;
     const int bone = bones.gunnerFlash[seat - 1] >= 0 ? bones.gunnerFlash[seat - 1] : bones.gunnerBarrel[seat - 1];
     Matrix43 mat;
-    if (!VEH_BoneWorldMatrix(vehicle, bone, &mat))
+    if (!VEH_WorldBone(vehicle, bone, &mat))
         return false;
     *origin = mat.row[3];
     *forward = mat.row[0];

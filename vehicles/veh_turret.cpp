@@ -32,7 +32,7 @@ Vec3 TurretAimPoint(const Vehicle *veh, const GameEntity *target)
 void TurretBaseAngles(GameEntity *ent, Vec3 *angles)
 {
     Matrix43 base;
-    if (!VEH_BoneWorldMatrix(ent, ent->vehicle->bones.turretBase, &base))
+    if (!VEH_WorldBone(ent, ent->vehicle->bones.turretBase, &base))
     {
         *angles = ent->vehicle->angles;
         return;
@@ -137,14 +137,6 @@ GameEntity *VEH_SeatPlayer(const Vehicle *veh, int seat)
     return occupant && occupant->client ? occupant : nullptr;
 }
 
-bool VEH_BoneWorldMatrix(GameEntity *ent, int bone, Matrix43 *out)
-{
-    if (bone < 0)
-        return false;
-    G_DObjGetWorldBoneMatrix(ent, bone, out);
-    return true;
-}
-
 Vec3 VEH_AnglesInFrame(const Vec3 &dir, const Axis3 &frame)
 {
     const Vec3 local = {Vec3Dot(dir, frame.row[0]), Vec3Dot(dir, frame.row[1]), Vec3Dot(dir, frame.row[2])};
@@ -213,7 +205,7 @@ void VEH_AimTurret(GameEntity *ent)
     const GameEntity *target = VEH_TargetEntity(veh->turretTargetEnt);
     const Vec3 aim = TurretAimPoint(veh, target);
     Matrix43 barrelMat;
-    if (!VEH_BoneWorldMatrix(ent, veh->bones.barrel, &barrelMat))
+    if (!VEH_WorldBone(ent, veh->bones.barrel, &barrelMat))
         return;
     const Vec3 barrel = barrelMat.row[3];
     const VehicleInfo &info = VEH_TurretInfoOf(ent);
@@ -271,8 +263,8 @@ void VEH_UpdateDriverTurret(GameEntity *ent)
     if (info.type == VEH_PLANE)
         return;
     Matrix43 barrel, flash;
-    VEH_BoneWorldMatrix(ent, veh->bones.barrel, &barrel);
-    VEH_BoneWorldMatrix(ent, veh->bones.flash[0], &flash);
+    VEH_WorldBone(ent, veh->bones.barrel, &barrel);
+    VEH_WorldBone(ent, veh->bones.flash[0], &flash);
     if (!G_SightTrace(barrel.row[3], flash.row[3], ent->s.number, driver->s.number, VEH_DRIVER_AIM_CONTENTS))
         veh->turret.flags |= VEH_TURRET_BARREL_BLOCKED;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "vehicles/vehicles.h"
+#include "vehicles/veh_seats_local.h"
 
 struct WeaponDef;
 
@@ -15,8 +16,6 @@ GameEntity *VEH_SeatOccupant(const Vehicle *veh, int seat);
 GameEntity *VEH_TargetEntity(int entNum);
 // The player in the seat, null for an empty seat or one without a client.
 GameEntity *VEH_SeatPlayer(const Vehicle *veh, int seat);
-// The world placement of one of the vehicle's bones; false for a bone it lacks (-1).
-bool VEH_BoneWorldMatrix(GameEntity *ent, int bone, Matrix43 *out);
 // The pitch and yaw of a world direction seen in a frame (its rows forward, left, up).
 Vec3 VEH_AnglesInFrame(const Vec3 &dir, const Axis3 &frame);
 // The aim state after one step: rotating while an unclamped axis is still
