@@ -12,6 +12,7 @@
 
 #include <thread>
 
+#include "bench/fuzz/fuzz_block_cases.h"
 #include "bench/fuzz/fuzz_watch.h"
 #include "core/core.h"
 #include "tests/support/attractor_save_damage.h"
@@ -25,42 +26,21 @@ int main(int argc, char **argv)
     _putenv("VARNHOLD_UNATTENDED=1");
     Sys_InitCriticalSections();
     Sys_InitMainThread();
-    std::thread(fuzzwatch::Watch, seed, 30L).detach();
-    const bool verbose = getenv("VRN_FUZZ_VERBOSE") != nullptr;
     // The entity that entity slots follow; every other one is free.
     const int bound = 12;
     g_entities[bound].inUse = 1;
-    long refused = 0;
-    for (long i = 0; i < count; ++i)
-    {
-        if (verbose)
-        {
-            printf("case %ld\n", i);
-            fflush(stdout);
-        }
-        testrandom::Random rng = testrandom::Stream(seed + (unsigned)i, "missile attractor block");
-        fuzzwatch::g_currentSeed = seed + (unsigned)i;
-        const std::vector<uint8_t> image =
-            attractorsavedamage::Damage(rng, attractorsavedamage::BlockImage(attractorsavedamage::SampleBlock(rng, bound)));
-        testguard::GuardedBuffer fenced(image);
-        if (!fenced.ok || !fenced.MakeReadOnly())
-        {
-            printf("seed %u case %ld: no fenced buffer\n", seed, i);
-            return 1;
-        }
-        G_ClearMissileAttractors();
-        g_missileAttractors[0] = {1, 1, {0, 0}, ENTITYNUM_NONE, {9, 9, 9}, 1, 1};
-        const std::vector<uint8_t> before = attractorsavedamage::PoolBytes();
-        const bool loaded = attractorsavedamage::Load(fenced.data, fenced.size);
-        const std::string problem = attractorsavedamage::Check(image, loaded, before);
-        if (!problem.empty())
-        {
-            printf("seed %u case %ld: %s\n", seed, i, problem.c_str());
-            return 1;
-        }
-        refused += loaded ? 0 : 1;
-        ++fuzzwatch::g_progress;
-    }
-    printf("seed %u: %ld cases, %ld refused, the rest loaded as the layout reads\n", seed, count, refused);
-    return 0;
+    return fuzzblocks::RunCases(
+        seed, count, "missile attractor block",
+        [](testrandom::Random &rng) {
+            return attractorsavedamage::Damage(rng,
+                                               attractorsavedamage::BlockImage(attractorsavedamage::SampleBlock(rng, bound)));
+        },
+        [](const std::vector<uint8_t> &image, const auto *data, size_t size, bool *refused) {
+            G_ClearMissileAttractors();
+            g_missileAttractors[0] = {1, 1, {0, 0}, ENTITYNUM_NONE, {9, 9, 9}, 1, 1};
+            const std::vector<uint8_t> before = attractorsavedamage::PoolBytes();
+            const bool loaded = attractorsavedamage::Load(data, size);
+            *refused = !loaded;
+            return attractorsavedamage::Check(image, loaded, before);
+        });
 }

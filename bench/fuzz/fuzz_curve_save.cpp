@@ -11,6 +11,7 @@
 
 #include <thread>
 
+#include "bench/fuzz/fuzz_block_cases.h"
 #include "bench/fuzz/fuzz_watch.h"
 #include "core/core.h"
 #include "game/g_local.h"
@@ -37,31 +38,13 @@ int main(int argc, char **argv)
     Sys_SetConsoleCapture(Quiet);
     EntHandle_Init();
     Curve_InitAll();
-    std::thread(fuzzwatch::Watch, seed, 30L).detach();
     const std::vector<uint8_t> good = curvesavedamage::Image(curvesavedamage::SampleBlock());
-    long refused = 0;
-    for (long i = 0; i < count; ++i)
-    {
-        testrandom::Random rng = testrandom::Stream(seed + (unsigned)i, "curve save block");
-        fuzzwatch::g_currentSeed = seed + (unsigned)i;
-        const std::vector<uint8_t> image = curvesavedamage::Damage(rng, good);
-        testguard::GuardedBuffer fenced(image);
-        if (!fenced.ok || !fenced.MakeReadOnly())
-        {
-            printf("seed %u case %ld: no fenced buffer\n", seed, i);
-            return 1;
-        }
-        const std::vector<uint8_t> before = curvesavedamage::Snapshot();
-        const bool loaded = curvesavedamage::Load(fenced.data, fenced.size);
-        const std::string problem = curvesavedamage::Check(image, loaded, before);
-        if (!problem.empty())
-        {
-            printf("seed %u case %ld: %s\n", seed, i, problem.c_str());
-            return 1;
-        }
-        refused += loaded ? 0 : 1;
-        ++fuzzwatch::g_progress;
-    }
-    printf("seed %u: %ld cases, %ld refused, the rest loaded as the layout reads\n", seed, count, refused);
-    return 0;
+    return fuzzblocks::RunCases(
+        seed, count, "curve save block", [&good](testrandom::Random &rng) { return curvesavedamage::Damage(rng, good); },
+        [](const std::vector<uint8_t> &image, const auto *data, size_t size, bool *refused) {
+            const std::vector<uint8_t> before = curvesavedamage::Snapshot();
+            const bool loaded = curvesavedamage::Load(data, size);
+            *refused = !loaded;
+            return curvesavedamage::Check(image, loaded, before);
+        });
 }

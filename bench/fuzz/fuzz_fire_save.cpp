@@ -11,6 +11,7 @@
 
 #include <thread>
 
+#include "bench/fuzz/fuzz_block_cases.h"
 #include "bench/fuzz/fuzz_watch.h"
 #include "core/core.h"
 #include "gameshared/gameshared.h"
@@ -30,31 +31,13 @@ int main(int argc, char **argv)
     BG_RegisterDvars();
     static firesavedamage::Level level;
     firesavedamage::SetUpLevel(&level);
-    std::thread(fuzzwatch::Watch, seed, 30L).detach();
     const std::vector<uint8_t> good = firesavedamage::Image(firesavedamage::SampleBlock(fireMgr.cellCount));
-    long refused = 0;
-    for (long i = 0; i < count; ++i)
-    {
-        testrandom::Random rng = testrandom::Stream(seed + (unsigned)i, "fire save block");
-        fuzzwatch::g_currentSeed = seed + (unsigned)i;
-        const std::vector<uint8_t> image = firesavedamage::Damage(rng, good);
-        testguard::GuardedBuffer fenced(image);
-        if (!fenced.ok || !fenced.MakeReadOnly())
-        {
-            printf("seed %u case %ld: no fenced buffer\n", seed, i);
-            return 1;
-        }
-        const std::vector<uint8_t> before = firesavedamage::Snapshot();
-        const std::string message = firesavedamage::Load(fenced.data, fenced.size);
-        const std::string problem = firesavedamage::Check(image, message, before);
-        if (!problem.empty())
-        {
-            printf("seed %u case %ld: %s\n", seed, i, problem.c_str());
-            return 1;
-        }
-        refused += message.empty() ? 0 : 1;
-        ++fuzzwatch::g_progress;
-    }
-    printf("seed %u: %ld cases, %ld refused, the rest loaded as the layout reads\n", seed, count, refused);
-    return 0;
+    return fuzzblocks::RunCases(
+        seed, count, "fire save block", [&good](testrandom::Random &rng) { return firesavedamage::Damage(rng, good); },
+        [](const std::vector<uint8_t> &image, const auto *data, size_t size, bool *refused) {
+            const std::vector<uint8_t> before = firesavedamage::Snapshot();
+            const std::string message = firesavedamage::Load(data, size);
+            *refused = !message.empty();
+            return firesavedamage::Check(image, message, before);
+        });
 }

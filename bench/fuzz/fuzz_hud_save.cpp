@@ -12,6 +12,7 @@
 
 #include <thread>
 
+#include "bench/fuzz/fuzz_block_cases.h"
 #include "bench/fuzz/fuzz_watch.h"
 #include "core/core.h"
 #include "tests/support/hud_save_damage.h"
@@ -25,36 +26,15 @@ int main(int argc, char **argv)
     _putenv("VARNHOLD_UNATTENDED=1");
     Sys_InitCriticalSections();
     Sys_InitMainThread();
-    std::thread(fuzzwatch::Watch, seed, 30L).detach();
-    const bool verbose = getenv("VRN_FUZZ_VERBOSE") != nullptr;
-    long refused = 0;
-    for (long i = 0; i < count; ++i)
-    {
-        if (verbose)
-        {
-            printf("case %ld\n", i);
-            fflush(stdout);
-        }
-        testrandom::Random rng = testrandom::Stream(seed + (unsigned)i, "hud element block");
-        fuzzwatch::g_currentSeed = seed + (unsigned)i;
-        const std::vector<uint8_t> image =
-            hudsavedamage::Damage(rng, hudsavedamage::BlockImage(hudsavedamage::SampleEntries(rng, (int)(rng() % 61))));
-        testguard::GuardedBuffer fenced(image);
-        if (!fenced.ok || !fenced.MakeReadOnly())
-        {
-            printf("seed %u case %ld: no fenced buffer\n", seed, i);
-            return 1;
-        }
-        const bool loaded = hudsavedamage::Load(fenced.data, fenced.size);
-        const std::string problem = hudsavedamage::Check(image, loaded);
-        if (!problem.empty())
-        {
-            printf("seed %u case %ld: %s\n", seed, i, problem.c_str());
-            return 1;
-        }
-        refused += loaded ? 0 : 1;
-        ++fuzzwatch::g_progress;
-    }
-    printf("seed %u: %ld cases, %ld refused, the rest loaded as the layout reads\n", seed, count, refused);
-    return 0;
+    return fuzzblocks::RunCases(
+        seed, count, "hud element block",
+        [](testrandom::Random &rng) {
+            return hudsavedamage::Damage(rng,
+                                         hudsavedamage::BlockImage(hudsavedamage::SampleEntries(rng, (int)(rng() % 61))));
+        },
+        [](const std::vector<uint8_t> &image, const auto *data, size_t size, bool *refused) {
+            const bool loaded = hudsavedamage::Load(data, size);
+            *refused = !loaded;
+            return hudsavedamage::Check(image, loaded);
+        });
 }
