@@ -1,6 +1,7 @@
 // What the vehicle method files share.
 #pragma once
 
+#include "core/core.h"
 #include "game/game.h"
 
 // The vehicle a vehicle method is called on: an object that is not an entity
@@ -8,3 +9,21 @@
 // without a script vehicle is VEH_GetVehicleEntity's error. Null after an
 // error (the error normally leaves the method; inside a notify it returns).
 GameEntity *VEH_MethodVehicle(scr_entref_t entref);
+
+// Arguments that end up in the vehicle record: a value that is not a finite
+// number (or becomes one in units per second) is the argument error
+// "parameter <n> is not a finite number", and reads as 0 where the error
+// returns. VEH_MethodMph converts miles per hour (or mph per second) to
+// units per second.
+float VEH_MethodFloat(unsigned index);
+float VEH_MethodMph(unsigned index);
+Vec3 VEH_MethodVector(unsigned index);
+
+struct Vehicle;
+// VEH_MethodVehicle's entity (into ent) and its record; null after an error.
+Vehicle *VEH_MethodRecord(scr_entref_t entref, GameEntity **ent);
+// The record's vehicle type (VehicleType).
+int VEH_MethodType(const Vehicle *veh);
+// The unit vector from one point to another, worked in doubles so that far
+// points cannot overflow; false (dir untouched) when the points coincide.
+bool VEH_MethodDirection(const Vec3 &from, const Vec3 &to, Vec3 *dir);

@@ -1239,7 +1239,7 @@ protected:
     }
 };
 
-TEST_F(ScrTablesVmTest, StandInRaisesItsScriptError)
+TEST_F(ScrTablesVmTest, MethodErrorLeavesTheBuiltin)
 {
     ASSERT_TRUE(Load("main()\n"
                      "{\n"
@@ -1257,9 +1257,9 @@ TEST_F(ScrTablesVmTest, StandInRaisesItsScriptError)
     Run("main");
     // The builtin is left at the error; the caller goes on without a value.
     EXPECT_EQ("before\n"
-              "ERR setswitchnode is not available yet\n"
+              "ERR entity 0 is not a script_vehicle\n"
               "other goes on\n"
-              "ERR attachpath is not available yet\n"
+              "ERR entity 0 is not a script_vehicle\n"
               "after undefined\n",
               scrvm::Summarize(scrvm::g_log));
 }
