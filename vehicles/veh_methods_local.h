@@ -27,3 +27,36 @@ int VEH_MethodType(const Vehicle *veh);
 // The unit vector from one point to another, worked in doubles so that far
 // points cannot overflow; false (dir untouched) when the points coincide.
 bool VEH_MethodDirection(const Vec3 &from, const Vec3 &to, Vec3 *dir);
+
+// The handlers of the vehicle method table (game/scr/g_scr_tables.cpp),
+// rows "attachpath" to "setvehiclelookattext".
+void VehicleCmd_AttachPath(scr_entref_t entref);
+void VehicleCmd_GetAttachPos(scr_entref_t entref);
+void VehicleCmd_StartPath(scr_entref_t entref);
+void VehicleCmd_SetSwitchNode(scr_entref_t entref);
+void VehicleCmd_SetWaitNode(scr_entref_t entref);
+void VehicleCmd_SetWaitSpeed(scr_entref_t entref);
+void VehicleCmd_SetSpeed(scr_entref_t entref);
+void VehicleCmd_SetSpeedImmediate(scr_entref_t entref);
+void VehicleCmd_GetSpeed(scr_entref_t entref);
+void VehicleCmd_GetSpeedMph(scr_entref_t entref);
+void VehicleCmd_GetGoalSpeedMph(scr_entref_t entref);
+void VehicleCmd_SetAcceleration(scr_entref_t entref);
+void VehicleCmd_SetDeceleration(scr_entref_t entref);
+void VehicleCmd_ResumeSpeed(scr_entref_t entref);
+void VehicleCmd_SetYawSpeed(scr_entref_t entref);
+void VehicleCmd_SetMaxPitchRoll(scr_entref_t entref);
+void VehicleCmd_SetTurningAbility(scr_entref_t entref);
+void VehicleCmd_SetAirResistance(scr_entref_t entref);
+void VehicleCmd_SetHoverParams(scr_entref_t entref);
+void VehicleCmd_JoltBody(scr_entref_t entref);
+void VehicleCmd_FreeVehicle(scr_entref_t entref);
+void VehicleCmd_GetWheelSurface(scr_entref_t entref);
+void VehicleCmd_GetVehicleOwner(scr_entref_t entref);
+void VehicleCmd_IsVehicleUsable(scr_entref_t entref);
+void VehicleCmd_MakeVehicleUsable(scr_entref_t entref);
+void VehicleCmd_MakeVehicleUnusable(scr_entref_t entref);
+void VehicleCmd_UseVehicle(scr_entref_t entref);
+void VehicleCmd_AddVehicleToCompass(scr_entref_t entref);
+void VehicleCmd_RemoveVehicleFromCompass(scr_entref_t entref);
+void VehicleCmd_SetVehicleLookAtText(scr_entref_t entref);

@@ -8,7 +8,6 @@
 
 #include "core/core.h"
 #include "game/game.h"
-#include "game/scr/g_scr_handlers.h"
 #include "script/script.h"
 #include "vehicles/veh_methods_local.h"
 

@@ -265,3 +265,33 @@ TEST_F(VehicleMethodTest, FreeVehicleLeavesACorpse)
     EXPECT_EQ(scr_const.script_vehicle_corpse, ent.classname);
 }
 }   // namespace
+
+namespace
+{
+using namespace vehmethods;
+
+// A seat that cannot be taken is the script's error at the call, never the
+// link's drop error; a player without a client is no rider at all.
+TEST_F(VehicleMethodTest, UseVehicleRefusesSeatsWithAScriptError)
+{
+    static GameClient client;
+    memset(static_cast<void *>(&client), 0, sizeof(client));
+    GameEntity &player = g_entities[1];
+    player.client = &client;
+    player.health = 100;
+    jeep->bones.seat[0] = 3;   // the driver's seat has a bone, and a rider
+    jeep->occupant[0] = kTankEnt;
+    const RefusalCase cases[] = {
+        {"ent(5) usevehicle(ent(1), -1);", "ERR VEH_LinkPlayer: No valid seat to attach player too\n"},
+        {"ent(5) usevehicle(ent(1), 9);", "ERR VEH_LinkPlayer: No valid seat to attach player too\n"},
+        {"ent(6) usevehicle(ent(1), 0);", "ERR VEH_LinkPlayer: Trying to use vehicle without a bone [tag_player] \n"},
+        {"ent(5) usevehicle(ent(1), 0);", "ERR VEH_LinkPlayer: Trying to get in seat [tag_player] that is already occupied\n"},
+        {"ent(5) usevehicle(ent(2), 0);\nprint(\"no client\");", "no client\n"},
+    };
+    for (const RefusalCase &c : cases)
+        EXPECT_EQ(c.expected, RunScript(c.call)) << c.call;
+    EXPECT_EQ(0, client.ps.eFlags);
+    EXPECT_EQ(kTankEnt, jeep->occupant[0]);
+    player.client = nullptr;
+}
+}   // namespace

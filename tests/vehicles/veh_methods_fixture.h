@@ -197,9 +197,15 @@ protected:
     void TearDown() override
     {
         EndScripts();
+        Scr_SetFieldHandlers(kInst, {});
         VEH_ClearVehicles();
         veh_infoTable.count = 0;
         g_vehicleNodeCount = 0;
+        // No entity keeps a record, an owner or a class name of this test.
+        memset(g_entities, 0, sizeof(g_entities));
+        for (int i = 0; i < MAX_GENTITIES; ++i)
+            g_entities[i].s.number = i;
+        EntHandle_Init();
         VmTest::TearDown();
     }
     Vehicle *Make(int entNum, const char *name, VehicleType type)
