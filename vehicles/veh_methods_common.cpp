@@ -57,8 +57,10 @@ Vec3 VEH_MethodVector(unsigned index)
 
 Vehicle *VEH_MethodRecord(scr_entref_t entref, GameEntity **ent)
 {
-    *ent = VEH_MethodVehicle(entref);
-    return *ent ? (*ent)->vehicle : nullptr;
+    GameEntity *vehicle = VEH_MethodVehicle(entref);
+    if (ent)
+        *ent = vehicle;
+    return vehicle ? vehicle->vehicle : nullptr;
 }
 
 int VEH_MethodType(const Vehicle *veh)

@@ -14,8 +14,7 @@ const int kInst = SCRIPTINSTANCE_SERVER;
 
 void VehicleCmd_SetYawSpeed(scr_entref_t entref)
 {
-    GameEntity *ent;
-    Vehicle *veh = VEH_MethodRecord(entref, &ent);
+    Vehicle *veh = VEH_MethodRecord(entref);
     if (!veh)
         return;
     const unsigned count = Scr_GetNumParam(kInst);
@@ -45,8 +44,7 @@ void VehicleCmd_SetYawSpeed(scr_entref_t entref)
 
 void VehicleCmd_SetMaxPitchRoll(scr_entref_t entref)
 {
-    GameEntity *ent;
-    Vehicle *veh = VEH_MethodRecord(entref, &ent);
+    Vehicle *veh = VEH_MethodRecord(entref);
     if (!veh)
         return;
     const int type = VEH_MethodType(veh);
@@ -68,22 +66,19 @@ void VehicleCmd_SetMaxPitchRoll(scr_entref_t entref)
 
 void VehicleCmd_SetTurningAbility(scr_entref_t entref)
 {
-    GameEntity *ent;
-    if (Vehicle *veh = VEH_MethodRecord(entref, &ent))
+    if (Vehicle *veh = VEH_MethodRecord(entref))
         veh->turningAbility = VEH_MethodFloat(0);
 }
 
 void VehicleCmd_SetAirResistance(scr_entref_t entref)
 {
-    GameEntity *ent;
-    if (Vehicle *veh = VEH_MethodRecord(entref, &ent))
+    if (Vehicle *veh = VEH_MethodRecord(entref))
         veh->airResistance = VEH_MethodMph(0);
 }
 
 void VehicleCmd_SetHoverParams(scr_entref_t entref)
 {
-    GameEntity *ent;
-    Vehicle *veh = VEH_MethodRecord(entref, &ent);
+    Vehicle *veh = VEH_MethodRecord(entref);
     if (!veh)
         return;
     const unsigned count = Scr_GetNumParam(kInst);

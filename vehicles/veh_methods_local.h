@@ -20,8 +20,9 @@ float VEH_MethodMph(unsigned index);
 Vec3 VEH_MethodVector(unsigned index);
 
 struct Vehicle;
-// VEH_MethodVehicle's entity (into ent) and its record; null after an error.
-Vehicle *VEH_MethodRecord(scr_entref_t entref, GameEntity **ent);
+// VEH_MethodVehicle's record (and its entity into ent, when asked); null
+// after an error.
+Vehicle *VEH_MethodRecord(scr_entref_t entref, GameEntity **ent = nullptr);
 // The record's vehicle type (VehicleType).
 int VEH_MethodType(const Vehicle *veh);
 // The unit vector from one point to another, worked in doubles so that far

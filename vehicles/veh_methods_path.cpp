@@ -82,16 +82,22 @@ Vec3 ImmediateDirection(const GameEntity *ent, const Vehicle *veh)
     const float yaw = ent->currentAngles.y * COM_DEG2RAD;
     return Vec3{cosf(pitch) * cosf(yaw), cosf(pitch) * sinf(yaw), -sinf(pitch)};
 }
+// The record of a method whose first argument is a node (into node); null
+// after an error.
+Vehicle *NodeMethodRecord(scr_entref_t entref, GameEntity **ent, int *node)
+{
+    Vehicle *veh = VEH_MethodRecord(entref, ent);
+    *node = veh ? Scr_GetVehicleNodeArg(0) : -1;
+    return *node >= 0 ? veh : nullptr;
+}
 }   // namespace
 
 void VehicleCmd_AttachPath(scr_entref_t entref)
 {
     GameEntity *ent;
-    Vehicle *veh = VEH_MethodRecord(entref, &ent);
+    int node;
+    Vehicle *veh = NodeMethodRecord(entref, &ent, &node);
     if (!veh)
-        return;
-    const int node = Scr_GetVehicleNodeArg(0);
-    if (node < 0)
         return;
     VEH_InitPathPos(&veh->pathPos, node);
     PoseAtPathPos(ent, veh, true);
@@ -103,11 +109,9 @@ void VehicleCmd_AttachPath(scr_entref_t entref)
 void VehicleCmd_GetAttachPos(scr_entref_t entref)
 {
     GameEntity *ent;
-    Vehicle *veh = VEH_MethodRecord(entref, &ent);
+    int node;
+    Vehicle *veh = NodeMethodRecord(entref, &ent, &node);
     if (!veh)
-        return;
-    const int node = Scr_GetVehicleNodeArg(0);
-    if (node < 0)
         return;
     // The wheel work writes the record ent->vehicle names: the copy stands
     // in for the vehicle while the pose is found, and the vehicle is untouched.
@@ -128,8 +132,7 @@ void VehicleCmd_GetAttachPos(scr_entref_t entref)
 
 void VehicleCmd_StartPath(scr_entref_t entref)
 {
-    GameEntity *ent;
-    Vehicle *veh = VEH_MethodRecord(entref, &ent);
+    Vehicle *veh = VEH_MethodRecord(entref);
     if (!veh)
         return;
     // A path vehicle without a node would walk no path at all.
@@ -144,31 +147,24 @@ void VehicleCmd_StartPath(scr_entref_t entref)
 void VehicleCmd_SetSwitchNode(scr_entref_t entref)
 {
     GameEntity *ent;
-    Vehicle *veh = VEH_MethodRecord(entref, &ent);
-    if (!veh)
-        return;
-    const int from = Scr_GetVehicleNodeArg(0);
-    const int to = from < 0 ? -1 : Scr_GetVehicleNodeArg(1);
-    if (to < 0)
-        return;
-    VEH_SetSwitchNode(&veh->pathPos, from, to);
+    int from;
+    Vehicle *veh = NodeMethodRecord(entref, &ent, &from);
+    const int to = veh ? Scr_GetVehicleNodeArg(1) : -1;
+    if (to >= 0)
+        VEH_SetSwitchNode(&veh->pathPos, from, to);
 }
 
 void VehicleCmd_SetWaitNode(scr_entref_t entref)
 {
     GameEntity *ent;
-    Vehicle *veh = VEH_MethodRecord(entref, &ent);
-    if (!veh)
-        return;
-    const int node = Scr_GetVehicleNodeArg(0);
-    if (node >= 0)
+    int node;
+    if (Vehicle *veh = NodeMethodRecord(entref, &ent, &node))
         veh->waitNode = node;
 }
 
 void VehicleCmd_SetWaitSpeed(scr_entref_t entref)
 {
-    GameEntity *ent;
-    Vehicle *veh = VEH_MethodRecord(entref, &ent);
+    Vehicle *veh = VEH_MethodRecord(entref);
     if (!veh)
         return;
     const float speed = VEH_MethodMph(0);
@@ -201,43 +197,37 @@ void VehicleCmd_SetSpeedImmediate(scr_entref_t entref)
 
 void VehicleCmd_GetSpeed(scr_entref_t entref)
 {
-    GameEntity *ent;
-    if (const Vehicle *veh = VEH_MethodRecord(entref, &ent))
+    if (const Vehicle *veh = VEH_MethodRecord(entref))
         Scr_AddFloat(kInst, veh->speed);
 }
 
 void VehicleCmd_GetSpeedMph(scr_entref_t entref)
 {
-    GameEntity *ent;
-    if (const Vehicle *veh = VEH_MethodRecord(entref, &ent))
+    if (const Vehicle *veh = VEH_MethodRecord(entref))
         Scr_AddFloat(kInst, veh->speed * kUnitsToMph);
 }
 
 void VehicleCmd_GetGoalSpeedMph(scr_entref_t entref)
 {
-    GameEntity *ent;
-    if (const Vehicle *veh = VEH_MethodRecord(entref, &ent))
+    if (const Vehicle *veh = VEH_MethodRecord(entref))
         Scr_AddFloat(kInst, veh->goalSpeed * kUnitsToMph);
 }
 
 void VehicleCmd_SetAcceleration(scr_entref_t entref)
 {
-    GameEntity *ent;
-    if (Vehicle *veh = VEH_MethodRecord(entref, &ent))
+    if (Vehicle *veh = VEH_MethodRecord(entref))
         veh->accelRate = VEH_MethodMph(0);
 }
 
 void VehicleCmd_SetDeceleration(scr_entref_t entref)
 {
-    GameEntity *ent;
-    if (Vehicle *veh = VEH_MethodRecord(entref, &ent))
+    if (Vehicle *veh = VEH_MethodRecord(entref))
         veh->decelRate = VEH_MethodMph(0);
 }
 
 void VehicleCmd_ResumeSpeed(scr_entref_t entref)
 {
-    GameEntity *ent;
-    Vehicle *veh = VEH_MethodRecord(entref, &ent);
+    Vehicle *veh = VEH_MethodRecord(entref);
     if (!veh)
         return;
     veh->speedMode = kSpeedModePath;

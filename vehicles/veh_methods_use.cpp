@@ -71,8 +71,7 @@ void VehicleCmd_FreeVehicle(scr_entref_t entref)
 
 void VehicleCmd_GetWheelSurface(scr_entref_t entref)
 {
-    GameEntity *ent;
-    Vehicle *veh = VEH_MethodRecord(entref, &ent);
+    Vehicle *veh = VEH_MethodRecord(entref);
     if (!veh)
         return;
     const int type = VEH_MethodType(veh);
@@ -221,8 +220,7 @@ void VehicleCmd_RemoveVehicleFromCompass(scr_entref_t entref)
 
 void VehicleCmd_SetVehicleLookAtText(scr_entref_t entref)
 {
-    GameEntity *ent;
-    Vehicle *veh = VEH_MethodRecord(entref, &ent);
+    Vehicle *veh = VEH_MethodRecord(entref);
     if (!veh)
         return;
     // Each new string gains its reference before the old one goes.
