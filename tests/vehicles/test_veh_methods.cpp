@@ -44,6 +44,7 @@ const RefusalCase kRefusals[] = {
      "ERR Valid wheel names are: [front_left, front_right, back_left, back_right, middle_left, middle_right]\n"},
     {"ent(5) getwheelsurface(\"middle_left\");", "ERR Vehicle has no middle wheels\n"},
     {"ent(8) addvehicletocompass(\"boat\");", "ERR Unrecognized vehicle type given, \"boat\".\n"},
+    {"node(0) getspeed();", "ERR not an entity\n"},
     {"ent(0) getspeed();", "ERR entity 0 is not a script_vehicle\n"},
     {"ent(9) getspeed();", "ERR entity 9 doesn't have a script_vehicle\n"},
 };
@@ -71,8 +72,9 @@ TEST_F(VehicleMethodTest, SetSpeedReadsMilesPerHourAndDefaultsTheDeceleration)
 {
     jeep->accelRate = 88.0f;
     jeep->decelRate = 1.0f;
+    jeep->speed = 352.0f;
     // One argument keeps the acceleration and halves it for the deceleration.
-    EXPECT_EQ("10 0 0\n", RunScript("e = ent(5);\ne setspeed(10);\n"
+    EXPECT_EQ("10 352 20\n", RunScript("e = ent(5);\ne setspeed(10);\n"
                                     "print(e getgoalspeedmph(), e getspeed(), e getspeedmph());"));
     EXPECT_FLOAT_EQ(176.0f, jeep->goalSpeed);
     EXPECT_EQ(1, jeep->speedMode);
