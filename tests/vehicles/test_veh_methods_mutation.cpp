@@ -4,6 +4,8 @@
 // methods write stays finite.
 #include "tests/vehicles/veh_methods_fixture.h"
 
+#include <stdlib.h>
+
 #include <string>
 #include <vector>
 
@@ -22,9 +24,18 @@ const std::vector<std::string> kPathAndUseMethods = {
     "usevehicle",       "addvehicletocompass", "removevehiclefromcompass", "setvehiclelookattext",
 };
 
+// CI runs 24 seeds; VRN_VEHMETHOD_SEEDS asks for more on a long run.
+uint32_t SeedCount()
+{
+    const char *text = getenv("VRN_VEHMETHOD_SEEDS");
+    const long count = text ? strtol(text, nullptr, 10) : 0;
+    return count > 0 ? (uint32_t)count : 24u;
+}
+
 TEST_F(VehicleMethodTest, MutatedArgumentsGiveScriptErrorsOnly)
 {
-    for (uint32_t seed = 1; seed <= 24; ++seed)
+    const uint32_t seeds = SeedCount();
+    for (uint32_t seed = 1; seed <= seeds; ++seed)
     {
         const std::string log = RunScript(MutatedCalls(kPathAndUseMethods, seed, 60, {"attachpath", "getattachpos"}) + "print(\"end\");");
         ASSERT_NE("(compile error)", log) << "seed " << seed;
