@@ -33,6 +33,23 @@ void PoseAtPathPos(GameEntity *ent, Vehicle *pose, bool setState)
         VEH_ConformToTerrain(ent, pose, false);
 }
 
+// The wheel offsets the pose work reads, looked up once beforehand: a model
+// without them is the drop error while ent->vehicle still names the
+// vehicle's own record.
+void CheckWheelOffsets(GameEntity *ent)
+{
+    const Vehicle *veh = ent->vehicle;
+    const int type = VEH_MethodType(veh);
+    const bool ground = type == VEH_WHEELS4 || type == VEH_TANK;
+    const int count = type == VEH_TANK ? VEH_WHEEL_COUNT : 4;
+    for (int w = 0; w < count; ++w)
+    {
+        Vec3 offset;
+        if (ground || veh->bones.wheel[w] >= 0)
+            VEH_GetWheelOffset(&offset, ent, w);
+    }
+}
+
 // A copy of the record for "getattachpos": its path position is its own
 // (no string references shared with the vehicle's).
 Vehicle g_attachScratch;
@@ -115,6 +132,7 @@ void VehicleCmd_GetAttachPos(scr_entref_t entref)
         return;
     // The wheel work writes the record ent->vehicle names: the copy stands
     // in for the vehicle while the pose is found, and the vehicle is untouched.
+    CheckWheelOffsets(ent);
     Vehicle *pose = &g_attachScratch;
     memcpy(static_cast<void *>(pose), veh, sizeof(Vehicle));
     VEH_ClearNode(&pose->pathPos.switchNode, -1);
