@@ -1239,7 +1239,7 @@ protected:
     }
 };
 
-TEST_F(ScrTablesVmTest, StandInRaisesItsScriptError)
+TEST_F(ScrTablesVmTest, MethodErrorLeavesTheBuiltin)
 {
     ASSERT_TRUE(Load("main()\n"
                      "{\n"
@@ -1254,12 +1254,15 @@ TEST_F(ScrTablesVmTest, StandInRaisesItsScriptError)
                      "    testprint(\"other goes on\");\n"
                      "}\n",
                      {"main"}, true));
+    // Entity 0 is named a script vehicle but has no vehicle record.
+    g_entities[0].classname = scr_const.script_vehicle;
+    g_entities[0].vehicle = nullptr;
     Run("main");
     // The builtin is left at the error; the caller goes on without a value.
     EXPECT_EQ("before\n"
-              "ERR setswitchnode is not available yet\n"
+              "ERR entity 0 doesn't have a script_vehicle\n"
               "other goes on\n"
-              "ERR attachpath is not available yet\n"
+              "ERR entity 0 doesn't have a script_vehicle\n"
               "after undefined\n",
               scrvm::Summarize(scrvm::g_log));
 }
