@@ -255,15 +255,13 @@ void VEH_UpdateDriverTurret(GameEntity *ent)
     const WeaponDef *weapDef = BG_GetWeaponDef(ent->s.weapon);
     RunReload(ent, veh, weapDef);
     GameEntity *driver = VEH_SeatPlayer(veh, 0);
-    if (!driver || (driver->client->ps.eFlags & PLAYER_CHANGING_SEATS))
+    // A vehicle without a turret weapon (the jeep: its gun is the gunner's)
+    // has no driver's gun to aim: its missing flash and barrel are no fault.
+    if (!driver || (driver->client->ps.eFlags & PLAYER_CHANGING_SEATS) || !ent->s.weapon)
         return;
     if (veh->turret.fireCooldown < 1 && (driver->client->buttons & VEH_BUTTON_ATTACK) &&
         !(driver->client->ps.pm_flags & PLAYER_NO_TURRET_FIRE_MOVES))
         VEH_TurretNotify(ent, scr_const.turret_fire, driver);
-    // A vehicle without a main gun (a jeep) has no barrel or flash for its
-    // driver to aim: driving it must not drop the level.
-    if (!ent->s.weapon)
-        return;
     veh->turretHasTarget = 1;
     if (veh->bones.flash[0] < 0)
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Player vehicle has no %s\n", "tag_flash");

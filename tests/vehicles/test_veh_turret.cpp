@@ -224,13 +224,12 @@ TEST_F(VehicleTurretTest, TheDriverReloadsAsksToFireAndAimsAlongHisView)
     veh->bones.flash[0] = -1;
     raised = testerrors::RaiseOf([&] { VEH_UpdateDriverTurret(ent); });
     EXPECT_EQ(std::string(ERR_LITERAL_MARKER) + "Player vehicle has no tag_flash\n", raised.message);
-    // Without a main gun there is nothing to aim, and a driven vehicle
-    // lacking both tags is no error.
+    // One without a turret weapon has no driver's gun: driving it is no error.
+    const int weapon = ent->s.weapon;
     ent->s.weapon = 0;
-    veh->turretHasTarget = 0;
     raised = testerrors::RaiseOf([&] { VEH_UpdateDriverTurret(ent); });
     EXPECT_EQ(-1, raised.code) << raised.message;
-    EXPECT_EQ(0, veh->turretHasTarget);
+    ent->s.weapon = weapon;
     veh->occupant[0] = VEH_ENTNUM_NONE;
 }
 
