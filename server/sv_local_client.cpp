@@ -2,8 +2,9 @@
 // loopback queues after each map spawn and sends its moves like any client;
 // until the level scripts place players, this file spawns it at the level's
 // spawn point once the point has settled and it is in the game, and in
-// developer mode reports its origin once each second of level time, the
-// animation on its legs and each change of the cursor hint it is offered.
+// developer mode reports its origin (and its vehicle's) once each second of
+// level time, the animation on its legs and each change of the cursor hint it
+// is offered.
 #include "server/sv_local.h"
 
 #include <string.h>
@@ -33,6 +34,14 @@ void SV_PrintPlayerOrigin(int levelTime)
         return;
     const PlayerState &ps = ent->client->ps;
     Com_DevPrintf(CON_CHANNEL_SERVER, "player 0 origin %.1f %.1f %.1f\n", ps.origin[0], ps.origin[1], ps.origin[2]);
+    // A seated rider's view is locked on his vehicle: where it is.
+    if (ps.viewlocked_entNum >= 0 && ps.viewlocked_entNum < MAX_GENTITIES)
+    {
+        const GameEntity *vehicle = SV_GentityNum(ps.viewlocked_entNum);
+        if (vehicle->inUse && vehicle->s.eType == ET_VEHICLE)
+            Com_DevPrintf(CON_CHANNEL_SERVER, "player 0 vehicle %d origin %.1f %.1f %.1f\n", ps.viewlocked_entNum,
+                          vehicle->currentOrigin.x, vehicle->currentOrigin.y, vehicle->currentOrigin.z);
+    }
     // What the player animation script plays on the legs, and for which
     // move type.
     const PlayerAnimScriptData *anims = G_GetServerAnimScriptData();

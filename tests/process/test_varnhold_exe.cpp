@@ -2535,6 +2535,79 @@ TEST(VarnholdExe, TheReadmesCartRunBreaksTheCartGuidesARocketAndBendsAnother)
     EXPECT_GT(atof(log.c_str() + passed + drift.size()), 100.0) << log.substr(passed, 100);
 }
 
+// The README's jeep run: the player walks to the nearer jeep and takes its
+// driver's seat with the use button, drives it up the ramp and off its end,
+// across the room and up the terrain slope in the south-west corner, and gets
+// out there. The level script tells both notifies and where the jeep stood
+// on the ramp; the loopback feed tells the jeep's origin each second. Over the
+// ramp and on the terrain the jeep keeps within its suspension travel (10,
+// data/vehicles/jeep) of the ground beneath it.
+TEST(VarnholdExe, TheReadmesJeepRunDrivesUpTheRampOffItsEndAndOntoTheTerrain)
+{
+    const std::string log =
+        CleanRunLog("jeep", "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
+                            "+set scr_proving_ground_jeep 1 "
+                            "+set sv_localCommandFile commands/proving_ground_jeep.cmds "
+                            "+set leave \"wait 1750;quit\" +devmap proving_ground +set fixedtime 50 +vstr leave");
+    EXPECT_EQ(log.find("sv_localCommandFile:"), std::string::npos) << "the file is good: " << log;
+    const float travel = 10.0f;
+    // The terrain slope: 64 at the corner (-480, -480), falling 1 in 8 east
+    // and north.
+    const auto terrain = [](float x, float y) { return 64.0f - (x + 480.0f) / 8.0f - (y + 480.0f) / 8.0f; };
+
+    const std::string entered = "proving_ground: enter_vehicle pg_jeep ";
+    const size_t in = log.find(entered);
+    ASSERT_NE(in, std::string::npos) << log;
+    int jeep = -1, seat = -1;
+    float x, y, z;
+    ASSERT_EQ(5, sscanf(log.c_str() + in + entered.size(), "%d, seat %d, vehicle at (%f, %f, %f)", &jeep, &seat, &x,
+                        &y, &z))
+        << log.substr(in, 120);
+    EXPECT_EQ(0, seat) << "the driver's seat";
+    // Parked on the terrain where the level has it.
+    EXPECT_NEAR(-420.0f, x, 1.0f);
+    EXPECT_NEAR(-300.0f, y, 1.0f);
+    EXPECT_NEAR(terrain(x, y), z, travel);
+
+    // The feed follows the jeep each second while he drives.
+    const std::string feed = "player 0 vehicle " + std::to_string(jeep) + " origin ";
+    int seconds = 0;
+    for (size_t at = log.find(feed, in); at != std::string::npos; at = log.find(feed, at + 1))
+        ++seconds;
+    EXPECT_GT(seconds, 30) << log;
+
+    // On the ramp's top (64 high at its end, x 192), then in the air beyond it.
+    const std::string stood = "proving_ground: pg_jeep " + std::to_string(jeep) + " stood highest at ";
+    const size_t high = log.find(stood, in);
+    ASSERT_NE(high, std::string::npos) << log;
+    float hx, hy, hz, rx, ry, rz;
+    ASSERT_EQ(6, sscanf(log.c_str() + high + stood.size(), "(%f, %f, %f), last on the ramp at (%f, %f, %f)", &hx,
+                        &hy, &hz, &rx, &ry, &rz))
+        << log.substr(high, 120);
+    EXPECT_GT(rx, 180.0f) << "at the ramp's end";
+    EXPECT_NEAR(64.0f, rz, travel);
+    EXPECT_GT(hx, 192.0f) << "highest past the ramp's end";
+    EXPECT_GE(hz, rz);
+
+    // Out in the corner, up the slope, the jeep on the terrain and the player
+    // standing on it.
+    const std::string left = "proving_ground: exit_vehicle pg_jeep " + std::to_string(jeep) + ", seat 0, vehicle at ";
+    const size_t out = log.find(left, high);
+    ASSERT_NE(out, std::string::npos) << log;
+    ASSERT_EQ(3, sscanf(log.c_str() + out + left.size(), "(%f, %f, %f)", &x, &y, &z)) << log.substr(out, 120);
+    EXPECT_LT(x, -224.0f) << "on the terrain";
+    EXPECT_LT(y, -288.0f) << "on the terrain";
+    EXPECT_GT(z, 8.0f) << "up its slope";
+    EXPECT_NEAR(terrain(x, y), z, travel);
+    const std::string walker = "player 0 origin ";
+    const size_t last = log.rfind(walker);
+    ASSERT_GT(last, out) << log;
+    float px, py, pz;
+    ASSERT_EQ(3, sscanf(log.c_str() + last + walker.size(), "%f %f %f", &px, &py, &pz)) << log.substr(last, 80);
+    EXPECT_NEAR(terrain(px, py), pz, 2.0f) << "he stands on the slope";
+    EXPECT_EQ(log.find(feed, out), std::string::npos) << "no vehicle once he is out";
+}
+
 // The README's react run: with "scr_proving_ground_ai" 2 the player's
 // grenade rolls up to the soldiers, who hear its flight; one throws it back
 // through its "grenade_return_throw" script before it goes off, the other

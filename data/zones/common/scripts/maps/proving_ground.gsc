@@ -46,6 +46,7 @@ main()
 	level thread paths();
 	level thread turrets();
 	level thread vehicles();
+	level thread jeep();
 	level thread cart();
 	wait 0.05;
 	println("proving_ground: door");
@@ -1325,6 +1326,66 @@ vehicles()
 {
 	precachevehicle("tank");
 	println("proving_ground: vehicles " + getnumvehicles());
+}
+
+// The jeep run, only when the dvar "scr_proving_ground_jeep" is 1 (on the
+// command line: +set scr_proving_ground_jeep 1): the log tells the player
+// getting into a vehicle and out of it, with the seat and where the vehicle
+// stands; the loopback feed tells the vehicle's origin each second meanwhile.
+jeep()
+{
+	if (getdvarint("scr_proving_ground_jeep") != 1)
+		return;
+	level waittill("connected", player);
+	player thread report_ride("enter_vehicle");
+	player thread report_ride("exit_vehicle");
+	player thread report_highest();
+}
+
+// Where the vehicle the player rides stood highest and where it last stood
+// over the ramp (the feed's once a second would miss its top), told when he
+// gets out.
+report_highest()
+{
+	self endon("disconnect");
+	for (;;)
+	{
+		self waittill("enter_vehicle", seat, vehicle);
+		self thread track_highest(vehicle);
+		self waittill("exit_vehicle");
+		line = "proving_ground: " + vehicle.targetname + " " + vehicle getentitynumber() + " stood highest at " + self.highest;
+		if (isdefined(self.ramp_end))
+			line = line + ", last on the ramp at " + self.ramp_end;
+		println(line);
+	}
+}
+
+// The ramp rises east from x 64 to its end at x 192 (y -64 to 64).
+track_highest(vehicle)
+{
+	self endon("exit_vehicle");
+	vehicle endon("death");
+	self.highest = vehicle.origin;
+	self.ramp_end = undefined;
+	for (;;)
+	{
+		o = vehicle.origin;
+		if (o[2] > self.highest[2])
+			self.highest = o;
+		if (o[0] > 64 && o[0] <= 192 && o[1] > -64 && o[1] < 64)
+			self.ramp_end = o;
+		wait 0.05;
+	}
+}
+
+report_ride(note)
+{
+	self endon("disconnect");
+	for (;;)
+	{
+		self waittill(note, seat, vehicle);
+		println("proving_ground: " + note + " " + vehicle.targetname + " " + vehicle getentitynumber() + ", seat " + seat + ", vehicle at " + vehicle.origin + ", player at " + self.origin);
+	}
 }
 
 // The cart run, only when the dvar "scr_proving_ground_cart" is 1 (on the
