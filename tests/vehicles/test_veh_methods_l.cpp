@@ -5,6 +5,7 @@
 #include "tests/vehicles/veh_methods_fixture_l.h"
 
 #include <limits.h>
+#include <stdlib.h>
 
 #include <functional>
 #include <random>
@@ -272,6 +273,63 @@ TEST_F(VehicleMethodsL, EachRowWritesTheRecordOrRefusesWithItsText)
         {"disablegunnerfiring", {I(1), I(0)}, nullptr, "", [this] { EXPECT_EQ(0, veh->gunner[1].flags & VEH_GUNNER_NO_FIRE); }},
         {"disablegunnerfiring", {I(-1), I(0)}, nullptr, "ERR Invalid gunner index set in DisableGunnerFiring", nullptr},
     });
+}
+
+// A bullet turret fires one shot from tag_flash with event 28; a quad barrel
+// fires its pairs in turn with events 45 and 46, a named tag alone with 28.
+TEST_F(VehicleMethodsL, FireWeaponShotsEventsAndCooldown)
+{
+    Call("setvehweapon", {S("turret_mg")});
+    NewEvents(vehicle);
+    EXPECT_EQ("", Call("fireweapon"));
+    EXPECT_EQ(std::vector<int>{28}, NewEvents(vehicle));
+    EXPECT_EQ(100, veh->turret.fireCooldown);
+    EXPECT_GT(veh->jolt.timeLeft, 0.0f) << "the barrel's recoil jolts a tank";
+
+    Info().quadBarrel = 1;
+    std::vector<int> events;
+    for (int shot = 0; shot < 3; ++shot)
+    {
+        EXPECT_EQ("", Call("fireweapon"));
+        for (int e : NewEvents(vehicle))
+            events.push_back(e);
+    }
+    EXPECT_EQ((std::vector<int>{46, 45, 46}), events) << "every shot flips the pairs, the single one before too";
+    EXPECT_EQ("", Call("fireweapon", {S("tag_flash_2")}));
+    EXPECT_EQ(std::vector<int>{28}, NewEvents(vehicle));
+    EXPECT_EQ(veh->bones.flash[2], vehicle->s.eventParms[(vehicle->s.eventSequence - 1) & (ENTITY_STATE_EVENT_SLOTS - 1)])
+        << "the named tag's bone is the event's parameter";
+    EXPECT_EQ("ERR No tag tag_nope for [tank1]", Call("fireweapon", {S("tag_nope")}));
+
+    // An owner with the ordnance perk (bit 27) reloads faster.
+    GameEntity *player = Own();
+    player->client->ps.perks = 1u << 27;
+    EXPECT_EQ("", Call("fireweapon", {S("tag_flash")}));
+    EXPECT_EQ(70, veh->turret.fireCooldown);
+    EXPECT_NE(0u, G_GetUsedWeaponSet(0)[0] | G_GetUsedWeaponSet(0)[1]) << "the owner's used weapons mark the gun";
+}
+
+// A projectile gives back its missile; an owner's single shot aims at the
+// turret's target position, at most the weapon's aim padding off the tag.
+TEST_F(VehicleMethodsL, FireWeaponAimsAProjectileWithinThePadding)
+{
+    weapontest::testWeaponDefs[vehturret::ROCKET].aimPadding = 5;
+    weapontest::testWeaponDefs[vehturret::ROCKET].projectileSpeed = 1000;
+    Call("setvehweapon", {S("gun_rocket")});
+    Own();
+    veh->turretTargetPos = Vec3Add(Tag(vehicle, "tag_flash"), Vec3{1000, 0, 1000});
+    const std::string log = Call("fireweapon");
+    ASSERT_EQ(0u, log.find("entity ")) << log;
+    const GameEntity &missile = g_entities[atoi(log.c_str() + 7)];
+    const float *delta = missile.s.lerp.pos.trDelta;
+    EXPECT_NEAR(tanf(5.0f * 3.14159265f / 180.0f), delta[2] / delta[0], 1e-3f) << "5 degrees up, not 45";
+    EXPECT_EQ(500, veh->turret.fireCooldown);
+
+    weapontest::testWeaponDefs[vehturret::FLAME].internalName = "gun_flame";
+    Call("setvehweapon", {S("gun_flame")});
+    EXPECT_EQ("", Call("fireweapon"));
+    EXPECT_NE(0, veh->flags & VEH_FLAG_GAS_FIRING);
+    EXPECT_NE(0, vehicle->flags & 0x40);
 }
 
 TEST_F(VehicleMethodsL, AMethodOnAnEntityThatIsNoVehicleNamesIt)
