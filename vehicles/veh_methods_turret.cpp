@@ -355,7 +355,19 @@ void VehicleCmd_FireGunnerWeapon(scr_entref_t entref)
     if (gunner < 0 || !CheckTurretHealth(ent))
         return;
     // What the gunner's fire would end the level over is a script error here.
-    const int type = BG_GetWeaponDef(VEH_GetSeatWeapon(ent, gunner + 1))->weaponType;
+    const VehicleInfo &info = VEH_TurretInfoOf(ent);
+    int weapon = info.gunnerWeaponIndex[gunner];
+    if (!weapon)
+        weapon = BG_FindWeaponIndexForName(info.gunnerWeapon[gunner]);
+    if (weapon <= 0 || weapon > 255)
+    {
+        Scr_Error(kInst,
+                  va("Invalid gunner weapon specified for [%s] gunner [%d][%s]\n", info.name, gunner,
+                     info.gunnerWeapon[gunner]),
+                  false);
+        return;
+    }
+    const int type = BG_GetWeaponDef(weapon)->weaponType;
     if (type != WEAPTYPE_BULLET && type != WEAPTYPE_PROJECTILE && type != WEAPTYPE_GAS)
     {
         Scr_Error(kInst, "Vehicle gunners only support bullet weapons and projectile weapons\n", false);

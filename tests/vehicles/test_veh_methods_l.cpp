@@ -123,6 +123,9 @@ TEST_F(VehicleMethodsL, EachRowWritesTheRecordOrRefusesWithItsText)
          {V(100, 0, 0), V(200, 0, 0), V(300, 0, 0), V(400, 0, 0), V(500, 0, 0), V(600, 0, 0), V(700, 0, 0),
           V(800, 0, 0), V(900, 0, 0), V(1000, 0, 0), V(1100, 0, 0)},
          nullptr, "ERR type vector is not a float", nullptr},
+        {"setplanegoalpos", {V(1e38f, 1e38f, -1e38f), V(-1e38f, -1e38f, 1e38f), I(100)}, nullptr,
+         "ERR entity 100: the plane's curve has no length to fly.",
+         [this] { EXPECT_TRUE(RecordIsFinite(*veh)) << "a flight too long to measure"; }},
         // 38 setplanebarrelroll: the plane of the last case flies.
         {"setplanebarrelroll", {I(1), F(2)},
          [this] {
@@ -228,6 +231,7 @@ TEST_F(VehicleMethodsL, EachRowWritesTheRecordOrRefusesWithItsText)
         {"firegunnerweapon", {I(4)}, [this] { vehicle->health = 100; }, "ERR Invalid gunner index set in FireGunnerWeapon", nullptr},
         {"firegunnerweapon", {}, [this] { vehicle->health = 0; }, "ERR Vehicle must have health to control the turret", nullptr},
         {"firegunnerweapon", {}, [this] { vehicle->health = 100; }, "", [this] { EXPECT_EQ(100, veh->gunner[0].fireCooldown); }},
+        {"firegunnerweapon", {I(1)}, nullptr, "ERR Invalid gunner weapon specified for [guntank] gunner [1][]", nullptr},
         {"stopfireweapon", {}, [this] { veh->flags |= VEH_FLAG_GAS_FIRING; vehicle->flags |= 0x40; }, "",
          [this] {
              EXPECT_EQ(0, veh->flags & VEH_FLAG_GAS_FIRING);
@@ -330,6 +334,70 @@ TEST_F(VehicleMethodsL, FireWeaponAimsAProjectileWithinThePadding)
     EXPECT_EQ("", Call("fireweapon"));
     EXPECT_NE(0, veh->flags & VEH_FLAG_GAS_FIRING);
     EXPECT_NE(0, vehicle->flags & 0x40);
+}
+
+// The rows the vehicle methods of this file cover; the table's rows before
+// them are checked once their handlers are in the same build.
+const int kFirstCheckedRow = 34;
+const char *const kEngineSoundRows[] = {"startenginesound", "stopenginesound", "setenginevolume", "getenginevolume"};
+
+// No row is a stand-in: on an entity that is no vehicle each real handler
+// refuses with the entity check; the engine-sound rows do nothing.
+TEST_F(VehicleMethodsL, NoRowIsAStandIn)
+{
+    for (int row = kFirstCheckedRow; row < VEHICLE_METHOD_COUNT; ++row)
+    {
+        const char *name = vehicleMethodTable[row].name;
+        bool sound = false;
+        for (const char *s : kEngineSoundRows)
+            sound = sound || !strcmp(s, name);
+        EXPECT_EQ(sound ? "" : "ERR entity 102 is not a script_vehicle", CallOn(PLAIN, name)) << "row " << row << " " << name;
+    }
+}
+
+// Seeded mutated arguments (wrong types, NaN, infinite and huge values,
+// indexes outside their ranges) on a vehicle in varied states: only script
+// errors or answers, and the record's floats stay finite.
+TEST_F(VehicleMethodsL, MutatedArgumentsGiveScriptErrorsOnly)
+{
+    const std::vector<Arg> pool = {I(0), I(1), I(-1), I(4), I(9), I(INT_MAX), I(INT_MIN), F(0.5f), F(-3), F(kNan), F(kInf),
+                                   F(1e38f), F(-1e38f), S("axis"), S(""), S("tag_flash"), S("turret_mg"), S("gun_rocket"),
+                                   S("gun_flame"), S("zz"), V(1, 2, 3), V(kNan, 0, 0), V(1e38f, 1e38f, -1e38f),
+                                   V(0, kInf, 0), V(0, 0, 0), E(VEHICLE), E(PLAIN), E(0), E(TARGET), U()};
+    const int types[] = {VEH_TANK, VEH_PLANE, VEH_HELICOPTER, VEH_WHEELS4};
+    std::mt19937 rng(9237);
+    for (int iteration = 0; iteration < 3000; ++iteration)
+    {
+        const int row = kFirstCheckedRow + (int)(rng() % (VEHICLE_METHOD_COUNT - kFirstCheckedRow));
+        const char *name = vehicleMethodTable[row].name;
+        const int count = (int)(rng() % (strcmp(name, "setplanegoalpos") ? 4 : MAX_CALL_ARGS + 1));
+        std::vector<Arg> args;
+        for (int a = 0; a < count; ++a)
+            args.push_back(pool[rng() % pool.size()]);
+        vehicle->health = rng() % 4 ? 100 : 0;
+        veh->flags = (int)(rng() & 0xff);
+        Info().type = (int16_t)types[rng() % 4];
+        Info().quadBarrel = (int)(rng() & 1);
+        veh->speed = rng() % 2 ? 300.0f : 0.0f;
+        EntHandle_SetEnt(&vehicle->ownerNum, rng() % 2 ? Seat(vehicle, VEH_SEAT_DRIVER) : nullptr);
+        const std::string log = Call(name, args);
+        for (size_t pos = 0; pos < log.size();)
+        {
+            size_t end = log.find('\n', pos);
+            if (end == std::string::npos)
+                end = log.size();
+            const std::string line = log.substr(pos, end - pos);
+            pos = end + 1;
+            const bool answer = line.compare(0, 4, "int ") == 0 || line.compare(0, 7, "vector ") == 0 ||
+                                line.compare(0, 7, "entity ") == 0 || (line[0] >= '0' && line[0] <= '9');
+            EXPECT_TRUE(answer || line.compare(0, 4, "ERR ") == 0) << name << ": " << line;
+        }
+        ASSERT_TRUE(RecordIsFinite(*veh)) << "iteration " << iteration << " " << name << " " << count << ": " << log;
+        // The missiles fired go, so that the pool never runs out.
+        for (int n = FIRST_SPAWNED; n < MAX_GENTITIES - 2; ++n)
+            if (g_entities[n].inUse)
+                G_FreeEntity(&g_entities[n]);
+    }
 }
 
 TEST_F(VehicleMethodsL, AMethodOnAnEntityThatIsNoVehicleNamesIt)
