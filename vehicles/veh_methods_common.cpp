@@ -4,7 +4,7 @@
 #include <math.h>
 
 #include "core/core.h"
-#include "game/g_fields.h"
+#include "game/game.h"
 #include "script/script.h"
 
 namespace

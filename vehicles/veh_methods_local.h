@@ -3,7 +3,6 @@
 #pragma once
 
 #include "game/game.h"
-#include "game/scr/g_scr_handlers.h"
 #include "vehicles/vehicles.h"
 
 // Script speeds are miles per hour; the record keeps units per second.
@@ -35,3 +34,39 @@ int VEH_MethodGunnerIndex(unsigned index, const char *method);
 struct WeaponFireParms;
 GameEntity *VEH_FireBomb(const WeaponFireParms *wp, float spread, GameEntity *shooter, int weapon,
                          const Vec3 &addVelocity, GameEntity *target, const Vec3 &targetOffset);
+
+// The handlers of the vehicle method table's rows from "setvehicleteam" on.
+void VehicleCmd_SetVehicleTeam(scr_entref_t entref);
+void VehicleCmd_SetNearGoalNotifyDist(scr_entref_t entref);
+void VehicleCmd_SetVehGoalPos(scr_entref_t entref);
+void VehicleCmd_SetPlaneGoalPos(scr_entref_t entref);
+void VehicleCmd_SetPlaneBarrelRoll(scr_entref_t entref);
+void VehicleCmd_SetGoalYaw(scr_entref_t entref);
+void VehicleCmd_ClearGoalYaw(scr_entref_t entref);
+void VehicleCmd_SetTargetYaw(scr_entref_t entref);
+void VehicleCmd_ClearTargetYaw(scr_entref_t entref);
+void VehicleCmd_SetLookAtEnt(scr_entref_t entref);
+void VehicleCmd_ClearLookAtEnt(scr_entref_t entref);
+void VehicleCmd_ReturnPlayerControl(scr_entref_t entref);
+void VehicleCmd_SetHealthPercent(scr_entref_t entref);
+void VehicleCmd_VehForceMaterialSpeed(scr_entref_t entref);
+void VehicleCmd_SetVehMaxSpeed(scr_entref_t entref);
+void VehicleCmd_GetVehOccupants(scr_entref_t entref);
+void VehicleCmd_GetSeatOccupant(scr_entref_t entref);
+void VehicleCmd_GetOccupantSeat(scr_entref_t entref);
+void VehicleCmd_SeatHasWeapon(scr_entref_t entref);
+void VehicleCmd_GetSeatFiringOrigin(scr_entref_t entref);
+void VehicleCmd_GetSeatFiringAngles(scr_entref_t entref);
+void VehicleCmd_SetTurretTargetVec(scr_entref_t entref);
+void VehicleCmd_SetTurretTargetEnt(scr_entref_t entref);
+void VehicleCmd_ClearTurretTarget(scr_entref_t entref);
+void VehicleCmd_SetGunnerTargetVec(scr_entref_t entref);
+void VehicleCmd_SetGunnerTargetEnt(scr_entref_t entref);
+void VehicleCmd_ClearGunnerTarget(scr_entref_t entref);
+void VehicleCmd_SetVehWeapon(scr_entref_t entref);
+void VehicleCmd_FireWeapon(scr_entref_t entref);
+void VehicleCmd_FireGunnerWeapon(scr_entref_t entref);
+void VehicleCmd_StopFireWeapon(scr_entref_t entref);
+void VehicleCmd_IsTurretReady(scr_entref_t entref);
+void VehicleCmd_IsGunnerFiring(scr_entref_t entref);
+void VehicleCmd_DisableGunnerFiring(scr_entref_t entref);

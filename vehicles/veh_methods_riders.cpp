@@ -7,8 +7,7 @@
 #include <math.h>
 
 #include "core/core.h"
-#include "game/g_entity_pool.h"
-#include "game/g_fields.h"
+#include "game/game.h"
 #include "script/script.h"
 #include "vehicles/veh_turret_local.h"
 

@@ -7,14 +7,10 @@
 #include <math.h>
 
 #include "core/core.h"
-#include "game/g_entity_pool.h"
-#include "game/g_fields.h"
-#include "game/g_taglink.h"
-#include "game/weapon/g_bullet.h"
-#include "game/weapon/g_weapon_fire.h"
+#include "game/game.h"
 #include "gameshared/gameshared.h"
 #include "script/script.h"
-#include "server/sv_client.h"
+#include "server/server.h"
 #include "vehicles/veh_turret_local.h"
 
 static_assert(EV_FIRE_WEAPON == 28 && EV_FIRE_QUADBARREL_1 == 45 && EV_FIRE_QUADBARREL_2 == 46,
