@@ -1,7 +1,9 @@
 // The vehicle methods from "setvehicleteam" to "disablegunnerfiring" through
 // the interpreter on the gun vehicle: what each leaves in the record and the
 // entity, its errors with their exact texts, the vehicle's weapon fire, the
-// table without stand-ins, and seeded mutated arguments.
+// table without stand-ins, and seeded mutated arguments. (The file's name
+// puts it before the suites of this program that run a script machine of
+// their own: the gun vehicle's fixture cannot start the machine after them.)
 #include "tests/vehicles/veh_methods_fixture_l.h"
 
 #include <limits.h>
@@ -381,13 +383,8 @@ TEST_F(VehicleMethodsL, MutatedArgumentsGiveScriptErrorsOnly)
         veh->speed = rng() % 2 ? 300.0f : 0.0f;
         EntHandle_SetEnt(&vehicle->ownerNum, rng() % 2 ? Seat(vehicle, VEH_SEAT_DRIVER) : nullptr);
         const std::string log = Call(name, args);
-        for (size_t pos = 0; pos < log.size();)
+        for (const std::string &line : Lines(log))
         {
-            size_t end = log.find('\n', pos);
-            if (end == std::string::npos)
-                end = log.size();
-            const std::string line = log.substr(pos, end - pos);
-            pos = end + 1;
             const bool answer = line.compare(0, 4, "int ") == 0 || line.compare(0, 7, "vector ") == 0 ||
                                 line.compare(0, 7, "entity ") == 0 || (line[0] >= '0' && line[0] <= '9');
             EXPECT_TRUE(answer || line.compare(0, 4, "ERR ") == 0) << name << ": " << line;

@@ -131,17 +131,28 @@ inline const char kPrintResult[] = "    if (typeof(r) == \"object/array\")\n"
                                    "    else if (typeof(r) != \"undefined\")\n"
                                    "        print(typeof(r), r);\n";
 
-// The log with each runtime error cut to "ERR <message>" and the reports' position lines dropped.
-inline std::string Errors(const std::string &log)
+// The log's lines, empty ones left out.
+inline std::vector<std::string> Lines(const std::string &log)
 {
-    std::string out;
+    std::vector<std::string> lines;
     for (size_t pos = 0; pos < log.size();)
     {
         size_t end = log.find('\n', pos);
         if (end == std::string::npos)
             end = log.size();
-        std::string line = log.substr(pos, end - pos);
+        if (end > pos)
+            lines.push_back(log.substr(pos, end - pos));
         pos = end + 1;
+    }
+    return lines;
+}
+
+// The log with each runtime error cut to "ERR <message>" and the reports' position lines dropped.
+inline std::string Errors(const std::string &log)
+{
+    std::string out;
+    for (std::string line : Lines(log))
+    {
         const size_t at = line.find(": @ ");
         if (at != std::string::npos)
             line.erase(at);
