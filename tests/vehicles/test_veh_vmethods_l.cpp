@@ -10,9 +10,9 @@
 #include <stdlib.h>
 
 #include <functional>
-#include <random>
 
 #include "gameshared/gameshared.h"
+#include "tests/support/test_random.h"
 
 namespace
 {
@@ -367,21 +367,21 @@ TEST_F(VehicleMethodsL, MutatedArgumentsGiveScriptErrorsOnly)
                                    S("gun_flame"), S("zz"), V(1, 2, 3), V(kNan, 0, 0), V(1e38f, 1e38f, -1e38f),
                                    V(0, kInf, 0), V(0, 0, 0), E(VEHICLE), E(PLAIN), E(0), E(TARGET), U()};
     const int types[] = {VEH_TANK, VEH_PLANE, VEH_HELICOPTER, VEH_WHEELS4};
-    std::mt19937 rng(9237);
-    for (int iteration = 0; iteration < 3000; ++iteration)
+    for (uint32_t iteration = 0; iteration < 3000; ++iteration)
     {
-        const int row = kFirstCheckedRow + (int)(rng() % (VEHICLE_METHOD_COUNT - kFirstCheckedRow));
+        testrandom::Random rng = testrandom::Stream(20270101, "vehicle method call", iteration);
+        const int row = kFirstCheckedRow + (int)rng.Below(VEHICLE_METHOD_COUNT - kFirstCheckedRow);
         const char *name = vehicleMethodTable[row].name;
-        const int count = (int)(rng() % (strcmp(name, "setplanegoalpos") ? 4 : MAX_CALL_ARGS + 1));
+        const int count = (int)rng.Below(strcmp(name, "setplanegoalpos") ? 4 : MAX_CALL_ARGS + 1);
         std::vector<Arg> args;
         for (int a = 0; a < count; ++a)
-            args.push_back(pool[rng() % pool.size()]);
-        vehicle->health = rng() % 4 ? 100 : 0;
-        veh->flags = (int)(rng() & 0xff);
-        Info().type = (int16_t)types[rng() % 4];
-        Info().quadBarrel = (int)(rng() & 1);
-        veh->speed = rng() % 2 ? 300.0f : 0.0f;
-        EntHandle_SetEnt(&vehicle->ownerNum, rng() % 2 ? Seat(vehicle, VEH_SEAT_DRIVER) : nullptr);
+            args.push_back(pool[rng.Below((uint32_t)pool.size())]);
+        vehicle->health = rng.Below(4) ? 100 : 0;
+        veh->flags = (int)rng.Below(0x100);
+        Info().type = (int16_t)types[rng.Below(4)];
+        Info().quadBarrel = (int)rng.Below(2);
+        veh->speed = rng.Below(2) ? 300.0f : 0.0f;
+        EntHandle_SetEnt(&vehicle->ownerNum, rng.Below(2) ? Seat(vehicle, VEH_SEAT_DRIVER) : nullptr);
         const std::string log = Call(name, args);
         for (const std::string &line : Lines(log))
         {
