@@ -77,3 +77,48 @@ bool VEH_MethodDirection(const Vec3 &from, const Vec3 &to, Vec3 *dir)
     *dir = Vec3{(float)(d[0] / length), (float)(d[1] / length), (float)(d[2] / length)};
     return true;
 }
+
+float VEH_MethodScaledFloat(unsigned index, float scale, bool *ok)
+{
+    const float raw = Scr_GetFloat(kInst, index) * scale;
+    *ok = isfinite(raw);
+    return Finite(index, raw);
+}
+
+float VEH_MethodFloat(unsigned index, bool *ok)
+{
+    return VEH_MethodScaledFloat(index, 1.0f, ok);
+}
+
+bool VEH_MethodVector(unsigned index, Vec3 *out)
+{
+    Vec3 v = {0.0f, 0.0f, 0.0f};
+    Scr_GetVector(kInst, index, &v.x);
+    if (!isfinite(v.x) || !isfinite(v.y) || !isfinite(v.z))
+    {
+        Finite(index, NAN);
+        return false;
+    }
+    *out = v;
+    return true;
+}
+
+bool VEH_MethodEntityOrNone(unsigned index, GameEntity **out)
+{
+    *out = nullptr;
+    if (Scr_GetType(kInst, index) == SCR_TYPE_UNDEFINED)
+        return true;
+    *out = Scr_GetEntity(index);
+    return *out != nullptr;
+}
+
+int VEH_MethodGunnerIndex(unsigned index, const char *method)
+{
+    const int gunner = Scr_GetInt(kInst, index);
+    if (gunner < 0 || gunner >= VEH_GUNNER_COUNT)
+    {
+        Scr_Error(kInst, va("Invalid gunner index set in %s", method), false);
+        return -1;
+    }
+    return gunner;
+}

@@ -1,5 +1,5 @@
 // A gun vehicle for the turret and gunner tests: the model
-// "vehicle_gun_test" (the tank's bones, the gunner with two flash tags) by
+// "vehicle_gun_test" (the tank's bones, four flash tags, the gunner with two) by
 // the model writer, its definition "guntank" and the weapons "turret_mg"
 // (a bullet gun as data/weapons has it) and "gun_rocket" in the test weapon
 // table, a floor with a wall far ahead by the map writer, and a script that
@@ -89,7 +89,10 @@ protected:
                              Child("tag_barrel", 9, {30, 0, 12}), Child("tag_flash", 10, {90, 0, 0}),
                              Child("tag_gunner1", 1, {-10, -20, 20}), Child("tag_gunner_turret1", 1, {10, -16, 26}),
                              Child("tag_gunner_barrel1", 13, {0, 0, 4}), Child("tag_flash_gunner1", 14, {24, 0, 2}),
-                             Child("tag_flash_gunner1a", 14, {24, 0, -2})});
+                             Child("tag_flash_gunner1a", 14, {24, 0, -2}),
+                             // A quad barrel's other three flashes, beside tag_flash.
+                             Child("tag_flash_11", 10, {90, 4, 0}), Child("tag_flash_2", 10, {90, 0, 4}),
+                             Child("tag_flash_22", 10, {90, -4, 0})});
         gdobjtest::AddModel("defaultvehicle", {modeltest::Root("tag_origin")});
 
         VEH_ClearVehicles();
@@ -215,22 +218,36 @@ protected:
     WeaponTable savedWeapons;
     unsigned watchHandle = 0;
     int seenSequence = 0;
+    // Set before SetUp by a fixture that compiles more script functions
+    // beside the watcher, and the builtin lookups its calls resolve through.
+    std::string extraSource;
+    std::vector<std::string> extraFunctions;   // their handles into extraHandles
+    std::vector<unsigned> extraHandles;
+    ScrBuiltinLookup scriptFunctions = scrvm::Functions;
+    ScrBuiltinLookup scriptMethods = scrvm::Methods;
 
 private:
     // The least level of the script machine that runs the watcher.
     void StartScript()
     {
-        Scr_SetBuiltinLookups(kInst, scrvm::Functions, scrvm::Methods);
+        Scr_SetBuiltinLookups(kInst, scriptFunctions, scriptMethods);
         Scr_InitInstance(kInst);
         Scr_BeginCompile(kInst);
         static std::string source;
-        source = kWatchScript;
+        source = kWatchScript + extraSource;
         Scr_FreeSourceBuffers(kInst);
         const ScrCompileResult r = ScrCompileTest_Add(kInst, source);
         ASSERT_TRUE(r.ok) << r.error;
         const uint8_t *pos = Scr_GetFunctionCodePos(kInst, "maps/test", "watch");
         ASSERT_NE(nullptr, pos);
         watchHandle = (unsigned)(pos - Scr_GetProgramStart(kInst));
+        extraHandles.clear();
+        for (const std::string &name : extraFunctions)
+        {
+            const uint8_t *at = Scr_GetFunctionCodePos(kInst, "maps/test", name.c_str());
+            ASSERT_NE(nullptr, at) << name;
+            extraHandles.push_back((unsigned)(at - Scr_GetProgramStart(kInst)));
+        }
         Scr_EndCompile(kInst);
         Scr_CreateGlobalObjects(kInst);
         ScrClassRecord &rec = scr_varPub[kInst].classes[SCR_CLASS_ENTITY];
