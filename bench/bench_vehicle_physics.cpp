@@ -21,8 +21,6 @@
 // four. The distances both sides drove are reported beside the figures.
 #include <benchmark/benchmark.h>
 
-#include <windows.h>
-
 #include <math.h>
 #include <string.h>
 
@@ -32,12 +30,12 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "bench/bench_phys_level.h"
 #include "bench/bench_phys_peer.h"
 #include "bench/bench_stats.h"
 #include "game/g_local.h"
 #include "physics/phys/phys_world_local.h"
 #include "tests/physics/phys_level_scene.h"
-#include "tests/support/test_files.h"
 #include "vehicles/veh_nitrous_local.h"
 
 namespace
@@ -127,43 +125,19 @@ void Score(Outcome *o, int i, const float *origin, float upZ, bool finite)
 // (none of the brush field's blocks), written at run time and loaded through
 // the collision map's loader.
 
-mapwriter::MapSource g_source;
-mapwriter::World g_world;
-std::vector<uint8_t> g_file;
-std::string g_mapPath;
-bool g_levelLoaded;
-
-void RemoveMapFile()
-{
-    if (!g_mapPath.empty())
-        DeleteFileA(g_mapPath.c_str());
-}
-
 bool EnsureLevel()
 {
     static bool tried = false;
+    static bool g_levelLoaded = false;
     if (tried)
         return g_levelLoaded;
     tried = true;
-    _putenv("VARNHOLD_UNATTENDED=1");
-    Sys_InitCriticalSections();
-    Sys_InitMainThread();
-    physlevel::StartEngine(128 << 20);
-    g_source = physlevel::BenchWorldSource();
+    mapwriter::MapSource source = physlevel::BenchWorldSource();
     // Of the brush field only its floor, where the jeeps drive.
-    g_source.world.brushes.resize(physlevel::kFloorTiles * physlevel::kFloorTiles);
-    g_world = mapwriter::BuildWorld(g_source.world);
-    std::vector<uint8_t> built = mapwriter::BuildMapFile(g_source);
-    g_mapPath =
-        testfiles::WorkingFolder() + "\\bench_vehicle_physics_" + std::to_string(GetCurrentProcessId()) + ".d3dbsp";
-    std::string text;
-    if (!testfiles::WriteWholeFile(g_mapPath, std::string(built.begin(), built.end())) ||
-        !testfiles::ReadWholeFile(g_mapPath, &text))
+    source.world.brushes.resize(physlevel::kFloorTiles * physlevel::kFloorTiles);
+    if (!benchlevel::LoadGeneratedLevel(source, "bench_vehicle_physics"))
         return false;
-    std::atexit(RemoveMapFile);
-    g_file.assign(text.begin(), text.end());
-    physlevel::LoadLevel(g_file, "bench_vehicle_physics");
-    g_levelLoaded = cm_clipMap.triCount == (int)g_source.world.terrain[0].triangles.size();
+    g_levelLoaded = cm_clipMap.numBrushes == (int)source.world.brushes.size();
     if (!g_levelLoaded)
         return false;
     Dvar_SetInt(phys_msecstep, 0, DVAR_SOURCE_INTERNAL);
@@ -332,10 +306,7 @@ struct PeerJeeps
     btDbvtBroadphase broadphase;
     benchpeer::EarlyStopSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
-    btTriangleMesh mesh;
-    btBvhTriangleMeshShape *terrain = nullptr;
-    std::vector<btCollisionShape *> hulls;
-    std::vector<btRigidBody *> statics;
+    benchlevel::PeerLevel level{&world, 0.5f, 0.0f};   // the peer's own defaults
     btBoxShape box{btVector3(0.5f * (kBoxMax[0] - kBoxMin[0]), 0.5f * (kBoxMax[1] - kBoxMin[1]),
                              0.5f * (kBoxMax[2] - kBoxMin[2]))};
     btCompoundShape chassis;
@@ -344,32 +315,10 @@ struct PeerJeeps
     std::vector<btRaycastVehicle *> vehicles;
     JeepShape shape;
 
-    void AddStatic(btCollisionShape *s)
-    {
-        btRigidBody *body = new btRigidBody(btRigidBody::btRigidBodyConstructionInfo(0.0f, nullptr, s));
-        world.addRigidBody(body);
-        statics.push_back(body);
-    }
-
     PeerJeeps(const JeepShape &jeep) : shape(jeep)
     {
         world.setGravity(btVector3(0, 0, -800.0f));
         benchpeer::EarlyStopSolver::SolveLikeOurs(&world.getSolverInfo(), PHYS_VELOCITY_ITERATIONS);
-        for (const mapwriter::TerrainDesc &t : g_source.world.terrain)
-            for (const mapwriter::TriangleDesc &tri : t.triangles)
-                mesh.addTriangle(btVector3(tri.v[0][0], tri.v[0][1], tri.v[0][2]),
-                                 btVector3(tri.v[1][0], tri.v[1][1], tri.v[1][2]),
-                                 btVector3(tri.v[2][0], tri.v[2][1], tri.v[2][2]));
-        terrain = new btBvhTriangleMeshShape(&mesh, true);
-        AddStatic(terrain);
-        for (const mapwriter::Brush &b : g_world.brushes)
-        {
-            btConvexHullShape *hull =
-                new btConvexHullShape(b.corners.data(), (int)(b.corners.size() / 3), 3 * sizeof(float));
-            hull->optimizeConvexHull();
-            hulls.push_back(hull);
-            AddStatic(hull);
-        }
         btTransform boxAt(btQuaternion::getIdentity(),
                           btVector3(jeep.boxCentre[0], jeep.boxCentre[1], jeep.boxCentre[2]));
         chassis.addChildShape(boxAt, &box);
@@ -422,14 +371,6 @@ struct PeerJeeps
             world.removeRigidBody(b);
             delete b;
         }
-        for (btRigidBody *b : statics)
-        {
-            world.removeRigidBody(b);
-            delete b;
-        }
-        for (btCollisionShape *s : hulls)
-            delete s;
-        delete terrain;
     }
 
     PeerJeeps(const PeerJeeps &) = delete;
