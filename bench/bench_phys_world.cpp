@@ -38,10 +38,10 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "bench/bench_phys_level.h"
 #include "bench/bench_phys_peer.h"
 #include "bench/bench_sampler.h"
 #include "tests/physics/phys_level_scene.h"
-#include "tests/support/test_files.h"
 
 namespace
 {
@@ -122,42 +122,18 @@ void Report(benchmark::State &state, const Outcome &o, const Outcome *other)
 // ---------------------------------------------------------------------------
 // The level, loaded once
 
-mapwriter::MapSource g_source;
-mapwriter::World g_world;
-std::vector<uint8_t> g_file;
-std::string g_mapPath;
-bool g_levelLoaded;
-
-void RemoveMapFile()
-{
-    if (!g_mapPath.empty())
-        DeleteFileA(g_mapPath.c_str());
-}
-
 bool EnsureLevel()
 {
-    static bool tried = false;
-    if (tried)
-        return g_levelLoaded;
-    tried = true;
-    _putenv("VARNHOLD_UNATTENDED=1");
-    Sys_InitCriticalSections();
-    Sys_InitMainThread();
-    physlevel::StartEngine(128 << 20);
-    g_source = physlevel::BenchWorldSource();
-    g_world = mapwriter::BuildWorld(g_source.world);
-    std::vector<uint8_t> built = mapwriter::BuildMapFile(g_source);
-    g_mapPath = testfiles::WorkingFolder() + "\\bench_phys_world_" + std::to_string(GetCurrentProcessId()) + ".d3dbsp";
-    std::string text;
-    if (!testfiles::WriteWholeFile(g_mapPath, std::string(built.begin(), built.end())) ||
-        !testfiles::ReadWholeFile(g_mapPath, &text))
+    static int loaded = -1;
+    if (loaded >= 0)
+        return loaded > 0;
+    loaded = 0;
+    if (!benchlevel::LoadGeneratedLevel(physlevel::BenchWorldSource(), "bench_phys_world"))
         return false;
-    std::atexit(RemoveMapFile);
-    g_file.assign(text.begin(), text.end());
-    physlevel::LoadLevel(g_file, "bench_phys_world");
-    g_levelLoaded = cm_clipMap.numBrushes == (int)g_source.world.brushes.size() &&
-                    cm_clipMap.triCount == (int)g_source.world.terrain[0].triangles.size();
-    return g_levelLoaded;
+    const mapwriter::MapSource &source = benchlevel::Level().source;
+    loaded = cm_clipMap.numBrushes == (int)source.world.brushes.size() &&
+             cm_clipMap.triCount == (int)source.world.terrain[0].triangles.size();
+    return loaded > 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -237,47 +213,18 @@ struct PeerWorld
     btDbvtBroadphase broadphase;
     benchpeer::EarlyStopSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
-    btTriangleMesh mesh;
-    btBvhTriangleMeshShape *terrain = nullptr;
+    // The level from the same records the map file was written from.
+    benchlevel::PeerLevel level{&world, kLevelFriction, kLevelBounce};
     btBoxShape box{btVector3(physlevel::kCrateHalf, physlevel::kCrateHalf, physlevel::kCrateHalf)};
-    std::vector<btCollisionShape *> hulls;
-    std::vector<btRigidBody *> statics;
     std::vector<btRigidBody *> crates;
 
-    btRigidBody *AddStatic(btCollisionShape *shape)
-    {
-        btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, shape);
-        info.m_friction = kLevelFriction;
-        info.m_restitution = kLevelBounce;
-        btRigidBody *body = new btRigidBody(info);
-        world.addRigidBody(body);
-        statics.push_back(body);
-        return body;
-    }
-
-    // The level from the same records the map file was written from.
-    PeerWorld(const mapwriter::MapSource &source, const mapwriter::World &records, const float *crateInertia)
+    explicit PeerWorld(const float *crateInertia)
     {
         gDeactivationTime = kRestTime;
         gCalculateCombinedFrictionCallback = CombineFriction;
         gCalculateCombinedRestitutionCallback = CombineRestitution;
         world.setGravity(btVector3(0, 0, -800.0f));
         benchpeer::EarlyStopSolver::SolveLikeOurs(&world.getSolverInfo(), PHYS_VELOCITY_ITERATIONS);
-        for (const mapwriter::TerrainDesc &t : source.world.terrain)
-            for (const mapwriter::TriangleDesc &tri : t.triangles)
-                mesh.addTriangle(btVector3(tri.v[0][0], tri.v[0][1], tri.v[0][2]),
-                                 btVector3(tri.v[1][0], tri.v[1][1], tri.v[1][2]),
-                                 btVector3(tri.v[2][0], tri.v[2][1], tri.v[2][2]));
-        terrain = new btBvhTriangleMeshShape(&mesh, true);
-        AddStatic(terrain);
-        for (const mapwriter::Brush &b : records.brushes)
-        {
-            btConvexHullShape *hull =
-                new btConvexHullShape(b.corners.data(), (int)(b.corners.size() / 3), 3 * sizeof(float));
-            hull->optimizeConvexHull();
-            hulls.push_back(hull);
-            AddStatic(hull);
-        }
         PhysPreset preset = physlevel::CratePreset();
         const btVector3 inertia(crateInertia[0], crateInertia[1], crateInertia[2]);
         for (const Vec4 &p : physlevel::BenchCratePlacements())
@@ -307,14 +254,6 @@ struct PeerWorld
             world.removeRigidBody(b);
             delete b;
         }
-        for (btRigidBody *b : statics)
-        {
-            world.removeRigidBody(b);
-            delete b;
-        }
-        for (btCollisionShape *s : hulls)
-            delete s;
-        delete terrain;
         gCalculateCombinedFrictionCallback = nullptr;
         gCalculateCombinedRestitutionCallback = nullptr;
     }
@@ -356,7 +295,7 @@ void OurCrateInertia(float *inertia)
 Outcome RunPeer(const float *inertia)
 {
     Outcome o;
-    PeerWorld peer(g_source, g_world, inertia);
+    PeerWorld peer(inertia);
     o.crates = (int)peer.crates.size();
     for (int i = 0; i < kFrames; ++i)
     {

@@ -270,7 +270,9 @@ void NitrousVeh_TraceAllWheels()
                 continue;
             float start[3], end[3];
             VT_WheelGetRay(wheel, body->transform, start, end);
+            // The trace only shortens the fraction it is given: it starts clear.
             TraceResult trace;
+            CM_ClearTraceResult(&trace);
             CM_BoxTrace(&trace, ToVec(start), ToVec(end), zero, zero, 0, kWheelTraceMask);
             if (trace.fraction == 1.0f || trace.fraction == 0.0f)
             {
