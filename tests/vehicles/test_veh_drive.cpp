@@ -36,6 +36,7 @@ TEST_F(DriveTest, WithoutInputAVehicleSlowsByAtMostItsAccelerationAndNeverSlides
         veh->velocity = c.velocity;
         veh->localVelocity = Vec3{c.velocity.x, -c.velocity.y, c.velocity.z};   // forward, right, up at yaw 0
         veh->occupant[0] = VEH_ENTNUM_NONE;
+        veh->flags &= ~VEH_FLAG_DRIVER;   // as getting out leaves it
         if (c.driver)
             SeatDriver();
         Command(0, 0);
@@ -55,8 +56,11 @@ TEST_F(DriveTest, WithoutInputAVehicleSlowsByAtMostItsAccelerationAndNeverSlides
 
 TEST_F(DriveTest, TheDriversBytesSpeedUpTurnAndLookSteersByHisView)
 {
-    BuildWorld();
-    Vehicle *veh = Spawn(VEH_WHEELS4, Vec3{0, 0, 0});
+    // Some 6200 units straight ahead at speed: all of it on the floor, where
+    // the body stays level (over the floor's edge it would pitch down with
+    // its falling wheels, and the speed along it take in the fall).
+    BuildWorld({}, 4096);
+    Vehicle *veh = Spawn(VEH_WHEELS4, Vec3{-3500, 0, 0});
     const VehicleInfo &info = veh_infoTable.infos[0];
     GameClient *client = SeatDriver();
     Command(127, 0);
@@ -184,7 +188,9 @@ TEST_F(DriveTest, AVehicleInSolidStepsOutAlongTheFirstFreeUnitOffset)
     veh->origin = Vec3{550, 0, 50};
     EXPECT_FALSE(VEH_GroundTrace(VehicleEnt()));
     EXPECT_TRUE(Vec3Compare(Vec3{550, 0, 50}, veh->origin));
-    // Driving a stuck vehicle leaves it in place, sound.
+    // Driving a stuck vehicle leaves it in place, sound. (Driven: a vehicle
+    // nobody drives would have its height put on its wheels' plane.)
+    SeatDriver();
     veh->velocity = veh->localVelocity = Vec3{100, 0, 0};
     Drive();
     EXPECT_TRUE(Vec3Compare(Vec3{550, 0, 50}, veh->origin));
