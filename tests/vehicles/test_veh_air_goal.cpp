@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/vehicles/veh_air_fixture.h"
+
+#include "tests/animation/dobj_test_support.h"
 #include "vehicles/veh_air_local.h"
 
 namespace
@@ -259,7 +261,23 @@ TEST_F(AirTest, ATankDrivesAlongItsHeadingAndTheBodyOfAHelicopterPitchesIntoItsA
     veh->accelRate = veh->decelRate = 200.0f;
     SetType(VEH_TANK, 200.0f);
     veh->angles.y = 10.0f;   // 6.7 degrees off the goal
+    // The tank's display object: the terrain following reads its six wheels.
+    Com_InitDObjs();
+    modeltest::ModelStore store;
+    std::vector<modeltest::BoneSpec> bones = {{"tag_origin", -1, {}, 0}};
+    for (int w = 0; w < 6; ++w)
+        bones.push_back({veh_wheelTags[w], 0, Vec3{w < 2 ? 40.0f : (w < 4 ? -40.0f : 0.0f), w % 2 ? -30.0f : 30.0f, 0}, 0});
+    XModel *model = store.Make("tank", bones);
+    const DObj *obj = Com_ServerDObjCreate(kEnt, &model, 1, nullptr);
+    ASSERT_NE(nullptr, obj);
+    for (int w = 0; w < 6; ++w)
+    {
+        uint8_t index = DOBJ_BONE_UNKNOWN;
+        ASSERT_TRUE(DObjGetBoneIndex(obj, Scr_FindString(veh_wheelTags[w], SCRIPTINSTANCE_SERVER), &index));
+        veh->bones.wheel[w] = index;
+    }
     Step();
+    Com_ServerDObjRelease(kEnt);
     ASSERT_GT(veh->speed, 0.0f);
     Vec3 forward;
     AngleVectors(veh->angles, &forward, nullptr, nullptr);
