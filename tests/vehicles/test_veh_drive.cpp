@@ -2,8 +2,9 @@
 // most its acceleration and never slides sideways, the driver's bytes speed
 // it up and turn it, the clip against planes (walkable from normal z 0.7,
 // overbounce), the unit steps out of solid in their order, steps of 18
-// units (none while rising), a stop in a corner, and the server's command
-// hand-over with bad vehicle numbers.
+// units (none while rising), a stop in a corner, the body pitching with its
+// wheels up a step and off a ledge, and the server's command hand-over with
+// bad vehicle numbers.
 #include "tests/vehicles/veh_drive_fixture.h"
 
 namespace
@@ -36,6 +37,7 @@ TEST_F(DriveTest, WithoutInputAVehicleSlowsByAtMostItsAccelerationAndNeverSlides
         veh->velocity = c.velocity;
         veh->localVelocity = Vec3{c.velocity.x, -c.velocity.y, c.velocity.z};   // forward, right, up at yaw 0
         veh->occupant[0] = VEH_ENTNUM_NONE;
+        veh->flags &= ~VEH_FLAG_DRIVER;   // as getting out leaves it
         if (c.driver)
             SeatDriver();
         Command(0, 0);
@@ -55,8 +57,11 @@ TEST_F(DriveTest, WithoutInputAVehicleSlowsByAtMostItsAccelerationAndNeverSlides
 
 TEST_F(DriveTest, TheDriversBytesSpeedUpTurnAndLookSteersByHisView)
 {
-    BuildWorld();
-    Vehicle *veh = Spawn(VEH_WHEELS4, Vec3{0, 0, 0});
+    // Some 6200 units straight ahead at speed: all of it on the floor, where
+    // the body stays level (over the floor's edge it would pitch down with
+    // its falling wheels, and the speed along it take in the fall).
+    BuildWorld({}, 4096);
+    Vehicle *veh = Spawn(VEH_WHEELS4, Vec3{-3500, 0, 0});
     const VehicleInfo &info = veh_infoTable.infos[0];
     GameClient *client = SeatDriver();
     Command(127, 0);
@@ -184,7 +189,9 @@ TEST_F(DriveTest, AVehicleInSolidStepsOutAlongTheFirstFreeUnitOffset)
     veh->origin = Vec3{550, 0, 50};
     EXPECT_FALSE(VEH_GroundTrace(VehicleEnt()));
     EXPECT_TRUE(Vec3Compare(Vec3{550, 0, 50}, veh->origin));
-    // Driving a stuck vehicle leaves it in place, sound.
+    // Driving a stuck vehicle leaves it in place, sound. (Driven: a vehicle
+    // nobody drives would have its height put on its wheels' plane.)
+    SeatDriver();
     veh->velocity = veh->localVelocity = Vec3{100, 0, 0};
     Drive();
     EXPECT_TRUE(Vec3Compare(Vec3{550, 0, 50}, veh->origin));
@@ -206,21 +213,33 @@ TEST_F(DriveTest, DrivingClimbsStepsOf18UnitsButNotHigher)
         SeatDriver();
         Command(127, 0);
         veh->velocity = veh->localVelocity = Vec3{300, 0, 0};
+        float noseUp = 0, noseDown = 0;
         for (int think = 0; think < 40; ++think)
         {
             Drive();
             ASSERT_TRUE(vehdrive::Finite(veh->origin));
+            noseUp = fminf(noseUp, veh->angles.x);
+            noseDown = fmaxf(noseDown, veh->angles.x);
+            EXPECT_NEAR(0.0f, veh->angles.z, 1e-4f) << "square on: no roll";
         }
+        // The body follows its wheels: nose up while only the front pair is
+        // on the step (the pitch tracking towards the wheels' slope), level
+        // again once all four are; a vehicle stopped at a step too high never
+        // has a wheel on it.
+        EXPECT_LE(noseDown, 0.0f);
+        EXPECT_NEAR(0.0f, veh->angles.x, 0.01f) << "level at the end";
         if (c.climbs)
         {
             EXPECT_GT(veh->origin.x, 200 + kHalf);
             EXPECT_NEAR(c.height, veh->origin.z, 0.25f);
+            EXPECT_LT(noseUp, -c.height * 0.25f) << "over a quarter degree a unit of step";
         }
         else
         {
             EXPECT_LE(veh->origin.x, 200 - kHalf);
             EXPECT_GT(veh->origin.x, 200 - kHalf - 1);
             EXPECT_NEAR(0.0f, veh->origin.z, 0.25f);
+            EXPECT_EQ(0.0f, noseUp);
         }
         EXPECT_NEAR(0.0f, veh->origin.y, 0.5f);
         Com_FreeBsp();
@@ -275,16 +294,23 @@ TEST_F(DriveTest, OffALedgeGravityPullsAVehicleDown)
     veh->velocity = veh->localVelocity = Vec3{400, 0, 0};
     SeatDriver();
     Command(127, 0);
-    float lowest = 64;
+    float lowest = 64, noseDown = 0;
     for (int think = 0; think < 30; ++think)
     {
         Drive();
         lowest = fminf(lowest, veh->origin.z);
         EXPECT_GE(veh->origin.z, -0.25f);
+        noseDown = fmaxf(noseDown, veh->angles.x);
     }
     EXPECT_GT(veh->origin.x, 100 + kHalf);
     EXPECT_NEAR(0.0f, veh->origin.z, 0.25f) << "landed on the floor";
     EXPECT_NEAR(0.0f, veh->velocity.z, 1.0f);
+    // The front wheels fall from the ledge first: the body pitches nose down
+    // after them, and levels out on the floor.
+    EXPECT_GT(noseDown, 10.0f);
+    EXPECT_NEAR(0.0f, veh->angles.x, 0.1f);
+    for (int w = 0; w < 4; ++w)
+        EXPECT_NEAR(0.0f, veh->wheelHeight[w], 0.25f) << w;
 }
 
 // The server movement's hand-over names the vehicle by number: numbers out

@@ -17,6 +17,7 @@
 #include "tests/game/client/g_client_damage.h"
 #include "tests/support/test_errors.h"
 #include "tests/support/test_random.h"
+#include "tests/vehicles/veh_drive_fixture.h"
 #include "tools/mapwriter/mapwriter.h"
 #include "vehicles/vehicles.h"
 
@@ -35,6 +36,15 @@ bool Finite(const Vec3 &v)
 class DriveMutationTest : public gframetest::GameFrameTest
 {
 protected:
+    // The jeep's model among the level's files.
+    void BeforeInit() override
+    {
+        GameFrameTest::BeforeInit();
+        gloadtest::Files files;
+        for (const auto &file : vehdrive::JeepModelFiles())
+            files[file.first] = file.second;
+        levelFiles.Write(files);
+    }
     void SetUp() override
     {
         GameFrameTest::SetUp();
@@ -71,8 +81,9 @@ protected:
         memset(&cm_clipMap, 0, sizeof(cm_clipMap));
     }
 
-    // A vehicle record of the kind on a thinking entity, with player 1 in
-    // the driver's seat. The seat and the player's vehicle fields are set
+    // A vehicle record of the kind on a thinking entity, a jeep with the
+    // jeep model's display object and its wheels on the floor, with player 1
+    // in the driver's seat. The seat and the player's vehicle fields are set
     // here directly: the seat code comes with the seats.
     Vehicle *SpawnDriven(VehicleType type)
     {
@@ -100,7 +111,13 @@ protected:
         veh->angles = veh->prevAngles = Vec3{0, 0, 0};
         for (int32_t &seat : veh->occupant)
             seat = VEH_ENTNUM_NONE;
+        if (!air)
+        {
+            vehdrive::GiveDisplayObject(vehicleEnt, XModelLoad("vehicle_jeep", R_ModelAlloc, R_ModelAlloc));
+            vehdrive::PlaceOnTerrain(vehicleEnt);
+        }
         veh->occupant[0] = 1;
+        veh->flags |= VEH_FLAG_DRIVER;
         PlayerState &ps = g_entities[1].client->ps;
         ps.eFlags |= EF_VEHICLE_ACTIVE;
         ps.vehiclePos = 0;

@@ -77,6 +77,7 @@ TEST_F(DriveTest, TheJeepRunsCommandsCarryTheJeepOverTheRampAndOntoTheTerrain)
     SeatDriver();
 
     bool onTheRampTop = false, flewOff = false;
+    float topHeight = 0;
     for (size_t i = 0; i < drive.size(); ++i)
     {
         SCOPED_TRACE("drive command " + std::to_string(i));
@@ -91,11 +92,17 @@ TEST_F(DriveTest, TheJeepRunsCommandsCarryTheJeepOverTheRampAndOntoTheTerrain)
         EXPECT_FALSE(Overlaps(o, half, -312, -224, -280, -176)) << "in the hurt trigger at " << o.x << " " << o.y;
         EXPECT_FALSE(Overlaps(o, half, -473, -493, -367, -387)) << "into the other jeep at " << o.x << " " << o.y;
         if (o.x > 150 && o.x < 192 && o.z > 40)
+        {
             onTheRampTop = true;
+            topHeight = fmaxf(topHeight, o.z);
+        }
         if (onTheRampTop && o.x > 192 + half && o.z > 1)
             flewOff = true;
     }
     EXPECT_TRUE(onTheRampTop);
+    // The top is 64 up; leaving its crest at speed carries the jeep a little higher.
+    EXPECT_GT(topHeight, 60.0f) << "up on the ramp's top";
+    EXPECT_LT(topHeight, 72.0f) << "not flung above it";
     EXPECT_TRUE(flewOff) << "off the ramp's end, in the air";
     const Vec3 &end = veh->origin;
     EXPECT_LT(end.x, -224.0f) << "on the terrain";

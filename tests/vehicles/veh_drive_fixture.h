@@ -1,7 +1,9 @@
 // A vehicle record on a generated floor, for the driving tests: a jeep or a
-// helicopter of the data/vehicles figures, its driver a player entity with a
-// client whose latest command the test writes, the world built by the map
-// writer from the blocks a test adds, and the collision notifies recorded.
+// helicopter of the data/vehicles figures, the jeep with the test level's
+// jeep model as its display object (its wheels are what the terrain
+// following traces), its driver a player entity with a client whose latest
+// command the test writes, the world built by the map writer from the blocks
+// a test adds, and the collision notifies recorded.
 #pragma once
 
 #include "tests/collision/cm_world_support.h"
@@ -10,12 +12,17 @@
 #include <string.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/g_local.h"
+#include "renderer/renderer.h"
 #include "tests/game/g_world_entities_support.h"
+#include "tests/support/test_files.h"
 #include "tools/mapwriter/mapwriter.h"
+#include "tools/modelwriter/modelwriter.h"
 #include "vehicles/veh_drive_local.h"
+#include "vehicles/veh_ground.h"
 
 namespace vehdrive
 {
@@ -44,6 +51,56 @@ inline bool Finite(const Vec3 &v)
     return isfinite(v.x) && isfinite(v.y) && isfinite(v.z);
 }
 
+// The files of the test level's jeep model (body, four wheels 40 forward and
+// back, 30 to the sides, 14 up) as the model writer builds them from data/.
+inline std::vector<std::pair<std::string, std::string>> JeepModelFiles()
+{
+    mw::ModelSource source;
+    std::string error;
+    const std::string text = testfiles::ReadWholeFile(std::string(VRN_SOURCE_DIR) + "/data/models/vehicle_jeep.model");
+    EXPECT_TRUE(mw::ParseModelSource(text, &source, &error)) << error;
+    return mw::ModelSourceFiles(source, "vehicle_jeep");
+}
+
+// The model as the vehicle entity's display object and the wheel bones read
+// from it, as spawning reads them; the other bones are absent.
+inline void GiveDisplayObject(GameEntity *ent, XModel *model)
+{
+    Vehicle *veh = ent->vehicle;
+    Com_ServerDObjRelease(ent->s.number);
+    const DObj *obj = Com_ServerDObjCreate(ent->s.number, &model, 1, nullptr);
+    ASSERT_NE(nullptr, obj);
+    memset(&veh->bones, 0xff, sizeof(veh->bones));
+    for (int w = 0; w < VEH_WHEEL_COUNT; ++w)
+    {
+        uint8_t index = DOBJ_BONE_UNKNOWN;
+        const ScrStringId name = Scr_FindString(veh_wheelTags[w], SCRIPTINSTANCE_SERVER);
+        if (name && DObjGetBoneIndex(obj, name, &index))
+            veh->bones.wheel[w] = index;
+    }
+}
+
+// The first think's placing of a ground vehicle: empty wheel caches and
+// geometry gatherer as spawning leaves them (a gatherer still holding an
+// earlier world's brushes would answer for this one), the wheels where the
+// model puts them, then set on the ground below.
+inline void PlaceOnTerrain(GameEntity *ent)
+{
+    Vehicle *veh = ent->vehicle;
+    CM_InitGeomVisitor(&veh->collision.geomVisitor);
+    for (int w = 0; w < VEH_WHEEL_COUNT; ++w)
+    {
+        veh->collision.cachedBrush[w] = -1;
+        veh->wheelFallSpeed[w] = 0.0f;
+    }
+    veh->prevOrigin = veh->origin;
+    veh->prevAngles = veh->angles;
+    VEH_InitWheelHeights(veh, ent);
+    VEH_ConformToTerrain(ent, veh, false);
+    veh->prevOrigin = veh->origin;
+    veh->prevAngles = veh->angles;
+}
+
 class DriveTest : public cmtest::WorldTest
 {
 protected:
@@ -70,6 +127,9 @@ protected:
         RegisterDvar("vehHelicopterLookaheadTime");
         static const char *modes[] = {"0", "1", "2", nullptr};
         Dvar_RegisterEnum("vehHelicopterYawAltitudeControls", 0, modes, 0, nullptr);
+        Com_InitDObjs();
+        for (const auto &modelFile : JeepModelFiles())
+            cmtest::g_modelFiles[modelFile.first] = modelFile.second;
     }
     void TearDown() override
     {
@@ -78,6 +138,7 @@ protected:
         Dvar_SetFloatByName("vehHelicopterLookaheadTime", 1.0f);
         Dvar_SetIntByName("vehHelicopterYawAltitudeControls", 0);
         veh_collisionNotify = VEH_DefaultCollisionNotify;
+        Com_ServerDObjRelease(VEHICLE);
         VEH_ClearVehicles();
         veh_infoTable.infos[0] = savedInfo;
         memset(g_entities, 0, sizeof(g_entities));
@@ -93,20 +154,21 @@ protected:
             Dvar_RegisterBool(name, !strcmp(name, "vehHelicopterScaleMovement"), 0, nullptr);
     }
 
-    // A floor 4096 units across with its top at z 0, and the blocks.
-    void BuildWorld(const std::vector<Block> &blocks = {})
+    // A floor (4096 units across unless asked) with its top at z 0, and the blocks.
+    void BuildWorld(const std::vector<Block> &blocks = {}, float floorHalf = 2048)
     {
         mapwriter::WorldLayout layout;
         layout.materials = {{"floor", 0, 0x1}};
-        layout.brushes.push_back(mapwriter::BoxBrush(-2048, -2048, -16, 2048, 2048, 0, 0));
+        layout.brushes.push_back(mapwriter::BoxBrush(-floorHalf, -floorHalf, -16, floorHalf, floorHalf, 0, 0));
         for (const Block &b : blocks)
             layout.brushes.push_back(mapwriter::BoxBrush(b.x0, b.y0, b.z0, b.x1, b.y1, b.z1, 0));
         Load(mapwriter::BuildWorld(layout));
         gworldtest::InstallEntityPools();
     }
 
-    // A vehicle of the kind at the place: a jeep stands on its box's base, a
-    // helicopter's box is centred.
+    // A vehicle of the kind at the place: a jeep stands on its box's base
+    // with the jeep model's wheels set on the ground below, a helicopter's
+    // box is centred.
     Vehicle *Spawn(VehicleType type, const Vec3 &origin, float yaw = 0.0f)
     {
         VehicleInfo &info = veh_infoTable.infos[0];
@@ -142,12 +204,19 @@ protected:
         veh->maxs = Vec3{kHalf, kHalf, type == VEH_HELICOPTER ? kHalf : 2 * kHalf};
         veh->origin = origin;
         veh->angles = veh->prevAngles = Vec3{0, yaw, 0};
+        Com_ServerDObjRelease(VEHICLE);
+        if (type != VEH_HELICOPTER)
+        {
+            GiveDisplayObject(ent, XModelLoad("vehicle_jeep", R_ModelAlloc, R_ModelAlloc));
+            PlaceOnTerrain(ent);
+        }
         return veh;
     }
     GameEntity *VehicleEnt() { return &g_entities[VEHICLE]; }
     Vehicle *Veh() { return &g_vehicles[0]; }
 
-    // Player 1 in the driver's seat, steering with the command's bytes.
+    // Player 1 in the driver's seat, steering with the command's bytes; the
+    // vehicle is player-driven, as the seat makes it.
     GameClient *SeatDriver()
     {
         memset(&driverClient, 0, sizeof(driverClient));
@@ -155,6 +224,7 @@ protected:
         player->inUse = 1;
         player->client = &driverClient;
         Veh()->occupant[0] = DRIVER;
+        Veh()->flags |= VEH_FLAG_DRIVER;
         return &driverClient;
     }
     void Command(int forward, int right, int buttons = 0, int stick0 = 0, int stick1 = 0)
