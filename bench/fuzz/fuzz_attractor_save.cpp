@@ -21,11 +21,9 @@
 
 int main(int argc, char **argv)
 {
-    const unsigned seed = argc > 1 ? (unsigned)strtoul(argv[1], nullptr, 0) : 1;
-    const long count = argc > 2 ? strtol(argv[2], nullptr, 0) : 100000;
-    _putenv("VARNHOLD_UNATTENDED=1");
-    Sys_InitCriticalSections();
-    Sys_InitMainThread();
+    const fuzzwatch::Run run = fuzzwatch::StartRun(argc, argv);
+    const unsigned seed = run.seed;
+    const long count = run.count;
     // The entity that entity slots follow; every other one is free.
     const int bound = 12;
     g_entities[bound].inUse = 1;

@@ -6,11 +6,32 @@
 #include <windows.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <atomic>
 
+#include "core/core.h"
+
 namespace fuzzwatch
 {
+// The seed and case count of a fuzz program's command line ("[seed [count]]":
+// 1 and 100,000 when left out), after the unattended start every program
+// makes.
+struct Run
+{
+    unsigned seed;
+    long count;
+};
+inline Run StartRun(int argc, char **argv)
+{
+    const Run run = {argc > 1 ? (unsigned)strtoul(argv[1], nullptr, 0) : 1u,
+                     argc > 2 ? strtol(argv[2], nullptr, 0) : 100000L};
+    _putenv("VARNHOLD_UNATTENDED=1");
+    Sys_InitCriticalSections();
+    Sys_InitMainThread();
+    return run;
+}
+
 inline std::atomic<long> g_progress;
 inline std::atomic<unsigned> g_currentSeed;
 
