@@ -94,3 +94,12 @@ void VEH_StepSlideMove(GameEntity *ent, bool gravity);
 #include "vehicles/veh_seats.h"
 #include "vehicles/veh_ground.h"
 #include "vehicles/veh_nitrous.h"
+
+// The destructible-object code's calls on a vehicle built from pieces: a
+// piece's break-notify text (a physics vehicle's "left_tread_destroyed" or
+// "right_tread_destroyed" stops its driving on that side), and the point of
+// the vehicle's model box (its own box without a model) nearest a blast's
+// centre; false for an entity without a vehicle record.
+void VEH_DestructibleBroken(GameEntity *vehicle, const char *breakNotify);
+bool VEH_NearestPoint(const GameEntity *vehicle, const Vec3 &centre, Vec3 *out);
+

@@ -4,6 +4,7 @@
 // numbers and piece counts are checked before anything is stored.
 #include "game/destructible/g_destructible.h"
 
+#include <float.h>
 #include <math.h>
 #include <string.h>
 
@@ -18,6 +19,7 @@
 #include "net/net.h"
 #include "net/net_msg.h"
 #include "script/script.h"
+#include "vehicles/vehicles.h"
 
 DestructibleSavedState g_destructibleSavedState[DESTRUCTIBLE_GAMESTATE_MAX];
 
@@ -49,12 +51,14 @@ bool IsSplash(int meansOfDeath)
            meansOfDeath == MOD_EXPLOSIVE;
 }
 
+bool IsLabelled(const DestructiblePiece &piece, const char *label)
+{
+    return piece.pieceLabel && !strcmp(Scr_StringFromId(piece.pieceLabel, SCRIPTINSTANCE_SERVER), label);
+}
+
 bool IsTread(const DestructiblePiece &piece)
 {
-    if (!piece.pieceLabel)
-        return false;
-    const char *label = Scr_StringFromId(piece.pieceLabel, SCRIPTINSTANCE_SERVER);
-    return !strcmp(label, "left_tread") || !strcmp(label, "right_tread");
+    return IsLabelled(piece, "left_tread") || IsLabelled(piece, "right_tread");
 }
 
 // loopSound holds the 16-bit sound index and, above it, the 16-bit loop fade
@@ -83,6 +87,9 @@ void NotifyBroken(GameEntity *ent, const char *breakNotify, GameEntity *attacker
     }
     Scr_AddString(SCRIPTINSTANCE_SERVER, breakNotify);
     Scr_Notify(ent, Scr_InternString("broken", SCRIPTINSTANCE_SERVER, 0), count);
+    // The notify may have freed the entity.
+    if (ent->inUse && ent->s.eType == ET_VEHICLE)
+        VEH_DestructibleBroken(ent, breakNotify);
 }
 }   // namespace
 
@@ -221,11 +228,17 @@ float G_DestructibleBlastPieces(GameEntity *ent, const float (*points)[3], const
     int treadCount = 0;
     float entityDamage = 0.0f;
     float absorbed = 0.0f;
+    float bodyDistance = 0.0f;      // piece 0's
+    float nearestOther = FLT_MAX;   // the nearest standing piece but the body and the treads
     for (int i = 0; i < def->numPieces; ++i)
     {
         const DestructiblePiece &p = def->pieces[i];
         const float delta[3] = {points[i][0] - centre[0], points[i][1] - centre[1], points[i][2] - centre[2]};
         const float d = sqrtf(delta[0] * delta[0] + delta[1] * delta[1] + delta[2] * delta[2]);
+        if (i == 0)
+            bodyDistance = d;
+        else if (record->pieceHealth[i] >= 1 && !IsTread(p) && d < nearestOther)
+            nearestOther = d;
         if (!(d < radius))
             continue;
         const float damage = (outer + (1.0f - d / radius) * (inner - outer)) * p.explosiveDamageScale;
@@ -252,15 +265,33 @@ float G_DestructibleBlastPieces(GameEntity *ent, const float (*points)[3], const
     }
     if (absorbed > (float)def->pieces[0].maxHealth)
         absorbed = (float)def->pieces[0].maxHealth;
+    float treadDamage = 0.0f;   // the larger tread's, after the absorbed part
+    const DestructiblePiece *leftTread = nullptr;
     for (int t = 0; t < treadCount; ++t)
     {
         const float left = treads[t].damage - absorbed;
+        if (left > treadDamage)
+            treadDamage = left;
+        const DestructiblePiece &tread = def->pieces[treads[t].piece];
+        if (IsLabelled(tread, "left_tread"))
+            leftTread = &tread;
         if (left > 0.0f &&
             G_DestructiblePieceDamage(ent, treads[t].piece, WholeDamage(left), points[treads[t].piece], treads[t].dir,
                                       meansOfDeath, true, attacker))
             *changed = true;
     }
-    return entityDamage;
+    if (ent->s.eType != ET_VEHICLE)
+        return entityDamage;
+    // A vehicle keeps back what its treads or its other pieces took; the
+    // other pieces' share counts only when one of them is in the blast or
+    // the body is not.
+    if (leftTread)
+        treadDamage -= treadDamage * leftTread->damageEntity;
+    if (treadDamage < 0.0f)
+        treadDamage = 0.0f;
+    const float kept = (nearestOther < 1.0f || bodyDistance > 1.0f) ? absorbed : 0.0f;
+    const float result = entityDamage - (kept > treadDamage ? kept : treadDamage);
+    return result > 0.0f ? result : 0.0f;
 }
 
 void G_DestructibleBuildStateMasks(const Destructible *record, uint32_t masks[DESTRUCTIBLE_STATE_COUNT])
@@ -566,7 +597,13 @@ bool G_DestructiblePiecePoint(GameEntity *ent, int piece, const float *centre, f
     const DestructiblePiece &p = record->def->pieces[piece];
     if (!p.attachBone)
     {
-        memcpy(out, &ent->currentOrigin.x, sizeof(float) * 3);
+        // A vehicle's body is its nearest point to the blast (the centre
+        // itself when it has no vehicle record).
+        Vec3 nearest = ent->currentOrigin;
+        if (piece == 0 && ent->s.eType == ET_VEHICLE &&
+            !VEH_NearestPoint(ent, Vec3{centre[0], centre[1], centre[2]}, &nearest))
+            nearest = Vec3{centre[0], centre[1], centre[2]};
+        memcpy(out, &nearest.x, sizeof(float) * 3);
         return true;
     }
     const int bone = SV_DObjGetBoneIndex(ent, p.attachBone);

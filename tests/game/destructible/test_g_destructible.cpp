@@ -17,6 +17,7 @@
 #include "script/script.h"
 #include "tests/support/test_random.h"
 #include "tests/support/test_scr_strings.h"
+#include "vehicles/vehicles.h"
 
 namespace
 {
@@ -145,6 +146,81 @@ TEST_F(DestructibleTest, TreadsTakeTheirBlastLastLessWhatTheOtherPiecesAbsorbed)
     EXPECT_EQ(0.0f, G_DestructibleBlastPieces(&client.ent, points, centre, 200.0f, 0.0f, 100.0f, MOD_EXPLOSIVE,
                                               nullptr, &changed));
     EXPECT_EQ(100, client.record.pieceHealth[0]);
+}
+
+// A vehicle keeps back what its treads or its other pieces took: the larger
+// of the two leaves the entity's share; the other pieces' part counts only
+// while one of them is in the blast or the body is not.
+TEST_F(DestructibleTest, AVehicleKeepsBackWhatItsTreadsOrOtherPiecesTook)
+{
+    const float centre[3] = {0, 0, 0};
+    const struct
+    {
+        float doorAt, bodyAt, bodyShare, doorShare, leftShare;
+        float result;
+    } cases[] = {
+        // All at the centre: the door absorbs 150 (capped at 100), each tread
+        // takes 100; 50 - max(100, 100).
+        {0, 0, 0, 0.25f, 0, 0},
+        // The door out of the blast and the body at the centre: the treads'
+        // absorbed part (100) is not kept; they take 200 - 100 each, the left
+        // one passing half of it on: 200 - 50.
+        {500, 0, 1, 0, 0.5f, 150},
+        // The door in the blast: its absorbed part is kept (100), the left
+        // tread passing all on leaves nothing of the treads': 200 - 100.
+        {0, 2, 1, 0.25f, 1, 100},
+    };
+    for (const auto &c : cases)
+    {
+        Car car;
+        car.ent.s.eType = ET_VEHICLE;
+        car.pieces[0].damageEntity = c.bodyShare;
+        car.pieces[1].damageEntity = c.doorShare;
+        car.pieces[2].damageEntity = c.leftShare;
+        const float points[4][3] = {{c.bodyAt, 0, 0}, {c.doorAt, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+        bool changed = false;
+        EXPECT_FLOAT_EQ(c.result, G_DestructibleBlastPieces(&car.ent, points, centre, 200.0f, 0.0f, 100.0f,
+                                                            MOD_GRENADE_SPLASH, nullptr, &changed))
+            << c.doorAt << " " << c.bodyAt;
+    }
+    // Not a vehicle: the entity's share alone.
+    Car car;
+    car.pieces[1].damageEntity = 0.25f;
+    const float points[4][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    bool changed = false;
+    EXPECT_FLOAT_EQ(50.0f, G_DestructibleBlastPieces(&car.ent, points, centre, 200.0f, 0.0f, 100.0f,
+                                                     MOD_GRENADE_SPLASH, nullptr, &changed));
+}
+
+// A vehicle's body without a bone is reached at the point of its box nearest
+// the blast, the centre itself when it has no vehicle record.
+TEST_F(DestructibleTest, AVehiclesBodyIsReachedAtItsBoxsNearestPoint)
+{
+    Car car;
+    car.ent.s.eType = ET_VEHICLE;
+    car.ent.currentOrigin = Vec3{10, 0, 0};
+    car.ent.currentAngles = Vec3{0, 90, 0};
+    const float centre[3] = {10, 300, 30};
+    float at[3];
+    ASSERT_TRUE(G_DestructiblePiecePoint(&car.ent, 0, centre, at));
+    EXPECT_FLOAT_EQ(10.0f, at[0]) << "no vehicle record: the centre";
+    EXPECT_FLOAT_EQ(300.0f, at[1]);
+    static Vehicle veh;
+    veh.mins = Vec3{-50, -20, 0};
+    veh.maxs = Vec3{50, 20, 60};
+    car.ent.vehicle = &veh;
+    ASSERT_TRUE(G_DestructiblePiecePoint(&car.ent, 0, centre, at));
+    // Turned a quarter, its forward 50 lies along +y.
+    EXPECT_NEAR(10.0f, at[0], 1e-3f);
+    EXPECT_NEAR(50.0f, at[1], 1e-3f);
+    EXPECT_NEAR(30.0f, at[2], 1e-3f);
+    // Other pieces without a bone, and any piece of an ordinary entity, stand at the origin.
+    ASSERT_TRUE(G_DestructiblePiecePoint(&car.ent, 1, centre, at));
+    EXPECT_FLOAT_EQ(0.0f, at[1]);
+    car.ent.s.eType = 0;
+    ASSERT_TRUE(G_DestructiblePiecePoint(&car.ent, 0, centre, at));
+    EXPECT_FLOAT_EQ(0.0f, at[1]);
+    car.ent.vehicle = nullptr;
 }
 
 TEST_F(DestructibleTest, StateMasksSetOneBitPerPiece)
