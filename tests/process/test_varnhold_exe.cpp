@@ -2620,44 +2620,39 @@ TEST(VarnholdExe, TheReadmesVehiclesRunDrivesTheLoopAndHoversTheHelicopterOverTh
         CleanRunLog("vehicles", "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
                                 "+set scr_proving_ground_vehicles 1 "
                                 "+set leave \"wait 900;quit\" +devmap proving_ground +set fixedtime 50 +vstr leave");
+    // The point told after the text's first place at or after from: its
+    // place (npos when the text or the point is missing) and the point.
     float x, y, z;
-    const size_t on = log.find(" on the loop at ");
+    const auto pointAfter = [&](const std::string &text, size_t from) {
+        const size_t at = log.find(text, from);
+        if (at == std::string::npos || sscanf(log.c_str() + at + text.size(), "(%f, %f, %f)", &x, &y, &z) != 3)
+            return std::string::npos;
+        return at;
+    };
+    const size_t on = pointAfter(" on the loop at ", 0);
     ASSERT_NE(on, std::string::npos) << log;
-    ASSERT_EQ(3, sscanf(log.c_str() + on, " on the loop at (%f, %f, %f)", &x, &y, &z)) << log.substr(on, 80);
     EXPECT_NEAR(-200.0f, x, 1.0f) << "at the loop's first node";
     EXPECT_NEAR(250.0f, y, 1.0f);
     size_t at = on;
     for (int lap = 1; lap <= 2; ++lap)
     {
-        const std::string reached = "reached_wait_node, lap " + std::to_string(lap) + ", at ";
-        at = log.find(reached, at);
+        at = pointAfter("reached_wait_node, lap " + std::to_string(lap) + ", at ", at);
         ASSERT_NE(at, std::string::npos) << log;
-        ASSERT_EQ(3, sscanf(log.c_str() + at + reached.size(), "(%f, %f, %f)", &x, &y, &z)) << log.substr(at, 80);
         // The jeep cuts the corner inside the node.
         EXPECT_GT(x, 120.0f) << "at the wait node";
         EXPECT_LT(y, -180.0f);
     }
-    const std::string end = " loop end, stopped at ";
-    ASSERT_NE(log.find(end, at), std::string::npos) << log;
+    ASSERT_NE(log.find(" loop end, stopped at ", at), std::string::npos) << log;
 
-    const size_t flying = log.find(" flying from ");
-    ASSERT_NE(flying, std::string::npos) << log;
-    const std::string reached = " goal, at ";
-    const size_t arrived = log.find(reached, flying);
+    const size_t arrived = pointAfter(" goal, at ", log.find(" flying from "));
     ASSERT_NE(arrived, std::string::npos) << log;
-    ASSERT_EQ(3, sscanf(log.c_str() + arrived + reached.size(), "(%f, %f, %f)", &x, &y, &z))
-        << log.substr(arrived, 80);
     // A hover radius of 0: it stops on the goal itself.
     EXPECT_NEAR(128.0f, x, 0.5f) << "over the ramp (x 64 to 192)";
     EXPECT_NEAR(0.0f, y, 0.5f);
     EXPECT_NEAR(180.0f, z, 0.5f) << "at the height it started from";
     const size_t aimed = log.find(" turret_on_target, player at ", arrived);
     ASSERT_NE(aimed, std::string::npos) << log;
-    const std::string hover = " hovering at ";
-    const size_t hovering = log.find(hover, aimed);
-    ASSERT_NE(hovering, std::string::npos) << log;
-    ASSERT_EQ(3, sscanf(log.c_str() + hovering + hover.size(), "(%f, %f, %f)", &x, &y, &z))
-        << log.substr(hovering, 80);
+    ASSERT_NE(pointAfter(" hovering at ", aimed), std::string::npos) << log;
     EXPECT_NEAR(128.0f, x, 0.5f) << "still on the goal";
     EXPECT_NEAR(0.0f, y, 0.5f);
     EXPECT_NEAR(180.0f, z, 0.5f);
