@@ -2608,6 +2608,56 @@ TEST(VarnholdExe, TheReadmesJeepRunDrivesUpTheRampOffItsEndAndOntoTheTerrain)
     EXPECT_EQ(log.find(feed, out), std::string::npos) << "no vehicle once he is out";
 }
 
+// The README's scripted vehicles' run: the second jeep drives the loop of
+// vehicle nodes round the room, telling its wait node (the south-east corner,
+// 200 -250) each lap and where it stopped after the second; the helicopter
+// flies to its goal over the ramp at its own height (flight to a goal keeps
+// the altitude), hovers there and aims its nose gun at the player, whom the
+// level script put west of the ramp out of the jeep's way.
+TEST(VarnholdExe, TheReadmesVehiclesRunDrivesTheLoopAndHoversTheHelicopterOverTheRamp)
+{
+    const std::string log =
+        CleanRunLog("vehicles", "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
+                                "+set scr_proving_ground_vehicles 1 "
+                                "+set leave \"wait 900;quit\" +devmap proving_ground +set fixedtime 50 +vstr leave");
+    // The point told after the text's first place at or after from: its
+    // place (npos when the text or the point is missing) and the point.
+    float x, y, z;
+    const auto pointAfter = [&](const std::string &text, size_t from) {
+        const size_t at = log.find(text, from);
+        if (at == std::string::npos || sscanf(log.c_str() + at + text.size(), "(%f, %f, %f)", &x, &y, &z) != 3)
+            return std::string::npos;
+        return at;
+    };
+    const size_t on = pointAfter(" on the loop at ", 0);
+    ASSERT_NE(on, std::string::npos) << log;
+    EXPECT_NEAR(-200.0f, x, 1.0f) << "at the loop's first node";
+    EXPECT_NEAR(250.0f, y, 1.0f);
+    size_t at = on;
+    for (int lap = 1; lap <= 2; ++lap)
+    {
+        at = pointAfter("reached_wait_node, lap " + std::to_string(lap) + ", at ", at);
+        ASSERT_NE(at, std::string::npos) << log;
+        // The jeep cuts the corner inside the node.
+        EXPECT_GT(x, 120.0f) << "at the wait node";
+        EXPECT_LT(y, -180.0f);
+    }
+    ASSERT_NE(log.find(" loop end, stopped at ", at), std::string::npos) << log;
+
+    const size_t arrived = pointAfter(" goal, at ", log.find(" flying from "));
+    ASSERT_NE(arrived, std::string::npos) << log;
+    // A hover radius of 0: it stops on the goal itself.
+    EXPECT_NEAR(128.0f, x, 0.5f) << "over the ramp (x 64 to 192)";
+    EXPECT_NEAR(0.0f, y, 0.5f);
+    EXPECT_NEAR(180.0f, z, 0.5f) << "at the height it started from";
+    const size_t aimed = log.find(" turret_on_target, player at ", arrived);
+    ASSERT_NE(aimed, std::string::npos) << log;
+    ASSERT_NE(pointAfter(" hovering at ", aimed), std::string::npos) << log;
+    EXPECT_NEAR(128.0f, x, 0.5f) << "still on the goal";
+    EXPECT_NEAR(0.0f, y, 0.5f);
+    EXPECT_NEAR(180.0f, z, 0.5f);
+}
+
 // The README's react run: with "scr_proving_ground_ai" 2 the player's
 // grenade rolls up to the soldiers, who hear its flight; one throws it back
 // through its "grenade_return_throw" script before it goes off, the other

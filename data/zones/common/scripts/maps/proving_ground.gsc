@@ -47,6 +47,7 @@ main()
 	level thread turrets();
 	level thread vehicles();
 	level thread jeep();
+	level thread scripted_vehicles();
 	level thread cart();
 	wait 0.05;
 	println("proving_ground: door");
@@ -1326,6 +1327,80 @@ vehicles()
 {
 	precachevehicle("tank");
 	println("proving_ground: vehicles " + getnumvehicles());
+}
+
+// The scripted vehicles' run, only when the dvar "scr_proving_ground_vehicles"
+// is 1 (on the command line: +set scr_proving_ground_vehicles 1): the second
+// jeep drives the node loop round the room, and the helicopter flies to a
+// goal above the ramp and hovers there while its turret tracks the player.
+scripted_vehicles()
+{
+	if (getdvarint("scr_proving_ground_vehicles") != 1)
+		return;
+	jeeps = getentarray("pg_jeep", "targetname");
+	heli = getent("pg_helicopter", "targetname");
+	if (jeeps.size < 2 || !isdefined(heli))
+	{
+		println("proving_ground: no scripted vehicles");
+		return;
+	}
+	level waittill("connected", player);
+	wait 0.5;
+	// Out of the loop's way (it passes the spawn point), west of the ramp.
+	player setorigin((0, 0, 0));
+	jeeps[1] thread drive_loop(2);
+	heli thread fly_to_ramp(player);
+}
+
+// The jeep on the loop: a wait node half-way round (the south-east corner),
+// told each lap; after the laps it stops and the end is told.
+drive_loop(laps)
+{
+	start = getvehiclenode("veh_loop_0", "targetname");
+	wait_node = getvehiclenode("veh_loop_4", "targetname");
+	number = self getentitynumber();
+	self attachpath(start);
+	self setwaitnode(wait_node);
+	self setspeed(20, 10);
+	self startpath();
+	println("proving_ground: pg_jeep " + number + " on the loop at " + self.origin);
+	for (lap = 1; lap <= laps; lap++)
+	{
+		self waittill("reached_wait_node");
+		println("proving_ground: pg_jeep " + number + " reached_wait_node, lap " + lap + ", at " + self.origin);
+		// The notify comes each step while the path position lies on the wait
+		// node's segment: the next lap's is awaited once the jeep is in the
+		// north half of the room.
+		while (self.origin[1] < 0)
+			wait 0.05;
+	}
+	self setspeed(0, 10);
+	while (self getspeed() > 0)
+		wait 0.05;
+	println("proving_ground: pg_jeep " + number + " loop end, stopped at " + self.origin);
+}
+
+// The helicopter flies to a goal over the ramp, hovers there and aims its
+// nose gun at the player. Flight to a goal keeps the helicopter's altitude (it moves in the
+// horizontal plane alone), so the goal over the ramp is at its own height.
+fly_to_ramp(player)
+{
+	number = self getentitynumber();
+	// A turret answers only on a vehicle with health.
+	self.health = 1000;
+	goal = (128, 0, self.origin[2]);
+	self setspeed(30, 15);
+	// A hover radius of 0: it stops on the goal and hovers there still.
+	self sethoverparams(0);
+	self setvehgoalpos(goal, true);
+	println("proving_ground: pg_helicopter " + number + " flying from " + self.origin + " to " + goal);
+	self waittill("goal");
+	println("proving_ground: pg_helicopter " + number + " goal, at " + self.origin + ", distance " + distance(self.origin, goal));
+	self setturrettargetent(player);
+	self waittill("turret_on_target");
+	println("proving_ground: pg_helicopter " + number + " turret_on_target, player at " + player.origin);
+	wait 2;
+	println("proving_ground: pg_helicopter " + number + " hovering at " + self.origin + ", distance " + distance(self.origin, goal));
 }
 
 // The jeep run, only when the dvar "scr_proving_ground_jeep" is 1 (on the
