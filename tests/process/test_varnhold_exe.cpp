@@ -205,6 +205,34 @@ std::string CleanRunLog(const std::string &name, const std::string &args)
     EXPECT_EQ(log.find("script runtime error"), std::string::npos) << log;
     return log;
 }
+// What the level script tells of a ride's highest point and last point over
+// the ramp.
+const char *const kHighestFormat = "(%f, %f, %f), last on the ramp at (%f, %f, %f)";
+
+// Reads the numbers after the first "<text>" at or after from by the format;
+// where the text stands, or npos (a failure) when it is missing or the
+// numbers do not follow it.
+template <typename... T>
+size_t ReadAfter(const std::string &log, const std::string &text, size_t from, const char *format, T *...out)
+{
+    const size_t at = log.find(text, from);
+    if (at == std::string::npos)
+    {
+        ADD_FAILURE() << "no \"" << text << "\" in:\n" << log;
+        return at;
+    }
+    // The formats are the callers' literals.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    const int read = sscanf(log.c_str() + at + text.size(), format, out...);
+#pragma GCC diagnostic pop
+    if (read != (int)sizeof...(out))
+    {
+        ADD_FAILURE() << log.substr(at, 160);
+        return std::string::npos;
+    }
+    return at;
+}
 } // namespace
 
 TEST(VarnholdExe, QuitPrintsBannerAndExitsWithZero)
@@ -2555,14 +2583,11 @@ TEST(VarnholdExe, TheReadmesJeepRunDrivesUpTheRampOffItsEndAndOntoTheTerrain)
     // and north.
     const auto terrain = [](float x, float y) { return 64.0f - (x + 480.0f) / 8.0f - (y + 480.0f) / 8.0f; };
 
-    const std::string entered = "proving_ground: enter_vehicle pg_jeep ";
-    const size_t in = log.find(entered);
-    ASSERT_NE(in, std::string::npos) << log;
     int jeep = -1, seat = -1;
     float x, y, z;
-    ASSERT_EQ(5, sscanf(log.c_str() + in + entered.size(), "%d, seat %d, vehicle at (%f, %f, %f)", &jeep, &seat, &x,
-                        &y, &z))
-        << log.substr(in, 120);
+    const size_t in = ReadAfter(log, "proving_ground: enter_vehicle pg_jeep ", 0,
+                                "%d, seat %d, vehicle at (%f, %f, %f)", &jeep, &seat, &x, &y, &z);
+    ASSERT_NE(in, std::string::npos);
     EXPECT_EQ(0, seat) << "the driver's seat";
     // Parked on the terrain where the level has it.
     EXPECT_NEAR(-420.0f, x, 1.0f);
@@ -2577,13 +2602,10 @@ TEST(VarnholdExe, TheReadmesJeepRunDrivesUpTheRampOffItsEndAndOntoTheTerrain)
     EXPECT_GT(seconds, 30) << log;
 
     // On the ramp's top (64 high at its end, x 192), then in the air beyond it.
-    const std::string stood = "proving_ground: pg_jeep " + std::to_string(jeep) + " stood highest at ";
-    const size_t high = log.find(stood, in);
-    ASSERT_NE(high, std::string::npos) << log;
     float hx, hy, hz, rx, ry, rz;
-    ASSERT_EQ(6, sscanf(log.c_str() + high + stood.size(), "(%f, %f, %f), last on the ramp at (%f, %f, %f)", &hx,
-                        &hy, &hz, &rx, &ry, &rz))
-        << log.substr(high, 120);
+    const size_t high = ReadAfter(log, "proving_ground: pg_jeep " + std::to_string(jeep) + " stood highest at ", in,
+                                  kHighestFormat, &hx, &hy, &hz, &rx, &ry, &rz);
+    ASSERT_NE(high, std::string::npos);
     EXPECT_GT(rx, 180.0f) << "at the ramp's end";
     EXPECT_NEAR(64.0f, rz, travel);
     EXPECT_GT(hx, 192.0f) << "highest past the ramp's end";
@@ -2625,14 +2647,11 @@ TEST(VarnholdExe, TheReadmesPhysicsJeepRunDrivesUpTheRampAndOffItsEndUpright)
     EXPECT_EQ(log.find("sv_localCommandFile:"), std::string::npos) << "the file is good: " << log;
     EXPECT_EQ(log.find("no physics vehicle record left"), std::string::npos) << log;
 
-    const std::string entered = "proving_ground: enter_vehicle pg_jeep_physics ";
-    const size_t in = log.find(entered);
-    ASSERT_NE(in, std::string::npos) << log;
     int jeep = -1, seat = -1;
     float x, y, z;
-    ASSERT_EQ(5, sscanf(log.c_str() + in + entered.size(), "%d, seat %d, vehicle at (%f, %f, %f)", &jeep, &seat, &x,
-                        &y, &z))
-        << log.substr(in, 120);
+    const size_t in = ReadAfter(log, "proving_ground: enter_vehicle pg_jeep_physics ", 0,
+                                "%d, seat %d, vehicle at (%f, %f, %f)", &jeep, &seat, &x, &y, &z);
+    ASSERT_NE(in, std::string::npos);
     EXPECT_EQ(0, seat) << "the driver's seat";
     EXPECT_NEAR(-200.0f, x, 2.0f);
     EXPECT_NEAR(0.0f, y, 2.0f);
@@ -2667,13 +2686,11 @@ TEST(VarnholdExe, TheReadmesPhysicsJeepRunDrivesUpTheRampAndOffItsEndUpright)
     EXPECT_GE(grounded, 2) << "on its wheels before the drive and after it";
     EXPECT_GT(maxX, 192.0f) << "beyond the ramp's end";
 
-    const std::string stood = "proving_ground: pg_jeep_physics " + std::to_string(jeep) + " stood highest at ";
-    const size_t high = log.find(stood, in);
-    ASSERT_NE(high, std::string::npos) << log;
     float hx, hy, hz, rx, ry, rz;
-    ASSERT_EQ(6, sscanf(log.c_str() + high + stood.size(), "(%f, %f, %f), last on the ramp at (%f, %f, %f)", &hx,
-                        &hy, &hz, &rx, &ry, &rz))
-        << log.substr(high, 120);
+    const size_t high =
+        ReadAfter(log, "proving_ground: pg_jeep_physics " + std::to_string(jeep) + " stood highest at ", in,
+                  kHighestFormat, &hx, &hy, &hz, &rx, &ry, &rz);
+    ASSERT_NE(high, std::string::npos);
     EXPECT_GT(rx, 160.0f) << "near the ramp's end";
     EXPECT_NEAR((rx - 64.0f) / 2.0f - 9.0f, rz, 10.0f) << "on the ramp's slope";
     EXPECT_NEAR(64.0f, hz, 10.0f) << "about the ramp's top";
