@@ -45,9 +45,10 @@ main()
 	level thread react();
 	level thread paths();
 	level thread turrets();
+	// Before the vehicle count, so that the count stays the map's own.
+	level thread jeep_physics();
 	level thread vehicles();
 	level thread jeep();
-	level thread jeep_physics();
 	level thread cart();
 	wait 0.05;
 	println("proving_ground: door");
