@@ -7,11 +7,13 @@
 // is offered.
 #include "server/sv_local.h"
 
+#include <math.h>
 #include <string.h>
 
 #include "gameshared/gameshared.h"
 #include "server/sv_client_local.h"
 #include "server/sv_local_client.h"
+#include "vehicles/vehicles.h"
 
 namespace
 {
@@ -41,6 +43,15 @@ void SV_PrintPlayerOrigin(int levelTime)
         if (vehicle->inUse && vehicle->s.eType == ET_VEHICLE)
             Com_DevPrintf(CON_CHANNEL_SERVER, "player 0 vehicle %d origin %.1f %.1f %.1f\n", ps.viewlocked_entNum,
                           vehicle->currentOrigin.x, vehicle->currentOrigin.y, vehicle->currentOrigin.z);
+        // A physics vehicle: its wheels on the ground and how upright it rides.
+        const int wheels = VEH_PhysicsWheelsOnGround(vehicle->vehicle);
+        if (wheels >= 0)
+        {
+            const float pitch = vehicle->currentAngles.x * 0.017453293f;
+            const float roll = vehicle->currentAngles.z * 0.017453293f;
+            Com_DevPrintf(CON_CHANNEL_SERVER, "player 0 vehicle %d wheelsOnGround %d up z %.2f\n", ps.viewlocked_entNum,
+                          wheels, cosf(pitch) * cosf(roll));
+        }
     }
     // What the player animation script plays on the legs, and for which
     // move type.

@@ -191,5 +191,8 @@ bool NitrousVeh_GetWater(const void *record, PhysVehicleWater *out);
 
 // Whether the vehicle is a physics vehicle with its record ("launchvehicle" acts on those).
 bool VEH_HasPhysicsState(const Vehicle *vehicle);
+// The wheels of a physics vehicle that touched the ground at its last step;
+// -1 for a vehicle without a physics record.
+int VEH_PhysicsWheelsOnGround(const Vehicle *vehicle);
 
 void Vec3_DivideScalar(float *v, float divisor);

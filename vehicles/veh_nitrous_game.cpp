@@ -394,3 +394,10 @@ bool VEH_HasPhysicsState(const Vehicle *vehicle)
 {
     return vehicle && vehicle->physVehicle;
 }
+
+int VEH_PhysicsWheelsOnGround(const Vehicle *vehicle)
+{
+    if (!VEH_HasPhysicsState(vehicle))
+        return -1;
+    return ((const NitrousVehicle *)vehicle->physVehicle)->wheelsOnGround;
+}

@@ -205,6 +205,34 @@ std::string CleanRunLog(const std::string &name, const std::string &args)
     EXPECT_EQ(log.find("script runtime error"), std::string::npos) << log;
     return log;
 }
+// What the level script tells of a ride's highest point and last point over
+// the ramp.
+const char *const kHighestFormat = "(%f, %f, %f), last on the ramp at (%f, %f, %f)";
+
+// Reads the numbers after the first "<text>" at or after from by the format;
+// where the text stands, or npos (a failure) when it is missing or the
+// numbers do not follow it.
+template <typename... T>
+size_t ReadAfter(const std::string &log, const std::string &text, size_t from, const char *format, T *...out)
+{
+    const size_t at = log.find(text, from);
+    if (at == std::string::npos)
+    {
+        ADD_FAILURE() << "no \"" << text << "\" in:\n" << log;
+        return at;
+    }
+    // The formats are the callers' literals.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    const int read = sscanf(log.c_str() + at + text.size(), format, out...);
+#pragma GCC diagnostic pop
+    if (read != (int)sizeof...(out))
+    {
+        ADD_FAILURE() << log.substr(at, 160);
+        return std::string::npos;
+    }
+    return at;
+}
 } // namespace
 
 TEST(VarnholdExe, QuitPrintsBannerAndExitsWithZero)
@@ -2555,14 +2583,11 @@ TEST(VarnholdExe, TheReadmesJeepRunDrivesUpTheRampOffItsEndAndOntoTheTerrain)
     // and north.
     const auto terrain = [](float x, float y) { return 64.0f - (x + 480.0f) / 8.0f - (y + 480.0f) / 8.0f; };
 
-    const std::string entered = "proving_ground: enter_vehicle pg_jeep ";
-    const size_t in = log.find(entered);
-    ASSERT_NE(in, std::string::npos) << log;
     int jeep = -1, seat = -1;
     float x, y, z;
-    ASSERT_EQ(5, sscanf(log.c_str() + in + entered.size(), "%d, seat %d, vehicle at (%f, %f, %f)", &jeep, &seat, &x,
-                        &y, &z))
-        << log.substr(in, 120);
+    const size_t in = ReadAfter(log, "proving_ground: enter_vehicle pg_jeep ", 0,
+                                "%d, seat %d, vehicle at (%f, %f, %f)", &jeep, &seat, &x, &y, &z);
+    ASSERT_NE(in, std::string::npos);
     EXPECT_EQ(0, seat) << "the driver's seat";
     // Parked on the terrain where the level has it.
     EXPECT_NEAR(-420.0f, x, 1.0f);
@@ -2577,13 +2602,10 @@ TEST(VarnholdExe, TheReadmesJeepRunDrivesUpTheRampOffItsEndAndOntoTheTerrain)
     EXPECT_GT(seconds, 30) << log;
 
     // On the ramp's top (64 high at its end, x 192), then in the air beyond it.
-    const std::string stood = "proving_ground: pg_jeep " + std::to_string(jeep) + " stood highest at ";
-    const size_t high = log.find(stood, in);
-    ASSERT_NE(high, std::string::npos) << log;
     float hx, hy, hz, rx, ry, rz;
-    ASSERT_EQ(6, sscanf(log.c_str() + high + stood.size(), "(%f, %f, %f), last on the ramp at (%f, %f, %f)", &hx,
-                        &hy, &hz, &rx, &ry, &rz))
-        << log.substr(high, 120);
+    const size_t high = ReadAfter(log, "proving_ground: pg_jeep " + std::to_string(jeep) + " stood highest at ", in,
+                                  kHighestFormat, &hx, &hy, &hz, &rx, &ry, &rz);
+    ASSERT_NE(high, std::string::npos);
     EXPECT_GT(rx, 180.0f) << "at the ramp's end";
     EXPECT_NEAR(64.0f, rz, travel);
     EXPECT_GT(hx, 192.0f) << "highest past the ramp's end";
@@ -2656,6 +2678,78 @@ TEST(VarnholdExe, TheReadmesVehiclesRunDrivesTheLoopAndHoversTheHelicopterOverTh
     EXPECT_NEAR(128.0f, x, 0.5f) << "still on the goal";
     EXPECT_NEAR(0.0f, y, 0.5f);
     EXPECT_NEAR(180.0f, z, 0.5f);
+}
+
+// The README's physics jeep run: the player walks to the physics jeep west of
+// the ramp, gets in, drives it east up the ramp and off its end with the
+// throttle button, brakes short of the east wall and gets out. The feed tells
+// its origin, its wheels on the ground and its up axis each second; it stays
+// upright throughout. Its origin rides 9 units under the plain jeep's, so on
+// the ramp's top (64 high at x 192) it stands about 55 high and flies to 64.
+TEST(VarnholdExe, TheReadmesPhysicsJeepRunDrivesUpTheRampAndOffItsEndUpright)
+{
+    const std::string log =
+        CleanRunLog("jeep_physics", "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
+                                    "+set scr_proving_ground_jeep_physics 1 "
+                                    "+set sv_localCommandFile commands/proving_ground_jeep_physics.cmds "
+                                    "+set leave \"wait 500;quit\" +devmap proving_ground +set fixedtime 50 "
+                                    "+vstr leave");
+    EXPECT_EQ(log.find("sv_localCommandFile:"), std::string::npos) << "the file is good: " << log;
+    EXPECT_EQ(log.find("no physics vehicle record left"), std::string::npos) << log;
+
+    int jeep = -1, seat = -1;
+    float x, y, z;
+    const size_t in = ReadAfter(log, "proving_ground: enter_vehicle pg_jeep_physics ", 0,
+                                "%d, seat %d, vehicle at (%f, %f, %f)", &jeep, &seat, &x, &y, &z);
+    ASSERT_NE(in, std::string::npos);
+    EXPECT_EQ(0, seat) << "the driver's seat";
+    EXPECT_NEAR(-200.0f, x, 2.0f);
+    EXPECT_NEAR(0.0f, y, 2.0f);
+
+    // Each second: the origin, then the wheels on the ground and the up axis.
+    const std::string feed = "player 0 vehicle " + std::to_string(jeep) + " ";
+    int origins = 0, wheelLines = 0, grounded = 0;
+    float maxX = -1e9f;
+    for (size_t at = log.find(feed, in); at != std::string::npos; at = log.find(feed, at + 1))
+    {
+        const char *line = log.c_str() + at + feed.size();
+        float ox, oy, oz, up;
+        int wheels;
+        if (sscanf(line, "origin %f %f %f", &ox, &oy, &oz) == 3)
+        {
+            ++origins;
+            maxX = std::max(maxX, ox);
+        }
+        else if (sscanf(line, "wheelsOnGround %d up z %f", &wheels, &up) == 2)
+        {
+            ++wheelLines;
+            EXPECT_GE(wheels, 0);
+            EXPECT_LE(wheels, 4);
+            grounded += wheels == 4;
+            EXPECT_GT(up, 0.5f) << "upright: " << log.substr(at, 60);
+        }
+        else
+            ADD_FAILURE() << log.substr(at, 80);
+    }
+    EXPECT_GE(origins, 4) << log;
+    EXPECT_EQ(origins, wheelLines) << log;
+    EXPECT_GE(grounded, 2) << "on its wheels before the drive and after it";
+    EXPECT_GT(maxX, 192.0f) << "beyond the ramp's end";
+
+    float hx, hy, hz, rx, ry, rz;
+    const size_t high =
+        ReadAfter(log, "proving_ground: pg_jeep_physics " + std::to_string(jeep) + " stood highest at ", in,
+                  kHighestFormat, &hx, &hy, &hz, &rx, &ry, &rz);
+    ASSERT_NE(high, std::string::npos);
+    EXPECT_GT(rx, 160.0f) << "near the ramp's end";
+    EXPECT_NEAR((rx - 64.0f) / 2.0f - 9.0f, rz, 10.0f) << "on the ramp's slope";
+    EXPECT_NEAR(64.0f, hz, 10.0f) << "about the ramp's top";
+    EXPECT_GT(hx, 160.0f);
+
+    const std::string left = "proving_ground: exit_vehicle pg_jeep_physics " + std::to_string(jeep) + ", seat 0";
+    const size_t out = log.find(left, high);
+    ASSERT_NE(out, std::string::npos) << log;
+    EXPECT_EQ(log.find(feed, out), std::string::npos) << "no vehicle once he is out";
 }
 
 // The README's react run: with "scr_proving_ground_ai" 2 the player's

@@ -45,6 +45,8 @@ main()
 	level thread react();
 	level thread paths();
 	level thread turrets();
+	// Before the vehicle count, so that the count stays the map's own.
+	level thread jeep_physics();
 	level thread vehicles();
 	level thread jeep();
 	level thread scripted_vehicles();
@@ -1451,6 +1453,31 @@ track_highest(vehicle)
 			self.ramp_end = o;
 		wait 0.05;
 	}
+}
+
+// The physics jeep run, only when the dvar "scr_proving_ground_jeep_physics"
+// is 1; otherwise the physics jeep goes at once, so that the other runs keep
+// their vehicles as they were. The log tells the ride as in the jeep run; the
+// loopback feed tells the jeep's origin, its wheels on the ground and its up
+// axis each second.
+jeep_physics()
+{
+	jeep = getent("pg_jeep_physics", "targetname");
+	if (getdvarint("scr_proving_ground_jeep_physics") != 1)
+	{
+		if (isdefined(jeep))
+			jeep delete();
+		return;
+	}
+	if (!isdefined(jeep))
+	{
+		println("proving_ground: no physics jeep");
+		return;
+	}
+	level waittill("connected", player);
+	player thread report_ride("enter_vehicle");
+	player thread report_ride("exit_vehicle");
+	player thread report_highest();
 }
 
 report_ride(note)
