@@ -110,6 +110,14 @@ TEST_F(VehicleMethodsL, EachRowWritesTheRecordOrRefusesWithItsText)
              veh->speed = 0;
          },
          "ERR entity 100 is at rest ( speed of 0 ), new speed is needed to make plane move.", nullptr},
+        // A curve of no length (every point at the plane) is refused at the call.
+        {"setplanegoalpos", {V(7, 8, 9)},
+         [this] {
+             Info().type = VEH_PLANE;
+             veh->speed = 100;
+             veh->origin = Vec3{7, 8, 9};
+         },
+         "ERR entity 100: a plane goal at the plane itself has no length to fly.", nullptr},
         {"setplanegoalpos", {}, nullptr, "ERR parameter 1 does not exist", nullptr},
         {"setplanegoalpos",
          {V(100, 0, 0), V(200, 0, 0), V(300, 0, 0), V(400, 0, 0), V(500, 0, 0), V(600, 0, 0), V(700, 0, 0),
