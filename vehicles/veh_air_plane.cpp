@@ -12,7 +12,6 @@ namespace
 {
 using vehair::kStep;
 
-constexpr float kMphToUnits = 17.6f;
 constexpr float kCurveLeadUnits = 40.0f;    // how far ahead on the curve the nose points
 constexpr float kWalkStepUnits = 0.5f;      // the chord of one step of the walk along the curve
 constexpr float kRollStartFraction = 0.2f;  // no banking before this share of the curve
@@ -122,7 +121,7 @@ const char *VEH_SetPlaneGoalPos(GameEntity *ent, const Vec3 *points, int count, 
         return va("entity %i is not a plane, only a plane flies to a plane goal.", ent->s.number);
     if (count < 1 || count > VEH_PLANE_POINTS_MAX)
         return va("a plane goal takes 1 to %i points, not %i.", VEH_PLANE_POINTS_MAX, count);
-    const float goalSpeed = hasSpeed ? speedMph * kMphToUnits : veh->speed;
+    const float goalSpeed = hasSpeed ? speedMph * VEH_MPH_TO_UNITS : veh->speed;
     if (!(goalSpeed > 0.0f))
         return va("entity %i is at rest ( speed of 0 ), new speed is needed to make plane move.", ent->s.number);
     // A flight that goes nowhere has no length to spread the speed over.

@@ -19,7 +19,6 @@ enum
     ENTINFO_TEXT_CHARS = 128,
 };
 
-constexpr float kUnitsPerMph = 17.6f;
 constexpr float kRadiansPerDegree = 0.017453292f;
 constexpr float kTextScalePerUnit = 0.003103525f;
 constexpr float kTextLineSpacing = 12.0f;
@@ -80,11 +79,12 @@ void DrawText(const GameEntity *ent, const Vehicle *veh, float distance)
     const float scale = gdvar.g_entinfo_scale->current.value * distance * kTextScalePerUnit;
     Vec3 at = Vec3Scale(Vec3Add(ent->absmin, ent->absmax), 0.5f);
     char text[ENTINFO_TEXT_CHARS];
-    snprintf(text, sizeof(text), "speed cur: %0.1f, goal: %0.1f", veh->speed / kUnitsPerMph,
-             veh->goalSpeed / kUnitsPerMph);
+    snprintf(text, sizeof(text), "speed cur: %0.1f, goal: %0.1f", veh->speed / VEH_MPH_TO_UNITS,
+             veh->goalSpeed / VEH_MPH_TO_UNITS);
     AddLine(&at, scale, text);
-    snprintf(text, sizeof(text), "accel: %0.1f maxAccel %0.1f maxDecel %0.1f", Vec3Length(veh->accel) / kUnitsPerMph,
-             veh->accelRate / kUnitsPerMph, veh->decelRate / kUnitsPerMph);
+    snprintf(text, sizeof(text), "accel: %0.1f maxAccel %0.1f maxDecel %0.1f",
+             Vec3Length(veh->accel) / VEH_MPH_TO_UNITS, veh->accelRate / VEH_MPH_TO_UNITS,
+             veh->decelRate / VEH_MPH_TO_UNITS);
     AddLine(&at, scale, text);
     snprintf(text, sizeof(text), "<%0.1f %0.1f %0.1f> distToGoal: %0.1f", veh->goalPos.x, veh->goalPos.y,
              veh->goalPos.z, Vec3Distance(veh->origin, veh->goalPos));

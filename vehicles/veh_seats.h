@@ -49,8 +49,7 @@ bool VEH_GetSeatFiringOrigin(int seat, GameEntity *vehicle, Vec3 *origin, Vec3 *
 int VEH_GetDriverEntNum(const GameEntity *vehicle);
 GameEntity *VEH_GetSeat(const GameEntity *vehicle, int seat);
 // Stores the seat's occupant; without a vehicle record or outside the seats
-// the script error "VEH_SetSeatOccupantEntNum(): Invalid vehicle/seat
-// specification" and 1023, else the number stored.
+// a script error naming the call, and 1023; else the number stored.
 int VEH_SetSeatOccupantEntNum(GameEntity *vehicle, int seat, int entNum);
 // A seat the definition lacks is the drop error "G_IsVehicleSeatOccupied()
 // called on invalid seat position\n".
