@@ -7,7 +7,10 @@
 // to cold ratios; the aim is at most 0.05. Within a run the sources and
 // cache entries are kept in memory and only looked at (size and write
 // time), so a warm round opens no file; the warm round of a new run, which
-// reads every source and entry once, is a case of its own. Two cases show
+// reads every source and entry once, is a case of its own, and is paired
+// with opening and reading the same files alone: under the emulation layer a
+// file open costs about 0.15 ms whatever the threads, so the two files a
+// variant already come to about a fifth of a cold round. Two cases show
 // what reading costs: the sources through the search path, and their texts
 // assembled, which a hit needs to find its entry.
 #include <benchmark/benchmark.h>
@@ -274,6 +277,85 @@ void BM_RegisterShaderVariantsWarmNewRun(benchmark::State &state)
     state.counters["variants"] = VARIANT_COUNT;
 }
 BENCHMARK(BM_RegisterShaderVariantsWarmNewRun)->Unit(benchmark::kMillisecond);
+
+// What a new run cannot go below on this platform: opening, reading and
+// closing the same files (every variant's source, the library file and every
+// cache entry) with the plain system calls, nothing else done. Paired with a
+// cold round and the new run's warm round, each iteration; the medians of the
+// three ratios are printed.
+std::vector<std::string> ListFolder(const std::string &folder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do
+    {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            names.push_back(folder + "\\" + found.cFileName);
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    return names;
+}
+
+// Bytes read from all the files, or -1 when one does not open.
+long long ReadFilesPlainly(const std::vector<std::string> &paths)
+{
+    static std::vector<char> buffer(1 << 20);
+    long long total = 0;
+    for (const std::string &path : paths)
+    {
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return -1;
+        DWORD got = 0;
+        if (!ReadFile(file, buffer.data(), (DWORD)buffer.size(), &got, nullptr))
+            got = 0;
+        total += got;
+        CloseHandle(file);
+    }
+    return total;
+}
+
+void BM_RegisterShaderVariantsWarmNewRunOverTheFilesAlone(benchmark::State &state)
+{
+    EnsureTree();
+    std::vector<double> newRunOverCold;
+    std::vector<double> newRunOverFiles;
+    std::vector<double> filesOverCold;
+    for (auto _ : state)
+    {
+        std::vector<uint8_t> coldCode;
+        std::vector<uint8_t> warmCode;
+        double cold = TimedRound(true, &coldCode);
+        std::vector<std::string> paths = ListFolder(g_cacheFolder);
+        size_t entries = paths.size();
+        for (int i = 0; i < VARIANT_COUNT; ++i)
+            paths.push_back(g_root + "\\base\\main_shared\\shaders\\" + VariantName(i));
+        paths.push_back(g_root + "\\base\\main_shared\\shaders\\lib\\bench_common.hlsl");
+        Material_ForgetShaderFiles();
+        double newRun = TimedRound(false, &warmCode);
+        auto start = std::chrono::steady_clock::now();
+        long long bytes = ReadFilesPlainly(paths);
+        double files = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (coldCode.empty() || coldCode != warmCode)
+            state.SkipWithError("the cached code differs from the compiled code");
+        if (entries != (size_t)VARIANT_COUNT || bytes <= 0)
+            state.SkipWithError("the cache does not hold one entry a variant");
+        newRunOverCold.push_back(newRun / cold);
+        newRunOverFiles.push_back(newRun / files);
+        filesOverCold.push_back(files / cold);
+    }
+    state.counters["newrun_over_cold"] = BenchMedian(newRunOverCold);
+    state.counters["newrun_over_files"] = BenchMedian(newRunOverFiles);
+    state.counters["files_over_cold"] = BenchMedian(filesOverCold);
+    printf("shader variants, a new run: warm/cold = %.4f; warm/the same files opened and read alone = %.2f; "
+           "the files alone/cold = %.4f\n",
+           BenchMedian(newRunOverCold), BenchMedian(newRunOverFiles), BenchMedian(filesOverCold));
+}
+BENCHMARK(BM_RegisterShaderVariantsWarmNewRunOverTheFilesAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Reading each variant's source through the search path, and assembling its
 // text (from the kept files after the first round).
