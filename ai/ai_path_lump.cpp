@@ -9,6 +9,7 @@
 #include "ai/ai_path_local.h"
 
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #include <stddef.h>
 #include <string.h>
 
@@ -19,6 +20,15 @@ namespace
 {
 // A lump buffer filled for writing but not yet handed over.
 uint8_t *s_unsavedLump;
+// Whether the links may be converted with the byte shuffle, where the
+// processor has it (Path_AllowLumpByteShuffle).
+bool s_byteShuffleAllowed = true;
+
+bool HasByteShuffle()
+{
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3") != 0);
+    return has;
+}
 
 // The lump's fields are little-endian, as the machine the engine runs on:
 // they load whole, wherever they fall.
@@ -224,24 +234,30 @@ void ConvertLinksOneByOne(const uint8_t *p, uint32_t count, const PathNode *node
     }
 }
 
-void ConvertNodeLinks(const uint8_t *p, uint32_t count, const PathNode *node, PathLink *out)
+// Four links at a time with the byte shuffle of processors that have it:
+// three overlapping loads, one shuffle for each 16 bytes out.
+__attribute__((target("ssse3"))) void ConvertQuadsByteShuffle(const uint8_t *p, uint32_t quads, PathLink *out)
 {
-    static_assert(offsetof(PathLink, cost) == 0 && offsetof(PathLink, target) == 4 &&
-                      offsetof(PathLink, disconnectCount) == 6 && offsetof(PathLink, negotiation) == 7 &&
-                      offsetof(PathLink, badPlaceCount) == 8,
-                  "PathLink is written as three words");
-    const bool mayNegotiate = node->type == NODE_NEGOTIATION_BEGIN && node->target;
-    if (mayNegotiate)
+    const __m128i pickA = _mm_setr_epi8(2, 3, 4, 5, 0, 1, -1, -1, -1, -1, -1, -1, 8, 9, 10, 11);
+    const __m128i pickB = _mm_setr_epi8(0, 1, -1, -1, -1, -1, -1, -1, 8, 9, 10, 11, 6, 7, -1, -1);
+    const __m128i pickC = _mm_setr_epi8(-1, -1, -1, -1, 12, 13, 14, 15, 10, 11, -1, -1, -1, -1, -1, -1);
+    for (uint32_t k = 0; k < quads; ++k, p += 4 * LUMP_LINK_BYTES, out += 4)
     {
-        ConvertLinksOneByOne(p, count, node, true, out);
-        return;
+        __m128i *o = (__m128i *)out;
+        _mm_storeu_si128(o + 0, _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)p), pickA));
+        _mm_storeu_si128(o + 1, _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(p + 6)), pickB));
+        _mm_storeu_si128(o + 2, _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(p + 8)), pickC));
     }
+}
+
+// The same with the moves of every processor the engine runs on.
+void ConvertQuadsLaneMoves(const uint8_t *p, uint32_t quads, PathLink *out)
+{
     const __m128i keepA = _mm_setr_epi16(-1, -1, -1, 0, 0, 0, -1, -1);
     const __m128i keepLane0 = _mm_setr_epi16(-1, 0, 0, 0, 0, 0, 0, 0);
     const __m128i keepB = _mm_setr_epi16(0, 0, 0, 0, -1, -1, -1, 0);
     const __m128i keepC = _mm_setr_epi16(0, 0, -1, -1, 0, 0, 0, 0);
     const __m128i keepLane4 = _mm_setr_epi16(0, 0, 0, 0, -1, 0, 0, 0);
-    const uint32_t quads = count / 4;
     for (uint32_t k = 0; k < quads; ++k, p += 4 * LUMP_LINK_BYTES, out += 4)
     {
         // x: T0 L0 H0 T1 L1 H1 T2 L2; y: L1 H1 T2 L2 H2 T3 L3 H3.
@@ -259,6 +275,27 @@ void ConvertNodeLinks(const uint8_t *p, uint32_t count, const PathNode *node, Pa
         _mm_storeu_si128(o + 1, b);
         _mm_storeu_si128(o + 2, c);
     }
+}
+
+void ConvertNodeLinks(const uint8_t *p, uint32_t count, const PathNode *node, bool byteShuffle, PathLink *out)
+{
+    static_assert(offsetof(PathLink, cost) == 0 && offsetof(PathLink, target) == 4 &&
+                      offsetof(PathLink, disconnectCount) == 6 && offsetof(PathLink, negotiation) == 7 &&
+                      offsetof(PathLink, badPlaceCount) == 8,
+                  "PathLink is written as three words");
+    const bool mayNegotiate = node->type == NODE_NEGOTIATION_BEGIN && node->target;
+    if (mayNegotiate)
+    {
+        ConvertLinksOneByOne(p, count, node, true, out);
+        return;
+    }
+    const uint32_t quads = count / 4;
+    if (byteShuffle)
+        ConvertQuadsByteShuffle(p, quads, out);
+    else
+        ConvertQuadsLaneMoves(p, quads, out);
+    p += quads * 4 * LUMP_LINK_BYTES;
+    out += quads * 4;
     ConvertLinksOneByOne(p, count - quads * 4, node, false, out);
 }
 
@@ -274,6 +311,7 @@ bool InstallLump(const uint8_t *lump, uint32_t length, uint32_t nodeCount, uint3
     uint8_t *vis = LevelVis(visBytes);
     if (!Path_UnpackVis(lump + visAt, length - visAt, vis, visBytes))
         return false;
+    const bool byteShuffle = s_byteShuffleAllowed && HasByteShuffle();
     uint32_t at = LUMP_HEADER_BYTES;
     PathLink *out = links;
     for (uint32_t n = 0; n < nodeCount; ++n)
@@ -282,7 +320,7 @@ bool InstallLump(const uint8_t *lump, uint32_t length, uint32_t nodeCount, uint3
         uint32_t count = ReadU16(lump + at);
         at += 2;
         node->totalLinkCount = (uint16_t)count;
-        ConvertNodeLinks(lump + at, count, node, out);
+        ConvertNodeLinks(lump + at, count, node, byteShuffle, out);
         at += count * LUMP_LINK_BYTES;
         out += count;
     }
@@ -290,6 +328,13 @@ bool InstallLump(const uint8_t *lump, uint32_t length, uint32_t nodeCount, uint3
     return true;
 }
 } // namespace
+
+bool Path_AllowLumpByteShuffle(bool allowed)
+{
+    const bool before = s_byteShuffleAllowed;
+    s_byteShuffleAllowed = allowed;
+    return before;
+}
 
 bool Path_IsSafeMapName(const char *name)
 {
@@ -384,22 +429,34 @@ bool Path_UnpackVis(const uint8_t *in, uint32_t inSize, uint8_t *out, uint32_t o
 {
     uint32_t o = 0;
     uint32_t p = 0;
-    while (outSize - o >= VIS_WIDE_ROOM && inSize - p >= VIS_WIDE_ROOM)
+    if (outSize >= VIS_WIDE_ROOM && inSize >= VIS_WIDE_ROOM)
     {
-        uint8_t control = in[p++];
-        if (control < 0x80)
+        // Pointers and their last wide starts: few enough values to stay in
+        // registers.
+        uint8_t *to = out;
+        const uint8_t *from = in;
+        uint8_t *const toLast = out + (outSize - VIS_WIDE_ROOM);
+        const uint8_t *const fromLast = in + (inSize - VIS_WIDE_ROOM);
+        while (to <= toLast && from <= fromLast)
         {
-            StoreZeros(out + o);
-            o += control;
-            out[o++] = in[p++];
-            continue;
+            const uint32_t control = from[0];
+            if (control < 0x80)
+            {
+                StoreZeros(to);
+                to[control] = from[1];
+                to += control + 1;
+                from += 2;
+                continue;
+            }
+            if (control == 0xFF)
+                return false;   // a literal run of no bytes: never written
+            const uint32_t length = 255u - control;
+            StoreBytes(to, from + 1);
+            to += length;
+            from += 1 + length;
         }
-        if (control == 0xFF)
-            return false;   // a literal run of no bytes: never written
-        uint32_t length = 255u - control;
-        StoreBytes(out + o, in + p);
-        o += length;
-        p += length;
+        o = (uint32_t)(to - out);
+        p = (uint32_t)(from - in);
     }
     // The rest byte-exact, every run cut at the buffer's end.
     while (o < outSize)
