@@ -6,6 +6,11 @@
 // every target against the node count, the links of all nodes together
 // against PATH_MAX_TOTAL_LINKS, and the unpacking never writes past the
 // visibility buffer. A damaged lump reads as a map without paths.
+//
+// The largest graph a level holds is read at every level start: the links
+// are checked eight at a time and converted four at a time with 16-byte
+// vectors, and the visibility runs are written in 16-byte blocks; each is
+// held to a plain reader by the tests.
 #include "ai/ai_path_local.h"
 
 #include <emmintrin.h>
@@ -24,6 +29,7 @@ uint8_t *s_unsavedLump;
 // processor has it (Path_AllowLumpByteShuffle).
 bool s_byteShuffleAllowed = true;
 
+// Whether the processor has the byte shuffle (asked once).
 bool HasByteShuffle()
 {
     static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3") != 0);
