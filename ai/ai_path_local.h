@@ -96,6 +96,10 @@ bool Path_IsSafeMapName(const char *name);
 // graph cleared, for a missing, damaged or other-version lump; a node count
 // that differs from the level's ends the level.
 bool Path_ReadLump(const uint8_t *lump, uint32_t length);
+// Whether the read may convert links with the processor's byte shuffle where
+// it has one (the default); without, it takes the lane moves every processor
+// has, with the same result. Returns the setting before.
+bool Path_AllowLumpByteShuffle(bool allowed);
 // The lump of the level's graph; out holds Path_LumpCapacity() bytes (0 when
 // that would not fit in memory). Returns the bytes written.
 uint32_t Path_LumpCapacity();

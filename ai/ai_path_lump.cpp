@@ -6,9 +6,16 @@
 // every target against the node count, the links of all nodes together
 // against PATH_MAX_TOTAL_LINKS, and the unpacking never writes past the
 // visibility buffer. A damaged lump reads as a map without paths.
+//
+// The largest graph a level holds is read at every level start: the links
+// are checked eight at a time and converted four at a time with 16-byte
+// vectors, and the visibility runs are written in 16-byte blocks; each is
+// held to a plain reader by the tests.
 #include "ai/ai_path_local.h"
 
-#include <math.h>
+#include <emmintrin.h>
+#include <tmmintrin.h>
+#include <stddef.h>
 #include <string.h>
 
 #include "collision/collision.h"
@@ -18,20 +25,30 @@ namespace
 {
 // A lump buffer filled for writing but not yet handed over.
 uint8_t *s_unsavedLump;
+// Whether the links may be converted with the byte shuffle, where the
+// processor has it (Path_AllowLumpByteShuffle).
+bool s_byteShuffleAllowed = true;
 
+// Whether the processor has the byte shuffle (asked once).
+bool HasByteShuffle()
+{
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3") != 0);
+    return has;
+}
+
+// The lump's fields are little-endian, as the machine the engine runs on:
+// they load whole, wherever they fall.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the path lump is read on a little-endian machine");
 uint16_t ReadU16(const uint8_t *p)
 {
-    return (uint16_t)(p[0] | (p[1] << 8));
+    uint16_t value;
+    memcpy(&value, p, 2);
+    return value;
 }
 uint32_t ReadU32(const uint8_t *p)
 {
-    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
-}
-float ReadF32(const uint8_t *p)
-{
-    uint32_t bits = ReadU32(p);
-    float value;
-    memcpy(&value, &bits, 4);
+    uint32_t value;
+    memcpy(&value, p, 4);
     return value;
 }
 uint8_t *PutU16(uint8_t *p, uint32_t value)
@@ -87,6 +104,80 @@ uint8_t *LevelVis(uint32_t bytes)
     return g_path.vis;
 }
 
+// A stored distance is a length: finite and not below zero (a negative zero
+// is zero).
+bool IsDistanceBits(uint32_t bits)
+{
+    return bits < 0x7F800000u || bits == 0x80000000u;
+}
+
+// Whether the count links at p, from the first, all lead to a node and have
+// a length; the reason for the first that does not otherwise.
+bool CheckLinksOneByOne(const uint8_t *p, uint32_t count, uint32_t nodeCount, const char **reason)
+{
+    for (uint32_t l = 0; l < count; ++l, p += LUMP_LINK_BYTES)
+    {
+        if (ReadU16(p) >= nodeCount)
+        {
+            *reason = "a link of the path lump leads to a node that does not exist";
+            return false;
+        }
+        if (!IsDistanceBits(ReadU32(p + 2)))
+        {
+            *reason = "a link of the path lump has a length that is not a distance";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The links are checked eight at a time (48 bytes, three 16-bit vectors):
+// seen as 16-bit lanes a link is its target, the low half of its distance
+// and the high half, and each lane has a largest sound value: the last node,
+// any, and 0x7F7F (a distance below 0x7F800000 is finite and not negative).
+// What a lane holds above its bound is gathered without a branch; a block of
+// links with anything above shows a bad link (or a negative zero, which is
+// sound), and the node is then checked again link by link.
+enum
+{
+    LINK_BLOCK_LINKS = 8,
+    LINK_BLOCK_BYTES = LINK_BLOCK_LINKS * LUMP_LINK_BYTES,
+};
+struct LinkBounds
+{
+    __m128i lane[3];
+};
+
+LinkBounds LinkBoundsFor(uint32_t nodeCount)
+{
+    alignas(16) uint16_t bounds[LINK_BLOCK_BYTES / 2];
+    const uint16_t perField[3] = {(uint16_t)(nodeCount - 1), 0xFFFF, 0x7F7F};
+    for (uint32_t i = 0; i < LINK_BLOCK_BYTES / 2; ++i)
+        bounds[i] = perField[i % 3];
+    LinkBounds b;
+    for (int v = 0; v < 3; ++v)
+        b.lane[v] = _mm_load_si128((const __m128i *)bounds + v);
+    return b;
+}
+
+bool CheckNodeLinks(const uint8_t *p, uint32_t count, uint32_t nodeCount, const LinkBounds &bounds,
+                    const char **reason)
+{
+    const uint32_t blocks = count / LINK_BLOCK_LINKS;
+    __m128i above = _mm_setzero_si128();
+    const uint8_t *q = p;
+    for (uint32_t b = 0; b < blocks; ++b, q += LINK_BLOCK_BYTES)
+    {
+        const __m128i *v = (const __m128i *)q;
+        above = _mm_or_si128(above, _mm_subs_epu16(_mm_loadu_si128(v + 0), bounds.lane[0]));
+        above = _mm_or_si128(above, _mm_subs_epu16(_mm_loadu_si128(v + 1), bounds.lane[1]));
+        above = _mm_or_si128(above, _mm_subs_epu16(_mm_loadu_si128(v + 2), bounds.lane[2]));
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(above, _mm_setzero_si128())) != 0xFFFF)
+        return CheckLinksOneByOne(p, count, nodeCount, reason);
+    return CheckLinksOneByOne(q, count - blocks * LINK_BLOCK_LINKS, nodeCount, reason);
+}
+
 // The links part of a lump body (after the header): false, with the reason,
 // when a count runs past the bytes left, a target is not a node, a distance
 // is not a finite length or the links of all nodes pass the limit. On
@@ -97,6 +188,7 @@ bool CheckLinks(const uint8_t *lump, uint32_t length, uint32_t nodeCount, uint32
 {
     uint32_t at = LUMP_HEADER_BYTES;
     uint32_t links = 0;
+    const LinkBounds bounds = LinkBoundsFor(nodeCount);
     for (uint32_t n = 0; n < nodeCount; ++n)
     {
         if (length - at < 2)
@@ -116,25 +208,101 @@ bool CheckLinks(const uint8_t *lump, uint32_t length, uint32_t nodeCount, uint32
             *reason = "the links run past the end of the path lump";
             return false;
         }
-        for (uint32_t l = 0; l < count; ++l, at += LUMP_LINK_BYTES)
-        {
-            if (ReadU16(lump + at) >= nodeCount)
-            {
-                *reason = "a link of the path lump leads to a node that does not exist";
-                return false;
-            }
-            float cost = ReadF32(lump + at + 2);
-            if (!isfinite(cost) || cost < 0.0f)
-            {
-                *reason = "a link of the path lump has a length that is not a distance";
-                return false;
-            }
-        }
+        if (!CheckNodeLinks(lump + at, count, nodeCount, bounds, reason))
+            return false;
+        at += count * LUMP_LINK_BYTES;
         links += count;
     }
     *total = links;
     *visAt = at;
     return true;
+}
+
+// A node's checked links in the level's layout: three words each, the
+// distance, the target with the negotiation flag in its top byte, and the
+// clear counts. Only a negotiation begin node that names a target can have a
+// negotiation link; the links of every other node are converted four at a
+// time (24 bytes in, 48 out) by moving 16-bit lanes: a link in is its target
+// T, the low half L and the high half H of its distance, and four links out
+// are the lanes L0 H0 T0 0 0 0 L1 H1 | T1 0 0 0 L2 H2 T2 0 | 0 0 L3 H3 T3 0 0 0.
+void ConvertLinksOneByOne(const uint8_t *p, uint32_t count, const PathNode *node, bool mayNegotiate, PathLink *out)
+{
+    const uint32_t clear = 0;
+    for (const uint8_t *end = p + (size_t)count * LUMP_LINK_BYTES; p != end; p += LUMP_LINK_BYTES, ++out)
+    {
+        uint32_t target = ReadU16(p);
+        if (mayNegotiate && IsNegotiationLink(node, &g_path.nodes[target]))
+            target |= 1u << 24;
+        uint8_t *o = (uint8_t *)out;
+        memcpy(o, p + 2, 4);
+        memcpy(o + 4, &target, 4);
+        memcpy(o + 8, &clear, 4);
+    }
+}
+
+// Four links at a time with the byte shuffle of processors that have it:
+// three overlapping loads, one shuffle for each 16 bytes out.
+__attribute__((target("ssse3"))) void ConvertQuadsByteShuffle(const uint8_t *p, uint32_t quads, PathLink *out)
+{
+    const __m128i pickA = _mm_setr_epi8(2, 3, 4, 5, 0, 1, -1, -1, -1, -1, -1, -1, 8, 9, 10, 11);
+    const __m128i pickB = _mm_setr_epi8(0, 1, -1, -1, -1, -1, -1, -1, 8, 9, 10, 11, 6, 7, -1, -1);
+    const __m128i pickC = _mm_setr_epi8(-1, -1, -1, -1, 12, 13, 14, 15, 10, 11, -1, -1, -1, -1, -1, -1);
+    for (uint32_t k = 0; k < quads; ++k, p += 4 * LUMP_LINK_BYTES, out += 4)
+    {
+        __m128i *o = (__m128i *)out;
+        _mm_storeu_si128(o + 0, _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)p), pickA));
+        _mm_storeu_si128(o + 1, _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(p + 6)), pickB));
+        _mm_storeu_si128(o + 2, _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(p + 8)), pickC));
+    }
+}
+
+// The same with the moves of every processor the engine runs on.
+void ConvertQuadsLaneMoves(const uint8_t *p, uint32_t quads, PathLink *out)
+{
+    const __m128i keepA = _mm_setr_epi16(-1, -1, -1, 0, 0, 0, -1, -1);
+    const __m128i keepLane0 = _mm_setr_epi16(-1, 0, 0, 0, 0, 0, 0, 0);
+    const __m128i keepB = _mm_setr_epi16(0, 0, 0, 0, -1, -1, -1, 0);
+    const __m128i keepC = _mm_setr_epi16(0, 0, -1, -1, 0, 0, 0, 0);
+    const __m128i keepLane4 = _mm_setr_epi16(0, 0, 0, 0, -1, 0, 0, 0);
+    for (uint32_t k = 0; k < quads; ++k, p += 4 * LUMP_LINK_BYTES, out += 4)
+    {
+        // x: T0 L0 H0 T1 L1 H1 T2 L2; y: L1 H1 T2 L2 H2 T3 L3 H3.
+        const __m128i x = _mm_loadu_si128((const __m128i *)p);
+        const __m128i y = _mm_loadu_si128((const __m128i *)(p + 8));
+        const __m128i a = _mm_and_si128(
+            _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, _MM_SHUFFLE(3, 0, 2, 1)), _MM_SHUFFLE(1, 0, 0, 0)), keepA);
+        const __m128i b = _mm_or_si128(
+            _mm_and_si128(_mm_srli_si128(x, 6), keepLane0),
+            _mm_and_si128(_mm_shufflehi_epi16(_mm_slli_si128(y, 4), _MM_SHUFFLE(3, 0, 2, 1)), keepB));
+        const __m128i c = _mm_or_si128(_mm_and_si128(_mm_srli_si128(y, 8), keepC),
+                                       _mm_and_si128(_mm_srli_si128(y, 2), keepLane4));
+        __m128i *o = (__m128i *)out;
+        _mm_storeu_si128(o + 0, a);
+        _mm_storeu_si128(o + 1, b);
+        _mm_storeu_si128(o + 2, c);
+    }
+}
+
+void ConvertNodeLinks(const uint8_t *p, uint32_t count, const PathNode *node, bool byteShuffle, PathLink *out)
+{
+    static_assert(offsetof(PathLink, cost) == 0 && offsetof(PathLink, target) == 4 &&
+                      offsetof(PathLink, disconnectCount) == 6 && offsetof(PathLink, negotiation) == 7 &&
+                      offsetof(PathLink, badPlaceCount) == 8,
+                  "PathLink is written as three words");
+    const bool mayNegotiate = node->type == NODE_NEGOTIATION_BEGIN && node->target;
+    if (mayNegotiate)
+    {
+        ConvertLinksOneByOne(p, count, node, true, out);
+        return;
+    }
+    const uint32_t quads = count / 4;
+    if (byteShuffle)
+        ConvertQuadsByteShuffle(p, quads, out);
+    else
+        ConvertQuadsLaneMoves(p, quads, out);
+    p += quads * 4 * LUMP_LINK_BYTES;
+    out += quads * 4;
+    ConvertLinksOneByOne(p, count - quads * 4, node, false, out);
 }
 
 // Reads a checked lump body into the level: the per-node link counts and
@@ -149,6 +317,7 @@ bool InstallLump(const uint8_t *lump, uint32_t length, uint32_t nodeCount, uint3
     uint8_t *vis = LevelVis(visBytes);
     if (!Path_UnpackVis(lump + visAt, length - visAt, vis, visBytes))
         return false;
+    const bool byteShuffle = s_byteShuffleAllowed && HasByteShuffle();
     uint32_t at = LUMP_HEADER_BYTES;
     PathLink *out = links;
     for (uint32_t n = 0; n < nodeCount; ++n)
@@ -157,20 +326,21 @@ bool InstallLump(const uint8_t *lump, uint32_t length, uint32_t nodeCount, uint3
         uint32_t count = ReadU16(lump + at);
         at += 2;
         node->totalLinkCount = (uint16_t)count;
-        for (uint32_t l = 0; l < count; ++l, at += LUMP_LINK_BYTES, ++out)
-        {
-            uint16_t target = ReadU16(lump + at);
-            out->cost = ReadF32(lump + at + 2);
-            out->target = target;
-            out->disconnectCount = 0;
-            out->negotiation = IsNegotiationLink(node, &g_path.nodes[target]) ? 1 : 0;
-            memset(out->badPlaceCount, 0, sizeof(out->badPlaceCount));
-        }
+        ConvertNodeLinks(lump + at, count, node, byteShuffle, out);
+        at += count * LUMP_LINK_BYTES;
+        out += count;
     }
     Path_SetupLinks(links, total, vis);
     return true;
 }
 } // namespace
+
+bool Path_AllowLumpByteShuffle(bool allowed)
+{
+    const bool before = s_byteShuffleAllowed;
+    s_byteShuffleAllowed = allowed;
+    return before;
+}
 
 bool Path_IsSafeMapName(const char *name)
 {
@@ -226,10 +396,75 @@ uint32_t Path_PackVis(const uint8_t *in, uint32_t size, uint8_t *out)
     return (uint32_t)(o - out);
 }
 
+namespace
+{
+// Runs are written in 16-byte blocks while a whole run of either kind, and
+// the block it may run over, fits in what is left of both buffers: a block
+// past a run's end is written again by the runs after it.
+enum
+{
+    VIS_BLOCK_BYTES = 16,
+    VIS_WIDE_ROOM = 128 + VIS_BLOCK_BYTES,
+};
+
+// The blocks are written whole, as many as the longest run takes: fewer
+// stores than a loop of them, and no block count to branch on. They are
+// spelled out so that the compiler keeps them as wide stores.
+void StoreZeros(uint8_t *out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i *o = (__m128i *)out;
+    _mm_storeu_si128(o + 0, zero);
+    _mm_storeu_si128(o + 1, zero);
+    _mm_storeu_si128(o + 2, zero);
+    _mm_storeu_si128(o + 3, zero);
+    _mm_storeu_si128(o + 4, zero);
+    _mm_storeu_si128(o + 5, zero);
+    _mm_storeu_si128(o + 6, zero);
+    _mm_storeu_si128(o + 7, zero);
+}
+
+void StoreBytes(uint8_t *out, const uint8_t *in)
+{
+    for (uint32_t k = 0; k < 128; k += VIS_BLOCK_BYTES)
+        _mm_storeu_si128((__m128i *)(out + k), _mm_loadu_si128((const __m128i *)(in + k)));
+}
+} // namespace
+
 bool Path_UnpackVis(const uint8_t *in, uint32_t inSize, uint8_t *out, uint32_t outSize)
 {
     uint32_t o = 0;
     uint32_t p = 0;
+    if (outSize >= VIS_WIDE_ROOM && inSize >= VIS_WIDE_ROOM)
+    {
+        // Pointers and their last wide starts: few enough values to stay in
+        // registers.
+        uint8_t *to = out;
+        const uint8_t *from = in;
+        uint8_t *const toLast = out + (outSize - VIS_WIDE_ROOM);
+        const uint8_t *const fromLast = in + (inSize - VIS_WIDE_ROOM);
+        while (to <= toLast && from <= fromLast)
+        {
+            const uint32_t control = from[0];
+            if (control < 0x80)
+            {
+                StoreZeros(to);
+                to[control] = from[1];
+                to += control + 1;
+                from += 2;
+                continue;
+            }
+            if (control == 0xFF)
+                return false;   // a literal run of no bytes: never written
+            const uint32_t length = 255u - control;
+            StoreBytes(to, from + 1);
+            to += length;
+            from += 1 + length;
+        }
+        o = (uint32_t)(to - out);
+        p = (uint32_t)(from - in);
+    }
+    // The rest byte-exact, every run cut at the buffer's end.
     while (o < outSize)
     {
         if (p >= inSize)

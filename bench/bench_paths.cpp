@@ -9,6 +9,7 @@
 
 #include "ai/ai_path_local.h"
 #include "bench/bench_engine_start.h"
+#include "bench/bench_stats.h"
 #include "collision/collision.h"
 #include "core/core.h"
 #include "core/universal/com_memory.h"
@@ -56,10 +57,19 @@ const LargeLump &Large()
     return large;
 }
 
-// The level's read of the lump at level start: every link checked and
-// installed, the visibility unpacked, the node tree kept (it is built once
-// per level, as the link array and the visibility copy are allocated once).
-void BM_PathLump_Read8192Nodes(benchmark::State &state)
+// The level's read of the lump at level start against copying the same lump
+// bytes, in paired rounds (bench/bench_stats.h). Every link is checked and
+// installed and the visibility unpacked; the node tree is kept (it is built
+// once per level, as the link array and the visibility copy are allocated
+// once). Both sides write into memory they wrote in the round before: the
+// level's blocks are the ones its first read took, the copy's destination is
+// allocated once. "read_over_copy" is the median over the rounds of the
+// read's time over the copy's (aim: at most 4, "aim met" / "NOT MET" in the
+// label); the read writes "written_MB" (links and visibility) where the copy
+// writes the lump's "lump_MB".
+const double kLumpAim = 4.0;
+
+void BM_PathLumpReadVsCopy(benchmark::State &state)
 {
     StartOnce();
     const LargeLump &large = Large();
@@ -68,35 +78,48 @@ void BM_PathLump_Read8192Nodes(benchmark::State &state)
     g_path.mapName = "benchpaths";
     Com_AdoptBsp("maps/benchpaths.d3dbsp", const_cast<uint8_t *>(large.map.data()), (uint32_t)large.map.size(),
                  false);
+    std::vector<uint8_t> copy(large.lump.size());
+    std::vector<double> readSeconds, copySeconds, ratio;
+    bool whole = true;
+    int round = 0;
     for (auto _ : state)
     {
-        if (!Path_LoadFromMap() || g_pathLevel.totalLinkCount != PATH_MAX_TOTAL_LINKS)
-            state.SkipWithError("the lump was not read whole");
-        benchmark::DoNotOptimize(g_path.vis);
+        double t[2];
+        BenchTimePairedRound(
+            round++,
+            [&] {
+                whole = Path_LoadFromMap() && g_pathLevel.totalLinkCount == PATH_MAX_TOTAL_LINKS && whole;
+                benchmark::DoNotOptimize(g_path.vis);
+                benchmark::ClobberMemory();
+            },
+            [&] {
+                memcpy(copy.data(), large.lump.data(), large.lump.size());
+                benchmark::DoNotOptimize(copy.data());
+                benchmark::ClobberMemory();
+            },
+            &t[0], &t[1]);
+        readSeconds.push_back(t[0]);
+        copySeconds.push_back(t[1]);
+        ratio.push_back(t[0] / t[1]);
     }
-    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)large.lump.size());
-    state.counters["lumpMB"] = (double)large.lump.size() / (1 << 20);
-    state.counters["visMB"] = (double)g_path.visBytes / (1 << 20);
+    if (!whole)
+        state.SkipWithError("the lump was not read whole");
+    const double median = BenchMedian(ratio);
+    const double written = (double)g_pathLevel.totalLinkCount * sizeof(PathLink) + g_path.visBytes;
+    state.counters["read_ms"] = BenchMedian(readSeconds) * 1e3;
+    state.counters["copy_ms"] = BenchMedian(copySeconds) * 1e3;
+    state.counters["read_over_copy"] = median;
+    state.counters["lump_MB"] = (double)large.lump.size() / (1 << 20);
+    state.counters["written_MB"] = written / (1 << 20);
+    state.counters["read_ns_per_link"] = BenchMedian(readSeconds) * 1e9 / PATH_MAX_TOTAL_LINKS;
+    BenchLabelAim(state, "read/copy", median, kLumpAim, true);
     Com_FreeBsp();
     path_test::Begin();
+    // The level's blocks go with the level: the next run of the case takes
+    // them again, as a level start does.
+    Hunk_ShutdownMemory();
 }
-BENCHMARK(BM_PathLump_Read8192Nodes)->Unit(benchmark::kMillisecond);
-
-// The peer: the same lump bytes copied, nothing more.
-void BM_PathLump_CopySameBytes(benchmark::State &state)
-{
-    StartOnce();
-    const LargeLump &large = Large();
-    std::vector<uint8_t> out(large.lump.size());
-    for (auto _ : state)
-    {
-        memcpy(out.data(), large.lump.data(), large.lump.size());
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)large.lump.size());
-}
-BENCHMARK(BM_PathLump_CopySameBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PathLumpReadVsCopy)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 } // namespace
 
 // ---- Routes over a generated graph, against a plain A* ----

@@ -6,6 +6,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,100 @@ TEST(PathVisCoding, UnpackingRefusesBadStreamsAndNeverWritesPastTheBuffer)
         for (uint32_t i = c.outSize; i < out.size(); ++i)
             ASSERT_EQ(0xEE, out[i]) << c.what << " wrote at " << i;
     }
+}
+
+// The visibility unpacked one byte at a time into a zeroed buffer, as the
+// format reads: the reference the reader's wide runs are held to.
+bool PlainUnpack(const std::vector<uint8_t> &in, uint32_t outSize, std::vector<uint8_t> &out)
+{
+    out.assign(outSize, 0);
+    size_t p = 0;
+    uint32_t o = 0;
+    while (o < outSize)
+    {
+        if (p >= in.size())
+            return false;
+        uint8_t control = in[p++];
+        if (control < 0x80)
+        {
+            o += std::min<uint32_t>(control, outSize - o);
+            if (o == outSize)
+                break;
+            if (p >= in.size())
+                return false;
+            out[o++] = in[p++];
+            continue;
+        }
+        if (control == 0xFF)
+            return false;
+        uint32_t length = 255u - control;
+        if (in.size() - p < length)
+            return false;
+        for (uint32_t k = 0; k < length; ++k, ++p)
+            if (o < outSize)
+                out[o++] = in[p];
+    }
+    return true;
+}
+
+// A random stream of runs of every length, zero literals and not, literal
+// runs with zeros inside; now and then a 0xFF control or a cut. *decoded is
+// the length the runs stand for.
+std::vector<uint8_t> RandomRuns(testrandom::Random &rng, uint32_t runs, uint32_t *decoded)
+{
+    std::vector<uint8_t> in;
+    *decoded = 0;
+    for (uint32_t r = 0; r < runs; ++r)
+    {
+        if (rng.Below(2))
+        {
+            uint32_t zeros = rng.Below(4) ? 127 : rng.Below(128);
+            in.push_back((uint8_t)zeros);
+            in.push_back(rng.Below(3) ? 0 : (uint8_t)rng.Next());
+            *decoded += zeros + 1;
+        }
+        else
+        {
+            uint32_t length = 1 + rng.Below(127);
+            in.push_back((uint8_t)(255 - length));
+            for (uint32_t k = 0; k < length; ++k)
+                in.push_back(rng.Below(4) ? (uint8_t)rng.Next() : 0);
+            *decoded += length;
+        }
+    }
+    if (!in.empty() && rng.Below(8) == 0)
+        in[rng.Below((uint32_t)in.size())] = 0xFF;
+    if (!in.empty() && rng.Below(8) == 0)
+        in.resize(rng.Below((uint32_t)in.size()));
+    return in;
+}
+
+TEST(PathVisCoding, WideUnpackingMatchesAPlainReader)
+{
+    int refused = 0;
+    for (uint32_t i = 0; i < 400; ++i)
+    {
+        testrandom::Random rng = testrandom::Stream(81, "wide unpack", i);
+        uint32_t decoded = 0;
+        const std::vector<uint8_t> in = RandomRuns(rng, 1 + rng.Below(i % 4 ? 60 : 3), &decoded);
+        // The buffer as long as the runs, shorter (runs cut) or longer (the
+        // stream runs out).
+        const uint32_t outSize = rng.Below(3) ? decoded - std::min(decoded, rng.Below(300)) : decoded + rng.Below(40);
+        std::vector<uint8_t> expected;
+        const bool plain = PlainUnpack(in, outSize, expected);
+        std::vector<uint8_t> out(outSize + 160, 0xEE);   // guard bytes
+        ASSERT_EQ(plain, Path_UnpackVis(in.data(), (uint32_t)in.size(), out.data(), outSize)) << "case " << i;
+        for (uint32_t k = outSize; k < out.size(); ++k)
+            ASSERT_EQ(0xEE, out[k]) << "case " << i << " wrote at " << k;
+        out.resize(outSize);
+        if (plain)
+        {
+            ASSERT_EQ(expected, out) << "case " << i;
+        }
+        refused += !plain;
+    }
+    EXPECT_GT(refused, 20);
+    EXPECT_LT(refused, 380);
 }
 
 class PathLumpTest : public ::testing::Test
@@ -291,6 +386,112 @@ TEST_F(PathLumpTest, SeededDamagedLumpsReadSoundlyOrAsNoGraph)
         read += outcome == 1;
     }
     EXPECT_GT(read, 0);
+}
+
+// Random graphs read with the byte shuffle and with the plain lane moves,
+// each link held to the lump it came from: link counts of every remainder
+// by four and eight, negative zeros and the extremes of a length,
+// negotiation pairs; and one or two links spoiled, the first of them giving
+// the reason.
+TEST_F(PathLumpTest, LinksReadAsThePlainReaderWithEitherConversion)
+{
+    const uint32_t lengths[] = {0x00000000u, 0x80000000u, 0x00000001u, 0x7F7FFFFFu, 0x3F800000u, 0x447A0000u};
+    const uint32_t notLengths[] = {0x7F800000u, 0x7FC00000u, 0xFF800000u, 0xBF800000u, 0x80000001u, 0xFFFFFFFFu};
+    const bool before = Path_AllowLumpByteShuffle(true);
+    int spoiled = 0;
+    for (uint32_t i = 0; i < 60; ++i)
+    {
+        testrandom::Random rng = testrandom::Stream(81, "lump links", i);
+        const uint32_t n = 2 + rng.Below(40);
+        pd::Graph g;
+        g.links.resize(n);
+        for (uint32_t a = 0; a < n; ++a)
+        {
+            const uint32_t count = rng.Below(5) == 0 ? 0 : rng.Below(42);
+            for (uint32_t l = 0; l < count; ++l)
+            {
+                uint32_t bits = rng.Below(4) ? (rng.Next() % 0x7F800000u) : lengths[rng.Below(6)];
+                float distance;
+                memcpy(&distance, &bits, 4);
+                g.links[a].push_back({(uint16_t)rng.Below(n), distance});
+            }
+        }
+        g.vis.assign(pd::VisBytes(n), 0);
+        for (uint8_t &b : g.vis)
+            b = rng.Below(6) ? 0 : (uint8_t)rng.Next();
+        // Node 0 begins a negotiation that ends at the last node.
+        const bool negotiation = rng.Below(2);
+        // The spoiled links, the first of them in lump order giving the reason.
+        const char *reason = nullptr;
+        if (i % 3 == 0)
+        {
+            for (int k = 0; k < 2; ++k)
+            {
+                uint32_t a = rng.Below(n);
+                if (g.links[a].empty())
+                    continue;
+                pd::Link &link = g.links[a][rng.Below((uint32_t)g.links[a].size())];
+                if (rng.Below(2))
+                    link.target = (uint16_t)(n + rng.Below(70000 - n));
+                else
+                    memcpy(&link.distance, &notLengths[rng.Below(6)], 4);
+            }
+            for (uint32_t a = 0; a < n && !reason; ++a)
+                for (const pd::Link &link : g.links[a])
+                {
+                    uint32_t bits;
+                    memcpy(&bits, &link.distance, 4);
+                    if (link.target >= n)
+                        reason = "does not exist";
+                    else if (bits >= 0x7F800000u && bits != 0x80000000u)
+                        reason = "not a distance";
+                    if (reason)
+                        break;
+                }
+        }
+        spoiled += reason != nullptr;
+        const std::vector<uint8_t> lump = pd::Lump(g, Pack(g.vis));
+        for (bool byteShuffle : {true, false})
+        {
+            Path_AllowLumpByteShuffle(byteShuffle);
+            path_test::Begin();
+            pd::PlaceNodes(n);
+            if (negotiation)
+            {
+                g_path.nodes[0].type = NODE_NEGOTIATION_BEGIN;
+                g_path.nodes[0].target = 0xF001;
+                g_path.nodes[n - 1].type = NODE_NEGOTIATION_END;
+                g_path.nodes[n - 1].targetname = 0xF001;
+            }
+            const std::string what = "case " + std::to_string(i) + (byteShuffle ? " shuffled" : " lane moves");
+            if (reason)
+            {
+                ASSERT_EQ(0, Read(lump)) << what;
+                EXPECT_NE(nullptr, strstr(g_pathLevel.clearMessage, reason)) << what << ": " << g_pathLevel.clearMessage;
+                continue;
+            }
+            ASSERT_EQ(1, Read(lump)) << what;
+            ASSERT_EQ("", pd::CheckGraph()) << what;
+            for (uint32_t a = 0; a < n; ++a)
+            {
+                const PathNode *node = &g_path.nodes[a];
+                ASSERT_EQ(g.links[a].size(), node->totalLinkCount) << what << " node " << a;
+                for (uint32_t l = 0; l < node->totalLinkCount; ++l)
+                {
+                    const PathLink &link = node->links[l];
+                    EXPECT_EQ(0, memcmp(&g.links[a][l].distance, &link.cost, 4)) << what << " node " << a << " link " << l;
+                    EXPECT_EQ(g.links[a][l].target, link.target) << what;
+                    EXPECT_EQ(0, link.disconnectCount) << what;
+                    EXPECT_EQ(negotiation && a == 0 && link.target == n - 1 ? 1 : 0, link.negotiation) << what;
+                    const uint8_t clear[4] = {};
+                    EXPECT_EQ(0, memcmp(clear, link.badPlaceCount, 4)) << what;
+                }
+            }
+            EXPECT_EQ(g.vis, std::vector<uint8_t>(g_path.vis, g_path.vis + g_path.visBytes)) << what;
+        }
+    }
+    Path_AllowLumpByteShuffle(before);
+    EXPECT_GT(spoiled, 10);
 }
 
 // The lump written into a map file and read back from it.
