@@ -117,6 +117,15 @@ protected:
         Actor_Turret_Pain(gunner, &g_entities[attacker], 10, zero, 0, zero, 0);
     }
     static float Weight(XAnimTree *t, unsigned anim) { return XAnim_Info(XAnimFindInfo(t, anim, 0))->goalWeight; }
+    // The gunner mounted at its place behind the gun, which rides a parent (no walk).
+    Actor *MountRiding(GameEntity &turret)
+    {
+        GameEntity &parent = Modelled(PARENT, "crate", {0, 0, 0});
+        EXPECT_TRUE(G_EntLinkTo(&turret, &parent, 0));
+        Actor *gunner = Gunner(turret, {kBack, 0, 0});
+        EXPECT_TRUE(Actor_Turret_Start(gunner, AIS_EXPOSED));
+        return gunner;
+    }
 
     XAnimTree *tree = nullptr;
     Actor *actor = nullptr;
@@ -238,11 +247,9 @@ TEST_F(ActorTurretTest, OnARidingGunTheGunnerBlendsTwoHeightsAndSettlesThreeUnit
 
 TEST_F(ActorTurretTest, WhatAGunnerKeepsOfItsLastFrameFollowsTheGunsYawItsHeightAndItsLook)
 {
-    GameEntity &parent = Modelled(PARENT, "crate", {0, 0, 0});
     GameEntity &turret = Turret("mg_noaim");
-    ASSERT_TRUE(G_EntLinkTo(&turret, &parent, 0));
-    Actor *gunner = Gunner(turret, {kBack, 0, 0});
-    ASSERT_TRUE(Actor_Turret_Start(gunner, AIS_EXPOSED));
+    Actor *gunner = MountRiding(turret);
+    ASSERT_TRUE(Actor_IsUsingTurret(gunner));
     auto frame = [&](bool newSkeleton = true) {
         if (newSkeleton)
             G_StartSkeletonFrame();
@@ -292,11 +299,9 @@ TEST_F(ActorTurretTest, WhatAGunnerKeepsOfItsLastFrameFollowsTheGunsYawItsHeight
 // frame) writes nothing to it.
 TEST_F(ActorTurretTest, AScriptsChangeToTheTreeBetweenFramesIsPutBack)
 {
-    GameEntity &parent = Modelled(PARENT, "crate", {0, 0, 0});
     GameEntity &turret = Turret("mg_noaim");
-    ASSERT_TRUE(G_EntLinkTo(&turret, &parent, 0));
-    Actor *gunner = Gunner(turret, {kBack, 0, 0});
-    ASSERT_TRUE(Actor_Turret_Start(gunner, AIS_EXPOSED));
+    Actor *gunner = MountRiding(turret);
+    ASSERT_TRUE(Actor_IsUsingTurret(gunner));
     DObj *obj = Com_GetServerDObj(GUNNER);
     ASSERT_NE(nullptr, obj);
     auto frame = [&] {
@@ -341,11 +346,9 @@ TEST_F(ActorTurretTest, AGunsObjectBuiltAgainWithAnotherModelIsReadAfresh)
 {
     gdobjtest::AddModel("mg_high", {modeltest::Root("tag_origin"), modeltest::Child("tag_butt", 0, {-20, 0, 40}),
                                     modeltest::Child("tag_weapon", 0, {0, 0, 45})});
-    GameEntity &parent = Modelled(PARENT, "crate", {0, 0, 0});
     GameEntity &turret = Turret("mg_noaim");
-    ASSERT_TRUE(G_EntLinkTo(&turret, &parent, 0));
-    Actor *gunner = Gunner(turret, {kBack, 0, 0});
-    ASSERT_TRUE(Actor_Turret_Start(gunner, AIS_EXPOSED));
+    Actor *gunner = MountRiding(turret);
+    ASSERT_TRUE(Actor_IsUsingTurret(gunner));
     for (int i = 0; i < 3; ++i)
     {
         G_StartSkeletonFrame();
