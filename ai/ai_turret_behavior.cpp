@@ -122,6 +122,7 @@ struct GunnerMemo
     Vec3 origin, angles;
 
     bool lookValid;
+    float lookAngles[2];        // the pitch and yaw they were normalised from
     float lookPitch, lookYaw;   // normalised, as the actor keeps them
     Vec3 lookforward, lookright, lookup;
 };
@@ -279,10 +280,18 @@ void SeatPlacement(GunnerMemo *memo, const GameEntity *turretEnt, const Vec3 &pi
 // Actor_SetLookAngles, the look vectors kept with the angles they came from.
 // They are written every frame: a restored actor may carry other vectors
 // with the same angles.
-void SetLookAngles(Actor *actor, GunnerMemo *memo, float pitch, float yaw)
+// The orientation as Actor_SetOrientYaw sets it and the look as
+// Actor_SetLookAngles does, from the angles normalised once (both records
+// keep them normalised; the same angles give the kept ones).
+void SetOrientAndLook(Actor *actor, GunnerMemo *memo, const Vec3 &angles)
 {
-    const float p = AI_Normalize360(pitch);
-    const float y = AI_Normalize360(yaw);
+    const bool sameAngles = memo && memo->lookValid && Com_SameBits(memo->lookAngles[0], angles.x) &&
+                            Com_SameBits(memo->lookAngles[1], angles.y);
+    const float p = sameAngles ? memo->lookPitch : AI_Normalize360(angles.x);
+    const float y = sameAngles ? memo->lookYaw : AI_Normalize360(angles.y);
+    actor->codeOrient.pitch = p;
+    actor->codeOrient.yaw = y;
+    actor->codeOrient.desiredYaw = y;
     if (memo && memo->lookValid && Com_SameBits(memo->lookPitch, p) && Com_SameBits(memo->lookYaw, y))
     {
         actor->lookPitch = p;
@@ -290,12 +299,16 @@ void SetLookAngles(Actor *actor, GunnerMemo *memo, float pitch, float yaw)
         actor->lookforward = memo->lookforward;
         actor->lookright = memo->lookright;
         actor->lookup = memo->lookup;
+        memo->lookAngles[0] = angles.x;
+        memo->lookAngles[1] = angles.y;
         return;
     }
-    Actor_SetLookAngles(actor, pitch, yaw);
+    Actor_SetLookAngles(actor, angles.x, angles.y);
     if (memo)
     {
         memo->lookValid = true;
+        memo->lookAngles[0] = angles.x;
+        memo->lookAngles[1] = angles.y;
         memo->lookPitch = actor->lookPitch;
         memo->lookYaw = actor->lookYaw;
         memo->lookforward = actor->lookforward;
@@ -308,6 +321,8 @@ void SetLookAngles(Actor *actor, GunnerMemo *memo, float pitch, float yaw)
 // applied leaves the offset.
 void StepAlongOffset(Vec3 &offset, Vec3 &position, float step)
 {
+    if (offset.x == 0.0f && offset.y == 0.0f && offset.z == 0.0f)
+        return;   // length 0: settled
     const float length = Vec3Length(offset);
     if (length <= 0.0f)
         return;
@@ -552,8 +567,7 @@ int Actor_Turret_Behavior(Actor *actor)
     StepAnglesAlongOffset(turret->userSettleAngles, angles, kSettleAngleStep);
 
     ent->currentAngles = angles;
-    Actor_SetOrientYaw(&actor->codeOrient, angles.x, angles.y);
-    SetLookAngles(actor, memo, angles.x, angles.y);
+    SetOrientAndLook(actor, memo, angles);
 
     ActorPhysics &phys = actor->physics;
     if (turretEnt->tagInfo)
