@@ -161,6 +161,28 @@ TEST_F(DObjTest, MeldedBonesFollowTheirSources)
                          "\nPart duplicates:\n2 ('root') -> 0 ('root')\n3 ('spine') -> 1 ('spine')\n\n");
 }
 
+// The layout generation moves when an object is built or freed (an object
+// built again in its place included), never with what reads or poses it.
+TEST_F(DObjTest, TheLayoutGenerationMovesWithEveryBuildAndFree)
+{
+    XModel *body = store.Make("body", {{"root", -1, {}, 0}, {"spine", 0, {0, 0, 10}, 0}});
+    const uint64_t start = DObjGetLayoutGeneration();
+    Create({{body, 0, 0}});
+    const uint64_t built = DObjGetLayoutGeneration();
+    EXPECT_NE(start, built);
+    uint8_t cache = DOBJ_BONE_UNKNOWN;
+    EXPECT_TRUE(DObjGetBoneIndex(&obj, Name("spine"), &cache));
+    uint32_t mask[4];
+    DObjGetHierarchyBits(&obj, 1, mask);
+    Pose(kAllBones);
+    EXPECT_EQ(built, DObjGetLayoutGeneration()) << "reading and posing";
+    DObjFree(&obj);
+    const uint64_t freed = DObjGetLayoutGeneration();
+    EXPECT_NE(built, freed);
+    Create({{body, 0, 0}});
+    EXPECT_NE(freed, DObjGetLayoutGeneration()) << "built again in its place";
+}
+
 // A bone's hierarchy bits, walked up from the bone, are those the completion
 // over every bone gives: melded bones (their sources), an attached model (its
 // tag) and plain parents, for every bone of the object.
