@@ -68,21 +68,6 @@ bool TreePlays(const XAnimTree *tree, const XAnim *anims, unsigned anim, const T
     return ChildrenPlay(XAnimFindInfo(tree, anim, 0), anims, anim, planned, 1);
 }
 
-void PlayBlend(Actor *actor, XAnimTree *tree, unsigned anim, const TurretAnimBlend &planned)
-{
-    if (TreePlays(tree, tree->anims, anim, planned))
-        return;
-    Actor_ClearAnimStrict(actor, tree, anim);
-    for (int k = 0; k < planned.count; ++k)
-        Actor_SetAnimLimited(actor, tree, planned.anims[k], planned.weights[k], 0.0f);
-}
-
-template <typename T>
-bool SameBits(const T &a, const T &b)
-{
-    return memcmp(&a, &b, sizeof(T)) == 0;
-}
-
 // What each gunner's slot worked out last, each part kept with the inputs it
 // came from: a gunner at a gun that holds still asks the same of every frame,
 // and the trigonometry and the blend plan are most of the frame's cost.
@@ -103,6 +88,15 @@ struct PlanKey
 static_assert(sizeof(SeatKey) == 60 && sizeof(PlanKey) == 20, "the keys have no padding");
 struct GunnerMemo
 {
+    // The gun's "tag_weapon": its bone and hierarchy bits, with the object
+    // they were found on and the objects' layout generation then.
+    bool boneValid;
+    const DObj *boneObj;
+    uint64_t boneLayout;
+    uint16_t boneName;
+    int weaponBone;
+    uint32_t weaponBits[DOBJ_PART_WORDS];
+
     bool yawValid;
     Quat weaponQuat;
     float gunYaw;
@@ -113,11 +107,22 @@ struct GunnerMemo
     unsigned childless;
     TurretAnimBlend blend;
 
+    // The last blend the tree was found playing, with the tree's weight
+    // generation then: the same generation means the same weights and nodes,
+    // so the walk over them would find the same.
+    bool playsValid;
+    const XAnimTree *playsTree;
+    const XAnim *playsAnims;
+    unsigned playsAnim;
+    uint64_t playsGeneration;
+    TurretAnimBlend playsBlend;
+
     bool seatValid;
     SeatKey seat;
     Vec3 origin, angles;
 
     bool lookValid;
+    float lookAngles[2];        // the pitch and yaw they were normalised from
     float lookPitch, lookYaw;   // normalised, as the actor keeps them
     Vec3 lookforward, lookright, lookup;
 };
@@ -130,10 +135,77 @@ GunnerMemo *MemoOf(const Actor *actor)
     return slot >= 0 && slot < AI_MAX_ACTORS ? &g_gunnerMemo[slot] : nullptr;
 }
 
+// The same heights and yaws at the same weights, what the walk compares.
+bool SamePlay(const TurretAnimBlend &a, const TurretAnimBlend &b)
+{
+    if (a.count != b.count)
+        return false;
+    for (int k = 0; k < a.count; ++k)
+        if (a.anims[k] != b.anims[k] || !Com_SameBits(a.weights[k], b.weights[k]))
+            return false;
+    return true;
+}
+
+void PlayBlend(Actor *actor, GunnerMemo *memo, XAnimTree *tree, unsigned anim, const TurretAnimBlend &kept)
+{
+    const uint64_t generation = XAnimGetTreeGeneration(tree);
+    if (memo && memo->playsValid && generation && memo->playsGeneration == generation && memo->playsTree == tree &&
+        memo->playsAnims == tree->anims && memo->playsAnim == anim && SamePlay(memo->playsBlend, kept))
+        return;
+    // A copy: setting the weights must not read a memo it may see forgotten.
+    const TurretAnimBlend planned = kept;
+    if (TreePlays(tree, tree->anims, anim, planned))
+    {
+        if (memo)
+        {
+            memo->playsValid = generation != 0;
+            memo->playsTree = tree;
+            memo->playsAnims = tree->anims;
+            memo->playsAnim = anim;
+            memo->playsGeneration = generation;
+            memo->playsBlend = planned;
+        }
+        return;
+    }
+    Actor_ClearAnimStrict(actor, tree, anim);
+    for (int k = 0; k < planned.count; ++k)
+        Actor_SetAnimLimited(actor, tree, planned.anims[k], planned.weights[k], 0.0f);
+}
+
+// The pose of the gun's "tag_weapon" this skeleton frame; null without it.
+const BoneMatrix *WeaponPose(GunnerMemo *memo, GameEntity *turretEnt)
+{
+    const uint16_t name = scr_const.tag_weapon;
+    const DObj *obj = Com_GetServerDObj(turretEnt->s.number);
+    if (!memo || !obj)
+    {
+        const int bone = SV_DObjGetBoneIndex(turretEnt, name);
+        return bone >= 0 ? G_DObjGetLocalBoneMatrix(turretEnt, bone) : nullptr;
+    }
+    const uint64_t layout = DObjGetLayoutGeneration();
+    if (!memo->boneValid || memo->boneObj != obj || memo->boneLayout != layout || memo->boneName != name)
+    {
+        memo->boneValid = false;
+        const int bone = SV_DObjGetBoneIndex(turretEnt, name);
+        if (bone < 0)
+            return nullptr;
+        memo->weaponBone = bone;
+        DObjGetHierarchyBits(obj, bone, memo->weaponBits);
+        memo->boneObj = obj;
+        memo->boneLayout = layout;
+        memo->boneName = name;
+        memo->boneValid = true;
+    }
+    // Copies: posing runs the gun's controller, which must not see the memo change under it.
+    uint32_t bits[DOBJ_PART_WORDS];
+    memcpy(bits, memo->weaponBits, sizeof(bits));
+    return G_DObjGetLocalBoneMatrixOfBits(turretEnt, memo->weaponBone, bits);
+}
+
 // The gun's yaw from tag_weapon's forward axis.
 float GunYaw(GunnerMemo *memo, const Quat &quat)
 {
-    if (memo && memo->yawValid && SameBits(memo->weaponQuat, quat))
+    if (memo && memo->yawValid && Com_SameBits(memo->weaponQuat, quat))
         return memo->gunYaw;
     Axis3 weaponAxis;
     QuatToAxis(quat, weaponAxis);
@@ -150,25 +222,30 @@ float GunYaw(GunnerMemo *memo, const Quat &quat)
 
 // The plan reads the animations' root motion, which holds while the list
 // does: the memo is forgotten when a gunner takes a gun.
+// *blend is the kept plan (read it before anything can forget the memo), or
+// the one worked out in own.
 bool PlanBlend(GunnerMemo *memo, const XAnim *anims, unsigned anim, float gunYaw, float rotateInc, float height,
-               TurretAnimBlend *blend, unsigned *childless)
+               TurretAnimBlend *own, const TurretAnimBlend **blend, unsigned *childless)
 {
     if (!memo)
-        return BG_PlanTurretAnimBlend(anims, anim, gunYaw, rotateInc, height, blend, childless);
+    {
+        *blend = own;
+        return BG_PlanTurretAnimBlend(anims, anim, gunYaw, rotateInc, height, own, childless);
+    }
     PlanKey key;
     key.anims = anims;
     key.anim = anim;
     key.gunYaw = gunYaw;
     key.rotateInc = rotateInc;
     key.height = height;
-    if (!memo->planValid || !SameBits(memo->plan, key))
+    if (!memo->planValid || !Com_SameBits(memo->plan, key))
     {
         memo->plan = key;
         memo->childless = 0;
         memo->planned = BG_PlanTurretAnimBlend(anims, anim, gunYaw, rotateInc, height, &memo->blend, &memo->childless);
         memo->planValid = true;
     }
-    *blend = memo->blend;
+    *blend = &memo->blend;
     *childless = memo->childless;
     return memo->planned;
 }
@@ -189,7 +266,7 @@ void SeatPlacement(GunnerMemo *memo, const GameEntity *turretEnt, const Vec3 &pi
         BG_TurretSeatPlacement(key.turretOrigin, key.turretAngles, pivot, gunYaw, trans, rot, origin, angles);
         return;
     }
-    if (!memo->seatValid || !SameBits(memo->seat, key))
+    if (!memo->seatValid || !Com_SameBits(memo->seat, key))
     {
         memo->seat = key;
         BG_TurretSeatPlacement(key.turretOrigin, key.turretAngles, pivot, gunYaw, trans, rot, &memo->origin,
@@ -203,23 +280,35 @@ void SeatPlacement(GunnerMemo *memo, const GameEntity *turretEnt, const Vec3 &pi
 // Actor_SetLookAngles, the look vectors kept with the angles they came from.
 // They are written every frame: a restored actor may carry other vectors
 // with the same angles.
-void SetLookAngles(Actor *actor, GunnerMemo *memo, float pitch, float yaw)
+// The orientation as Actor_SetOrientYaw sets it and the look as
+// Actor_SetLookAngles does, from the angles normalised once (both records
+// keep them normalised; the same angles give the kept ones).
+void SetOrientAndLook(Actor *actor, GunnerMemo *memo, const Vec3 &angles)
 {
-    const float p = AI_Normalize360(pitch);
-    const float y = AI_Normalize360(yaw);
-    if (memo && memo->lookValid && SameBits(memo->lookPitch, p) && SameBits(memo->lookYaw, y))
+    const bool sameAngles = memo && memo->lookValid && Com_SameBits(memo->lookAngles[0], angles.x) &&
+                            Com_SameBits(memo->lookAngles[1], angles.y);
+    const float p = sameAngles ? memo->lookPitch : AI_Normalize360(angles.x);
+    const float y = sameAngles ? memo->lookYaw : AI_Normalize360(angles.y);
+    actor->codeOrient.pitch = p;
+    actor->codeOrient.yaw = y;
+    actor->codeOrient.desiredYaw = y;
+    if (memo && memo->lookValid && Com_SameBits(memo->lookPitch, p) && Com_SameBits(memo->lookYaw, y))
     {
         actor->lookPitch = p;
         actor->lookYaw = y;
         actor->lookforward = memo->lookforward;
         actor->lookright = memo->lookright;
         actor->lookup = memo->lookup;
+        memo->lookAngles[0] = angles.x;
+        memo->lookAngles[1] = angles.y;
         return;
     }
-    Actor_SetLookAngles(actor, pitch, yaw);
+    Actor_SetLookAngles(actor, angles.x, angles.y);
     if (memo)
     {
         memo->lookValid = true;
+        memo->lookAngles[0] = angles.x;
+        memo->lookAngles[1] = angles.y;
         memo->lookPitch = actor->lookPitch;
         memo->lookYaw = actor->lookYaw;
         memo->lookforward = actor->lookforward;
@@ -232,6 +321,8 @@ void SetLookAngles(Actor *actor, GunnerMemo *memo, float pitch, float yaw)
 // applied leaves the offset.
 void StepAlongOffset(Vec3 &offset, Vec3 &position, float step)
 {
+    if (offset.x == 0.0f && offset.y == 0.0f && offset.z == 0.0f)
+        return;   // length 0: settled
     const float length = Vec3Length(offset);
     if (length <= 0.0f)
         return;
@@ -393,8 +484,8 @@ int Actor_Turret_Behavior(Actor *actor)
     GameEntity *ent = actor->ent;
     GameEntity *turretEnt = actor->turret;
     TurretInfo *turret = turretEnt->turret;
-    const int weaponBone = SV_DObjGetBoneIndex(turretEnt, scr_const.tag_weapon);
-    const BoneMatrix *weapon = weaponBone >= 0 ? G_DObjGetLocalBoneMatrix(turretEnt, weaponBone) : nullptr;
+    GunnerMemo *memo = MemoOf(actor);
+    const BoneMatrix *weapon = WeaponPose(memo, turretEnt);
     if (!weapon)
     {
         Com_PrintWarning(CON_CHANNEL_AI, "WARNING: aborting turret behavior since 'tag_weapon' does not exist\n");
@@ -411,20 +502,22 @@ int Actor_Turret_Behavior(Actor *actor)
     const unsigned anim = actor->turretAnim;
 
     // The gun's yaw, and the height of the gunner's link below the gun.
-    GunnerMemo *memo = MemoOf(actor);
     const float gunYaw = GunYaw(memo, weapon->quat);
     const float linkZ = ent->tagInfo ? ent->tagInfo->origin.z : 0.0f;
     const float h = linkZ - weapon->trans.z;
 
     // The height children from the last: the first whose root reaches h, and the one examined before it.
     const float rotateInc = BG_GetWeaponDef(turretEnt->s.weapon)->animHorRotateInc;
-    TurretAnimBlend planned;
+    TurretAnimBlend ownPlan;
+    const TurretAnimBlend *plan = nullptr;
     unsigned childless = 0;
-    if (!PlanBlend(memo, anims, anim, gunYaw, rotateInc, h, &planned, &childless))
+    if (!PlanBlend(memo, anims, anim, gunYaw, rotateInc, h, &ownPlan, &plan, &childless))
         NoChildren(anims, childless);
-    PlayBlend(actor, tree, anim, planned);
+    const bool between = plan->between, reached = plan->reached;
+    const float reachedZ = plan->z;
+    PlayBlend(actor, memo, tree, anim, *plan);
     const bool settled = (turret->flags & TURRET_USER_SETTLE_INIT) && IsZero(turret->userSettleOffset);
-    if (planned.between)
+    if (between)
     {
         // Between two height children: blended by height, within the animation's pitch.
         if (settled && (turret->flags & TURRET_USER_PITCH_LIMITED))
@@ -444,7 +537,7 @@ int Actor_Turret_Behavior(Actor *actor)
             return Actor_Turret_Leave(actor);
         }
         if (settled)
-            LimitPitchBeyondAnim(turret, *weapon, *aim, linkZ, planned.z, planned.reached);
+            LimitPitchBeyondAnim(turret, *weapon, *aim, linkZ, reachedZ, reached);
         else
             turret->flags &= ~(uint32_t)TURRET_USER_PITCH_LIMITED;
     }
@@ -474,8 +567,7 @@ int Actor_Turret_Behavior(Actor *actor)
     StepAnglesAlongOffset(turret->userSettleAngles, angles, kSettleAngleStep);
 
     ent->currentAngles = angles;
-    Actor_SetOrientYaw(&actor->codeOrient, angles.x, angles.y);
-    SetLookAngles(actor, memo, angles.x, angles.y);
+    SetOrientAndLook(actor, memo, angles);
 
     ActorPhysics &phys = actor->physics;
     if (turretEnt->tagInfo)

@@ -93,6 +93,11 @@ struct DObjModel
 void DObjCreate(DObj *obj, XAnimTree *tree, const DObjModel *list, int modelCount, uint16_t entnum);
 void DObjCreate(DObj *obj, XAnimTree *tree, XModel **models, int modelCount, uint16_t entnum);
 void DObjFree(DObj *obj);
+// A number that moves on whenever any object is built or freed (archiving and
+// rebuilding included) or a model's bone records are released: while it holds,
+// every live object keeps its models and bones, so what was found of an
+// object's bones (an index, hierarchy bits) still holds.
+uint64_t DObjGetLayoutGeneration();
 // Attaches the tree (null: none); the bone maps of a tree that has nodes are
 // rebuilt for the object's models.
 void DObjSetTree(DObj *obj, XAnimTree *tree);
@@ -640,6 +645,12 @@ void XAnimCloneTree(XAnimTree *to, const XAnimTree *from);
 void XAnimCopyTreeWeights(DObj *obj, const XAnimTree *from);
 
 float XAnimGetWeight(const XAnimTree *tree, unsigned animIndex);
+// A number that moves on whenever a node of the tree changes its weight, goal
+// weight or blend time, or the tree gains, loses or reloads a node; times
+// alone (the frame's advance) leave it. Values never repeat, also across
+// trees; 0 for an empty tree. Equal values mean the tree's weights and nodes
+// are as they were.
+uint64_t XAnimGetTreeGeneration(const XAnimTree *tree);
 // The node XAnimFindInfo finds from the root for a child entry, given the
 // one it finds for the entry's parent (0: none): a node's children are kept
 // in entry order and the search enters only the first node of an entry, so

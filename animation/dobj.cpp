@@ -2,6 +2,7 @@
 // bone look-ups, skeletons and levels of detail.
 #include "animation/animation.h"
 #include "animation/xanim_local.h"
+#include "animation/xmodel_local.h"
 
 #include <windows.h>
 
@@ -77,10 +78,12 @@ const uint8_t *DObj_DuplicateBytes(const DObj *obj)
     return (const uint8_t *)Scr_StringFromId(obj->duplicateParts, 0);
 }
 
-// The source of a duplicate bone, or -1.
-int DObj_DuplicateSource(const DObj *obj, int bone)
+namespace
 {
-    const uint8_t *bytes = DObj_DuplicateBytes(obj);
+// The source of a duplicate bone in the object's duplicate-parts bytes (null
+// for none), or -1.
+int DObj_DuplicateSourceIn(const uint8_t *bytes, int bone)
+{
     if (!bytes)
         return -1;
     for (const uint8_t *pair = bytes + 16; pair[0]; pair += 2)
@@ -89,6 +92,13 @@ int DObj_DuplicateSource(const DObj *obj, int bone)
             return pair[1] - 1;
     }
     return -1;
+}
+}   // namespace
+
+// The source of a duplicate bone, or -1.
+int DObj_DuplicateSource(const DObj *obj, int bone)
+{
+    return DObj_DuplicateSourceIn(DObj_DuplicateBytes(obj), bone);
 }
 
 void DObj_MergeModels(DObj *obj, const DObjModel *list, int count)
@@ -341,8 +351,24 @@ void BoneMatrix_TransformPoint(Vec3 *out, const BoneMatrix *mat, const Vec3 &p)
     out->z = r.z + mat->trans.z;
 }
 
+namespace
+{
+uint64_t dobj_layoutGeneration = 1;
+}   // namespace
+
+void DObj_LayoutChanged()
+{
+    ++dobj_layoutGeneration;
+}
+
+uint64_t DObjGetLayoutGeneration()
+{
+    return dobj_layoutGeneration;
+}
+
 void DObjCreate(DObj *obj, XAnimTree *tree, const DObjModel *list, int modelCount, uint16_t entnum)
 {
+    DObj_LayoutChanged();
     memset(obj, 0, sizeof(*obj));
     obj->entnum = entnum;
     DObj_MergeModels(obj, list, modelCount);
@@ -374,6 +400,7 @@ void DObjSetTree(DObj *obj, XAnimTree *tree)
 
 void DObjFree(DObj *obj)
 {
+    DObj_LayoutChanged();
     if (obj->models)
         MT_Free(obj->models, obj->numModels * (int)(sizeof(XModel *) + 1), 0);
     obj->models = nullptr;
@@ -478,17 +505,64 @@ const char *DObjGetBoneName(const DObj *obj, int index)
     return nullptr;
 }
 
+namespace
+{
+// What a bone hangs from, as the completion below reads it: a duplicate's
+// source, the attachment bone of a model's root, else its parent in the
+// model; -1 for none (also for a bone outside the models' ranges).
+int DObj_HierarchyParent(const DObj *obj, const uint8_t *duplicates, int bone)
+{
+    int base = obj->numBones;
+    for (int c = obj->numModels - 1; c >= 0; --c)
+    {
+        const XModel *model = obj->models[c];
+        base -= DObj_ModelBones(model);
+        if (bone < base || bone >= base + DObj_ModelBones(model))
+            continue;
+        const int source = DObj_DuplicateSourceIn(duplicates, bone);
+        if (source >= 0)
+            return source;
+        const int b = bone - base;
+        if (b < model->numRootBones)
+        {
+            const uint8_t attachment = DObj_Attachments(obj)[c];
+            return attachment != DOBJ_NO_ATTACHMENT ? attachment : -1;
+        }
+        return bone - model->parentList[b - model->numRootBones];
+    }
+    return -1;
+}
+
+// The completion of one start bit, walked up its parents instead of over
+// every bone: the completion expands a set bone's parent only when it lies
+// below that bone (it is met later in the downward pass), so the walk goes on
+// only downward, which also ends it.
+void DObj_SetAncestorBits(const DObj *obj, const uint8_t *duplicates, int bone, uint32_t *mask)
+{
+    for (;;)
+    {
+        const int parent = DObj_HierarchyParent(obj, duplicates, bone);
+        if (parent < 0)
+            return;
+        DObj_SetBit(mask, parent);
+        if (parent >= bone)
+            return;
+        bone = parent;
+    }
+}
+}   // namespace
+
 void DObjGetHierarchyBits(const DObj *obj, int bone, uint32_t *mask)
 {
     memset(mask, 0, sizeof(uint32_t) * DOBJ_PART_WORDS);
     if (bone < 0 || bone >= obj->numBones)
         return;
+    // The same bits as DObjCompleteHierarchyBits of bone 0 and the bone.
     DObj_SetBit(mask, 0);
-    uint32_t one[DOBJ_PART_WORDS] = {};
-    DObj_SetBit(one, bone);
-    for (int k = 0; k < DOBJ_PART_WORDS; ++k)
-        mask[k] |= one[k];
-    DObjCompleteHierarchyBits(obj, mask);
+    DObj_SetBit(mask, bone);
+    const uint8_t *duplicates = DObj_DuplicateBytes(obj);
+    DObj_SetAncestorBits(obj, duplicates, bone, mask);
+    DObj_SetAncestorBits(obj, duplicates, 0, mask);
 }
 
 void DObjCompleteHierarchyBits(const DObj *obj, uint32_t *mask)

@@ -123,6 +123,15 @@ inline float XAnim_RSqrt(float x)
     return y * (1.5f - 0.5f * x * y * y);
 }
 
+// The weight generation (XAnimGetTreeGeneration): one stamp per node slot,
+// read at a tree's root, each a value of one process-wide count that never
+// repeats. Every write of a node's weights (weight, goal weight, blend time)
+// or of the tree's nodes (added, removed, reloaded) stamps the root of the
+// node's tree: before a node leaves its tree, after one joins it.
+extern uint64_t g_xanimRootStamp[XANIM_INFO_COUNT];
+void XAnim_NodeChanged(unsigned node);
+void XAnim_TreeChanged(const XAnimTree *tree);
+
 // Bone maps: mask, count, then one model bone per animation bone.
 const uint8_t *XAnim_MapBytes(uint16_t animToModel);
 uint16_t XAnim_CreateAnimToModel(const DObj *obj, const XAnimParts *parts);

@@ -122,5 +122,6 @@ bool XAnimLoadInfos(MemoryFile *file, XAnimTree *tree)
         }
         lastNode[animIndex] = (uint16_t)node;
         XAnim_LoadInfoData(file, tree, XAnim_Info(node));
+        XAnim_NodeChanged(node);
     }
 }

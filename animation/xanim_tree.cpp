@@ -13,6 +13,39 @@
 #include "script/script.h"
 
 XAnimInfo g_xanimInfo[XANIM_INFO_COUNT];
+uint64_t g_xanimRootStamp[XANIM_INFO_COUNT];
+
+namespace
+{
+uint64_t xanim_stampCount;
+}
+
+void XAnim_NodeChanged(unsigned node)
+{
+    // The parents lead to the root; a damaged chain ends the walk at the pool's size.
+    for (unsigned steps = 0; node && steps < XANIM_INFO_COUNT; ++steps)
+    {
+        const unsigned parent = XAnim_Info(node)->parent;
+        if (!parent)
+            break;
+        node = parent;
+    }
+    if (node)
+        g_xanimRootStamp[node] = ++xanim_stampCount;
+}
+
+void XAnim_TreeChanged(const XAnimTree *tree)
+{
+    const unsigned root = XAnim_TreeRoot(tree);
+    if (root)
+        g_xanimRootStamp[root] = ++xanim_stampCount;
+}
+
+uint64_t XAnimGetTreeGeneration(const XAnimTree *tree)
+{
+    const unsigned root = XAnim_TreeRoot(tree);
+    return root ? g_xanimRootStamp[root] : 0;
+}
 
 namespace
 {
@@ -81,6 +114,7 @@ void XAnim_ReleaseNotify(XAnimInfo *info)
 void XAnim_CopyNode(XAnimInfo *to, const XAnimInfo *from)
 {
     memcpy(&to->time, &from->time, XANIM_STATE_SIZE);
+    XAnim_NodeChanged((unsigned)(to - g_xanimInfo));
     to->notifyChild = from->notifyChild;
     to->notifyIndex = from->notifyIndex;
     to->notifyType = from->notifyType;
@@ -250,6 +284,8 @@ void XAnimInit()
         info->prev = (uint16_t)((i + XANIM_INFO_COUNT - 1) % XANIM_INFO_COUNT);
         info->next = (uint16_t)((i + 1) % XANIM_INFO_COUNT);
         info->notifyIndex = -1;
+        // Every slot afresh: no tree of the old pool may match its generation.
+        g_xanimRootStamp[i] = ++xanim_stampCount;
     }
     xanim_endString = Scr_InternString("end", 0, 0);
     XAnimSetKeepNames(Dvar_GetBool("developer"));
@@ -317,6 +353,7 @@ unsigned XAnim_AllocInfo(XAnimTree *tree, unsigned animIndex, unsigned parent, u
     if (!parent)
     {
         XAnim_SetTreeRoot(tree, index);
+        XAnim_NodeChanged(index);
         return index;
     }
     XAnimInfo *p = XAnim_Info(parent);
@@ -339,6 +376,7 @@ unsigned XAnim_AllocInfo(XAnimTree *tree, unsigned animIndex, unsigned parent, u
         p->firstChild = (uint16_t)index;
     if (before)
         XAnim_Info(before)->prev = (uint16_t)index;
+    XAnim_NodeChanged(index);
     return index;
 }
 
@@ -354,6 +392,7 @@ unsigned XAnim_EnsureInfo(XAnimTree *tree, unsigned animIndex)
         info->goalWeight = 1.0f;
         info->weight = 1.0f;
         info->rate = 1.0f;
+        XAnim_NodeChanged(root);
         return root;
     }
     unsigned parent = XAnim_EnsureInfo(tree, XAnim_Entry(tree, animIndex)->parent);
@@ -414,6 +453,7 @@ void XAnimFreeInfo(XAnimTree *tree, unsigned index)
 {
     if (!index)
         return;
+    XAnim_NodeChanged(index);
     XAnimInfo *info = XAnim_Info(index);
     if (info->animToModel)
     {
@@ -476,6 +516,7 @@ void XAnimCopyTreeWeights(DObj *obj, const XAnimTree *from)
     XAnimUpdateWeightsOnly(obj, 0.0f);
     unsigned root = XAnim_TreeRoot(tree);
     unsigned fromRoot = XAnim_TreeRoot(from);
+    XAnim_TreeChanged(tree);
     if (!fromRoot)
     {
         if (root)

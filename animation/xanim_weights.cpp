@@ -66,6 +66,7 @@ unsigned XAnim_HighestGoalAnim(const XAnimTree *tree, unsigned node)
 int XAnim_SetGoalWeightInternal(const XAnimTree *tree, unsigned node, float goal, float blendTime, float rate,
                                 uint16_t notifyName, uint16_t notifyType)
 {
+    XAnim_NodeChanged(node);
     XAnimInfo *info = XAnim_Info(node);
     XAnim_DropNotify(info);
     if (info->animIndex == 0)
@@ -127,6 +128,7 @@ void XAnim_FadeSiblings(const XAnimTree *tree, unsigned node, float goal, float 
     if (!info->parent)
         return;
     (void)tree;
+    XAnim_NodeChanged(node);
     unsigned first = XAnim_Info(info->parent)->firstChild;
     float m = goal > info->weight ? goal - info->weight : info->weight - goal;
     for (unsigned c = first; c; c = XAnim_Info(c)->next)
@@ -284,6 +286,7 @@ bool XAnim_UpdateInfoWeights(XAnimTree *tree, unsigned node, const XAnimTimeReco
                              bool weightFlag)
 {
     XAnimInfo *info = XAnim_Info(node);
+    const float weightWas = info->weight, blendWas = info->blendTime;
     if (weightFlag && step < info->blendTime)
     {
         info->weight += (info->goalWeight - info->weight) / info->blendTime * step;
@@ -296,6 +299,10 @@ bool XAnim_UpdateInfoWeights(XAnimTree *tree, unsigned node, const XAnimTimeReco
         info->blendTime = 0.0f;
         info->weight = info->goalWeight;
     }
+    // Only a weight that moved counts: a settled tree keeps its generation.
+    if (memcmp(&weightWas, &info->weight, sizeof(float)) != 0 ||
+        memcmp(&blendWas, &info->blendTime, sizeof(float)) != 0)
+        XAnim_TreeChanged(tree);
     bool hasWeight = weightFlag && info->weight != 0.0f;
     info->weightSet = 0;
     bool timed = false;
@@ -474,6 +481,7 @@ void XAnimClearGoalWeight(XAnimTree *tree, unsigned node, float blendTime, bool 
 {
     if (!node)
         return;
+    XAnim_NodeChanged(node);
     XAnimInfo *info = XAnim_Info(node);
     if (info->goalWeight != 0.0f || force || blendTime < info->blendTime)
         info->blendTime = blendTime;

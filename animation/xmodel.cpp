@@ -112,6 +112,7 @@ void XModelPartsFree(XModelParts *parts)
 // is cleared.
 void XModelReleaseBoneNames(XModel *model)
 {
+    DObj_LayoutChanged();
     XModelPartsFree((XModelParts *)(void *)model);
 }
 

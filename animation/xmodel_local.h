@@ -29,6 +29,10 @@ Material *XModel_RegisterMaterial(const char *name, int usage);
 // the game folder ("..", a leading separator, a drive letter, any ':').
 bool XModel_IsSafeContentName(const char *name);
 
+// Moves DObjGetLayoutGeneration on: an object built or freed, or a model's
+// bone records released.
+void DObj_LayoutChanged();
+
 // Bounded little-endian reading of a file image: any read past the end marks
 // the reader bad and yields zeros, so a loader checks once per section.
 struct XModelReader

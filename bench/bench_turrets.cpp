@@ -10,12 +10,13 @@
 // in the label). Before the race the case checks that the turrets took
 // targets and came on target.
 //
-// BM_GunnerBlend / BM_GunnerAbsDeltaOnly, side by side: an actor on the
-// last gun (riding a parent, so it is placed without a walk) whose turret
-// animation (3 heights by 5 yaws, written by the animation writer) is blended
-// and placed a frame (`Actor_Turret_Behavior`), against the root-motion calls
-// alone that a frame needs (`XAnimCalcAbsDelta` of the turret animation).
-// "vs_absdelta" is the behaviour's time over the delta's (aim: at most 2x).
+// BM_GunnerBlend, a paired race: an actor on the last gun (riding a parent,
+// so it is placed without a walk) whose turret animation (3 heights by 5
+// yaws, written by the animation writer) is blended and placed a frame
+// (`Actor_Turret_Behavior`), against the root-motion calls alone that a
+// frame needs (`XAnimCalcAbsDelta` of the turret animation),
+// the two timed back to back in each round. "vs_absdelta" is the median over
+// the rounds of the behaviour's time over the delta's (aim: at most 2x).
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
@@ -358,35 +359,20 @@ GunnerRig *StartGunner()
     return rig.ready ? &rig : nullptr;
 }
 
-double g_absDeltaSeconds;
-
-void BM_GunnerAbsDeltaOnly(benchmark::State &state)
+// The frame's own root-motion read: the one XAnimCalcAbsDelta call that
+// Actor_Turret_Behavior makes of the turret animation.
+float AbsDeltaFrames(const GunnerRig &rig)
 {
-    GunnerRig *rig = StartGunner();
-    if (!rig)
+    Vec3 trans;
+    float rot[2];
+    float sum = 0.0f;
+    for (int f = 0; f < kGunnerFrames; ++f)
     {
-        state.SkipWithError("the gunner did not mount");
-        return;
+        XAnimCalcAbsDelta(rig.obj, kTurretAnim, &trans, rot);
+        sum += trans.x;
     }
-    std::vector<double> times;
-    for (auto _ : state)
-    {
-        Vec3 trans;
-        float rot[2];
-        float sum = 0.0f;
-        const auto t = std::chrono::steady_clock::now();
-        for (int f = 0; f < kGunnerFrames; ++f)
-        {
-            XAnimCalcAbsDelta(rig->obj, kTurretAnim, &trans, rot);
-            sum += trans.x;
-        }
-        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
-        benchmark::DoNotOptimize(sum);
-    }
-    g_absDeltaSeconds = BenchMedian(times);
-    state.counters["us/frame"] = g_absDeltaSeconds / kGunnerFrames * 1e6;
+    return sum;
 }
-BENCHMARK(BM_GunnerAbsDeltaOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_GunnerBlend(benchmark::State &state)
 {
@@ -396,30 +382,34 @@ void BM_GunnerBlend(benchmark::State &state)
         state.SkipWithError("the gunner did not mount");
         return;
     }
-    std::vector<double> times;
-    int left = 0;
+    std::vector<double> ratio, blendUs, deltaUs;
+    int left = 0, round = 0;
+    float sum = 0.0f;
     for (auto _ : state)
     {
-        const auto t = std::chrono::steady_clock::now();
-        for (int f = 0; f < kGunnerFrames; ++f)
-            left += Actor_Turret_Behavior(rig->actor);
-        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
+        double t[2];
+        BenchTimePairedRound(
+            round++,
+            [&] {
+                for (int f = 0; f < kGunnerFrames; ++f)
+                    left += Actor_Turret_Behavior(rig->actor);
+            },
+            [&] { sum += AbsDeltaFrames(*rig); }, &t[0], &t[1]);
+        blendUs.push_back(t[0] / kGunnerFrames * 1e6);
+        deltaUs.push_back(t[1] / kGunnerFrames * 1e6);
+        ratio.push_back(t[0] / t[1]);
     }
+    benchmark::DoNotOptimize(sum);
     if (left)
     {
         state.SkipWithError("the gunner left its gun");
         return;
     }
-    const double median = BenchMedian(times);
-    state.counters["us/frame"] = median / kGunnerFrames * 1e6;
-    if (g_absDeltaSeconds > 0.0)
-    {
-        const double ratio = median / g_absDeltaSeconds;
-        state.counters["vs_absdelta"] = ratio;
-        char label[64];
-        snprintf(label, sizeof(label), "vs XAnimCalcAbsDelta 2.0x: %s", ratio <= 2.0 ? "aim met" : "NOT MET");
-        state.SetLabel(label);
-    }
+    const double median = BenchMedian(ratio);
+    state.counters["us/frame"] = BenchMedian(blendUs);
+    state.counters["absdelta_us"] = BenchMedian(deltaUs);
+    state.counters["vs_absdelta"] = median;
+    BenchLabelAim(state, "blend/absdelta", median, 2.0, true);
 }
-BENCHMARK(BM_GunnerBlend)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GunnerBlend)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 }   // namespace

@@ -84,3 +84,24 @@ static_assert(sizeof(Matrix43) == 48, "Matrix43 layout");
 static_assert(sizeof(Matrix44) == 64, "Matrix44 layout");
 static_assert(sizeof(Plane) == 20, "Plane layout");
 static_assert(sizeof(BoneMatrix) == 32, "BoneMatrix layout");
+
+// Whether two records of 32-bit fields (no padding) hold the same bits, word
+// by word in line: memos compare their keys every frame, and a library call
+// for a few dozen bytes costs more than the comparison. Floats compare by
+// their bits, so -0 differs from 0 and a NaN equals itself.
+template <typename T>
+inline bool Com_SameBits(const T &a, const T &b)
+{
+    static_assert(sizeof(T) % 4 == 0, "compared as 32-bit words");
+    const unsigned char *pa = reinterpret_cast<const unsigned char *>(&a);
+    const unsigned char *pb = reinterpret_cast<const unsigned char *>(&b);
+    uint32_t diff = 0;
+    for (unsigned i = 0; i < sizeof(T); i += 4)
+    {
+        uint32_t wa, wb;
+        __builtin_memcpy(&wa, pa + i, 4);
+        __builtin_memcpy(&wb, pb + i, 4);
+        diff |= wa ^ wb;
+    }
+    return diff == 0;
+}

@@ -190,13 +190,27 @@ void G_DObjCalcBone(GameEntity *ent, int bone)
     PoseBones(ent, obj, mask);
 }
 
-const BoneMatrix *G_DObjGetLocalBoneMatrix(GameEntity *ent, int bone)
+const BoneMatrix *G_DObjGetLocalBoneMatrixOfBits(GameEntity *ent, int bone, const uint32_t *hierarchyBits)
 {
-    G_DObjCalcBone(ent, bone);
-    const DObj *obj = Com_GetServerDObj(ent->s.number);
-    if (!obj || bone < 0 || bone >= obj->numBones || !obj->skel.mat)
+    DObj *obj = Com_GetServerDObj(ent->s.number);
+    if (!obj || bone < 0 || bone >= obj->numBones)
+        return nullptr;
+    PoseBones(ent, obj, hierarchyBits);
+    // Looked up again: the entity's controller ran in between.
+    obj = Com_GetServerDObj(ent->s.number);
+    if (!obj || bone >= obj->numBones || !obj->skel.mat)
         return nullptr;
     return &obj->skel.mat[bone];
+}
+
+const BoneMatrix *G_DObjGetLocalBoneMatrix(GameEntity *ent, int bone)
+{
+    const DObj *obj = Com_GetServerDObj(ent->s.number);
+    if (!obj || bone < 0 || bone >= obj->numBones)
+        return nullptr;
+    uint32_t mask[DOBJ_PART_WORDS];
+    DObjGetHierarchyBits(obj, bone, mask);
+    return G_DObjGetLocalBoneMatrixOfBits(ent, bone, mask);
 }
 
 void G_DObjGetWorldBoneMatrix(GameEntity *ent, int bone, Matrix43 *out)

@@ -70,6 +70,9 @@ XAnimTree *G_GetAnimTreeByType(int entityNumber, int eType);
 void G_StartSkeletonFrame();
 void G_DObjCalcBone(GameEntity *ent, int bone);
 const BoneMatrix *G_DObjGetLocalBoneMatrix(GameEntity *ent, int bone);
+// The same, given the bone's hierarchy bits (DObjGetHierarchyBits of the
+// entity's object, kept by a caller that asks every frame).
+const BoneMatrix *G_DObjGetLocalBoneMatrixOfBits(GameEntity *ent, int bone, const uint32_t *hierarchyBits);
 void G_DObjGetWorldBoneMatrix(GameEntity *ent, int bone, Matrix43 *out);
 void G_DObjGetWorldBonePos(GameEntity *ent, int bone, Vec3 *out);
 // G_DObjGetWorldTagPos (a tag's world position) is in game.h.

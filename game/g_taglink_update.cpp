@@ -98,21 +98,23 @@ namespace
 // gunner re-aims its offset every frame while its gun's parent and its own
 // angles mostly hold still, and the offset is mostly trigonometry. The key
 // is compared bit for bit, so a kept offset is the one the sums would give.
+// The tag's pose counts only for a link to a bone, the origins only for a
+// full offset: those parts are compared only then (the key says which).
 struct LinkOffsetKey
 {
     const GameEntity *parent;
     int index;
     int onlyRotation;
     int hasBone;
-    BoneMatrix bone;   // the tag's pose in the parent (zero for the origin)
-    Vec3 parentOrigin, parentAngles;
-    Vec3 origin, angles;   // the entity's placement (the origin unused for a rotation)
+    Vec3 parentAngles, angles;   // the entity's angles
 };
-// Compared as bytes: every field is 4-byte, so there is no padding to clear.
-static_assert(sizeof(LinkOffsetKey) == 96, "LinkOffsetKey has no padding");
+// Compared as words: every field is 4-byte, so there is no padding to clear.
+static_assert(sizeof(LinkOffsetKey) == 40, "LinkOffsetKey has no padding");
 struct LinkOffsetMemo
 {
     LinkOffsetKey key;
+    BoneMatrix bone;                // the tag's pose in the parent
+    Vec3 parentOrigin, entOrigin;   // the entity's origin
     Axis3 axis;
     Vec3 origin;
     bool valid;
@@ -166,20 +168,22 @@ void G_CalcTagLinkOffset(GameEntity *ent, bool onlyRotation)
     // Poses the parent's bone as the tag matrix would.
     const BoneMatrix *bone = link->index >= 0 ? G_DObjGetLocalBoneMatrix(parent, link->index) : nullptr;
     key.hasBone = bone != nullptr;
-    key.bone = bone ? *bone : BoneMatrix{};
     key.parentAngles = parent->currentAngles;
     key.angles = ent->currentAngles;
-    const Vec3 zero = {0.0f, 0.0f, 0.0f};
-    key.parentOrigin = onlyRotation ? zero : parent->currentOrigin;
-    key.origin = onlyRotation ? zero : ent->currentOrigin;
     LinkOffsetMemo &memo = g_linkOffsetMemo[slot];
-    if (memo.valid && memcmp(&memo.key, &key, sizeof(key)) == 0)
+    if (memo.valid && Com_SameBits(memo.key, key) && (!bone || Com_SameBits(memo.bone, *bone)) &&
+        (onlyRotation ||
+         (Com_SameBits(memo.parentOrigin, parent->currentOrigin) && Com_SameBits(memo.entOrigin, ent->currentOrigin))))
     {
         link->axis = memo.axis;
         if (!onlyRotation)
             link->origin = memo.origin;
         return;
     }
+    memo.valid = false;
+    memo.bone = bone ? *bone : BoneMatrix{};
+    memo.parentOrigin = parent->currentOrigin;
+    memo.entOrigin = ent->currentOrigin;
     CalcTagLinkOffset(ent, onlyRotation);
     memo.key = key;
     memo.axis = link->axis;

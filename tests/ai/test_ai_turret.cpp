@@ -117,6 +117,15 @@ protected:
         Actor_Turret_Pain(gunner, &g_entities[attacker], 10, zero, 0, zero, 0);
     }
     static float Weight(XAnimTree *t, unsigned anim) { return XAnim_Info(XAnimFindInfo(t, anim, 0))->goalWeight; }
+    // The gunner mounted at its place behind the gun, which rides a parent (no walk).
+    Actor *MountRiding(GameEntity &turret)
+    {
+        GameEntity &parent = Modelled(PARENT, "crate", {0, 0, 0});
+        EXPECT_TRUE(G_EntLinkTo(&turret, &parent, 0));
+        Actor *gunner = Gunner(turret, {kBack, 0, 0});
+        EXPECT_TRUE(Actor_Turret_Start(gunner, AIS_EXPOSED));
+        return gunner;
+    }
 
     XAnimTree *tree = nullptr;
     Actor *actor = nullptr;
@@ -238,11 +247,9 @@ TEST_F(ActorTurretTest, OnARidingGunTheGunnerBlendsTwoHeightsAndSettlesThreeUnit
 
 TEST_F(ActorTurretTest, WhatAGunnerKeepsOfItsLastFrameFollowsTheGunsYawItsHeightAndItsLook)
 {
-    GameEntity &parent = Modelled(PARENT, "crate", {0, 0, 0});
     GameEntity &turret = Turret("mg_noaim");
-    ASSERT_TRUE(G_EntLinkTo(&turret, &parent, 0));
-    Actor *gunner = Gunner(turret, {kBack, 0, 0});
-    ASSERT_TRUE(Actor_Turret_Start(gunner, AIS_EXPOSED));
+    Actor *gunner = MountRiding(turret);
+    ASSERT_TRUE(Actor_IsUsingTurret(gunner));
     auto frame = [&](bool newSkeleton = true) {
         if (newSkeleton)
             G_StartSkeletonFrame();
@@ -284,6 +291,84 @@ TEST_F(ActorTurretTest, WhatAGunnerKeepsOfItsLastFrameFollowsTheGunsYawItsHeight
     }
     EXPECT_GT(fabsf(AngleDelta(gunner->lookYaw, lookYaw)), 5.0f);
     expectLook("turned");
+}
+
+// What scripts do to the gunner's tree between frames is seen: a weight set
+// and an animation restarted are put back to the blend the next frame, and a
+// frame over a tree that already plays it (times advanced by the server
+// frame) writes nothing to it.
+TEST_F(ActorTurretTest, AScriptsChangeToTheTreeBetweenFramesIsPutBack)
+{
+    GameEntity &turret = Turret("mg_noaim");
+    Actor *gunner = MountRiding(turret);
+    ASSERT_TRUE(Actor_IsUsingTurret(gunner));
+    DObj *obj = Com_GetServerDObj(GUNNER);
+    ASSERT_NE(nullptr, obj);
+    auto frame = [&] {
+        G_StartSkeletonFrame();
+        ASSERT_EQ(ACTOR_THINK_DONE, Actor_Turret_Behavior(gunner)) << testconsole::g_console;
+    };
+    // Between the heights -35 and -50 at w = 2 / 3; gun yaw 0 between yaws 2 and 3.
+    const unsigned yaw2 = 5 + YAWS * 1 + 2, yaw3 = yaw2 + 1;
+    auto expectBlend = [&](const char *when) {
+        EXPECT_NEAR(2.0f / 3.0f, XAnimGetWeight(tree, 3), 1e-4f) << when;
+        EXPECT_NEAR(0.5f, XAnimGetWeight(tree, yaw2), 1e-4f) << when;
+        EXPECT_NEAR(0.5f, XAnimGetWeight(tree, yaw3), 1e-4f) << when;
+    };
+    for (int i = 0; i < 3; ++i)
+        frame();
+    expectBlend("settled");
+
+    // The server frame moves only times: the next frame leaves the tree as it is.
+    XAnimUpdateServerFrame(obj, false);
+    const uint64_t generation = XAnimGetTreeGeneration(tree);
+    frame();
+    EXPECT_EQ(generation, XAnimGetTreeGeneration(tree)) << "a tree that plays the blend is not written";
+
+    XAnimSetGoalWeight(obj, yaw2, 0.2f, 0.0f, 1.0f, 0, 0, false);
+    XAnimSetGoalWeight(obj, 3, 0.1f, 0.0f, 1.0f, 0, 0, false);
+    frame();
+    expectBlend("after a weight set");
+
+    XAnimUpdateServerFrame(obj, false);
+    XAnimSetGoalWeight(obj, yaw3, 0.5f, 0.2f, 1.0f, 0, 0, true);
+    EXPECT_LT(XAnimGetWeight(tree, yaw3), 0.5f) << "the restart starts a fresh copy";
+    frame();
+    expectBlend("after a restart");
+    frame();
+    expectBlend("the frame after");
+}
+
+// The gun's object built again in its place with another model between
+// frames: its "tag_weapon" (another bone, 5 higher) is found again, and the
+// blend follows the new height.
+TEST_F(ActorTurretTest, AGunsObjectBuiltAgainWithAnotherModelIsReadAfresh)
+{
+    gdobjtest::AddModel("mg_high", {modeltest::Root("tag_origin"), modeltest::Child("tag_butt", 0, {-20, 0, 40}),
+                                    modeltest::Child("tag_weapon", 0, {0, 0, 45})});
+    GameEntity &turret = Turret("mg_noaim");
+    Actor *gunner = MountRiding(turret);
+    ASSERT_TRUE(Actor_IsUsingTurret(gunner));
+    for (int i = 0; i < 3; ++i)
+    {
+        G_StartSkeletonFrame();
+        ASSERT_EQ(ACTOR_THINK_DONE, Actor_Turret_Behavior(gunner)) << testconsole::g_console;
+    }
+    EXPECT_NEAR(2.0f / 3.0f, Weight(tree, 3), 1e-4f);
+
+    // Built again in its place, as an asset reload does: the same object.
+    DObj *gun = Com_GetServerDObj(turret.s.number);
+    ASSERT_NE(nullptr, gun);
+    XAnimTree *gunTree = gun->tree;
+    const uint16_t entnum = gun->entnum;
+    DObjFree(gun);
+    XModel *high = G_GetModel(G_ModelIndex("mg_high"));
+    DObjCreate(gun, gunTree, &high, 1, entnum);
+    G_StartSkeletonFrame();
+    ASSERT_EQ(ACTOR_THINK_DONE, Actor_Turret_Behavior(gunner)) << testconsole::g_console;
+    // The link 45 under the gun: w = 5 / 15 between the heights -35 and -50.
+    EXPECT_NEAR(1.0f / 3.0f, Weight(tree, 3), 1e-4f);
+    EXPECT_NEAR(2.0f / 3.0f, Weight(tree, 4), 1e-4f);
 }
 
 TEST_F(ActorTurretTest, BeyondTheHeightsTheGunNeedsTagAim)

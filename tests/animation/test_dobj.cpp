@@ -161,6 +161,49 @@ TEST_F(DObjTest, MeldedBonesFollowTheirSources)
                          "\nPart duplicates:\n2 ('root') -> 0 ('root')\n3 ('spine') -> 1 ('spine')\n\n");
 }
 
+// The layout generation moves when an object is built or freed (an object
+// built again in its place included), never with what reads or poses it.
+TEST_F(DObjTest, TheLayoutGenerationMovesWithEveryBuildAndFree)
+{
+    XModel *body = store.Make("body", {{"root", -1, {}, 0}, {"spine", 0, {0, 0, 10}, 0}});
+    const uint64_t start = DObjGetLayoutGeneration();
+    Create({{body, 0, 0}});
+    const uint64_t built = DObjGetLayoutGeneration();
+    EXPECT_NE(start, built);
+    uint8_t cache = DOBJ_BONE_UNKNOWN;
+    EXPECT_TRUE(DObjGetBoneIndex(&obj, Name("spine"), &cache));
+    uint32_t mask[4];
+    DObjGetHierarchyBits(&obj, 1, mask);
+    Pose(kAllBones);
+    EXPECT_EQ(built, DObjGetLayoutGeneration()) << "reading and posing";
+    DObjFree(&obj);
+    const uint64_t freed = DObjGetLayoutGeneration();
+    EXPECT_NE(built, freed);
+    Create({{body, 0, 0}});
+    EXPECT_NE(freed, DObjGetLayoutGeneration()) << "built again in its place";
+}
+
+// A bone's hierarchy bits, walked up from the bone, are those the completion
+// over every bone gives: melded bones (their sources), an attached model (its
+// tag) and plain parents, for every bone of the object.
+TEST_F(DObjTest, HierarchyBitsOfEachBoneAreTheCompletionsOfThatBone)
+{
+    XModel *body = store.Make("body", {{"root", -1, {}, 0}, {"spine", 0, {0, 0, 10}, 0}, {"head", 1, {0, 0, 5}, 0}});
+    XModel *armour = store.Make("armour", {{"root", -1, {}, 0}, {"spine", 0, {0, 0, 99}, 0}, {"plate", 1, {}, 0}});
+    XModel *gun = store.Make("gun", {{"gun", -1, {}, 0}, {"barrel", 0, {5, 0, 0}, 0}, {"sight", 1, {}, 0}});
+    Create({{body, 0, 0}, {armour, 0, 0}, {gun, Name("head"), 0}});
+    ASSERT_EQ(9, obj.numBones);
+    for (int bone = 0; bone < obj.numBones; ++bone)
+    {
+        uint32_t walked[4], completed[4] = {};
+        DObjGetHierarchyBits(&obj, bone, walked);
+        completed[0] = 0x80000000u | (0x80000000u >> bone);
+        DObjCompleteHierarchyBits(&obj, completed);
+        EXPECT_EQ(0, memcmp(walked, completed, sizeof(walked))) << bone << ": " << std::hex << walked[0] << " vs "
+                                                               << completed[0];
+    }
+}
+
 TEST_F(DObjTest, DumpWithoutDuplicatesAndWithoutObject)
 {
     XModel *solo = store.Make("solo", {{"root", -1, {}, 0}});

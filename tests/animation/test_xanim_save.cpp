@@ -40,26 +40,8 @@ protected:
         Create(list, {{model, 0, 0}});
     }
 
-    // The saved stream of the object's tree with its terminator.
-    std::vector<uint8_t> Save(const XAnimTree *tree)
-    {
-        std::vector<uint8_t> buffer(1 << 16);
-        std::unique_ptr<MemoryFile> file(new MemoryFile);
-        MemFile_InitForWriting(file.get(), buffer.data(), (int)buffer.size(), true, MEMFILE_PLAIN);
-        XAnimSaveInfos(tree, file.get(), XAnim_TreeRoot(tree));
-        const uint8_t end[2] = {0xFF, 0xFF};
-        MemFile_AppendBytes(file.get(), 2, end);
-        MemFile_EndSegment(file.get());
-        buffer.resize((size_t)file->pos);
-        return buffer;
-    }
-
-    bool Load(const std::vector<uint8_t> &image, XAnimTree *tree)
-    {
-        std::unique_ptr<MemoryFile> file(new MemoryFile);
-        MemFile_InitForReading(file.get(), image.data(), (int)image.size(), true, MEMFILE_PLAIN);
-        return XAnimLoadInfos(file.get(), tree);
-    }
+    static std::vector<uint8_t> Save(const XAnimTree *tree) { return SaveTree(tree); }
+    static bool Load(const std::vector<uint8_t> &image, XAnimTree *tree) { return LoadTree(image, tree); }
 
     static void PreOrder(unsigned node, std::vector<unsigned> *out)
     {

@@ -4,6 +4,9 @@
 // milliseconds.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
+
 #include "tests/animation/xanim_tree_test_support.h"
 
 using namespace treetest;
@@ -269,5 +272,72 @@ TEST_F(WeightTest, FadesBelowTheFloorEndAtTheirGoal)
         else
             EXPECT_NEAR(Info(1)->weight, c.weight, 0.5e-6f) << c.blendTime;
     }
+}
+
+// The tree's weight generation: every write of weights or nodes moves it to a
+// value never seen before; times alone (set, started, advanced) keep it.
+TEST_F(WeightTest, TheGenerationMovesWithEveryWeightOrNodeWriteAndNotWithTime)
+{
+    Build();
+    XAnimTree *tree = obj.tree;
+    EXPECT_EQ(0u, XAnimGetTreeGeneration(tree)) << "an empty tree";
+    XAnimTree *other = XAnimCreateTree(list.anims, modeltest::Alloc);
+    XAnimCreateInfo(other, &obj, 4);
+    XAnimSetGoalWeight(&obj, 2, 1.0f, 0.0f, 1.0f, 0, 0, false);
+    std::set<uint64_t> seen = {XAnimGetTreeGeneration(tree)};
+    struct Case
+    {
+        const char *what;
+        std::function<void()> prepare, write;
+        bool moves;
+    };
+    const std::vector<Case> cases = {
+        {"a goal weight that makes its node", nullptr, [&] { XAnimSetGoalWeight(&obj, 1, 1, 0, 1, 0, 0, false); }, true},
+        {"the same goal weight again", nullptr, [&] { XAnimSetGoalWeight(&obj, 1, 1, 0, 1, 0, 0, false); }, true},
+        {"a blend begun", nullptr, [&] { XAnimSetGoalWeight(&obj, 2, 0.5f, 0.2f, 1, 0, 0, false); }, true},
+        {"weights moving toward their goals", nullptr, [&] { Step(0.05f); }, true},
+        {"a step of settled weights", [&] { Step(0.5f); }, [&] { Step(0.05f); }, false},
+        {"a time set", nullptr, [&] { XAnimSetTime(tree, 1, 0.5f); }, false},
+        {"a start time", [&] { XAnimSetGoalWeightLimited(&obj, 4, 1, 0, 1, 0, 0, false); },
+         [&] { XAnimStartAtMsec(&obj, 4, 100); }, false},
+        {"a server frame of settled weights", nullptr, [&] { XAnimUpdateServerFrame(&obj, false); }, false},
+        {"a weight cleared", nullptr, [&] { XAnimClearGoalWeightByIndex(tree, 2, 0.0f); }, true},
+        {"a server frame freeing a faded node", nullptr, [&] { XAnimUpdateServerFrame(&obj, false); }, true},
+        {"a blend's children cleared", nullptr, [&] { XAnimClearTreeGoalWeights(3, tree, 0.1f); }, true},
+        {"a knob", nullptr, [&] { XAnimSetGoalWeightKnob(&obj, 4, 1, 0, 1, 0, false); }, true},
+        {"a knob to an ancestor", nullptr, [&] { XAnimSetGoalWeightKnobAll(&obj, 5, 0, 1, 0, 1, 0, 0, false); }, true},
+        {"an animation restarted",
+         [&] {
+             XAnimSetGoalWeight(&obj, 1, 1, 0, 1, 0, 0, false);
+             XAnimUpdateServerFrame(&obj, false);
+         },
+         [&] { XAnimSetGoalWeight(&obj, 1, 1, 0.2f, 1, 0, 0, true); }, true},
+        {"a node freed", nullptr, [&] { XAnimFreeInfo(tree, Node(1)); }, true},
+        {"weights copied from another tree", nullptr, [&] { XAnimCopyTreeWeights(&obj, other); }, true},
+        {"the tree cloned from another", nullptr, [&] { XAnimCloneTree(tree, other); }, true},
+        {"the tree reloaded", nullptr, [&] { ASSERT_TRUE(LoadTree(SaveTree(tree), tree)); }, true},
+    };
+    for (const Case &c : cases)
+    {
+        if (c.prepare)
+            c.prepare();
+        const uint64_t before = XAnimGetTreeGeneration(tree);
+        seen.insert(before);
+        c.write();
+        const uint64_t after = XAnimGetTreeGeneration(tree);
+        if (c.moves)
+        {
+            EXPECT_NE(0u, after) << c.what;
+            EXPECT_FALSE(seen.count(after)) << c.what << ": a value seen before";
+        }
+        else
+            EXPECT_EQ(before, after) << c.what;
+        seen.insert(after);
+    }
+    XAnimFreeInfo(other, XAnim_TreeRoot(other));
+    // A pool started again gives the tree's root slot a value never seen.
+    XAnimInit();
+    EXPECT_FALSE(seen.count(XAnimGetTreeGeneration(tree)));
+    XAnim_SetTreeRoot(tree, 0);
 }
 } // namespace

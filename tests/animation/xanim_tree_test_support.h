@@ -8,10 +8,12 @@
 #include <math.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "animation/xanim_local.h"
+#include "core/com_memfile.h"
 #include "tests/animation/dobj_test_support.h"
 #include "tests/animation/xanim_test_support.h"
 
@@ -30,6 +32,27 @@ inline void RecordNotify(int entnum, uint16_t notifyName, uint16_t markName)
 inline void RecordRun()
 {
     g_notes.push_back("|");
+}
+
+// The saved stream of a tree with its terminator.
+inline std::vector<uint8_t> SaveTree(const XAnimTree *tree)
+{
+    std::vector<uint8_t> buffer(1 << 16);
+    std::unique_ptr<MemoryFile> file(new MemoryFile);
+    MemFile_InitForWriting(file.get(), buffer.data(), (int)buffer.size(), true, MEMFILE_PLAIN);
+    XAnimSaveInfos(tree, file.get(), XAnim_TreeRoot(tree));
+    const uint8_t end[2] = {0xFF, 0xFF};
+    MemFile_AppendBytes(file.get(), 2, end);
+    MemFile_EndSegment(file.get());
+    buffer.resize((size_t)file->pos);
+    return buffer;
+}
+
+inline bool LoadTree(const std::vector<uint8_t> &image, XAnimTree *tree)
+{
+    std::unique_ptr<MemoryFile> file(new MemoryFile);
+    MemFile_InitForReading(file.get(), image.data(), (int)image.size(), true, MEMFILE_PLAIN);
+    return XAnimLoadInfos(file.get(), tree);
 }
 
 // A list of n entries; entry 0 is the root blend node.
