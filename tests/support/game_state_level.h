@@ -67,6 +67,8 @@ inline void ClearPools()
     VEH_ClearVehicles();
     veh_infoTable.count = 0;
     g_vehicleNodeCount = 0;
+    for (int c = 0; c < ANIM_CLIENT_COUNT; ++c)
+        *BG_GetServerClientInfo(c) = ClientInfo{};
 }
 
 inline void Bool(const char *name, bool value)

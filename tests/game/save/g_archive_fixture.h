@@ -9,6 +9,9 @@
 #include "tests/game/g_world_entities_support.h"
 #include "tests/support/fire_save_damage.h"
 #include "tests/support/game_state_level.h"
+#include "tests/support/test_console.h"
+
+#include <string>
 
 namespace archivetest
 {
@@ -46,4 +49,19 @@ protected:
 
     firesavedamage::Level fireLevel;
 };
+
+// The reader over the bytes: read whole (true) when `message` is null, else
+// refused with a drop error whose text or console output names it.
+inline bool ReadsOrRefuses(void (*reader)(MemoryFile *), void *bytes, int size, const char *message)
+{
+    static MemoryFile in;
+    MemFile_InitForReading(&in, bytes, size, false, MEMFILE_PLAIN);
+    testconsole::g_console.clear();
+    Sys_SetConsoleCapture(testconsole::CaptureConsole);
+    const testerrors::Raised raised = testerrors::RaiseOf([&] { reader(&in); });
+    Sys_SetConsoleCapture(nullptr);
+    if (!message)
+        return raised.code == -1 && in.pos == size;
+    return raised.code == ERR_DROP && (raised.message + testconsole::g_console).find(message) != std::string::npos;
+}
 }   // namespace archivetest
