@@ -4,6 +4,7 @@
 
 #include "tests/game/scr/g_scr_builtin_test_support.h"   // first: it brings the system headers
 
+#include "game/g_init_seams.h"
 #include "gameshared/bg_fire_local.h"
 #include "gameshared/gameshared.h"
 #include "tests/game/g_world_entities_support.h"
@@ -11,6 +12,7 @@
 #include "tests/support/game_state_level.h"
 #include "tests/support/test_console.h"
 
+#include <initializer_list>
 #include <string>
 
 namespace archivetest
@@ -49,6 +51,28 @@ protected:
 
     firesavedamage::Level fireLevel;
 };
+
+// A model entity with its display object, as a map spawn makes one; the
+// level start's flag stays set, as it is while a save loads.
+inline GameEntity *PlaceModelEntity(int num, const char *model)
+{
+    SV_ResetConfigstrings();
+    level.initializing = 1;
+    GameEntity *ent = Use(num, "script_model");
+    ent->model = (uint16_t)G_ModelIndex(model);
+    G_DObjUpdate(ent);
+    return ent;
+}
+
+// What the level's end does after a refused load (the display objects go
+// with the pool), and the slots clean for the next test.
+inline void ForgetPlacedEntities(std::initializer_list<int> nums)
+{
+    level.initializing = 0;
+    G_ResetServerDObjPool();
+    for (int num : nums)
+        memset(static_cast<void *>(&g_entities[num]), 0, sizeof(GameEntity));
+}
 
 // The reader over the bytes: read whole (true) when `message` is null, else
 // refused with a drop error whose text or console output names it.

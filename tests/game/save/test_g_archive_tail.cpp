@@ -9,7 +9,6 @@
 #include "core/com_dobj.h"
 #include "game/game.h"
 #include "game/g_frame.h"
-#include "game/g_init_seams.h"
 #include "server/server.h"
 
 namespace archivetest
@@ -285,11 +284,7 @@ TEST_F(ArchiveTest, TheTimedRadiusDamageIsSegmentThreesLastBlockAndReplacesTheLe
 TEST_F(ArchiveTest, HiddenPartsComeBackWithTheDisplayObjectAndTheLoadedPlayerIsFlaggedCrouched)
 {
     BuildLevel();
-    SV_ResetConfigstrings();
-    level.initializing = 1;
-    GameEntity *crate = Use(CRATE_ENT, "script_model");
-    crate->model = (uint16_t)G_ModelIndex("crate_wood");
-    G_DObjUpdate(crate);
+    PlaceModelEntity(CRATE_ENT, "crate_wood");
     DObj *obj = Com_GetServerDObj(CRATE_ENT);
     ASSERT_NE(nullptr, obj);
     const uint32_t hidden[DOBJ_PART_WORDS] = {0x5, 0, 0x100, 0x80000000u};
@@ -300,7 +295,6 @@ TEST_F(ArchiveTest, HiddenPartsComeBackWithTheDisplayObjectAndTheLoadedPlayerIsF
     const std::vector<uint8_t> image = Save();
     ASSERT_FALSE(image.empty());
     const testerrors::Raised raised = LoadImage(image);
-    level.initializing = 0;
     ASSERT_EQ(-1, raised.code) << raised.message;
     obj = Com_GetServerDObj(CRATE_ENT);
     ASSERT_NE(nullptr, obj);
@@ -316,17 +310,12 @@ TEST_F(ArchiveTest, HiddenPartsComeBackWithTheDisplayObjectAndTheLoadedPlayerIsF
     memcpy(&end, damaged.data() + treeEnd, 2);
     ASSERT_EQ(XANIM_SAVE_END, end);
     damaged[treeEnd] = 3;
-    level.initializing = 1;
     EXPECT_EQ(ERR_DROP, LoadImage(damaged).code);
     damaged = image;
     damaged.back() = 1;
     EXPECT_EQ(ERR_DROP, LoadImage(damaged).code) << "view extras this build does not keep";
-    level.initializing = 0;
     memset(g_clients, 0, sizeof(g_clients));
-    // What the level's end does after a refused load; the slots start clean for the next test.
-    G_ResetServerDObjPool();
-    memset(static_cast<void *>(&g_entities[0]), 0, sizeof(GameEntity));
-    memset(static_cast<void *>(&g_entities[CRATE_ENT]), 0, sizeof(GameEntity));
+    ForgetPlacedEntities({0, CRATE_ENT});
 }
 }   // namespace
 }   // namespace archivetest
