@@ -79,7 +79,7 @@ TEST_F(ArchiveMutationTest, SeededDamageToTheSegmentTailsIsLoadedWholeOrRefusedW
     const std::vector<size_t> segments = Segments(image);
     ASSERT_EQ(6u, segments.size());
     // From the players' animation records to the end of segment 3.
-    const size_t tail = segments[4] - (16 + 4 * 1246 + 32 * 974) - (4 + 316 + 4) - (4 + 280 + 4) - (4 + 36);
+    const size_t tail = ClientInfosAt(segments) - 320 - 284 - 36;   // a baseline, a cache entry and a damage record
     Sys_SetConsoleCapture([](const char *) {});
     std::mt19937 rng(8905);
     int refused = 0;

@@ -19,7 +19,6 @@ enum
 {
     PLAYER_SELECTION = 1246,   // bytes of one player record's ranges
     ACTOR_SELECTION = 974,
-    INFOS_BLOCK = 16 + 4 * PLAYER_SELECTION + 32 * ACTOR_SELECTION,
     DOBJ_WEAPON_AT = 1164,     // within a player's selection
     CRATE_ENT = 71,
 };
@@ -76,7 +75,8 @@ TEST_F(ArchiveTest, ThePlayersAnimationRecordsComeBackAndTheirPointersStayTheLev
     shared->frametime = 50;
     static ClientInfo saved[ANIM_CLIENT_COUNT];
     memcpy(saved, shared->clientinfo, sizeof(saved));
-    ASSERT_EQ((size_t)INFOS_BLOCK + 4, Written(G_WriteClientInfos).size());
+    static_assert(CLIENT_INFOS_SIZE == 16 + 4 * PLAYER_SELECTION + 32 * ACTOR_SELECTION, "the ranges' sizes");
+    ASSERT_EQ((size_t)CLIENT_INFOS_SIZE + 4, Written(G_WriteClientInfos).size());
     const std::vector<uint8_t> image = Save();
     static XAnimTree levelTree;
     static int layerEntry;
