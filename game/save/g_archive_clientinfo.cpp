@@ -68,6 +68,14 @@ bool InPlayerRecord(const ByteRange &range)
     return range.at + range.size <= kPlayerKept;
 }
 
+int ActorSelectionSize()
+{
+    int bytes = 0;
+    for (const ByteRange &range : kActorRanges)
+        bytes += range.size;
+    return bytes;
+}
+
 bool Terminated(const char *text, int size)
 {
     return memchr(text, 0, (size_t)size) != nullptr;
@@ -94,18 +102,23 @@ const char *CheckPlayerRecord(const ClientInfo &ci)
     return nullptr;
 }
 
+enum
+{
+    CHUNK = 1024,
+};
+
 void WriteZeros(MemoryFile *file, int size)
 {
-    static const uint8_t zeros[64] = {};
-    for (int left = size; left > 0; left -= (int)sizeof(zeros))
-        MemFile_AppendBytes(file, left < (int)sizeof(zeros) ? left : (int)sizeof(zeros), zeros);
+    static const uint8_t zeros[CHUNK] = {};
+    for (int left = size; left > 0; left -= CHUNK)
+        MemFile_AppendBytes(file, left < CHUNK ? left : CHUNK, zeros);
 }
 
 void SkipBytes(MemoryFile *file, int size)
 {
-    uint8_t scratch[64];
-    for (int left = size; left > 0; left -= (int)sizeof(scratch))
-        MemFile_ReadData(file, left < (int)sizeof(scratch) ? left : (int)sizeof(scratch), scratch);
+    static uint8_t scratch[CHUNK];
+    for (int left = size; left > 0; left -= CHUNK)
+        MemFile_ReadData(file, left < CHUNK ? left : CHUNK, scratch);
 }
 } // namespace
 
@@ -127,10 +140,7 @@ void G_WriteClientInfos(MemoryFile *file)
     }
     // The server game keeps no per-actor animation record: the actors'
     // selections are stored empty.
-    int actorBytes = 0;
-    for (const ByteRange &range : kActorRanges)
-        actorBytes += range.size;
-    WriteZeros(file, ACTOR_RECORDS * actorBytes);
+    WriteZeros(file, ACTOR_RECORDS * ActorSelectionSize());
 }
 
 void G_LoadClientInfos(MemoryFile *file)
@@ -156,11 +166,7 @@ void G_LoadClientInfos(MemoryFile *file)
         if (const char *wrong = CheckPlayerRecord(loaded[c]))
             Archive_Refuse(wrong);
     }
-    for (int a = 0; a < ACTOR_RECORDS; ++a)
-    {
-        for (const ByteRange &range : kActorRanges)
-            SkipBytes(file, range.size);
-    }
+    SkipBytes(file, ACTOR_RECORDS * ActorSelectionSize());
     Archive_CheckFile(file, "a cut-short block");
     memcpy(shared->clientinfo, loaded, sizeof(loaded));
     shared->time = words[0];

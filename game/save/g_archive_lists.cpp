@@ -1,7 +1,7 @@
 // Lists of segment 3 that this build's level never fills: the queued AI
 // events, the level list of 12-byte entries and the weapon cue. They are
-// written empty in their places; a save that holds entries
-// is refused rather than loaded without them.
+// written empty in their places; a save that holds entries is refused
+// rather than loaded without them.
 #include "game/save/g_archive_local.h"
 
 #include "core/core.h"
