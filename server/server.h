@@ -124,6 +124,17 @@ enum
     SV_SOLID_BMODEL = 0xFFFFFF,
 };
 
+// What a baseline keeps of its entity beside the state: the flags word, the
+// client masks and the bounds, as the entity had them when it was made.
+struct SvBaselineShared
+{
+    int svFlags;
+    uint32_t clientMask[2];
+    Vec3 absmin;
+    Vec3 absmax;
+};
+static_assert(sizeof(SvBaselineShared) == 36, "SvBaselineShared layout");
+
 // The server's record per entity number; its index is the entity number.
 struct SvEntity
 {
@@ -136,6 +147,7 @@ struct SvEntity
     // Snapshot state.
     int baselinePresent;
     EntityState baseline;
+    SvBaselineShared baselineShared;
     int entityCacheIndex;       // 1-based; 0 = none
     int numClusters;
     int clusters[SV_MAX_ENTITY_CLUSTERS];

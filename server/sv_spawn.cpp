@@ -304,6 +304,8 @@ void SV_CreateBaselines()
         SvEntity *svEnt = SV_SvEntityForNum(num);
         svEnt->baselinePresent = 1;
         svEnt->baseline = ent->s;
+        svEnt->baselineShared = SvBaselineShared{ent->svFlags, {ent->clientMask[0], ent->clientMask[1]}, ent->absmin,
+                                                 ent->absmax};
         if (svEnt->baseline.clientNum > SV_MAX_CLIENTS)
             svEnt->baseline.clientNum = SV_MAX_CLIENTS;
     }

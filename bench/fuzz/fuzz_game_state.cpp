@@ -3,7 +3,8 @@
 // The level of tests/support/game_state_level.h (two actors fighting over a
 // path graph with claims, bad places, a corpse, a destructible, an
 // attractor, a turret, a tag link) is saved once; each case damages the
-// records, counts or segment lengths of the saved image and loads it. A load
+// records (segment 3's last blocks and segment 5 among them), counts or
+// segment lengths of the saved image and loads it. A load
 // must end whole or with a drop error; anything else, a crash or a hang ends
 // the run. Every case also saves what it loaded. VRN_FUZZ_VERBOSE set: each
 // case number is printed before it runs.
@@ -54,8 +55,13 @@ int main(int argc, char **argv)
         }
         fuzzwatch::g_currentSeed = seed + (unsigned)i;
         std::mt19937 rng(seed + (unsigned)i);
+        // Mostly segment 3, one case in eight from its animation records on
+        // (through segments 4 and 5).
         const int pick = (int)(rng() % 8);
-        const size_t from = pick < 5 ? segments[3] + 4 : pick < 7 ? segments[2] + 4 : segments[2];
+        const size_t from = pick < 4   ? segments[3] + 4
+                            : pick < 5 ? ClientInfosAt(segments)
+                            : pick < 7 ? segments[2] + 4
+                                       : segments[2];
         const testerrors::Raised raised = LoadImage(Damage(image, rng, from));
         if (raised.code != -1 && raised.code != ERR_DROP)
         {

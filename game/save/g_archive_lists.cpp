@@ -1,7 +1,7 @@
 // Lists of segment 3 that this build's level never fills: the queued AI
-// events, the level list of 12-byte entries, the weapon cue and the entity
-// cache. They are written empty in their places; a save that holds entries
-// is refused rather than loaded without them.
+// events, the level list of 12-byte entries and the weapon cue. They are
+// written empty in their places; a save that holds entries is refused
+// rather than loaded without them.
 #include "game/save/g_archive_local.h"
 
 #include "core/core.h"
@@ -12,7 +12,6 @@ namespace
 enum
 {
     WEAPON_CUE_SIZE = 32,
-    ENTITY_CACHE_SIZE = 350,
 };
 
 void ReadEmptyList(MemoryFile *file, const char *what)
@@ -48,22 +47,4 @@ void G_ReadLevelLists(MemoryFile *file)
         if (entity != 0)
             Archive_Refuse("a weapon cue this build does not keep");
     }
-}
-
-void G_WriteEntityCache(MemoryFile *file)
-{
-    // Stand-in: the game keeps no entity cache yet; only the list's end is written.
-    MemFile_AppendInt(file, -1);
-}
-
-void G_ReadEntityCache(MemoryFile *file)
-{
-    const int32_t index = MemFile_ReadInt(file);
-    Archive_CheckFile(file, "a cut-short block");
-    if (index == -1)
-        return;
-    if (index < 0 || index >= ENTITY_CACHE_SIZE)
-        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "G_LoadEntityCache: entitynum out of range (%i, MAX = %i)", index,
-                  ENTITY_CACHE_SIZE);
-    Archive_Refuse("an entity cache this build does not keep");
 }

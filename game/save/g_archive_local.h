@@ -190,6 +190,20 @@ void G_ReadDifficulty(MemoryFile *file);
 void G_WriteLevelLists(MemoryFile *file);
 void G_ReadLevelLists(MemoryFile *file);
 
-// The entity cache after the other lists: its end only.
+// The animation state of the players and actors (g_archive_clientinfo.cpp),
+// after the spreading fire; a player record that the animation code could
+// not use refuses the save.
+void G_WriteClientInfos(MemoryFile *file);
+void G_LoadClientInfos(MemoryFile *file);
+
+// Segment 5 holds a display object's tree state and hidden parts for each
+// entity in use with a model: the reader makes those objects again first.
+struct GameEntity;
+bool Archive_HasSavedDisplay(const GameEntity &ent);
+
+// The server's baselines by entity number, then the entity cache (the actor
+// spawners' baselines) in its order (g_archive_baselines.cpp).
+void G_WriteBaselines(MemoryFile *file);
+void G_LoadBaselines(MemoryFile *file);
 void G_WriteEntityCache(MemoryFile *file);
 void G_ReadEntityCache(MemoryFile *file);

@@ -267,6 +267,9 @@ void ReadClients(MemoryFile *file, int version)
         GameEntity *ent = &g_entities[index];
         if (ent->inUse)
         {
+            // A loaded player starts flagged crouched: his first move reads
+            // his stance back from his view height.
+            client->ps.eFlags |= EF_CROUCHING;
             G_SetClientViewAngles(ent, client->ps.viewangles);
         }
     }
@@ -379,9 +382,13 @@ void ReadSegment3(MemoryFile *file, int version)
         Archive_Refuse("the missile attractors");
     FireMgr_LoadGame(file);
     Refuse(file, "the fires");
+    G_LoadClientInfos(file);
+    G_LoadBaselines(file);
+    G_ReadEntityCache(file);
+    // The level's bookkeeping: the timed radius damage, cleared whole before it is read.
+    G_ClearTimedRadiusDamage();
     if (!G_LoadTimedRadiusDamage(file))
         Archive_Refuse("the timed radius damage");
-    G_ReadEntityCache(file);
 }
 
 // The state every load starts from: no entity, hud element, bad place,
@@ -560,7 +567,7 @@ void G_ReadGameSegment5(MemoryFile *file)
     // model this build lacks is shown with the default actor model.
     for (GameEntity &ent : g_entities)
     {
-        if (!ent.inUse || !ent.model)
+        if (!Archive_HasSavedDisplay(ent))
             continue;
         if (ent.s.eType == ET_ACTOR || ent.s.eType == ET_ACTOR_CORPSE)
         {
@@ -575,13 +582,29 @@ void G_ReadGameSegment5(MemoryFile *file)
         }
         G_DObjUpdate(&ent);
     }
+    static_assert(DOBJ_PART_WORDS == 4, "four hidden-part words");
     for (GameEntity &ent : g_entities)
     {
-        // Only the trees type 14 made again carry their state.
-        if (!ent.inUse || !ent.animTree)
+        if (!Archive_HasSavedDisplay(ent))
             continue;
-        if (!XAnimLoadInfos(file, ent.animTree))
-            Archive_Refuse("an animation tree");
+        // Only the trees type 14 made again carry their state; without one
+        // the end of the tree state comes at once.
+        if (ent.animTree)
+        {
+            if (!XAnimLoadInfos(file, ent.animTree))
+                Archive_Refuse("an animation tree");
+        }
+        else
+        {
+            uint16_t end;
+            ReadBytes(file, (int)sizeof(end), &end);
+            if (end != XANIM_SAVE_END)
+                Archive_Refuse("an animation tree state of an entity that has no tree");
+        }
+        uint32_t hidden[DOBJ_PART_WORDS];
+        ReadBytes(file, (int)sizeof(hidden), hidden);
+        if (DObj *obj = Com_GetServerDObj(ent.s.number))
+            memcpy(obj->hidePartBits, hidden, sizeof(hidden));
     }
     if (ReadFlag(ReadByte(file)))
         Archive_Refuse("view extras this build does not keep");

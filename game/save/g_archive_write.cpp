@@ -222,23 +222,35 @@ void WriteSegment3(MemoryFile *file)
     G_WriteLevelLists(file);
     G_SaveMissileAttractors(file);
     FireMgr_SaveGame(file);
-    G_ArchiveTimedRadiusDamage(file);
+    G_WriteClientInfos(file);
+    G_WriteBaselines(file);
     G_WriteEntityCache(file);
+    G_ArchiveTimedRadiusDamage(file);   // the level's bookkeeping, last
 }
 
 void WriteSegment5(MemoryFile *file)
 {
     for (const GameEntity &ent : g_entities)
     {
-        if (!ent.inUse || !Archive_AnimTreeListNumber(ent.animTree))
+        if (!Archive_HasSavedDisplay(ent))
             continue;
-        XAnimSaveInfos(ent.animTree, file, ent.animTree->infoIndex & 0xFFFF);   // from the tree's root
+        if (Archive_AnimTreeListNumber(ent.animTree))
+            XAnimSaveInfos(ent.animTree, file, ent.animTree->infoIndex & 0xFFFF);   // from the tree's root
         const uint16_t end = XANIM_SAVE_END;
         MemFile_AppendBytes(file, 2, &end);
+        // The hidden parts; an object that was never made hides none.
+        static const uint32_t none[DOBJ_PART_WORDS] = {};
+        const DObj *obj = Com_GetServerDObj(ent.s.number);
+        MemFile_AppendBytes(file, (int)sizeof(none), obj ? obj->hidePartBits : none);
     }
-    MemFile_WriteByte(file, 0);   // no view extras
+    MemFile_WriteByte(file, 0);   // Stand-in: nothing in this build makes the view extras active.
 }
 } // namespace
+
+bool Archive_HasSavedDisplay(const GameEntity &ent)
+{
+    return ent.inUse && ent.model;
+}
 
 // The level's scalars and their saved block, copied one way or the other.
 void Archive_CopyLevelScalars(ArchiveLevelScalars *s, bool toLevel)

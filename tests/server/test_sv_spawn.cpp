@@ -496,6 +496,8 @@ TEST_F(ServerSpawnTest, BaselinesAreMadeForEntityTypes3To11AndSpawnersFillTheirP
     g_pool[23].inUse = 0;
     g_pool[3].s.eType = ET_ITEM;   // entity 0 never gets one
     g_pool[0].s.eType = ET_ITEM;
+    g_pool[5].svFlags = 0x40;   // what a baseline keeps of its entity
+    g_pool[5].absmax = Vec3{16, 16, 64};
     for (int num = 30; num < 390; ++num)
         g_pool[num].s.eType = ET_ACTOR_SPAWNER;
     SV_SetGameEntityPools(g_pool, 400, (int)sizeof(GameEntity), nullptr, 0, nullptr, 0, nullptr, 0);
@@ -513,6 +515,9 @@ TEST_F(ServerSpawnTest, BaselinesAreMadeForEntityTypes3To11AndSpawnersFillTheirP
             EXPECT_EQ(4, SV_SvEntityForNum(num)->baseline.clientNum) << "a client number above 4 becomes 4";
         }
     }
+    const SvBaselineShared &kept = SV_SvEntityForNum(5)->baselineShared;
+    EXPECT_EQ(0x40, kept.svFlags);
+    EXPECT_EQ(64.0f, kept.absmax.z);
     EXPECT_EQ(350, SV_GetSpawnerBaselineCount());
     EXPECT_EQ(1u, [] {
         size_t count = 0;

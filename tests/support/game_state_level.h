@@ -67,6 +67,8 @@ inline void ClearPools()
     VEH_ClearVehicles();
     veh_infoTable.count = 0;
     g_vehicleNodeCount = 0;
+    for (int c = 0; c < ANIM_CLIENT_COUNT; ++c)
+        *BG_GetServerClientInfo(c) = ClientInfo{};
 }
 
 inline void Bool(const char *name, bool value)
@@ -326,6 +328,19 @@ inline std::vector<uint8_t> Damage(const std::vector<uint8_t> &image, std::mt199
         }
     }
     return b;
+}
+
+// Segment 3's animation records of the 4 players and 32 actors, then the
+// baselines, the entity cache and the timed radius damage end the segment.
+enum
+{
+    CLIENT_INFOS_SIZE = 16 + 4 * 1246 + 32 * 974,
+};
+// Where the animation records start in a save of the level: the three lists
+// after them are empty.
+inline size_t ClientInfosAt(const std::vector<size_t> &segments)
+{
+    return segments[4] - CLIENT_INFOS_SIZE - 3 * 4;
 }
 
 // The offsets of the segments, walking the lengths.

@@ -267,7 +267,8 @@ TEST_F(ArchiveTest, AnAnimationTreeOutsideTheScriptTreesStoresZeroAndLoadsWithou
     GameEntity *ent = Use(70, "script_model");
     ent->animTree = &foreign;
     const std::vector<uint8_t> image = Save();
-    ASSERT_EQ(-1, LoadImage(image).code);
+    const testerrors::Raised raised = LoadImage(image);
+    ASSERT_EQ(-1, raised.code) << raised.message;
     EXPECT_TRUE(g_entities[70].inUse);
     EXPECT_EQ(nullptr, g_entities[70].animTree);
 }

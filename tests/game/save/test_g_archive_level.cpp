@@ -118,23 +118,7 @@ TEST_F(ArchiveTest, AClientsCommandComesBackFromTheServersRecordWithTheSavedWeap
     *cl = ServerClient{};
     memset(g_clients, 0, sizeof(g_clients));
 }
-// The reader over the bytes: read whole (true) when `message` is null, else
-// refused with a drop error whose text or console output names it.
-bool ReadsOrRefuses(void (*reader)(MemoryFile *), void *bytes, int size, const char *message)
-{
-    static MemoryFile in;
-    MemFile_InitForReading(&in, bytes, size, false, MEMFILE_PLAIN);
-    testconsole::g_console.clear();
-    Sys_SetConsoleCapture(testconsole::CaptureConsole);
-    const testerrors::Raised raised = testerrors::RaiseOf([&] { reader(&in); });
-    Sys_SetConsoleCapture(nullptr);
-    if (!message)
-        return raised.code == -1 && in.pos == size;
-    return raised.code == ERR_DROP && (raised.message + testconsole::g_console).find(message) != std::string::npos;
-}
-
-// The queued AI events, the level list, the weapon cue and the entity cache
-// are written empty; a block that holds entries, or an index past its pool,
+// The queued AI events, the level list and the weapon cue are written empty; a block that holds entries, or an index past its pool,
 // is refused.
 TEST_F(ArchiveTest, TheLevelListsAreReadEmptyAndEntriesOrBadCueEntitiesAreRefused)
 {
@@ -172,23 +156,6 @@ TEST_F(ArchiveTest, TheLevelListsAreReadEmptyAndEntriesOrBadCueEntitiesAreRefuse
     MemFile_InitForReading(&cut, written, 10, false, MEMFILE_PLAIN);
     EXPECT_EQ(ERR_DROP, testerrors::RaiseOf([] { G_ReadLevelLists(&cut); }).code);
 
-    // The entity cache: its end, or an index checked against its 350 entries.
-    const struct
-    {
-        int32_t index;
-        const char *message;
-    } cacheCases[] = {
-        {-1, nullptr},
-        {350, "G_LoadEntityCache: entitynum out of range (350, MAX = 350)"},
-        {-2, "G_LoadEntityCache: entitynum out of range (-2, MAX = 350)"},
-        {0, "an entity cache this build does not keep"},
-    };
-    for (const auto &c : cacheCases)
-    {
-        int32_t block[2] = {8, c.index};   // segment 0's length, then the index
-        EXPECT_TRUE(ReadsOrRefuses(G_ReadEntityCache, block, (int)sizeof(block), c.message))
-            << (c.message ? c.message : "read whole");
-    }
 }
 }   // namespace
 }   // namespace archivetest

@@ -3,6 +3,11 @@
 // load is whole or refused with a drop error; none crashes or hangs.
 #include "tests/game/save/g_archive_fixture.h"
 
+#include "animation/animation.h"
+#include "core/com_dobj.h"
+#include "game/g_frame.h"
+#include "server/server.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -52,6 +57,46 @@ TEST_F(ArchiveMutationTest, SeededDamagedGameStatesAreLoadedWholeOrRefusedWithAD
     // The level still saves and loads after them.
     BuildLevel();
     EXPECT_EQ(-1, LoadImage(Save()).code);
+}
+
+// The blocks after the spreading fire (the animation records, baselines,
+// entity cache and timed damage) and segment 5 with a display object's tree
+// end and hidden parts, damaged the same way.
+TEST_F(ArchiveMutationTest, SeededDamageToTheSegmentTailsIsLoadedWholeOrRefusedWithADropError)
+{
+    BuildLevel();
+    PlaceModelEntity(70, "crate_wood");
+    Com_GetServerDObj(70)->hidePartBits[1] = 0x30;
+    SvEntity *svEnt = SV_SvEntityForNum(40);
+    svEnt->baselinePresent = 1;
+    svEnt->baseline = EntityState{};
+    svEnt->baseline.number = 40;
+    SV_ClearSpawnerBaselines();
+    SV_AddSpawnerBaseline(svEnt->baseline);
+    g_timedRadiusDamage[0] = TimedRadiusDamage{Vec3{}, 9000, 400.0f, 15, 500, 4, -1};
+    g_timedRadiusDamageCount = 1;
+    const std::vector<uint8_t> image = Save();
+    const std::vector<size_t> segments = Segments(image);
+    ASSERT_EQ(6u, segments.size());
+    // From the players' animation records to the end of segment 3.
+    const size_t tail = ClientInfosAt(segments) - 320 - 284 - 36;   // a baseline, a cache entry and a damage record
+    Sys_SetConsoleCapture([](const char *) {});
+    std::mt19937 rng(8905);
+    int refused = 0;
+    for (int i = 0; i < 200; ++i)
+    {
+        const std::vector<uint8_t> damaged = Damage(image, rng, i % 2 ? tail : segments[5] + 4);
+        const testerrors::Raised raised = LoadImage(damaged);
+        ASSERT_TRUE(raised.code == -1 || raised.code == ERR_DROP)
+            << "case " << i << " raised " << raised.code << ": " << raised.message;
+        refused += raised.code == ERR_DROP;
+    }
+    Sys_SetConsoleCapture(nullptr);
+    EXPECT_GT(refused, 50);
+    svEnt->baselinePresent = 0;
+    SV_ClearSpawnerBaselines();
+    G_ClearTimedRadiusDamage();
+    ForgetPlacedEntities({70});
 }
 
 struct ListCase
