@@ -11,16 +11,16 @@
 #include "game/mover/g_movers.h"
 #include "game/weapon/g_combat.h"
 #include "physics/physics.h"
+#include "tests/game/destructible/destructible_entity_fixture.h"
 
 using namespace gdobjtest;
+using namespace destructibletest;
 
 namespace
 {
 enum
 {
     BARREL = 40,
-    CS_DESTRUCTIBLE_DEF_SLOT = 2915,
-    DEF_FILE_DATA_KIND = 9,
 };
 
 // A barrel at (0, 0, 100): its body ("crate", no preset) down to half its
@@ -38,13 +38,7 @@ protected:
         Dvar_SetInt(phys_msecstep, 0, DVAR_SOURCE_INTERNAL);
         level.num_entities = 100;   // the events' entities come after these
         level.time = 1000;
-        for (Destructible &r : g_serverDestructibles.records)
-        {
-            memset(&r, 0, sizeof(r));
-            r.entityNum = ENTITYNUM_NONE;
-        }
-        g_serverDestructibles.inUseCount = 0;
-        G_EnableAllDestructiblePieces();
+        ClearServerDestructibles();
         AddModel("crate_broken", {modeltest::Root("tag_origin")});
         XModel *whole = G_GetModel(G_ModelIndex("crate"));
         broken = G_GetModel(G_ModelIndex("crate_broken"));
@@ -71,25 +65,19 @@ protected:
             p.damageEntity = 1.0f;
         }
         def = {"barrel", nullptr, 2, pieces, 0};
-        Hunk_SetDataForFile("barrel", DEF_FILE_DATA_KIND, &def, Hunk_AllocLow);
-        SV_SetConfigstring(CS_DESTRUCTIBLE_DEF_SLOT, "barrel");
+        ServeDefinition(&def);
         GameEntity &ent = Ent(BARREL);
-        ent.inUse = 1;
         ent.s.eType = ET_SCRIPTMOVER;
         ent.classname = Scr_InternString("script_model", kInst, 0);
-        ent.s.lerp.eFlags |= EF_DESTRUCTIBLE;
-        ent.s.un1 = 0;
         const float origin[3] = {0, 0, 100};
         G_SetOrigin(&ent, origin);
-        G_DObjUpdate(&ent);
+        MakeDestructible(ent);
     }
     void TearDown() override
     {
         broken->physPreset = nullptr;
         G_EntDestroyPhysicsObject(&Ent(BARREL));
-        if (Ent(BARREL).destructible)
-            G_FreeDestructible(Ent(BARREL).destructible);
-        Ent(BARREL).destructible = nullptr;
+        FreeDestructibleOf(Ent(BARREL));
         DObjEntityTest::TearDown();
     }
     static GameEntity &Barrel() { return Ent(BARREL); }
