@@ -1,6 +1,6 @@
 // What the destructible-object code asks of a vehicle that is built from
-// pieces: the break-notify texts of its pieces and the point of it a blast
-// reaches.
+// pieces: the break-notify texts of its pieces, the damage states of pieces
+// at its wheels' bones and the point of it a blast reaches.
 #include "vehicles/vehicles.h"
 
 #include "vehicles/veh_nitrous.h"
@@ -12,6 +12,14 @@ void VEH_DestructibleBroken(GameEntity *vehicle, const char *breakNotify)
     // A tread's break stops a physics vehicle's powered driving on that side.
     if (vehicle->vehicle->physVehicle)
         NitrousVeh_TreadDestroyed((NitrousVehicle *)vehicle->vehicle->physVehicle, breakNotify);
+}
+
+void VEH_DestructibleBoneDamage(GameEntity *vehicle, uint16_t bone, int state)
+{
+    if (!vehicle || !vehicle->vehicle || !bone)
+        return;
+    if (vehicle->vehicle->physVehicle)
+        NitrousVeh_SetWheelDamage((NitrousVehicle *)vehicle->vehicle->physVehicle, state, bone);
 }
 
 bool VEH_NearestPoint(const GameEntity *vehicle, const Vec3 &centre, Vec3 *out)

@@ -101,5 +101,9 @@ void VEH_StepSlideMove(GameEntity *ent, bool gravity);
 // the vehicle's model box (its own box without a model) nearest a blast's
 // centre; false for an entity without a vehicle record.
 void VEH_DestructibleBroken(GameEntity *vehicle, const char *breakNotify);
+// A piece at that bone entered the state (0..4, -1 gone): a physics vehicle's
+// wheel of that joint or slot tag shrinks by it (NitrousVeh_SetWheelDamage);
+// any other bone, or a vehicle without physics, is left as it is.
+void VEH_DestructibleBoneDamage(GameEntity *vehicle, uint16_t bone, int state);
 bool VEH_NearestPoint(const GameEntity *vehicle, const Vec3 &centre, Vec3 *out);
 

@@ -12,6 +12,7 @@
 #include "core/core.h"
 #include "game/g_local.h"
 #include "game/g_taglink.h"
+#include "game/mover/g_movers.h"
 #include "game/scr/g_scr_handlers.h"
 #include "game/spawn/g_spawn.h"
 #include "server/server.h"
@@ -51,6 +52,12 @@ bool IsSplash(int meansOfDeath)
            meansOfDeath == MOD_EXPLOSIVE;
 }
 
+float DvarValue(const char *name, float fallback)
+{
+    const Dvar *dvar = Dvar_FindVar(name);
+    return dvar ? dvar->current.value : fallback;
+}
+
 bool IsLabelled(const DestructiblePiece &piece, const char *label)
 {
     return piece.pieceLabel && !strcmp(Scr_StringFromId(piece.pieceLabel, SCRIPTINSTANCE_SERVER), label);
@@ -72,6 +79,22 @@ void SetLoopSound(GameEntity *ent, const char *alias)
 {
     const uint16_t halves[2] = {(uint16_t)G_SoundAliasIndexPermanent(alias), (uint16_t)LOOP_SOUND_FADE_MS};
     memcpy(&ent->s.loopSound, halves, sizeof(halves));
+}
+
+// A script model whose piece now shows a model with a physics preset is
+// thrown along the damage: hard for explosions, gently for burns, with the
+// bullet force otherwise. The physics step makes its body from the display
+// object's first model and gives it this push.
+void LaunchByDamage(GameEntity *ent, const float *point, const float *dir, int meansOfDeath)
+{
+    float strength = 0.1f;
+    if (meansOfDeath == MOD_GRENADE || meansOfDeath == MOD_PROJECTILE || IsSplash(meansOfDeath))
+        strength = DvarValue("dynEnt_explodeForce", 12500.0f);
+    else if (meansOfDeath != MOD_BURNED)
+        strength = DvarValue("dynEnt_bulletForce", 800.0f);
+    const Vec3 contact = point ? Vec3{point[0], point[1], point[2]} : ent->currentOrigin;
+    const Vec3 force = dir ? Vec3{dir[0] * strength, dir[1] * strength, dir[2] * strength} : Vec3{0.0f, 0.0f, 0.0f};
+    ScriptMover_SetupPhysicsLaunch(ent, contact, force);
 }
 
 void NotifyBroken(GameEntity *ent, const char *breakNotify, GameEntity *attacker)
@@ -191,6 +214,9 @@ bool G_DestructiblePieceDamage(GameEntity *ent, int piece, int damage, const flo
     {
         if (s0 >= 0)
             NotifyBroken(ent, p.states[s0].breakNotify, attacker);
+        // A piece at a vehicle's wheel wears that wheel down with it.
+        if (p.attachBone && ent->inUse && ent->s.eType == ET_VEHICLE)
+            VEH_DestructibleBoneDamage(ent, p.attachBone, s1);
         if (piece == 0)
         {
             ent->s.loopSound = 0;
@@ -198,6 +224,9 @@ bool G_DestructiblePieceDamage(GameEntity *ent, int piece, int damage, const flo
                 SetLoopSound(ent, p.states[s1].loopSound);
         }
     }
+    if (ent->inUse && ent->s.eType == ET_SCRIPTMOVER && s1 >= 0 && p.states[s1].model &&
+        p.states[s1].model->physPreset && !def->pieces[0].physConstraint)
+        LaunchByDamage(ent, point, dir, meansOfDeath);
     if (meansOfDeath == MOD_BURNED)
     {
         if (level.time - record->burnStartTime >= 30001)

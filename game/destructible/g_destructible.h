@@ -52,7 +52,11 @@ void G_DestructibleSetUpPieces(Destructible *record);
 
 // Damage to one piece of ent's destructible: true when the piece changed
 // state. Bullets stop at explosive-only states; with propagate, the pieces
-// whose parent this is take their share.
+// whose parent this is take their share. A vehicle's piece at a wheel's bone
+// wears that wheel down with its state; a script model whose piece now shows
+// a model with a physics preset (its body without a physics constraint) is
+// thrown along dir from point, with "dynEnt_explodeForce" for explosions,
+// 0.1 for burns and "dynEnt_bulletForce" otherwise.
 bool G_DestructiblePieceDamage(GameEntity *ent, int piece, int damage, const float *point, const float *dir,
                                int meansOfDeath, bool propagate, GameEntity *attacker);
 

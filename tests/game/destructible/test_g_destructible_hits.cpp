@@ -5,17 +5,18 @@
 #include "tests/game/g_dobj_test_support.h"
 
 #include "game/destructible/g_destructible.h"
+#include "tests/game/destructible/destructible_entity_fixture.h"
 #include "game/weapon/g_combat.h"
 
 using namespace gdobjtest;
 
 namespace
 {
+using namespace destructibletest;
+
 enum
 {
     CART = 40,
-    CS_DESTRUCTIBLE_DEF_SLOT = 2915,
-    DEF_FILE_DATA_KIND = 9,
 };
 
 // The body ("turret": tag_barrel at (0, 10, 20), its forward axis +y) and
@@ -28,13 +29,7 @@ protected:
     {
         DObjEntityTest::SetUp();
         level.num_entities = 100;   // the events' entities come after these
-        for (Destructible &r : g_serverDestructibles.records)
-        {
-            memset(&r, 0, sizeof(r));
-            r.entityNum = ENTITYNUM_NONE;
-        }
-        g_serverDestructibles.inUseCount = 0;
-        G_EnableAllDestructiblePieces();
+        ClearServerDestructibles();
         AddModel("lid", {modeltest::Root("tag_origin")});
         XModel *body = G_GetModel(G_ModelIndex("turret"));
         gun = G_GetModel(G_ModelIndex("gun"));
@@ -63,20 +58,12 @@ protected:
             p.damageEntity = 0.5f;
         }
         def = {"cart", nullptr, 4, pieces, 0};
-        Hunk_SetDataForFile("cart", DEF_FILE_DATA_KIND, &def, Hunk_AllocLow);
-        SV_SetConfigstring(CS_DESTRUCTIBLE_DEF_SLOT, "cart");
-        GameEntity &ent = Ent(CART);
-        ent.inUse = 1;
-        ent.s.lerp.eFlags |= EF_DESTRUCTIBLE;
-        ent.s.un1 = 0;
-        G_DObjUpdate(&ent);
+        ServeDefinition(&def);
+        MakeDestructible(Ent(CART));
     }
     void TearDown() override
     {
-        if (Ent(CART).destructible)
-            G_FreeDestructible(Ent(CART).destructible);
-        Ent(CART).destructible = nullptr;
-        G_EnableAllDestructiblePieces();
+        FreeDestructibleOf(Ent(CART));
         DObjEntityTest::TearDown();
     }
     Destructible &Record() { return *Ent(CART).destructible; }
