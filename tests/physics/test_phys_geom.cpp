@@ -538,6 +538,48 @@ TEST_F(ShapeTest, FreeingAPooledListFreesEveryRecordForReuse)
     EXPECT_EQ(Phys_AllocAabbGeom(), b);
 }
 
+// A vehicle's mark reaches every member of a compound, and a record given
+// back and built again (pooled or carved) comes without it.
+TEST_F(ShapeTest, AVehicleMarkCoversEveryPartAndNoReusedRecordKeepsIt)
+{
+    ModelFixture f;
+    f.ThreeRecords();
+    f.model.physCollmap = &f.map;
+    phys_gjk_geom *geom = Phys_CreateModelGeom(&f.model, 1, 0);
+    ASSERT_NE(geom, nullptr);
+    ASSERT_EQ(geom->get_type(), PHYS_GEOM_LIST);
+    for (const phys_gjk_geom *m = static_cast<gjk_geom_list_t *>(geom)->first; m; m = m->next)
+        EXPECT_EQ(m->is_vehicle, 0) << m->get_type();
+    EXPECT_EQ(geom->is_vehicle, 0);
+
+    Phys_MarkVehicleGeom(geom);
+    EXPECT_EQ(geom->is_vehicle, 1);
+    int parts = 0;
+    for (const phys_gjk_geom *m = static_cast<gjk_geom_list_t *>(geom)->first; m; m = m->next, ++parts)
+        EXPECT_EQ(m->is_vehicle, 1) << m->get_type();
+    EXPECT_EQ(parts, 3);
+    EXPECT_EQ(geom->is_temporary, 0) << "the mark stands beside the storage flag, not on it";
+    EXPECT_EQ(geom->surface_type, 13);
+    Phys_MarkVehicleGeom(nullptr);
+
+    // The same records come back from their pools for the next owner.
+    Phys_FreeGeom(geom);
+    phys_gjk_geom *again = Phys_CreateModelGeom(&f.model, 2, 0);
+    ASSERT_EQ(again, geom);
+    EXPECT_EQ(again->is_vehicle, 0);
+    for (const phys_gjk_geom *m = static_cast<gjk_geom_list_t *>(again)->first; m; m = m->next)
+        EXPECT_EQ(m->is_vehicle, 0) << m->get_type();
+
+    // A single box, temporary: marked alone.
+    const float half[3] = {1, 1, 1}, centre[3] = {0, 0, 0};
+    phys_gjk_geom *box = Phys_CreateBoxGeom(half, centre, 3, 0, 1);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->is_vehicle, 0);
+    Phys_MarkVehicleGeom(box);
+    EXPECT_EQ(box->is_vehicle, 1);
+    EXPECT_EQ(box->is_temporary, 1);
+}
+
 TEST_F(ShapeTest, TemporaryShapesComeFromTheStepArena)
 {
     ModelFixture f;
