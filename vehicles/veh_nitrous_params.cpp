@@ -149,6 +149,7 @@ void NitrousVeh_CreateBody(NitrousVehicle *veh)
     }
     veh->body = obj;
     obj->vehicle = veh;
+    Phys_MarkVehicleGeom(obj->geom);
     VT_Body *body = obj->body;
     body->gravityReference[0] = body->gravityReference[1] = 0.0f;
     body->gravityReference[2] = gravity;

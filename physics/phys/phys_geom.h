@@ -41,6 +41,7 @@ struct alignas(16) phys_gjk_geom : VT_Shape
     uint32_t user_data;
     phys_gjk_geom *next;
     uint8_t is_temporary;
+    uint8_t is_vehicle;   // a vehicle's chassis (sits in the padding before surface_type)
     int surface_type;
     const CollisionBrush *source_brush;
 
@@ -179,6 +180,10 @@ phys_gjk_geom *Phys_CreateBrushModelGeom(uint16_t inlineModel, uint32_t userData
 // A model's physics collision map, else its plain collision map of fewer
 // than 10 records, else its bounds as a box (a flat model: a 10-unit cube).
 phys_gjk_geom *Phys_CreateModelGeom(const XModel *model, uint32_t userData, int temporary);
+
+// Marks a shape as a vehicle's chassis: the shape itself and, for a list,
+// every member. Builders clear the mark, so a reused record never keeps it.
+void Phys_MarkVehicleGeom(phys_gjk_geom *geom);
 
 // Returns a pooled shape (a list with its members) to its pools; temporary
 // shapes and null are left alone.

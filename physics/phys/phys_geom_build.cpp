@@ -49,6 +49,7 @@ void Phys_InitGeomCommon(phys_gjk_geom *geom, uint32_t userData, int surfaceType
     geom->user_data = userData;
     geom->next = nullptr;
     geom->is_temporary = temporary ? 1 : 0;
+    geom->is_vehicle = 0;
     geom->surface_type = surfaceType;
     geom->source_brush = nullptr;
 }
@@ -186,6 +187,17 @@ void Phys_AddToGeomList(phys_gjk_geom *list, phys_gjk_geom *member)
     gjk_geom_list_t *l = static_cast<gjk_geom_list_t *>(list);
     member->next = l->first;
     l->first = member;
+}
+
+void Phys_MarkVehicleGeom(phys_gjk_geom *geom)
+{
+    if (!geom)
+        return;
+    geom->is_vehicle = 1;
+    if (geom->get_type() != PHYS_GEOM_LIST)
+        return;
+    for (phys_gjk_geom *member = static_cast<gjk_geom_list_t *>(geom)->first; member; member = member->next)
+        Phys_MarkVehicleGeom(member);
 }
 
 // ---------------------------------------------------------------------------

@@ -410,6 +410,13 @@ struct ModelFixture
         map.count = (uint32_t)records.size();
         map.geoms = records.data();
     }
+    // The model's geometry from the three records as its physics collision map.
+    phys_gjk_geom *ThreeRecordGeom(uint32_t userData)
+    {
+        ThreeRecords();
+        model.physCollmap = &map;
+        return Phys_CreateModelGeom(&model, userData, 0);
+    }
 };
 
 TEST_F(ShapeTest, ModelFallsBackToItsBoundsOrA10UnitCube)
@@ -536,6 +543,46 @@ TEST_F(ShapeTest, FreeingAPooledListFreesEveryRecordForReuse)
     EXPECT_EQ(live, (std::vector<const void *>{c, box}));
     EXPECT_EQ(Phys_AllocAabbGeom(), a);
     EXPECT_EQ(Phys_AllocAabbGeom(), b);
+}
+
+// The vehicle marks of a shape and, for a list, of its members in order.
+std::vector<int> VehicleMarks(const phys_gjk_geom *geom)
+{
+    std::vector<int> marks = {geom->is_vehicle};
+    if (geom->get_type() == PHYS_GEOM_LIST)
+        for (const phys_gjk_geom *m = static_cast<const gjk_geom_list_t *>(geom)->first; m; m = m->next)
+            marks.push_back(m->is_vehicle);
+    return marks;
+}
+
+// A vehicle's mark reaches every member of a compound, and a record given
+// back and built again (pooled or carved) comes without it.
+TEST_F(ShapeTest, AVehicleMarkCoversEveryPartAndNoReusedRecordKeepsIt)
+{
+    ModelFixture f;
+    phys_gjk_geom *geom = f.ThreeRecordGeom(1);
+    ASSERT_NE(geom, nullptr);
+    EXPECT_EQ(VehicleMarks(geom), (std::vector<int>{0, 0, 0, 0})) << "the list and its three members";
+    Phys_MarkVehicleGeom(geom);
+    EXPECT_EQ(VehicleMarks(geom), (std::vector<int>{1, 1, 1, 1}));
+    EXPECT_EQ(geom->is_temporary, 0) << "the mark stands beside the storage flag, not on it";
+    EXPECT_EQ(geom->surface_type, 13);
+    Phys_MarkVehicleGeom(nullptr);
+
+    // The same records come back from their pools for the next owner.
+    Phys_FreeGeom(geom);
+    phys_gjk_geom *again = Phys_CreateModelGeom(&f.model, 2, 0);
+    ASSERT_EQ(again, geom);
+    EXPECT_EQ(VehicleMarks(again), (std::vector<int>{0, 0, 0, 0}));
+
+    // A single box, temporary: marked alone.
+    const float half[3] = {1, 1, 1}, centre[3] = {0, 0, 0};
+    phys_gjk_geom *box = Phys_CreateBoxGeom(half, centre, 3, 0, 1);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(VehicleMarks(box), (std::vector<int>{0}));
+    Phys_MarkVehicleGeom(box);
+    EXPECT_EQ(VehicleMarks(box), (std::vector<int>{1}));
+    EXPECT_EQ(box->is_temporary, 1);
 }
 
 TEST_F(ShapeTest, TemporaryShapesComeFromTheStepArena)

@@ -2682,17 +2682,20 @@ TEST(VarnholdExe, TheReadmesVehiclesRunDrivesTheLoopAndHoversTheHelicopterOverTh
 
 // The README's physics jeep run: the player walks to the physics jeep west of
 // the ramp, gets in, drives it east up the ramp and off its end with the
-// throttle button, brakes short of the east wall and gets out. The feed tells
-// its origin, its wheels on the ground and its up axis each second; it stays
-// upright throughout. Its origin rides 9 units under the plain jeep's, so on
-// the ramp's top (64 high at x 192) it stands about 55 high and flies to 64.
-TEST(VarnholdExe, TheReadmesPhysicsJeepRunDrivesUpTheRampAndOffItsEndUpright)
+// throttle button and brakes, turns it round through the north of the room
+// and drives it south-west onto the terrain slope over the slope's low corner,
+// stops on the slope with the hand brake and gets out. The feed tells its
+// origin, its wheels on the ground and its up axis each second; it stays
+// upright throughout. It stands on its wheels with its origin on the floor,
+// so on the ramp its origin follows the ramp's slope up to its top (64 high
+// at x 192), and on the terrain the terrain's.
+TEST(VarnholdExe, TheReadmesPhysicsJeepRunDrivesUpTheRampAndOntoTheTerrainUpright)
 {
     const std::string log =
         CleanRunLog("jeep_physics", "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
                                     "+set scr_proving_ground_jeep_physics 1 "
                                     "+set sv_localCommandFile commands/proving_ground_jeep_physics.cmds "
-                                    "+set leave \"wait 500;quit\" +devmap proving_ground +set fixedtime 50 "
+                                    "+set leave \"wait 700;quit\" +devmap proving_ground +set fixedtime 50 "
                                     "+vstr leave");
     EXPECT_EQ(log.find("sv_localCommandFile:"), std::string::npos) << "the file is good: " << log;
     EXPECT_EQ(log.find("no physics vehicle record left"), std::string::npos) << log;
@@ -2705,11 +2708,19 @@ TEST(VarnholdExe, TheReadmesPhysicsJeepRunDrivesUpTheRampAndOffItsEndUpright)
     EXPECT_EQ(0, seat) << "the driver's seat";
     EXPECT_NEAR(-200.0f, x, 2.0f);
     EXPECT_NEAR(0.0f, y, 2.0f);
+    EXPECT_NEAR(0.0f, z, 2.0f) << "at rest on its wheels, its origin on the floor";
+
+    // The terrain slope (x and y -480 to -224) rises from 0 at its corner
+    // (-224, -224) by 1 in 8 along each axis.
+    const auto onTerrain = [](float px, float py)
+    { return px < -224.0f && py < -224.0f && px > -480.0f && py > -480.0f; };
+    const auto terrainHeight = [](float px, float py) { return (-448.0f - px - py) / 8.0f; };
 
     // Each second: the origin, then the wheels on the ground and the up axis.
     const std::string feed = "player 0 vehicle " + std::to_string(jeep) + " ";
-    int origins = 0, wheelLines = 0, grounded = 0;
-    float maxX = -1e9f;
+    int origins = 0, wheelLines = 0, grounded = 0, groundedOnTerrain = 0;
+    float maxX = -1e9f, terrainTop = -1e9f;
+    bool lastOnTerrain = false;
     for (size_t at = log.find(feed, in); at != std::string::npos; at = log.find(feed, at + 1))
     {
         const char *line = log.c_str() + at + feed.size();
@@ -2719,6 +2730,13 @@ TEST(VarnholdExe, TheReadmesPhysicsJeepRunDrivesUpTheRampAndOffItsEndUpright)
         {
             ++origins;
             maxX = std::max(maxX, ox);
+            lastOnTerrain = onTerrain(ox, oy);
+            if (lastOnTerrain)
+            {
+                // Driving onto it, the suspension takes the slope's start.
+                EXPECT_NEAR(terrainHeight(ox, oy), oz, 6.0f) << "on the slope: " << log.substr(at, 60);
+                terrainTop = std::max(terrainTop, oz);
+            }
         }
         else if (sscanf(line, "wheelsOnGround %d up z %f", &wheels, &up) == 2)
         {
@@ -2726,15 +2744,18 @@ TEST(VarnholdExe, TheReadmesPhysicsJeepRunDrivesUpTheRampAndOffItsEndUpright)
             EXPECT_GE(wheels, 0);
             EXPECT_LE(wheels, 4);
             grounded += wheels == 4;
+            groundedOnTerrain += wheels == 4 && lastOnTerrain;
             EXPECT_GT(up, 0.5f) << "upright: " << log.substr(at, 60);
         }
         else
             ADD_FAILURE() << log.substr(at, 80);
     }
-    EXPECT_GE(origins, 4) << log;
+    EXPECT_GE(origins, 10) << log;
     EXPECT_EQ(origins, wheelLines) << log;
-    EXPECT_GE(grounded, 2) << "on its wheels before the drive and after it";
+    EXPECT_GE(grounded, 4) << "on its wheels before the ramp, after it and on the terrain";
     EXPECT_GT(maxX, 192.0f) << "beyond the ramp's end";
+    EXPECT_GE(groundedOnTerrain, 1) << "four wheels down on the slope";
+    EXPECT_GT(terrainTop, 20.0f) << "up the slope";
 
     float hx, hy, hz, rx, ry, rz;
     const size_t high =
@@ -2742,13 +2763,18 @@ TEST(VarnholdExe, TheReadmesPhysicsJeepRunDrivesUpTheRampAndOffItsEndUpright)
                   kHighestFormat, &hx, &hy, &hz, &rx, &ry, &rz);
     ASSERT_NE(high, std::string::npos);
     EXPECT_GT(rx, 160.0f) << "near the ramp's end";
-    EXPECT_NEAR((rx - 64.0f) / 2.0f - 9.0f, rz, 10.0f) << "on the ramp's slope";
+    EXPECT_NEAR((rx - 64.0f) / 2.0f, rz, 6.0f) << "on the ramp's slope";
     EXPECT_NEAR(64.0f, hz, 10.0f) << "about the ramp's top";
     EXPECT_GT(hx, 160.0f);
 
-    const std::string left = "proving_ground: exit_vehicle pg_jeep_physics " + std::to_string(jeep) + ", seat 0";
-    const size_t out = log.find(left, high);
+    // He gets out with the jeep standing on the slope.
+    const size_t out =
+        ReadAfter(log, "proving_ground: exit_vehicle pg_jeep_physics " + std::to_string(jeep) + ", seat 0", high,
+                  ", vehicle at (%f, %f, %f)", &x, &y, &z);
     ASSERT_NE(out, std::string::npos) << log;
+    EXPECT_TRUE(onTerrain(x, y)) << x << " " << y;
+    EXPECT_NEAR(terrainHeight(x, y), z, 3.0f) << "standing on the slope";
+    EXPECT_GT(z, 20.0f);
     EXPECT_EQ(log.find(feed, out), std::string::npos) << "no vehicle once he is out";
 }
 

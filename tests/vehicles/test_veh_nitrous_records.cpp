@@ -228,6 +228,43 @@ TEST_F(NitrousTest, AFourBoneModelGetsSlotsZeroToThreeAndOneWithoutBonesNoWheels
     EXPECT_NEAR(90.0f * 0.017453292f, tank->body->body->maxSpeed, 1e-5f) << "a tank turns at its rotRate";
 }
 
+// The chassis' geometry is marked as a vehicle's: a model's bounds box, and
+// a physics collision map of two boxes (a compound) on the list and both parts.
+TEST_F(NitrousTest, TheBodysGeometryAndEveryPartOfACompoundAreMarkedAsAVehicles)
+{
+    NitrousVehicle *car = Record(305, "nitrous_car", WHEELED_INFO);
+    ASSERT_NE(nullptr, car);
+    ASSERT_NE(nullptr, car->body);
+    ASSERT_EQ(PHYS_GEOM_AABB, car->body->geom->get_type());
+    EXPECT_EQ(1, car->body->geom->is_vehicle);
+
+    NitrousVehicle *compound = Record(306, "nitrous_car", WHEELED_INFO, false);
+    ASSERT_NE(nullptr, compound);
+    ASSERT_NE(nullptr, compound->model);
+    PhysCollmapGeom boxes[2] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+        boxes[i].type = PHYS_COLLMAP_BOX;
+        boxes[i].origin = {i ? 30.0f : -30.0f, 0.0f, 20.0f};
+        boxes[i].halfLengths = {20.0f, 25.0f, 10.0f};
+    }
+    PhysCollmap map = {};
+    map.count = 2;
+    map.geoms = boxes;
+    PhysCollmap *const saved = compound->model->physCollmap;
+    compound->model->physCollmap = &map;
+    NitrousVeh_CreateBody(compound);
+    compound->model->physCollmap = saved;
+    ASSERT_NE(nullptr, compound->body);
+    const phys_gjk_geom *geom = compound->body->geom;
+    ASSERT_EQ(PHYS_GEOM_LIST, geom->get_type());
+    EXPECT_EQ(1, geom->is_vehicle);
+    int parts = 0;
+    for (const phys_gjk_geom *m = static_cast<const gjk_geom_list_t *>(geom)->first; m; m = m->next, ++parts)
+        EXPECT_EQ(1, m->is_vehicle) << "part " << parts;
+    EXPECT_EQ(2, parts);
+}
+
 TEST_F(NitrousTest, ADefinitionReloadRebuildsEveryRecordWithoutNewWheels)
 {
     NitrousVehicle *car = Record(310, "nitrous_car", WHEELED_INFO);
