@@ -31,6 +31,7 @@ struct SaveGames
     int autosaveId;
     int lastSaveId;      // the save id of the last committed save
     SaveGame *lastWritten;
+    SaveGame *loadedForClient;   // a load's client part the client has not read yet
     int commits;
     int requests;
     SvSaveRequest handed[SAVE_WRITTEN_KEEP];
@@ -135,6 +136,7 @@ void SaveGame_ClearContextPointers()
     g_saves.current = nullptr;
     g_saves.pending = nullptr;
     g_saves.waiting = nullptr;
+    g_saves.loadedForClient = nullptr;
 }
 
 void SaveGame_InitBuffers()
@@ -146,6 +148,7 @@ void SaveGame_InitBuffers()
     g_saves.pending = &g_saves.contexts[1];
     g_saves.waiting = nullptr;
     g_saves.lastWritten = nullptr;
+    g_saves.loadedForClient = nullptr;
 }
 
 void SaveGame_EnsureBuffers()
@@ -177,6 +180,8 @@ void SaveGame_BeginWrite(SaveGame *save)
                            MEMFILE_ZERO_RUN);
     save->state = SAVE_STATE_WRITING;
     save->clientPartReady = 0;
+    if (g_saves.loadedForClient == save)
+        g_saves.loadedForClient = nullptr;   // its client part is written over
     g_saves.lastSaveTime = 0;
 }
 
@@ -305,6 +310,18 @@ MemoryFile *SaveGame_BeginClientPart()
     return &save->clientFile;
 }
 
+MemoryFile *SaveGame_TakeLoadedClientPart()
+{
+    SaveGame *save = g_saves.loadedForClient;
+    g_saves.loadedForClient = nullptr;
+    if (!save || !save->hasBuffers)
+        return nullptr;
+    MemoryFile *file = &save->clientFile;
+    MemFile_InitForReading(file, SaveGame_ClientBuffer(save), (int)save->header.clientFileSize, false,
+                           MEMFILE_ZERO_RUN);
+    return file;
+}
+
 void SaveGame_EndClientPart(MemoryFile *clientFile)
 {
     for (SaveGame &save : g_saves.contexts)
@@ -397,6 +414,7 @@ void SaveGame_FinishLoad(SaveGame *save)
     }
     save->state = SAVE_STATE_COMMITTED;
     g_saves.lastSaveTime = Sys_Milliseconds();
+    g_saves.loadedForClient = save;
 }
 
 int SaveGame_NextAutosaveId()
