@@ -19,7 +19,7 @@ FileHandle SaveDevice_OpenFile(const char *path)
 const SaveDevice kFileSystemDevice = {SaveDevice_OpenFile, FS_Write, FS_FCloseFile};
 const SaveDevice *g_saveDevice = &kFileSystemDevice;
 bool g_saveFailed;
-char g_lastThumbnail[SAVE_FILE_NAME_SIZE_MAX];
+char g_lastThumbnail[SAVE_PATH_SIZE];
 
 // The length of a file as the file system reads it; -1 when it is missing.
 int SaveDevice_FileLength(const char *path)
@@ -104,7 +104,7 @@ int SaveDevice_WriteGameToDisk(SaveGame *save, uint8_t suppressNotify)
     }
     // The name comes from the save's own name check, never from bytes of a
     // file that was read back.
-    const char *path = save->header.filename;
+    const char *path = SaveGame_GetPath(save);
     FS_Rename(kSaveTempName, path);
     const int savedLength = SaveDevice_FileLength(path);
     if (savedLength != count)
