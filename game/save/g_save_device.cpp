@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "game/game.h"
+#include "renderer/renderer.h"
 #include "script/script.h"
 #include "server/server.h"
 
@@ -60,10 +61,25 @@ bool SaveDevice_SaveFailed()
     return g_saveFailed;
 }
 
-// Stand-in: the renderer's saved-game shot takes the path; until it is reached from here the request is recorded.
+// The thumbnail is named by the save: "save/<name>" of a path
+// "[profiles/<profile>/]save/<name>.svg", handed to the renderer as data.
 void SaveDevice_TakeThumbnail(const char *path)
 {
-    I_strncpyz(g_lastThumbnail, path, (int)sizeof(g_lastThumbnail));
+    const char *name = path;
+    if (!strncmp(name, "profiles/", 9))
+    {
+        const char *slash = strchr(name + 9, '/');
+        name = slash ? slash + 1 : name + strlen(name);
+    }
+    const size_t length = strlen(name);
+    const size_t extension = sizeof(".svg") - 1;
+    g_lastThumbnail[0] = 0;
+    if (strncmp(name, "save/", 5) || length <= 5 + extension || strcmp(name + length - extension, ".svg") ||
+        length - extension >= sizeof(g_lastThumbnail))
+        return;
+    memcpy(g_lastThumbnail, name, length - extension);
+    g_lastThumbnail[length - extension] = 0;
+    R_QueueSaveGameThumbnail(g_lastThumbnail);
 }
 
 const char *SaveDevice_GetLastThumbnailForTest()

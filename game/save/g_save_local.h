@@ -156,7 +156,9 @@ struct SaveDevice
     void (*close)(FileHandle f);
 };
 void SaveDevice_Set(const SaveDevice *device);   // null: the file system
-// The thumbnail of a saved game: the renderer's saved-game shot of the path.
+// The thumbnail of a saved game: the renderer's saved-game shot of the path,
+// named "save/<name>"; the last name asked for is kept for tests (empty when
+// the path names no save).
 void SaveDevice_TakeThumbnail(const char *path);
 const char *SaveDevice_GetLastThumbnailForTest();
 

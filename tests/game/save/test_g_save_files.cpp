@@ -277,7 +277,7 @@ TEST_F(SaveFilesTest, ADeviceWriteWaitsForTheClientAndGoesThroughTheTemporaryFil
     EXPECT_EQ(expected, LengthOf("save/checkpoint.svg"));
     EXPECT_FALSE(Exists("save/temp.svg"));
     EXPECT_STREQ("save/checkpoint.svg", Dvar_GetString("sv_lastSaveCommitedToDevice"));
-    EXPECT_STREQ("save/checkpoint.svg", SaveDevice_GetLastThumbnailForTest());
+    EXPECT_STREQ("save/checkpoint", SaveDevice_GetLastThumbnailForTest());
     EXPECT_FALSE(Dvar_GetBool("cl_paused"));
     EXPECT_NE(std::string::npos, g_console.find("time to write: "));
 
@@ -299,6 +299,28 @@ TEST_F(SaveFilesTest, ADeviceWriteWaitsForTheClientAndGoesThroughTheTemporaryFil
     ASSERT_TRUE(G_SaveGame(&next, kMap));
     EXPECT_TRUE(Exists("save/kept.svg"));
     EXPECT_EQ(1, keptSave->writtenToDevice);
+}
+
+// The thumbnail's name comes from the save's path, as data for the renderer.
+TEST_F(SaveFilesTest, AThumbnailIsNamedByItsSave)
+{
+    const struct
+    {
+        const char *path;
+        const char *shot;   // empty: no thumbnail
+    } cases[] = {
+        {"save/slot1.svg", "save/slot1"},
+        {"profiles/pat/save/autosave/level1.svg", "save/autosave/level1"},
+        {"profiles/pat", ""},
+        {"save/.svg", ""},
+        {"other/slot1.svg", ""},
+        {"save/slot1.bak", ""},
+    };
+    for (const auto &c : cases)
+    {
+        SaveDevice_TakeThumbnail(c.path);
+        EXPECT_STREQ(c.shot, SaveDevice_GetLastThumbnailForTest()) << c.path;
+    }
 }
 
 // A path longer than the header's field keeps its whole length for the
@@ -513,7 +535,7 @@ TEST_F(SaveFilesTest, ADeviceWriteAfterALoadUsesTheLoadedPath)
     EXPECT_EQ(before, LengthOf("save/loaded.svg"));
     EXPECT_FALSE(testfiles::FileExists(root + "\\outside.svg"));
     EXPECT_FALSE(testfiles::FileExists(root + "\\outside"));
-    EXPECT_STREQ("save/loaded.svg", SaveDevice_GetLastThumbnailForTest());
+    EXPECT_STREQ("save/loaded", SaveDevice_GetLastThumbnailForTest());
 }
 
 // The script texts a save carries are never taken in to be compiled: a save
