@@ -30,7 +30,9 @@ const Sentient *SentientOfHandle(const SentientHandle &handle)
 
 int ThreatUpdateInterval()
 {
-    const int interval = Dvar_GetInt("ai_threatUpdateInterval");
+    const Dvar *dvar = gdvar.ai_threatUpdateInterval;
+    const int interval =
+        dvar && dvar->type == DVAR_TYPE_INT ? dvar->current.integer : Dvar_GetInt("ai_threatUpdateInterval");
     return interval > 0 ? interval : 0;
 }
 
@@ -121,7 +123,8 @@ void Actor_UpdateThreat(Actor *actor)
     const int now = G_LevelTime();
     if (!ThreatUpdateDue(actor, now))
         return;
-    if (Dvar_GetBool("ai_showPotentialThreatDir"))
+    const Dvar *show = gdvar.ai_showPotentialThreatDir;
+    if (show && show->type == DVAR_TYPE_BOOL ? show->current.enabled : Dvar_GetBool("ai_showPotentialThreatDir"))
         DrawPotentialThreat(actor);
     Sentient *self = actor->sentient;
     if (!self)

@@ -358,6 +358,7 @@ void CL_Frame(int)
         CG_Init(0);
     }
     CL_LocalPlayerFrame();
+    CG_ReadClientSave();
     CG_WriteClientSave();
     CG_DrawFrame(0);
     if (cl_rendererStarted)

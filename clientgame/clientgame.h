@@ -35,6 +35,9 @@ void CG_MapRestart(int localClientNum);
 void CG_DrawFrame(int localClientNum);
 // Writes the client's part of the saved game that waits for it, if any.
 void CG_WriteClientSave();
+// Reads the client's part of the save the last load restored, once: a part
+// that does not read whole is a drop error.
+void CG_ReadClientSave();
 void CG_AllocAnimTrees(int localClientNum);
 XAnim *CG_GetGenericHumanAnims();
 

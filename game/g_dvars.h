@@ -109,6 +109,9 @@ struct GameDvars
     const Dvar *g_dumpAnimsReduceSpam;
     const Dvar *g_aiEventDump;
     const Dvar *pickupPrints;
+    // Read by every threat update (freeing an actor updates every other).
+    const Dvar *ai_threatUpdateInterval;
+    const Dvar *ai_showPotentialThreatDir;
 };
 
 extern GameDvars gdvar;

@@ -306,6 +306,9 @@ void SaveGame_EnsureBuffers();
 // (null when none waits); ending it stores its length and marks it ready.
 MemoryFile *SaveGame_BeginClientPart();
 void SaveGame_EndClientPart(MemoryFile *clientFile);
+// The client part of the save the last load restored, handed out once, at
+// its start; null when no load waits for the client.
+MemoryFile *SaveGame_TakeLoadedClientPart();
 
 #include "game/g_records.h"
 #include "game/g_anim_cmds.h"

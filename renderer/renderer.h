@@ -123,6 +123,10 @@ void R_Shutdown(bool destroyWindow);
 void R_LoadZonesOfParams(const RendererParams *params);
 void R_ServiceMainThreadStep();
 bool R_IsRendererRunning();             // the device exists
+// A saved game's thumbnail, its name ("save/<save name>") given as data: the
+// frame about to be presented becomes "screenshots/<name>.jpg". False, with
+// nothing taken, when no device runs or the name leaves the save folder.
+bool R_QueueSaveGameThumbnail(const char *name);
 void R_UnbindAllImages();               // also the current shaders and vertex declaration
 
 // The Backend thread's routine (engine thread slot 1).

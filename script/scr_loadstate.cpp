@@ -923,7 +923,7 @@ void Scr_LoadState(MemoryFile *file, int inst)
     s.time = ReadInt(file) & SCR_TIME_MASK;
     s.count = ReadShort(file);
     Scr_LoadCheck(!file->hasError, "cut short");
-    Scr_LoadCheck(s.count <= SCR_SAVE_MAX_OBJECTS && (int)s.count <= Scr_FreeObjectCount(inst), "too many objects");
+    Scr_LoadCheck(s.count <= SCR_SAVE_MAX_OBJECTS && Scr_HasFreeObjects(inst, (int)s.count), "too many objects");
     s.objects.resize(s.count + 1);
     for (unsigned i = 1; i <= s.count; ++i)
     {
@@ -934,7 +934,7 @@ void Scr_LoadState(MemoryFile *file, int inst)
     for (unsigned &r : s.roots)
         r = ReadRef(file, 0);
     Scr_LoadCheck(!file->hasError, "cut short");
-    Scr_LoadCheck((int)s.children.size() + 1 <= Scr_FreeChildCount(inst), "too many children");
+    Scr_LoadCheck(Scr_HasFreeChildren(inst, (int)s.children.size() + 1), "too many children");
     Scr_CheckState();
 
     // Nothing below can fail on the state's account.

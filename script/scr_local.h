@@ -231,6 +231,9 @@ void Scr_FreeAllStructs(int inst);
 void Scr_ClearClassTable(int inst);
 int Scr_FreeObjectCount(int inst);
 int Scr_FreeChildCount(int inst);
+// At least `count` free entries: walks no more of the free list than that.
+bool Scr_HasFreeObjects(int inst, int count);
+bool Scr_HasFreeChildren(int inst, int count);
 
 // The steps every call, field and element access makes, kept inline: a
 // call per step costs as much as the step itself. The rare branches go to

@@ -697,11 +697,12 @@ unsigned Scr_GetEntityObject(int entnum, int inst, int classNum, int localClient
 
 namespace
 {
-int Scr_CountFree(const ScrVariable *pool)
+// Walks the free list no further than `limit` entries: a check for room
+// needs only as many as it asks for, not the whole list.
+int Scr_CountFree(const ScrVariable *pool, int limit = VARIABLELIST_CHILD_COUNT + 1)
 {
     int count = 0;
-    for (unsigned id = pool[0].u.value & 0xFFFF; id && count <= VARIABLELIST_CHILD_COUNT;
-         id = pool[pool[id].index].u.value & 0xFFFF)
+    for (unsigned id = pool[0].u.value & 0xFFFF; id && count < limit; id = pool[pool[id].index].u.value & 0xFFFF)
         ++count;
     return count;
 }
@@ -733,6 +734,16 @@ int Scr_FreeObjectCount(int inst)
 int Scr_FreeChildCount(int inst)
 {
     return Scr_CountFree(Scr_ChildEntry(inst, 0));
+}
+
+bool Scr_HasFreeObjects(int inst, int count)
+{
+    return count <= 0 || Scr_CountFree(Scr_ObjectEntry(inst, 0), count) >= count;
+}
+
+bool Scr_HasFreeChildren(int inst, int count)
+{
+    return count <= 0 || Scr_CountFree(Scr_ChildEntry(inst, 0), count) >= count;
 }
 
 namespace

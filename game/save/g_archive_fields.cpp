@@ -348,32 +348,83 @@ void G_WriteRecordBlanking(const SaveField *table, const void *record, int size,
 
 namespace
 {
-// Rows whose stored zero reads back as the all-zero "none" it stands for,
-// with nothing appended and nothing to link: most rows of most records.
-bool StoredNone(const SaveField *field, const uint8_t *record)
+// A table as the reader walks it: runs of rows of one type at consecutive
+// fields, each with the width of its stored value. Built once per table, so
+// a record costs a zero test per field and a call only for a field that
+// holds something; the rows are still read in their table order.
+struct ReadRun
 {
-    const uint8_t *at = record + field->offset;
-    switch (field->type)
+    int32_t offset;
+    int32_t type;
+    int32_t width;   // 2 or 4 bytes
+    int32_t count;   // fields in the run, `width` bytes apart
+};
+struct ReadPlan
+{
+    const SaveField *table;
+    const ReadRun *runs;
+    int runCount;
+};
+
+int StoredWidth(int type)
+{
+    return type == SF_STRING || type == SF_OBJECT || type == SF_MODEL16 ? 2 : 4;
+}
+
+const ReadPlan &PlanOf(const SaveField *table)
+{
+    enum
     {
-    case SF_STRING:
-        return Get<uint16_t>(at) == 0;
-    case SF_ENTITY:
-    case SF_ENTHANDLE:
-    case SF_CLIENT:
-    case SF_ACTOR:
-    case SF_SENTIENT:
-    case SF_SENTIENTHANDLE:
-    case SF_VEHICLE:
-    case SF_TURRET:
-    case SF_DESTRUCTIBLE:
-    case SF_PATHNODE:
-    case SF_ANIMTREE:
-    case SF_TAGINFO:
-    case SF_BLOCK100:
-        return Get<int32_t>(at) == 0;
-    default:
-        return false;
+        PLAN_TABLES = 32,
+        PLAN_RUNS = 512,
+    };
+    static ReadPlan plans[PLAN_TABLES];
+    static ReadRun runs[PLAN_RUNS];
+    static int planCount, runsUsed;
+    for (int i = 0; i < planCount; ++i)
+    {
+        if (plans[i].table == table)
+            return plans[i];
     }
+    if (planCount == PLAN_TABLES)
+        Com_Error(ERR_FATAL, "G_ReadRecord: more save-field tables than plans");
+    ReadPlan &plan = plans[planCount];
+    plan.table = table;
+    plan.runs = runs + runsUsed;
+    plan.runCount = 0;
+    for (const SaveField *field = table; field->type != SF_END; ++field)
+    {
+        const int width = StoredWidth(field->type);
+        ReadRun *last = plan.runCount ? &runs[runsUsed - 1] : nullptr;
+        if (last && last->type == field->type && last->offset + last->count * width == field->offset)
+        {
+            ++last->count;
+            continue;
+        }
+        if (runsUsed == PLAN_RUNS)
+            Com_Error(ERR_FATAL, "G_ReadRecord: more save-field runs than plans hold");
+        runs[runsUsed++] = ReadRun{field->offset, field->type, width, 1};
+        ++plan.runCount;
+    }
+    ++planCount;
+    return plan;
+}
+
+bool StoredZero(const uint8_t *at, int width)
+{
+    return width == 2 ? Get<uint16_t>(at) == 0 : Get<uint32_t>(at) == 0;
+}
+
+// A run of fields all zero, tested four bytes at a time.
+bool RunZero(const uint8_t *at, int bytes)
+{
+    uint32_t any = 0;
+    int i = 0;
+    for (; i + 4 <= bytes; i += 4)
+        any |= Get<uint32_t>(at + i);
+    for (; i < bytes; ++i)
+        any |= at[i];
+    return any == 0;
 }
 } // namespace
 
@@ -382,10 +433,25 @@ void G_ReadRecord(const SaveField *table, void *record, int size, MemoryFile *fi
     uint8_t *bytes = static_cast<uint8_t *>(record);
     MemFile_ReadData(file, size, bytes);
     Archive_CheckFile(file, "a record");
-    for (const SaveField *field = table; field->type != SF_END; ++field)
+    // A stored zero reads back as the all-zero "none" it stands for, with
+    // nothing appended and nothing to link; a model index of zero as what
+    // the model map makes of it, which is zero again unless the save's own
+    // model names say otherwise.
+    const bool zeroModelIsZero = G_MapSavedModel(0) == 0;
+    const ReadPlan &plan = PlanOf(table);
+    for (int r = 0; r < plan.runCount; ++r)
     {
-        if (!StoredNone(field, bytes))
-            ReadField(field, bytes, file);
+        const ReadRun &run = plan.runs[r];
+        const bool zeroIsNone = zeroModelIsZero || (run.type != SF_MODEL16 && run.type != SF_MODEL32);
+        if (zeroIsNone && run.count > 1 && RunZero(bytes + run.offset, run.count * run.width))
+            continue;
+        for (int i = 0; i < run.count; ++i)
+        {
+            const SaveField field{run.offset + i * run.width, run.type};
+            if (zeroIsNone && StoredZero(bytes + field.offset, run.width))
+                continue;
+            ReadField(&field, bytes, file);
+        }
     }
 }
 

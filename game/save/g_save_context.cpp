@@ -31,6 +31,8 @@ struct SaveGames
     int autosaveId;
     int lastSaveId;      // the save id of the last committed save
     SaveGame *lastWritten;
+    SaveGame *loadedForClient;   // a load's client part the client has not read yet
+    char paths[2][SAVE_PATH_SIZE];   // each context's whole path
     int commits;
     int requests;
     SvSaveRequest handed[SAVE_WRITTEN_KEEP];
@@ -110,6 +112,16 @@ std::string SaveGame_TakeNotificationsForTest()
     return sent;
 }
 
+const char *SaveGame_GetPath(const SaveGame *save)
+{
+    return g_saves.paths[save == &g_saves.contexts[0] ? 0 : 1];
+}
+
+void SaveGame_SetPath(SaveGame *save, const char *path)
+{
+    I_strncpyz(g_saves.paths[save == &g_saves.contexts[0] ? 0 : 1], path ? path : "", SAVE_PATH_SIZE);
+}
+
 SaveGame *SaveGame_GetContext(int index)
 {
     return index == 0 || index == 1 ? &g_saves.contexts[index] : nullptr;
@@ -135,17 +147,20 @@ void SaveGame_ClearContextPointers()
     g_saves.current = nullptr;
     g_saves.pending = nullptr;
     g_saves.waiting = nullptr;
+    g_saves.loadedForClient = nullptr;
 }
 
 void SaveGame_InitBuffers()
 {
     memset(g_saves.contexts, 0, sizeof(g_saves.contexts));
+    memset(g_saves.paths, 0, sizeof(g_saves.paths));
     SaveGame_AttachBuffers(&g_saves.contexts[0], g_saveGameBufferA, g_saveClientBufferA);
     SaveGame_AttachBuffers(&g_saves.contexts[1], g_saveGameBufferB, g_saveClientBufferB);
     g_saves.current = &g_saves.contexts[0];
     g_saves.pending = &g_saves.contexts[1];
     g_saves.waiting = nullptr;
     g_saves.lastWritten = nullptr;
+    g_saves.loadedForClient = nullptr;
 }
 
 void SaveGame_EnsureBuffers()
@@ -177,6 +192,8 @@ void SaveGame_BeginWrite(SaveGame *save)
                            MEMFILE_ZERO_RUN);
     save->state = SAVE_STATE_WRITING;
     save->clientPartReady = 0;
+    if (g_saves.loadedForClient == save)
+        g_saves.loadedForClient = nullptr;   // its client part is written over
     g_saves.lastSaveTime = 0;
 }
 
@@ -211,6 +228,7 @@ void SaveGame_FillHeader(SaveGame *save, const char *fileName, const char *descr
     SaveGame_CopyField(h.screenShotName, screenShotName);
     SaveGame_CopyField(h.description, description);
     SaveGame_CopyField(h.filename, fileName);
+    SaveGame_SetPath(save, fileName);
     h.health = SaveGame_PlayerHealthPercent();
     h.skill = Dvar_FindVar("g_gameskill") ? Dvar_GetInt("g_gameskill") : 0;
     h.untyped = type == 0 ? 1 : 0;
@@ -235,7 +253,7 @@ bool SaveGame_Commit(SaveGame *save)
     save->state = SAVE_STATE_COMMITTED;
     ++g_saves.commits;
     g_saves.lastSaveId = save->header.saveId;
-    SaveGame_SetLastSaveGame(save->header.filename);
+    SaveGame_SetLastSaveGame(SaveGame_GetPath(save));
     SaveGame_Notify(":");
     if (!save->suppressNotify)
         SaveGame_Notify("S");
@@ -305,6 +323,18 @@ MemoryFile *SaveGame_BeginClientPart()
     return &save->clientFile;
 }
 
+MemoryFile *SaveGame_TakeLoadedClientPart()
+{
+    SaveGame *save = g_saves.loadedForClient;
+    g_saves.loadedForClient = nullptr;
+    if (!save || !save->hasBuffers)
+        return nullptr;
+    MemoryFile *file = &save->clientFile;
+    MemFile_InitForReading(file, SaveGame_ClientBuffer(save), (int)save->header.clientFileSize, false,
+                           MEMFILE_ZERO_RUN);
+    return file;
+}
+
 void SaveGame_EndClientPart(MemoryFile *clientFile)
 {
     for (SaveGame &save : g_saves.contexts)
@@ -358,7 +388,7 @@ bool G_SaveGame(const SvSaveRequest *request, int mapChecksum)
 
     SaveGame *save = g_saves.pending;
     Com_Printf(CON_CHANNEL_FILES, "G_WriteGame '%s' '%s'\n", request->name, request->description);
-    char fileName[SAVE_FILE_NAME_SIZE_MAX];
+    char fileName[SAVE_PATH_SIZE];
     const bool named = SaveGame_BuildFileName(request->name, fileName, request->type);
     SaveGame_BeginWrite(save);
     g_saves.lastWritten = save;
@@ -397,6 +427,7 @@ void SaveGame_FinishLoad(SaveGame *save)
     }
     save->state = SAVE_STATE_COMMITTED;
     g_saves.lastSaveTime = Sys_Milliseconds();
+    g_saves.loadedForClient = save;
 }
 
 int SaveGame_NextAutosaveId()
@@ -452,7 +483,7 @@ namespace
 const SaveGame *SaveGame_CommittedCurrent()
 {
     const SaveGame *current = g_saves.current;
-    if (!current || !current->header.filename[0] || current->state != SAVE_STATE_COMMITTED)
+    if (!current || !SaveGame_GetPath(current)[0] || current->state != SAVE_STATE_COMMITTED)
         return nullptr;
     return current;
 }
@@ -460,8 +491,8 @@ const SaveGame *SaveGame_CommittedCurrent()
 // The path begins with the save's file name.
 bool SaveGame_NamesPath(const SaveGame *save, const char *path)
 {
-    const size_t length = strnlen(save->header.filename, sizeof(save->header.filename));
-    return !I_strnicmp(path, save->header.filename, (int)length);
+    const char *own = SaveGame_GetPath(save);
+    return !I_strnicmp(path, own, (int)strlen(own));
 }
 }   // namespace
 
@@ -535,6 +566,7 @@ void SaveGame_SetCurrentForTest(const char *path)
     if (!g_saves.current)
         SaveGame_InitBuffers();
     SaveGame_CopyField(g_saves.current->header.filename, path);
+    SaveGame_SetPath(g_saves.current, path);
     g_saves.current->state = path && path[0] ? SAVE_STATE_COMMITTED : SAVE_STATE_FREE;
 }
 

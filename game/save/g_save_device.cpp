@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "game/game.h"
+#include "renderer/renderer.h"
 #include "script/script.h"
 #include "server/server.h"
 
@@ -19,7 +20,7 @@ FileHandle SaveDevice_OpenFile(const char *path)
 const SaveDevice kFileSystemDevice = {SaveDevice_OpenFile, FS_Write, FS_FCloseFile};
 const SaveDevice *g_saveDevice = &kFileSystemDevice;
 bool g_saveFailed;
-char g_lastThumbnail[SAVE_FILE_NAME_SIZE_MAX];
+char g_lastThumbnail[SAVE_PATH_SIZE];
 
 // The length of a file as the file system reads it; -1 when it is missing.
 int SaveDevice_FileLength(const char *path)
@@ -60,10 +61,25 @@ bool SaveDevice_SaveFailed()
     return g_saveFailed;
 }
 
-// Stand-in: the renderer's saved-game shot takes the path; until it is reached from here the request is recorded.
+// The thumbnail is named by the save: "save/<name>" of a path
+// "[profiles/<profile>/]save/<name>.svg", handed to the renderer as data.
 void SaveDevice_TakeThumbnail(const char *path)
 {
-    I_strncpyz(g_lastThumbnail, path, (int)sizeof(g_lastThumbnail));
+    const char *name = path;
+    if (!strncmp(name, "profiles/", 9))
+    {
+        const char *slash = strchr(name + 9, '/');
+        name = slash ? slash + 1 : name + strlen(name);
+    }
+    const size_t length = strlen(name);
+    const size_t extension = sizeof(".svg") - 1;
+    g_lastThumbnail[0] = 0;
+    if (strncmp(name, "save/", 5) || length <= 5 + extension || strcmp(name + length - extension, ".svg") ||
+        length - extension >= sizeof(g_lastThumbnail))
+        return;
+    memcpy(g_lastThumbnail, name, length - extension);
+    g_lastThumbnail[length - extension] = 0;
+    R_QueueSaveGameThumbnail(g_lastThumbnail);
 }
 
 const char *SaveDevice_GetLastThumbnailForTest()
@@ -104,7 +120,7 @@ int SaveDevice_WriteGameToDisk(SaveGame *save, uint8_t suppressNotify)
     }
     // The name comes from the save's own name check, never from bytes of a
     // file that was read back.
-    const char *path = save->header.filename;
+    const char *path = SaveGame_GetPath(save);
     FS_Rename(kSaveTempName, path);
     const int savedLength = SaveDevice_FileLength(path);
     if (savedLength != count)

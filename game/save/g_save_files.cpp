@@ -26,7 +26,7 @@ bool SaveGame_BuildFileName(const char *name, char *out, int type)
         Com_Printf(CON_CHANNEL_FILES, "filename '%s' is too long.\n", name);
         return false;
     }
-    char clean[SAVE_FILE_NAME_SIZE_MAX];
+    char clean[SAVE_REQUEST_NAME_MAX + 1];
     const bool autosave = !I_strnicmp(name, "autosave", 8);
     for (size_t i = 0; i < length; ++i)
     {
@@ -48,19 +48,19 @@ bool SaveGame_BuildFileName(const char *name, char *out, int type)
     // Without an active profile (none can be chosen, as on a dedicated
     // server) saves go to the game's own save folder, where the load
     // commands look for them.
-    char path[SAVE_FILE_NAME_SIZE_MAX * 2];
+    char path[SAVE_PATH_SIZE * 2];
     const Dvar *profile = Dvar_FindVar("com_playerProfile");
     if (profile && profile->current.string && profile->current.string[0])
         Com_BuildPlayerProfilePath(path, (int)sizeof(path), "save/%s.svg", clean);
     else
         Com_sprintf(path, (int)sizeof(path), "save/%s.svg", clean);
     // A path cut to the buffer would name another file, without its extension.
-    if (strlen(path) >= SAVE_FILE_NAME_SIZE_MAX)
+    if (strlen(path) >= SAVE_PATH_SIZE)
     {
         Com_Printf(CON_CHANNEL_FILES, "filename '%s' is too long.\n", path);
         return false;
     }
-    I_strncpyz(out, path, SAVE_FILE_NAME_SIZE_MAX);
+    I_strncpyz(out, path, SAVE_PATH_SIZE);
     return true;
 }
 

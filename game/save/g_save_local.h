@@ -18,8 +18,11 @@ enum
     SAVE_GAME_BUFFER_SIZE = 2 * 1024 * 1024,
     SAVE_CLIENT_BUFFER_SIZE = 1024 * 1024,
     SAVE_PREVIOUS_VERSION = 295,   // still read
-    SAVE_FILE_NAME_SIZE_MAX = 128, // the built path, terminator included
-    SAVE_REQUEST_NAME_MAX = 127,   // the longest name a request may carry
+    SAVE_FILE_NAME_SIZE_MAX = 128, // the header's copy of the path, terminator included
+    SAVE_REQUEST_NAME_MAX = 127,   // the longest name a save may have
+    // The built path, terminator included: room for the longest name with
+    // its folder, extension and a profile's folder.
+    SAVE_PATH_SIZE = 256,
 };
 
 enum SaveState
@@ -105,8 +108,13 @@ SaveGame *SaveGame_GetPending();
 void SaveGame_ClearContextPointers();
 
 void SaveGame_InitBuffers();
-// The name check and path ("save/<name>.svg" under the active profile).
+// The name check and path ("save/<name>.svg" under the active profile) into
+// out (SAVE_PATH_SIZE characters).
 bool SaveGame_BuildFileName(const char *name, char *out, int type);
+// The whole path of the save a context holds (the header keeps it cut to its
+// field): where its device write goes and what a load of it is matched by.
+const char *SaveGame_GetPath(const SaveGame *save);
+void SaveGame_SetPath(SaveGame *save, const char *path);
 void SaveGame_BeginWrite(SaveGame *save);
 void SaveGame_FillHeader(SaveGame *save, const char *fileName, const char *description, const char *screenShotName,
                          int mapChecksum, uint8_t suppressNotify, int type, int saveId);
@@ -148,7 +156,9 @@ struct SaveDevice
     void (*close)(FileHandle f);
 };
 void SaveDevice_Set(const SaveDevice *device);   // null: the file system
-// The thumbnail of a saved game: the renderer's saved-game shot of the path.
+// The thumbnail of a saved game: the renderer's saved-game shot of the path,
+// named "save/<name>"; the last name asked for is kept for tests (empty when
+// the path names no save).
 void SaveDevice_TakeThumbnail(const char *path);
 const char *SaveDevice_GetLastThumbnailForTest();
 

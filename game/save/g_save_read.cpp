@@ -97,6 +97,7 @@ FileHandle SaveGame_ReadFile(const char *path, int mapChecksum, SaveGame **saveO
     // A later device write goes to the path that was asked for and checked,
     // never to a name the file carries.
     I_strncpyz(save->header.filename, path, (int)sizeof(save->header.filename));
+    SaveGame_SetPath(save, path);
     save->writtenToDevice = 0;
     SaveGame_SetAutosaveId(header.saveId + 1);
     *saveOut = save;

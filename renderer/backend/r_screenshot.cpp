@@ -130,7 +130,27 @@ void R_RefuseScreenshotName(const char *name)
 {
     Com_Printf(CON_CHANNEL_GFX, "ScreenShot: refused the file name \"%s\"\n", name);
 }
+
+bool R_QueueSaveGameShot(const char *name)
+{
+    // A thumbnail goes beside its saved game and nowhere else.
+    if (strncmp(name, "save/", 5) || !R_IsSafeScreenshotName(name + 5))
+    {
+        R_RefuseScreenshotName(name);
+        return false;
+    }
+    ScreenshotRequest shot = {};
+    shot.kind = SHOT_SAVEGAME;
+    Com_sprintf(shot.name, sizeof(shot.name), "%s", name);
+    R_QueueScreenshot(shot);
+    return true;
+}
 }   // namespace
+
+bool R_QueueSaveGameThumbnail(const char *name)
+{
+    return name && R_IsRendererRunning() && R_QueueSaveGameShot(name);
+}
 
 uint8_t *R_ScreenshotAlloc(int bytes)
 {
@@ -190,17 +210,8 @@ void R_ScreenShot(int format)
     if (!I_stricmp(first, "savegame") && Cmd_Argc() == 3)
     {
         const char *name = Cmd_Argv(2);
-        if (!*name)
-            return;
-        // A thumbnail goes beside its saved game and nowhere else.
-        if (strncmp(name, "save/", 5) || !R_IsSafeScreenshotName(name + 5))
-        {
-            R_RefuseScreenshotName(name);
-            return;
-        }
-        shot.kind = SHOT_SAVEGAME;
-        Com_sprintf(shot.name, sizeof(shot.name), "%s", name);
-        R_QueueScreenshot(shot);
+        if (*name)
+            R_QueueSaveGameShot(name);
         return;
     }
     shot.silent = !I_stricmp(first, "silent");

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "renderer/backend/r_screenshot.h"
+#include "renderer/renderer.h"
 #include "tests/renderer/r_device_test.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_fs.h"
@@ -185,6 +186,26 @@ TEST_F(ScreenshotTest, NamesFromTheCommandLineKeepToTheSafeAlphabet)
     Shoot("screenshot sub-dir/my_shot-1");
     EXPECT_EQ(18u + kWidth * kHeight * 3, ReadShot("sub-dir\\my_shot-1.tga").size());
     EXPECT_TRUE(Printed("Wrote screenshots/sub-dir/my_shot-1.tga\n"));
+}
+
+// A saved game asks for its thumbnail with the name as data: taken at the end
+// of the next frame like the command's, refused outside the save folder.
+TEST_F(ScreenshotTest, ASavedGamesThumbnailIsTakenByNameWithoutACommandLine)
+{
+    EXPECT_TRUE(R_QueueSaveGameThumbnail("save/autosave/level1"));
+    EXPECT_EQ(1, R_PendingScreenshotCount());
+    RB_TakePendingScreenshots();
+    int width = 0, height = 0;
+    const std::string data = ReadShot("save\\autosave\\level1.jpg");
+    ASSERT_FALSE(data.empty());
+    DecodeJpeg(data, &width, &height);
+    EXPECT_EQ(512, width);
+    EXPECT_EQ(512, height);
+    for (const char *name : {"save/a;quit", "save/../escape", "elsewhere/slot", "save/", "save/a b"})
+    {
+        EXPECT_FALSE(R_QueueSaveGameThumbnail(name)) << name;
+        EXPECT_EQ(0, R_PendingScreenshotCount()) << name;
+    }
 }
 
 TEST_F(ScreenshotTest, JpegScreenshotsAndThumbnailsKeepRedAndBlueApart)

@@ -261,6 +261,54 @@ TEST_F(ArchiveTest, AModelOfAnEmptySlotMapsToZeroAndOthersToTheirCurrentIndex)
     G_ResetModelMap();
 }
 
+// The record reader skips empty fields and runs of them; it must leave every
+// record as reading each row of its table would, with the model map of a
+// save whose slot 0 names a model as well as the identity.
+TEST_F(ArchiveTest, TheRecordReaderGivesWhatReadingEveryRowGives)
+{
+    static GameEntity stored;
+    memset(&stored, 0, sizeof(stored));
+    stored.attachModelNames[17] = 4;
+    stored.attachModelNames[30] = 5;
+    stored.attachTagNames[30] = 1;   // a string follows the image
+    stored.model = 6;
+    stored.chainEnt = reinterpret_cast<GameEntity *>((uintptr_t)3);   // entity 2
+    std::vector<uint8_t> image(sizeof(GameEntity));
+    memcpy(image.data(), &stored, sizeof(stored));
+    for (const char c : std::string("tag_weapon"))
+        image.push_back((uint8_t)c);
+    image.push_back(0);
+    std::vector<uint8_t> segment(4 + image.size());
+    const int32_t length = (int32_t)segment.size();
+    memcpy(segment.data(), &length, 4);
+    memcpy(segment.data() + 4, image.data(), image.size());
+
+    for (const int slotZero : {0, 7})
+    {
+        SCOPED_TRACE(slotZero);
+        G_ResetModelMap();
+        G_SetModelMapEntry(0, slotZero);
+        G_SetModelMapEntry(4, 9);
+        static GameEntity fast, plain;
+        MemoryFile a{}, b{};
+        MemFile_InitForReading(&a, segment.data(), (int)segment.size(), false, MEMFILE_PLAIN);
+        MemFile_InitForReading(&b, segment.data(), (int)segment.size(), false, MEMFILE_PLAIN);
+        G_ReadRecord(g_entitySaveFields, &fast, (int)sizeof(GameEntity), &a);
+        MemFile_ReadData(&b, (int)sizeof(GameEntity), &plain);
+        for (const SaveField *field = g_entitySaveFields; field->type != SF_END; ++field)
+            ReadField(field, reinterpret_cast<uint8_t *>(&plain), &b);
+        EXPECT_EQ(0, memcmp(&fast, &plain, sizeof(GameEntity)));
+        EXPECT_EQ(a.pos, b.pos);
+        EXPECT_EQ(9, fast.attachModelNames[17]);
+        EXPECT_EQ(slotZero, fast.attachModelNames[0]);
+        EXPECT_STREQ("tag_weapon", Scr_StringFromId(fast.attachTagNames[30], SCRIPTINSTANCE_SERVER));
+        EXPECT_EQ(&g_entities[2], fast.chainEnt);
+        Scr_ReleaseString(fast.attachTagNames[30], SCRIPTINSTANCE_SERVER);
+        Scr_ReleaseString(plain.attachTagNames[30], SCRIPTINSTANCE_SERVER);
+    }
+    G_ResetModelMap();
+}
+
 TEST_F(ArchiveTest, AnAnimationTreeOutsideTheScriptTreesStoresZeroAndLoadsWithout)
 {
     static XAnimTree foreign{};

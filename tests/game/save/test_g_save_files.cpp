@@ -155,9 +155,12 @@ protected:
 
 TEST_F(SaveFilesTest, NamesBecomePathsUnderTheSaveFolder)
 {
-    const std::string name118(118, 'n');   // "save/" + 118 + ".svg" fills the 127 characters
     const std::string name127(127, 'n');
     const std::string name128(128, 'n');
+    const std::string path127 = "save/" + name127 + ".svg";
+    // A profile's folder that leaves no room for the longest name.
+    const std::string longProfile(120, 'p');
+    const std::string longPath = "profiles/" + longProfile + "/" + path127;
     const struct
     {
         std::string name;
@@ -178,23 +181,17 @@ TEST_F(SaveFilesTest, NamesBecomePathsUnderTheSaveFolder)
          "filename 'two words' has invalid character ( ) in filename.  Must use alphanumeric characters only.\n"},
         {"a.b", 0, "", nullptr,
          "filename 'a.b' has invalid character (.) in filename.  Must use alphanumeric characters only.\n"},
-        {name118, 1, "", nullptr, ""},
-        {name127, 1, "", nullptr, "filename 'save/" + name127 + ".svg' is too long.\n"},
+        {name127, 1, "", path127.c_str(), ""},
         {name128, 1, "", nullptr, "filename '" + name128 + "' is too long.\n"},
+        {name127, 1, longProfile.c_str(), nullptr, "filename '" + longPath + "' is too long.\n"},
     };
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.name);
         fstest::SetDvar("com_playerProfile", c.profile);
         g_console.clear();
-        char out[SAVE_FILE_NAME_SIZE_MAX];
+        char out[SAVE_PATH_SIZE];
         const bool built = SaveGame_BuildFileName(c.name.c_str(), out, c.type);
-        if (c.name == name118)
-        {
-            ASSERT_TRUE(built);
-            EXPECT_EQ(127u, strlen(out));
-            continue;
-        }
         EXPECT_EQ(c.path != nullptr, built);
         if (c.path)
         {
@@ -280,7 +277,7 @@ TEST_F(SaveFilesTest, ADeviceWriteWaitsForTheClientAndGoesThroughTheTemporaryFil
     EXPECT_EQ(expected, LengthOf("save/checkpoint.svg"));
     EXPECT_FALSE(Exists("save/temp.svg"));
     EXPECT_STREQ("save/checkpoint.svg", Dvar_GetString("sv_lastSaveCommitedToDevice"));
-    EXPECT_STREQ("save/checkpoint.svg", SaveDevice_GetLastThumbnailForTest());
+    EXPECT_STREQ("save/checkpoint", SaveDevice_GetLastThumbnailForTest());
     EXPECT_FALSE(Dvar_GetBool("cl_paused"));
     EXPECT_NE(std::string::npos, g_console.find("time to write: "));
 
@@ -302,6 +299,47 @@ TEST_F(SaveFilesTest, ADeviceWriteWaitsForTheClientAndGoesThroughTheTemporaryFil
     ASSERT_TRUE(G_SaveGame(&next, kMap));
     EXPECT_TRUE(Exists("save/kept.svg"));
     EXPECT_EQ(1, keptSave->writtenToDevice);
+}
+
+// The thumbnail's name comes from the save's path, as data for the renderer.
+TEST_F(SaveFilesTest, AThumbnailIsNamedByItsSave)
+{
+    const struct
+    {
+        const char *path;
+        const char *shot;   // empty: no thumbnail
+    } cases[] = {
+        {"save/slot1.svg", "save/slot1"},
+        {"profiles/pat/save/autosave/level1.svg", "save/autosave/level1"},
+        {"profiles/pat", ""},
+        {"save/.svg", ""},
+        {"other/slot1.svg", ""},
+        {"save/slot1.bak", ""},
+    };
+    for (const auto &c : cases)
+    {
+        SaveDevice_TakeThumbnail(c.path);
+        EXPECT_STREQ(c.shot, SaveDevice_GetLastThumbnailForTest()) << c.path;
+    }
+}
+
+// A path longer than the header's field keeps its whole length for the
+// file, the last-save dvar and a load of the save held in memory; the
+// header holds it cut within its field.
+TEST_F(SaveFilesTest, APathLongerThanTheHeaderFieldIsKeptWhole)
+{
+    fstest::SetDvar("com_playerProfile", std::string(110, 'p').c_str());
+    const std::string path = "profiles/" + std::string(110, 'p') + "/save/long.svg";
+    SaveToDisk("long");
+    const SaveGame *save = SaveGame_GetCurrent();
+    EXPECT_EQ(127u, strlen(save->header.filename));
+    EXPECT_EQ(0, strncmp(path.c_str(), save->header.filename, 127));
+    EXPECT_EQ(1, save->writtenToDevice);
+    EXPECT_TRUE(Exists(path));
+    EXPECT_FALSE(Exists(path.substr(0, 127)));
+    EXPECT_STREQ(path.c_str(), Dvar_GetString("sv_lastSaveGame"));
+    EXPECT_TRUE(SaveGame_HoldsSave(path.c_str()));
+    EXPECT_FALSE(SaveGame_HoldsSave(path.substr(0, 127).c_str())) << "a cut path is another save";
 }
 
 TEST_F(SaveFilesTest, NetworkedGamesWriteNothingAndMarkNothing)
@@ -497,7 +535,7 @@ TEST_F(SaveFilesTest, ADeviceWriteAfterALoadUsesTheLoadedPath)
     EXPECT_EQ(before, LengthOf("save/loaded.svg"));
     EXPECT_FALSE(testfiles::FileExists(root + "\\outside.svg"));
     EXPECT_FALSE(testfiles::FileExists(root + "\\outside"));
-    EXPECT_STREQ("save/loaded.svg", SaveDevice_GetLastThumbnailForTest());
+    EXPECT_STREQ("save/loaded", SaveDevice_GetLastThumbnailForTest());
 }
 
 // The script texts a save carries are never taken in to be compiled: a save
