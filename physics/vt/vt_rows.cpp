@@ -2,6 +2,7 @@
 // store for the next step and the island sub-step driver.
 #include "physics/vt/vt_manifold_clip.h"
 
+#include <emmintrin.h>
 #include <math.h>
 #include <string.h>
 
@@ -388,42 +389,72 @@ void ApplyPatchPoint(VT_ContactPatch *patch, VT_PatchPoint *p, float dn, float d
 }
 
 // The points of a patch share its two bodies: their corrections are kept
-// here across the points and written back once (the same sums in the same
-// order as applying each point to the bodies), since the compiler must
-// otherwise reload and store all twelve of them for every point.
+// in registers across the points and written back once (the same sums in
+// the same order as applying each point to the bodies). The three
+// components go through the vector unit side by side; each lane makes the
+// same single-precision operations in the same order as the plain
+// component loops, and the dot products add x, y and z in that order, so
+// every impulse is the plain loops' to the bit.
+inline __m128 Load3(const float *v)
+{
+    return _mm_loadu_ps(v);
+}
+
+inline __m128 Cross(__m128 a, __m128 b)
+{
+    __m128 a1 = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 0, 2, 1));
+    __m128 b2 = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 1, 0, 2));
+    __m128 a2 = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 1, 0, 2));
+    __m128 b1 = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 0, 2, 1));
+    return _mm_sub_ps(_mm_mul_ps(a1, b2), _mm_mul_ps(a2, b1));
+}
+
+// (a0 b0 + a1 b1) + a2 b2, as VT_Dot3 adds them.
+inline float Dot(__m128 a, __m128 b)
+{
+    __m128 m = _mm_mul_ps(a, b);
+    __m128 s = _mm_add_ss(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 1, 1, 1)));
+    return _mm_cvtss_f32(_mm_add_ss(s, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 2, 2, 2))));
+}
+
+inline void Store3(float *out, __m128 v)
+{
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, v);
+    out[0] = lanes[0];
+    out[1] = lanes[1];
+    out[2] = lanes[2];
+}
+
 void SolvePatch(VT_ContactPatch *patch, float *largest)
 {
     VT_SolverBody *b1 = patch->body1;
     VT_SolverBody *b2 = patch->body2;
-    const float *n = patch->n;
+    const __m128 n = Load3(patch->n);
     const float mu = patch->mu;
-    const float m1 = b1->invMass;
-    const float m2 = b2 ? b2->invMass : 0.0f;
-    float dv1[4] = {b1->dv[0], b1->dv[1], b1->dv[2], 0.0f};
-    float dw1[4] = {b1->dw[0], b1->dw[1], b1->dw[2], 0.0f};
-    float dv2[4] = {}, dw2[4] = {};
+    const __m128 m1 = _mm_set1_ps(b1->invMass);
+    const __m128 m2 = _mm_set1_ps(b2 ? b2->invMass : 0.0f);
+    __m128 dv1 = _mm_setr_ps(b1->dv[0], b1->dv[1], b1->dv[2], 0.0f);
+    __m128 dw1 = _mm_setr_ps(b1->dw[0], b1->dw[1], b1->dw[2], 0.0f);
+    __m128 dv2 = _mm_setzero_ps(), dw2 = _mm_setzero_ps();
     if (b2)
     {
-        for (int i = 0; i < 3; ++i)
-        {
-            dv2[i] = b2->dv[i];
-            dw2[i] = b2->dw[i];
-        }
+        dv2 = _mm_setr_ps(b2->dv[0], b2->dv[1], b2->dv[2], 0.0f);
+        dw2 = _mm_setr_ps(b2->dw[0], b2->dw[1], b2->dw[2], 0.0f);
     }
     float big = *largest;
     for (int k = 0; k < patch->count; ++k)
     {
         VT_PatchPoint *p = &patch->points[k];
-        float p1[4];
-        VT_PointVelocity(dv1, dw1, p->r1, p1);
-        float jn = VT_Dot3(n, p1);
-        float jt = VT_Dot3(p->t, p1);
+        const __m128 t = Load3(p->t);
+        __m128 p1 = _mm_add_ps(dv1, Cross(dw1, Load3(p->r1)));
+        float jn = Dot(n, p1);
+        float jt = Dot(t, p1);
         if (b2)
         {
-            float p2[4];
-            VT_PointVelocity(dv2, dw2, p->r2, p2);
-            jn -= VT_Dot3(n, p2);
-            jt -= VT_Dot3(p->t, p2);
+            __m128 p2 = _mm_add_ps(dv2, Cross(dw2, Load3(p->r2)));
+            jn -= Dot(n, p2);
+            jt -= Dot(t, p2);
         }
         float ln = p->lambdaN - (jn - p->targetN) * p->invKn;
         if (ln > 0.0f)
@@ -435,18 +466,14 @@ void SolvePatch(VT_ContactPatch *patch, float *largest)
         float dt = lt - p->lambdaT;
         p->lambdaN = ln;
         p->lambdaT = lt;
-        for (int i = 0; i < 3; ++i)
-        {
-            dv1[i] += m1 * (dn * n[i] + dt * p->t[i]);
-            dw1[i] += dn * p->i1n[i] + dt * p->i1t[i];
-        }
+        const __m128 dnv = _mm_set1_ps(dn), dtv = _mm_set1_ps(dt);
+        const __m128 push = _mm_add_ps(_mm_mul_ps(dnv, n), _mm_mul_ps(dtv, t));
+        dv1 = _mm_add_ps(dv1, _mm_mul_ps(m1, push));
+        dw1 = _mm_add_ps(dw1, _mm_add_ps(_mm_mul_ps(dnv, Load3(p->i1n)), _mm_mul_ps(dtv, Load3(p->i1t))));
         if (b2)
         {
-            for (int i = 0; i < 3; ++i)
-            {
-                dv2[i] -= m2 * (dn * n[i] + dt * p->t[i]);
-                dw2[i] -= dn * p->i2n[i] + dt * p->i2t[i];
-            }
+            dv2 = _mm_sub_ps(dv2, _mm_mul_ps(m2, push));
+            dw2 = _mm_sub_ps(dw2, _mm_add_ps(_mm_mul_ps(dnv, Load3(p->i2n)), _mm_mul_ps(dtv, Load3(p->i2t))));
         }
         float en = p->Kn * dn, et = p->Kt * dt;
         if (en * en > big)
@@ -455,18 +482,12 @@ void SolvePatch(VT_ContactPatch *patch, float *largest)
             big = et * et;
     }
     *largest = big;
-    for (int i = 0; i < 3; ++i)
-    {
-        b1->dv[i] = dv1[i];
-        b1->dw[i] = dw1[i];
-    }
+    Store3(b1->dv, dv1);
+    Store3(b1->dw, dw1);
     if (b2)
     {
-        for (int i = 0; i < 3; ++i)
-        {
-            b2->dv[i] = dv2[i];
-            b2->dw[i] = dw2[i];
-        }
+        Store3(b2->dv, dv2);
+        Store3(b2->dw, dw2);
     }
 }
 
