@@ -2,7 +2,6 @@
 // store for the next step and the island sub-step driver.
 #include "physics/vt/vt_manifold_clip.h"
 
-#include <emmintrin.h>
 #include <math.h>
 #include <string.h>
 
@@ -395,64 +394,68 @@ void ApplyPatchPoint(VT_ContactPatch *patch, VT_PatchPoint *p, float dn, float d
 // same single-precision operations in the same order as the plain
 // component loops, and the dot products add x, y and z in that order, so
 // every impulse is the plain loops' to the bit.
-inline __m128 Load3(const float *v)
+typedef float Lanes __attribute__((vector_size(16)));
+typedef int LaneOrder __attribute__((vector_size(16)));
+
+inline Lanes Load3(const float *v)
 {
-    return _mm_loadu_ps(v);
+    Lanes out;
+    memcpy(&out, v, sizeof(out));   // the fourth float of every vector record is there, unused
+    return out;
 }
 
-inline __m128 Cross(__m128 a, __m128 b)
+inline Lanes Splat(float value)
 {
-    __m128 a1 = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 0, 2, 1));
-    __m128 b2 = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 1, 0, 2));
-    __m128 a2 = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 1, 0, 2));
-    __m128 b1 = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 0, 2, 1));
-    return _mm_sub_ps(_mm_mul_ps(a1, b2), _mm_mul_ps(a2, b1));
+    return Lanes{value, value, value, value};
+}
+
+inline Lanes Cross(Lanes a, Lanes b)
+{
+    const LaneOrder yzx = {1, 2, 0, 3}, zxy = {2, 0, 1, 3};
+    return __builtin_shuffle(a, yzx) * __builtin_shuffle(b, zxy) - __builtin_shuffle(a, zxy) * __builtin_shuffle(b, yzx);
 }
 
 // (a0 b0 + a1 b1) + a2 b2, as VT_Dot3 adds them.
-inline float Dot(__m128 a, __m128 b)
+inline float Dot(Lanes a, Lanes b)
 {
-    __m128 m = _mm_mul_ps(a, b);
-    __m128 s = _mm_add_ss(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 1, 1, 1)));
-    return _mm_cvtss_f32(_mm_add_ss(s, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 2, 2, 2))));
+    Lanes m = a * b;
+    return m[0] + m[1] + m[2];
 }
 
-inline void Store3(float *out, __m128 v)
+inline void Store3(float *out, Lanes v)
 {
-    alignas(16) float lanes[4];
-    _mm_store_ps(lanes, v);
-    out[0] = lanes[0];
-    out[1] = lanes[1];
-    out[2] = lanes[2];
+    out[0] = v[0];
+    out[1] = v[1];
+    out[2] = v[2];
 }
 
 void SolvePatch(VT_ContactPatch *patch, float *largest)
 {
     VT_SolverBody *b1 = patch->body1;
     VT_SolverBody *b2 = patch->body2;
-    const __m128 n = Load3(patch->n);
+    const Lanes n = Load3(patch->n);
     const float mu = patch->mu;
-    const __m128 m1 = _mm_set1_ps(b1->invMass);
-    const __m128 m2 = _mm_set1_ps(b2 ? b2->invMass : 0.0f);
-    __m128 dv1 = _mm_setr_ps(b1->dv[0], b1->dv[1], b1->dv[2], 0.0f);
-    __m128 dw1 = _mm_setr_ps(b1->dw[0], b1->dw[1], b1->dw[2], 0.0f);
-    __m128 dv2 = _mm_setzero_ps(), dw2 = _mm_setzero_ps();
+    const Lanes m1 = Splat(b1->invMass);
+    const Lanes m2 = Splat(b2 ? b2->invMass : 0.0f);
+    Lanes dv1 = {b1->dv[0], b1->dv[1], b1->dv[2], 0.0f};
+    Lanes dw1 = {b1->dw[0], b1->dw[1], b1->dw[2], 0.0f};
+    Lanes dv2 = {}, dw2 = {};
     if (b2)
     {
-        dv2 = _mm_setr_ps(b2->dv[0], b2->dv[1], b2->dv[2], 0.0f);
-        dw2 = _mm_setr_ps(b2->dw[0], b2->dw[1], b2->dw[2], 0.0f);
+        dv2 = Lanes{b2->dv[0], b2->dv[1], b2->dv[2], 0.0f};
+        dw2 = Lanes{b2->dw[0], b2->dw[1], b2->dw[2], 0.0f};
     }
     float big = *largest;
     for (int k = 0; k < patch->count; ++k)
     {
         VT_PatchPoint *p = &patch->points[k];
-        const __m128 t = Load3(p->t);
-        __m128 p1 = _mm_add_ps(dv1, Cross(dw1, Load3(p->r1)));
+        const Lanes t = Load3(p->t);
+        Lanes p1 = dv1 + Cross(dw1, Load3(p->r1));
         float jn = Dot(n, p1);
         float jt = Dot(t, p1);
         if (b2)
         {
-            __m128 p2 = _mm_add_ps(dv2, Cross(dw2, Load3(p->r2)));
+            Lanes p2 = dv2 + Cross(dw2, Load3(p->r2));
             jn -= Dot(n, p2);
             jt -= Dot(t, p2);
         }
@@ -466,14 +469,14 @@ void SolvePatch(VT_ContactPatch *patch, float *largest)
         float dt = lt - p->lambdaT;
         p->lambdaN = ln;
         p->lambdaT = lt;
-        const __m128 dnv = _mm_set1_ps(dn), dtv = _mm_set1_ps(dt);
-        const __m128 push = _mm_add_ps(_mm_mul_ps(dnv, n), _mm_mul_ps(dtv, t));
-        dv1 = _mm_add_ps(dv1, _mm_mul_ps(m1, push));
-        dw1 = _mm_add_ps(dw1, _mm_add_ps(_mm_mul_ps(dnv, Load3(p->i1n)), _mm_mul_ps(dtv, Load3(p->i1t))));
+        const Lanes dnv = Splat(dn), dtv = Splat(dt);
+        const Lanes push = dnv * n + dtv * t;
+        dv1 += m1 * push;
+        dw1 += dnv * Load3(p->i1n) + dtv * Load3(p->i1t);
         if (b2)
         {
-            dv2 = _mm_sub_ps(dv2, _mm_mul_ps(m2, push));
-            dw2 = _mm_sub_ps(dw2, _mm_add_ps(_mm_mul_ps(dnv, Load3(p->i2n)), _mm_mul_ps(dtv, Load3(p->i2t))));
+            dv2 -= m2 * push;
+            dw2 -= dnv * Load3(p->i2n) + dtv * Load3(p->i2t);
         }
         float en = p->Kn * dn, et = p->Kt * dt;
         if (en * en > big)
