@@ -8,7 +8,6 @@
 
 namespace
 {
-constexpr float VT_PREDICT_ANGLE_CAP = 0.6108652f; // 35 degrees
 constexpr float VT_KINEMATIC_ANGLE_CAP = 1000.0f;
 
 void SetVec(float *out, float x, float y, float z)

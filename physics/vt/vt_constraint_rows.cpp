@@ -69,18 +69,37 @@ bool BuildPoint(VT_SolverContext *context, VT_PointConstraint *c, float h)
 // ---------------------------------------------------------------------------
 // Kind 2: hinge
 
-void HingeLimitState(VT_HingeConstraint *c)
+// The pose a limit is judged at: the body's predicted pose, whose turn is
+// capped at 35 degrees for the collision sweeps, unless the body turns
+// further in the step; then where its whole turn takes it. With the capped
+// turn a lever swinging at 20 radians a second in 50 ms steps never saw its
+// limit coming and went 14 degrees past it.
+const float (*LimitPose(const VT_Body *body, float T, VT_Transform scratch))[4]
 {
+    const float *w = body->angularVelocity;
+    if (!(VT_Dot3(w, w) * T * T > VT_PREDICT_ANGLE_CAP * VT_PREDICT_ANGLE_CAP))
+        return body->predictedTransform;
+    VT_Transform rotation;
+    PhysMat44_FromAngularStep(w, T, 1000.0f, rotation);
+    PhysMat44_MultiplyRotation(body->transform, rotation, scratch);
+    return scratch;
+}
+
+void HingeLimitState(VT_HingeConstraint *c, float T)
+{
+    VT_Transform scratchA, scratchB;
+    const float(*ta)[4] = LimitPose(c->header.bodyA, T, scratchA);
+    const float(*tb)[4] = LimitPose(c->header.bodyB, T, scratchB);
     if (c->flags & VT_HINGE_LIMITS_OFF)
     {
         c->flags &= ~(VT_HINGE_AT_LOWER | VT_HINGE_AT_UPPER);
         return;
     }
     float ref[3], lower[3], upper[3], axis[3];
-    VT_RotateVector(c->header.bodyA->predictedTransform, c->referenceA, ref);
-    VT_RotateVector(c->header.bodyB->predictedTransform, c->lowerDirB, lower);
-    VT_RotateVector(c->header.bodyB->predictedTransform, c->upperDirB, upper);
-    VT_RotateVector(c->header.bodyB->predictedTransform, c->axisB, axis);
+    VT_RotateVector(ta, c->referenceA, ref);
+    VT_RotateVector(tb, c->lowerDirB, lower);
+    VT_RotateVector(tb, c->upperDirB, upper);
+    VT_RotateVector(tb, c->axisB, axis);
     c->flags &= ~(VT_HINGE_AT_LOWER | VT_HINGE_AT_UPPER);
     if (c->flags & VT_HINGE_NEAREST_LIMIT)
     {
@@ -315,7 +334,7 @@ void TurnOnto(const float *from, const float *to, const float *v, float *out)
     VT_RotateVector(r, v, out);
 }
 
-void JointLimitState(VT_JointConstraint *c)
+void JointLimitState(VT_JointConstraint *c, float T)
 {
     if (c->flags & VT_JOINT_ALWAYS_LIMITS)
     {
@@ -324,8 +343,9 @@ void JointLimitState(VT_JointConstraint *c)
             c->flags |= 1u << k;
         return;
     }
-    const VT_Transform &ta = c->header.bodyA->predictedTransform;
-    const VT_Transform &tb = c->header.bodyB->predictedTransform;
+    VT_Transform scratchA, scratchB;
+    const float(*ta)[4] = LimitPose(c->header.bodyA, T, scratchA);
+    const float(*tb)[4] = LimitPose(c->header.bodyB, T, scratchB);
     float b[3], lo[3], up[3], r[3];
     VT_RotateVector(tb, c->axisB, b);
     VT_RotateVector(tb, c->lowerDirB, lo);
@@ -896,12 +916,12 @@ void VT_SetLimitBiasOffset(VT_LinearRow *row, float dt, float offset, float maxA
 // ---------------------------------------------------------------------------
 // The per-kind operations of the island solve
 
-void VT_ConstraintBeforeIsland(void *record, int kind, float)
+void VT_ConstraintBeforeIsland(void *record, int kind, float T)
 {
     if (kind == 2)
-        HingeLimitState((VT_HingeConstraint *)record);
+        HingeLimitState((VT_HingeConstraint *)record, T);
     else if (kind == 4)
-        JointLimitState((VT_JointConstraint *)record);
+        JointLimitState((VT_JointConstraint *)record, T);
     else if (kind == 5)
         WheelLimitState((VT_WheelConstraint *)record);
 }

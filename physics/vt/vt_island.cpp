@@ -249,6 +249,12 @@ void VT_SolveIslandJob(void *data)
 // ---------------------------------------------------------------------------
 // Contact points of a manifold
 
+namespace
+{
+// How far apart a point's two sides may be and still bounce (units).
+constexpr float kBounceTouch = 0.001f;
+}
+
 void VT_SetupContactPoint(VT_ContactPatch *patch, VT_PatchPoint *p, VT_Body *a, const float *r1, VT_Body *b,
                           const float *q, VT_ImpulseSlot *slots, float h, const VT_Manifold *m)
 {
@@ -322,15 +328,30 @@ void VT_SetupContactPoint(VT_ContactPatch *patch, VT_PatchPoint *p, VT_Body *a, 
         p->biasN = bias;
     }
 
-    // Restitution of an impact fast enough to bounce.
-    if (m && m->restitution > 0.00001f && m->maxBounceSpeed > 0.00001f && e >= 0.0f)
+    // Restitution of an impact fast enough to bounce. A point counts as
+    // touching within kBounceTouch of its partner: the time of impact puts
+    // a landing body back exactly where its points touch, so the sign of
+    // their depth is rounding, and a flat box whose corners fell either
+    // side of 0 bounced on some of them only and turned over. The approach
+    // is taken with the bodies' turn from before the last sub-step's
+    // rows: a gap closed in that sub-step brought every corner down at
+    // once by turning the body by the gaps' difference, and bouncing that
+    // turn back grew a flat box's tilt a hundredfold each bounce. The slip
+    // the tangent adds is left out: with it every bounce of a box of
+    // restitution 1 came back a sub-step's gravity faster than it landed.
+    if (m && m->restitution > 0.00001f && m->maxBounceSpeed > 0.00001f && e >= -kBounceTouch)
     {
-        float sa[3], sb[3] = {};
+        float sa[3], sb[3] = {}, ca[3], cb[3] = {};
         VT_PointVelocity(a->startLinearVelocity, a->startAngularVelocity, r1, sa);
+        VT_PointVelocity(a->linearVelocity, a->startAngularVelocity, r1, ca);
         if (b)
+        {
             VT_PointVelocity(b->startLinearVelocity, b->startAngularVelocity, q, sb);
+            VT_PointVelocity(b->linearVelocity, b->solverRecord ? b->startAngularVelocity : b->angularVelocity, q, cb);
+        }
         float startAlong = n[0] * (sa[0] - sb[0]) + n[1] * (sa[1] - sb[1]) + n[2] * (sa[2] - sb[2]);
-        float g = along > startAlong ? along : startAlong;
+        float nowAlong = n[0] * (ca[0] - cb[0]) + n[1] * (ca[1] - cb[1]) + n[2] * (ca[2] - cb[2]);
+        float g = nowAlong > startAlong ? nowAlong : startAlong;
         float gravity = 0.3f * sqrtf(VT_Dot3(a->gravityReference, a->gravityReference));
         if (g > 0.0f && gravity * gravity < g * g)
         {

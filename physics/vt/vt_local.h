@@ -193,6 +193,8 @@ void VT_RelativePointVelocity(const VT_Body *a, const float *pa, const VT_Body *
 // of five leaned and fell; at 0.01 a stack of ten still crept by units in
 // 30 seconds. Settled islands still end their passes after a sweep or two,
 // since their warm starts already hold the answer.
+// The largest turn a dynamic body's predicted pose makes in a sub-step.
+constexpr float VT_PREDICT_ANGLE_CAP = 0.6108652f; // 35 degrees
 constexpr float VT_FIRST_THRESHOLD = 0.000001f;
 constexpr float VT_SECOND_THRESHOLD = 0.000001f;
 

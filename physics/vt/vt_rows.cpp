@@ -388,42 +388,76 @@ void ApplyPatchPoint(VT_ContactPatch *patch, VT_PatchPoint *p, float dn, float d
 }
 
 // The points of a patch share its two bodies: their corrections are kept
-// here across the points and written back once (the same sums in the same
-// order as applying each point to the bodies), since the compiler must
-// otherwise reload and store all twelve of them for every point.
+// in registers across the points and written back once (the same sums in
+// the same order as applying each point to the bodies). The three
+// components go through the vector unit side by side; each lane makes the
+// same single-precision operations in the same order as the plain
+// component loops, and the dot products add x, y and z in that order, so
+// every impulse is the plain loops' to the bit.
+typedef float Lanes __attribute__((vector_size(16)));
+typedef int LaneOrder __attribute__((vector_size(16)));
+
+inline Lanes Load3(const float *v)
+{
+    Lanes out;
+    memcpy(&out, v, sizeof(out));   // the fourth float of every vector record is there, unused
+    return out;
+}
+
+inline Lanes Splat(float value)
+{
+    return Lanes{value, value, value, value};
+}
+
+inline Lanes Cross(Lanes a, Lanes b)
+{
+    const LaneOrder yzx = {1, 2, 0, 3}, zxy = {2, 0, 1, 3};
+    return __builtin_shuffle(a, yzx) * __builtin_shuffle(b, zxy) - __builtin_shuffle(a, zxy) * __builtin_shuffle(b, yzx);
+}
+
+// (a0 b0 + a1 b1) + a2 b2, as VT_Dot3 adds them.
+inline float Dot(Lanes a, Lanes b)
+{
+    Lanes m = a * b;
+    return m[0] + m[1] + m[2];
+}
+
+inline void Store3(float *out, Lanes v)
+{
+    out[0] = v[0];
+    out[1] = v[1];
+    out[2] = v[2];
+}
+
 void SolvePatch(VT_ContactPatch *patch, float *largest)
 {
     VT_SolverBody *b1 = patch->body1;
     VT_SolverBody *b2 = patch->body2;
-    const float *n = patch->n;
+    const Lanes n = Load3(patch->n);
     const float mu = patch->mu;
-    const float m1 = b1->invMass;
-    const float m2 = b2 ? b2->invMass : 0.0f;
-    float dv1[4] = {b1->dv[0], b1->dv[1], b1->dv[2], 0.0f};
-    float dw1[4] = {b1->dw[0], b1->dw[1], b1->dw[2], 0.0f};
-    float dv2[4] = {}, dw2[4] = {};
+    const Lanes m1 = Splat(b1->invMass);
+    const Lanes m2 = Splat(b2 ? b2->invMass : 0.0f);
+    Lanes dv1 = {b1->dv[0], b1->dv[1], b1->dv[2], 0.0f};
+    Lanes dw1 = {b1->dw[0], b1->dw[1], b1->dw[2], 0.0f};
+    Lanes dv2 = {}, dw2 = {};
     if (b2)
     {
-        for (int i = 0; i < 3; ++i)
-        {
-            dv2[i] = b2->dv[i];
-            dw2[i] = b2->dw[i];
-        }
+        dv2 = Lanes{b2->dv[0], b2->dv[1], b2->dv[2], 0.0f};
+        dw2 = Lanes{b2->dw[0], b2->dw[1], b2->dw[2], 0.0f};
     }
     float big = *largest;
     for (int k = 0; k < patch->count; ++k)
     {
         VT_PatchPoint *p = &patch->points[k];
-        float p1[4];
-        VT_PointVelocity(dv1, dw1, p->r1, p1);
-        float jn = VT_Dot3(n, p1);
-        float jt = VT_Dot3(p->t, p1);
+        const Lanes t = Load3(p->t);
+        Lanes p1 = dv1 + Cross(dw1, Load3(p->r1));
+        float jn = Dot(n, p1);
+        float jt = Dot(t, p1);
         if (b2)
         {
-            float p2[4];
-            VT_PointVelocity(dv2, dw2, p->r2, p2);
-            jn -= VT_Dot3(n, p2);
-            jt -= VT_Dot3(p->t, p2);
+            Lanes p2 = dv2 + Cross(dw2, Load3(p->r2));
+            jn -= Dot(n, p2);
+            jt -= Dot(t, p2);
         }
         float ln = p->lambdaN - (jn - p->targetN) * p->invKn;
         if (ln > 0.0f)
@@ -435,18 +469,14 @@ void SolvePatch(VT_ContactPatch *patch, float *largest)
         float dt = lt - p->lambdaT;
         p->lambdaN = ln;
         p->lambdaT = lt;
-        for (int i = 0; i < 3; ++i)
-        {
-            dv1[i] += m1 * (dn * n[i] + dt * p->t[i]);
-            dw1[i] += dn * p->i1n[i] + dt * p->i1t[i];
-        }
+        const Lanes dnv = Splat(dn), dtv = Splat(dt);
+        const Lanes push = dnv * n + dtv * t;
+        dv1 += m1 * push;
+        dw1 += dnv * Load3(p->i1n) + dtv * Load3(p->i1t);
         if (b2)
         {
-            for (int i = 0; i < 3; ++i)
-            {
-                dv2[i] -= m2 * (dn * n[i] + dt * p->t[i]);
-                dw2[i] -= dn * p->i2n[i] + dt * p->i2t[i];
-            }
+            dv2 -= m2 * push;
+            dw2 -= dnv * Load3(p->i2n) + dtv * Load3(p->i2t);
         }
         float en = p->Kn * dn, et = p->Kt * dt;
         if (en * en > big)
@@ -455,18 +485,12 @@ void SolvePatch(VT_ContactPatch *patch, float *largest)
             big = et * et;
     }
     *largest = big;
-    for (int i = 0; i < 3; ++i)
-    {
-        b1->dv[i] = dv1[i];
-        b1->dw[i] = dw1[i];
-    }
+    Store3(b1->dv, dv1);
+    Store3(b1->dw, dw1);
     if (b2)
     {
-        for (int i = 0; i < 3; ++i)
-        {
-            b2->dv[i] = dv2[i];
-            b2->dw[i] = dw2[i];
-        }
+        Store3(b2->dv, dv2);
+        Store3(b2->dw, dw2);
     }
 }
 

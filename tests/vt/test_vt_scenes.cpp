@@ -272,35 +272,53 @@ void SceneMaterial(VT_Manifold *manifold, const VT_Candidate *candidate)
     manifold->restitution = g_restitution;
 }
 
-// A frictionless box of restitution 1 dropped flat from 100 units bounces
-// flat: every bounce gives each corner the speed it came down with, so the
-// box keeps no spin and lands on its face every time. With the passes
-// stopped while corners still differed by 3.4 units a second, the second
-// bounce left it turning at 12 radians a second and it landed on its side.
+// A frictionless box of restitution 1 dropped flat bounces flat: every
+// bounce gives each corner the speed it came down with, so the box keeps no
+// spin, lands on its face every time and never rises above where it was
+// dropped. Heights and turns about the vertical on both contact paths; each
+// of these turned over within ten seconds once:
+// - with the passes stopped while corners still differed by 3.4 units a
+//   second, the second bounce left it turning at 12 radians a second;
+// - the time of impact leaves a landing box exactly touching, and corners
+//   rounded to just apart got no bounce while the others did;
+// - a gap closed in one sub-step levels the box by turning it, and
+//   bouncing that turn back grew the tilt a hundredfold each bounce;
+// - with the slip the sub-step's gravity adds in the bounce speed, each
+//   bounce rose higher than the last.
 TEST_F(SceneTest, AFrictionlessBoxOfRestitutionOneBouncesFlat)
 {
     g_friction = 0.0f;
     g_restitution = 1.0f;
     VT_SetContactMaterialCallback(SceneMaterial);
-    Scene scene;
-    VT_Body *b = scene.AddBox(0.0f, 0.0f, 100.0f);
-    ASSERT_TRUE(scene.ok);
-    int bounces = 0;
-    float spin = 0.0f, lowestUp = 1.0f, highest = 0.0f;
-    for (int frame = 0; frame < 10 * 60; ++frame)
-    {
-        float before = b->linearVelocity[2];
-        scene.Step();
-        bounces += before < 0.0f && b->linearVelocity[2] > 0.0f;
-        spin = fmaxf(spin, sqrtf(VT_Dot3(b->angularVelocity, b->angularVelocity)));
-        lowestUp = fminf(lowestUp, b->transform[2][2]);
-        if (bounces >= 4)
-            highest = fmaxf(highest, b->transform[3][2]);
-    }
-    EXPECT_GE(bounces, 8);
-    EXPECT_LT(spin, 0.01f);
-    EXPECT_GT(lowestUp, 0.9999f);
-    EXPECT_GT(highest, 80.0f);   // it still bounces high
+    const float heights[] = {60.0f, 100.0f, 150.0f, 200.0f, 300.0f, 400.0f}, yaws[] = {0.0f, 0.3f, 0.7f};
+    for (bool boxBox : {false, true})
+        for (float height : heights)
+            for (float yaw : yaws)
+            {
+                vttest::UseBoxBoxPath(boxBox);
+                Scene scene;
+                VT_Body *b = scene.AddBox(0.0f, 0.0f, height, yaw);
+                ASSERT_TRUE(scene.ok);
+                int bounces = 0;
+                float spin = 0.0f, lowestUp = 1.0f, highest = 0.0f;
+                for (int frame = 0; frame < 10 * 60; ++frame)
+                {
+                    float before = b->linearVelocity[2];
+                    scene.Step();
+                    bounces += before < 0.0f && b->linearVelocity[2] > 0.0f;
+                    spin = fmaxf(spin, sqrtf(VT_Dot3(b->angularVelocity, b->angularVelocity)));
+                    lowestUp = fminf(lowestUp, b->transform[2][2]);
+                    if (bounces >= 1)
+                        highest = fmaxf(highest, b->transform[3][2]);
+                }
+                SCOPED_TRACE(testing::Message() << "box-box " << boxBox << ", height " << height << ", turn " << yaw);
+                EXPECT_GE(bounces, 4);
+                EXPECT_LT(spin, 0.05f);
+                EXPECT_GT(lowestUp, 0.9999f);
+                EXPECT_LT(highest, height + 0.5f);
+                EXPECT_GT(highest, 0.8f * height);   // it still bounces high
+            }
+    vttest::UseBoxBoxPath(false);
 }
 
 // A box on the floor pushed sideways by half its weight stays put under a

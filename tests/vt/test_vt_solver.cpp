@@ -666,3 +666,148 @@ TEST_F(SolverTest, BoxOnFourOneSidedRowsRestsUnderItsWeight)
     EXPECT_NEAR(2.0f * 9.8f * h, carried, 2.0f * 9.8f * h * 0.01f);
 }
 } // namespace
+
+namespace
+{
+// The contact points' sweep, written as the plain component loops: the
+// solver's vector form must give the same impulses and corrections to the
+// bit.
+void PlainPatchSweep(VT_ContactPatch *patch)
+{
+    VT_SolverBody *b1 = patch->body1;
+    VT_SolverBody *b2 = patch->body2;
+    for (int k = 0; k < patch->count; ++k)
+    {
+        VT_PatchPoint *p = &patch->points[k];
+        float p1[4];
+        VT_PointVelocity(b1->dv, b1->dw, p->r1, p1);
+        float jn = VT_Dot3(patch->n, p1);
+        float jt = VT_Dot3(p->t, p1);
+        if (b2)
+        {
+            float p2[4];
+            VT_PointVelocity(b2->dv, b2->dw, p->r2, p2);
+            jn -= VT_Dot3(patch->n, p2);
+            jt -= VT_Dot3(p->t, p2);
+        }
+        float ln = p->lambdaN - (jn - p->targetN) * p->invKn;
+        if (ln > 0.0f)
+            ln = 0.0f;
+        float lt = p->lambdaT - ((ln - p->lambdaN) * p->Knt + jt - p->targetT) * p->invKt;
+        float limit = -ln * patch->mu;
+        lt = lt < -limit ? -limit : (lt > limit ? limit : lt);
+        float dn = ln - p->lambdaN, dt = lt - p->lambdaT;
+        p->lambdaN = ln;
+        p->lambdaT = lt;
+        for (int i = 0; i < 3; ++i)
+        {
+            b1->dv[i] += b1->invMass * (dn * patch->n[i] + dt * p->t[i]);
+            b1->dw[i] += dn * p->i1n[i] + dt * p->i1t[i];
+            if (b2)
+            {
+                b2->dv[i] -= b2->invMass * (dn * patch->n[i] + dt * p->t[i]);
+                b2->dw[i] -= dn * p->i2n[i] + dt * p->i2t[i];
+            }
+        }
+    }
+}
+
+// Random patches between random solver bodies (some against an external
+// body), swept by the solver and by the plain loops from the same start.
+TEST(SolverPatchSweepTest, TheVectorSweepIsThePlainSweepToTheBit)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    auto value = [&](float scale) { return scale * u(random); };
+    for (int trial = 0; trial < 50; ++trial)
+    {
+        std::vector<VT_SolverBody> bodies[2];
+        std::vector<VT_ContactPatch> patches[2];
+        std::vector<std::vector<VT_PatchPoint>> points[2];
+        const int bodyCount = 6, patchCount = 12;
+        bodies[0].resize(bodyCount);
+        for (VT_SolverBody &b : bodies[0])
+        {
+            b = VT_SolverBody{};
+            b.invMass = 0.1f + 0.9f * fabsf(u(random));
+            for (int i = 0; i < 3; ++i)
+            {
+                b.dv[i] = value(50.0f);
+                b.dw[i] = value(5.0f);
+            }
+        }
+        patches[0].resize(patchCount);
+        points[0].resize(patchCount);
+        for (int k = 0; k < patchCount; ++k)
+        {
+            VT_ContactPatch &patch = patches[0][k];
+            patch = VT_ContactPatch{};
+            float n[3] = {value(1.0f), value(1.0f), value(1.0f)};
+            VT_Vec3Normalize(patch.n, n);
+            patch.mu = fabsf(u(random));
+            patch.count = 1 + (int)(random() % VT_MAX_MANIFOLD_POINTS);
+            points[0][k].resize(patch.count);
+            for (VT_PatchPoint &p : points[0][k])
+            {
+                p = VT_PatchPoint{};
+                for (float *v : {p.r1, p.r2})
+                    for (int i = 0; i < 3; ++i)
+                        v[i] = value(10.0f);
+                float t[3] = {value(1.0f), value(1.0f), value(1.0f)};
+                VT_Vec3Normalize(p.t, t);
+                for (float *v : {p.i1n, p.i2n, p.i1t, p.i2t})
+                    for (int i = 0; i < 3; ++i)
+                        v[i] = value(0.01f);
+                p.lambdaN = -fabsf(value(20.0f));
+                p.lambdaT = value(5.0f);
+                p.targetN = value(100.0f);
+                p.targetT = value(1.0f);
+                p.Kn = 4.0f + fabsf(u(random));
+                p.Kt = 4.0f + fabsf(u(random));
+                p.Knt = value(0.3f);
+                p.invKn = 1.0f / p.Kn;
+                p.invKt = 1.0f / p.Kt;
+            }
+        }
+        bodies[1] = bodies[0];
+        patches[1] = patches[0];
+        points[1] = points[0];
+        std::vector<int> ones(patchCount), twos(patchCount);
+        for (int k = 0; k < patchCount; ++k)
+        {
+            ones[k] = (int)(random() % bodyCount);
+            twos[k] = random() % 4 == 0 ? -1 : (ones[k] + 1 + (int)(random() % (bodyCount - 1))) % bodyCount;
+        }
+        VT_SolverContext context = {};
+        for (int side = 0; side < 2; ++side)
+            for (int k = 0; k < patchCount; ++k)
+            {
+                VT_ContactPatch &patch = patches[side][k];
+                patch.points = points[side][k].data();
+                patch.body1 = &bodies[side][ones[k]];
+                patch.body2 = twos[k] < 0 ? nullptr : &bodies[side][twos[k]];
+                patch.next = side == 0 && k + 1 < patchCount ? &patches[side][k + 1] : nullptr;
+            }
+        context.contactPatches.head = &patches[0][0];
+        context.contactPatches.tail = &patches[0][patchCount - 1];
+        const int sweeps = 3;
+        ASSERT_EQ(sweeps + 1, VT_IterateRows(&context, sweeps, 1e-30f));
+        for (int s = 0; s <= sweeps; ++s)
+            for (VT_ContactPatch &patch : patches[1])
+                PlainPatchSweep(&patch);
+        for (int b = 0; b < bodyCount; ++b)
+            for (int i = 0; i < 3; ++i)
+            {
+                ASSERT_TRUE(isfinite(bodies[0][b].dv[i]));
+                ASSERT_EQ(bodies[1][b].dv[i], bodies[0][b].dv[i]) << trial << " body " << b;
+                ASSERT_EQ(bodies[1][b].dw[i], bodies[0][b].dw[i]) << trial << " body " << b;
+            }
+        for (int k = 0; k < patchCount; ++k)
+            for (int i = 0; i < patches[0][k].count; ++i)
+            {
+                ASSERT_EQ(points[1][k][i].lambdaN, points[0][k][i].lambdaN) << trial;
+                ASSERT_EQ(points[1][k][i].lambdaT, points[0][k][i].lambdaT) << trial;
+            }
+    }
+}
+} // namespace

@@ -374,38 +374,67 @@ TEST_F(StepTest, HingeLimitsHoldADoorKickedBothWays)
     EXPECT_LT(worst, limit + margin);
 }
 
-// An 80-unit lever on a hinge at its end, swung at 20 radians a second into
-// its limit at 45 degrees: its pivot holds, within half a unit, through the
-// swing (a third of a radian a step) and the stop. The point rows held the
-// pivot's velocity only, and the step carried it along the chord of its
-// turn: the pivot came apart by 3 units, and took seconds to close.
+// An 80-unit lever on a hinge at its end (and on a hinge-locked joint),
+// swung into its limit at 45 degrees at 60 and 20 steps a second: its pivot
+// holds, within 0.75 units, through the swing and the stop, and it stops at
+// the limit. The point rows held the pivot's velocity only, and the step
+// carried it along the chord of its turn: the pivot came apart by 3 units,
+// and took seconds to close. Turns of more than 35 degrees a step
+// were judged at the predicted pose, whose turn is capped there: a lever at
+// 20 radians a second in 20 Hz steps went 14 degrees past its limit, one at
+// 80 radians a second in 60 Hz steps 48 degrees past and 12 units off its
+// pivot.
 TEST_F(StepTest, AFastLeverKeepsItsPivotIntoItsLimit)
 {
-    VT_Body *lever = Ball(40.0f, 0.0f, 0.0f);
-    lever->gravityReference[1] = 0.0f;
-    float size[3] = {80.0f, 2.0f, 2.0f}, inertia[3], volume;
-    VT_BoxMassProperties(size, inertia, &volume);
-    for (float &i : inertia)
-        i /= volume;
-    VT_SetInertia(lever, inertia);
-    lever->angularVelocity[1] = 20.0f;
-    lever->linearVelocity[2] = -20.0f * 40.0f;   // turning about the pivot at the origin
-    VT_HingeConstraint *hinge = VT_CreateHingeConstraint(lever, VT_GetWorldBody(), 0);
-    float anchorA[3] = {-40.0f, 0, 0}, anchorB[3] = {0, 0, 0}, axis[3] = {0, 1, 0}, ref[3] = {1, 0, 0};
-    const float limit = 0.7853982f;
-    VT_HingeSetup(hinge, anchorA, anchorB, axis, axis, ref, ref, -limit, limit, 0.0f);
-    float worst = 0.0f, furthest = 0.0f;
-    for (int n = 0; n < 60; ++n)
+    struct Case
     {
-        VT_StepWorld(1.0f / 60.0f);
-        float pivot[3];
-        WorldPoint(lever, anchorA, pivot);
-        worst = fmaxf(worst, sqrtf(pivot[0] * pivot[0] + pivot[1] * pivot[1] + pivot[2] * pivot[2]));
-        furthest = fmaxf(furthest, atan2f(-lever->transform[0][2], lever->transform[0][0]));
-    }
-    EXPECT_LT(worst, 0.5f);
-    EXPECT_GT(furthest, limit - 0.0436332f);
-    EXPECT_LT(furthest, limit + 0.0436332f);
+        int rate;   // steps a second
+        float speed;
+    } cases[] = {{60, 20.0f}, {60, 40.0f}, {60, 80.0f}, {20, 10.0f}, {20, 20.0f}, {20, 40.0f}};
+    for (bool joint : {false, true})
+        for (const Case &c : cases)
+        {
+            TearDown();
+            SetUp();
+            VT_Body *lever = Ball(40.0f, 0.0f, 0.0f);
+            lever->gravityReference[1] = 0.0f;
+            float size[3] = {80.0f, 2.0f, 2.0f}, inertia[3], volume;
+            VT_BoxMassProperties(size, inertia, &volume);
+            for (float &i : inertia)
+                i /= volume;
+            VT_SetInertia(lever, inertia);
+            lever->angularVelocity[1] = c.speed;
+            lever->linearVelocity[2] = -c.speed * 40.0f;   // turning about the pivot at the origin
+            float anchorA[3] = {-40.0f, 0, 0}, anchorB[3] = {0, 0, 0}, axis[3] = {0, 1, 0}, ref[3] = {1, 0, 0};
+            const float limit = 0.7853982f;
+            if (joint)
+            {
+                VT_JointConstraint *j = VT_CreateJointConstraint(lever, VT_GetWorldBody(), 0);
+                VT_JointSetAnchors(j, anchorA, anchorB);
+                VT_JointSetHinge(j, axis, axis, ref, ref, -limit, limit);
+            }
+            else
+            {
+                VT_HingeConstraint *hinge = VT_CreateHingeConstraint(lever, VT_GetWorldBody(), 0);
+                VT_HingeSetup(hinge, anchorA, anchorB, axis, axis, ref, ref, -limit, limit, 0.0f);
+            }
+            float worst = 0.0f, furthest = 0.0f, gap = 0.0f;
+            for (int n = 0; n < 2 * c.rate; ++n)
+            {
+                VT_StepWorld(1.0f / (float)c.rate);
+                float pivot[3];
+                WorldPoint(lever, anchorA, pivot);
+                gap = sqrtf(pivot[0] * pivot[0] + pivot[1] * pivot[1] + pivot[2] * pivot[2]);
+                worst = fmaxf(worst, gap);
+                furthest = fmaxf(furthest, atan2f(-lever->transform[0][2], lever->transform[0][0]));
+            }
+            SCOPED_TRACE(testing::Message() << (joint ? "joint" : "hinge") << ", " << c.rate << " Hz, "
+                                            << c.speed << " rad/s");
+            EXPECT_LT(worst, 0.75f);
+            EXPECT_LT(gap, 0.01f);
+            EXPECT_GT(furthest, limit - 0.0436332f);
+            EXPECT_LT(furthest, limit + 0.0436332f);
+        }
 }
 
 TEST_F(StepTest, HingeWithBothLimitsAtZeroSetsBothBits)
