@@ -13,6 +13,15 @@ namespace
 constexpr float kBurnFractionPerMsec = 0.0002f;
 constexpr float kDebrisBurnMsec = 5000.0f;
 
+int s_launchSeed = 0x5EED;
+
+// -1..1 from the client's own sequence.
+float RandomSpread()
+{
+    s_launchSeed = s_launchSeed * 214013 + 2531011;
+    return (float)((s_launchSeed >> 17) & 0x7FFF) * (2.0f / 32767.0f) - 1.0f;
+}
+
 bool EntityPose(const Destructible *record, Vec3 *origin, Vec3 *angles, bool *vehicle)
 {
     return CG_GetDestructibleEntityPose(record->localClientNum, record->entityNum, origin, angles, vehicle);
@@ -33,8 +42,20 @@ void Launch(Destructible *record, int piece, XModel *model, const Vec3 &dir, int
     EntityPose(record, &origin, &angles, &vehicle);
     Quat rotation;
     AnglesToQuat(angles, rotation);
-    const Vec3 point = CG_DestructiblePiecePoint(record, piece);
-    const DynEntId id = DynEntCl_Spawn(rotation, model, point, point, dir, meansOfDeath, nullptr);
+    Vec3 point = CG_DestructiblePiecePoint(record, piece);
+    Vec3 push = dir;
+    // A body that launches its pieces scatters them within the constraint's
+    // offset on each axis and throws them along its own pitch and yaw.
+    if (const PhysConstraint *launch = CG_DestructiblePieceConstraint(record->def->pieces[0], PHYS_CONSTRAINT_LAUNCH))
+    {
+        for (int i = 0; i < 3; ++i)
+            point[i] += launch->offset[i] * RandomSpread();
+        const Vec3 launchAngles = {angles.x + launch->shakeScale[0], angles.y + launch->shakeScale[1], angles.z};
+        Axis3 axis;
+        AnglesToAxis(launchAngles, axis);
+        push = axis[0];
+    }
+    const DynEntId id = DynEntCl_Spawn(rotation, model, point, point, push, meansOfDeath, nullptr);
     if (id == DYNENT_ID_NONE || !record->pieceTimes[piece][0])
         return;
     DynEntCl_SetBurning(DYNENT_LIST_MODEL, id, true);

@@ -4,6 +4,8 @@
 // thrown when it is destroyed outright.
 #include "tests/dynent/dynent_level_support.h"
 
+#include <math.h>
+
 #include "clientgame/clientgame.h"
 #include "game/game.h"
 
@@ -82,6 +84,34 @@ TEST_F(DestructibleDebrisTest, TheOldStatesSpawnModelsFlyFromTheBoneAlongTheBlow
     EXPECT_TRUE(CG_DestructiblePieceDamage(record, 1, 100, 1, false, 0, &kLid, &east));
     EXPECT_EQ(-1, record->pieceHealth[1]);
     EXPECT_EQ(3, Extras());
+}
+
+TEST_F(DestructibleDebrisTest, ABodyThatLaunchesScattersItsDebrisAndThrowsItAlongItsAngles)
+{
+    static PhysConstraints launch;
+    memset(&launch, 0, sizeof(launch));
+    launch.count = 1;
+    launch.data[0].type = PHYS_CONSTRAINT_LAUNCH;
+    launch.data[0].offset[0] = 10;    // spread along x only
+    launch.data[0].shakeScale[1] = 90;   // yaw: thrown along +y whatever the blow
+    pieces[0].physConstraint = &launch;
+    const Vec3 east = {1, 0, 0};
+    CG_DestructiblePieceDamage(record, 1, 60, 1, false, 0, &kLid, &east);
+    ASSERT_EQ(2, Extras());
+    for (int n = 0; n < 2; ++n)
+    {
+        SCOPED_TRACE(n);
+        const Vec3 &origin = Pose(DYNENT_LIST_MODEL, Slot(n)).origin;
+        EXPECT_LE(fabsf(origin.x - kLid.x), 10.0f);
+        EXPECT_EQ(kLid.y, origin.y);
+        EXPECT_EQ(kLid.z, origin.z);
+        PhysObj *obj = Client(DYNENT_LIST_MODEL, Slot(n)).physObj;
+        ASSERT_NE(nullptr, obj);
+        EXPECT_GT(obj->body->force[1], 0.0f);
+        EXPECT_NEAR(0.0f, obj->body->force[0], 1e-3f * fabsf(obj->body->force[1]));
+    }
+    EXPECT_NE(Pose(DYNENT_LIST_MODEL, Slot(0)).origin.x, Pose(DYNENT_LIST_MODEL, Slot(1)).origin.x)
+        << "each piece is scattered on its own";
 }
 
 TEST_F(DestructibleDebrisTest, ABurningPiecesDebrisBurnsForItsShareOfFiveSeconds)
