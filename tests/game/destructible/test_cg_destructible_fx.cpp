@@ -17,6 +17,7 @@
 #include "game/game.h"
 #include "physics/physics.h"
 #include "script/script.h"
+#include "tests/game/destructible/destructible_entity_fixture.h"
 #include "tests/support/test_scr_strings.h"
 
 namespace
@@ -91,12 +92,7 @@ protected:
     }
     static void Reset()
     {
-        for (Destructible &r : g_clientDestructibles.records)
-        {
-            memset(&r, 0, sizeof(r));
-            r.entityNum = ENTITYNUM_NONE;
-        }
-        g_clientDestructibles.inUseCount = 0;
+        destructibletest::ClearPool(g_clientDestructibles);
         CG_ResetDestructibleView();
         CG_ResetDestructibleWobble();
         CG_ResetImpactSeam();
@@ -116,6 +112,20 @@ protected:
     DestructiblePiece pieces[2];
     DestructibleDef def;
 };
+
+// One shaking constraint with the gains, stiffness and damping.
+PhysConstraints *Shake(const Vec3 &gains, float stiffness, float damping)
+{
+    static PhysConstraints shake;
+    memset(&shake, 0, sizeof(shake));
+    shake.count = 1;
+    shake.data[0].type = PHYS_CONSTRAINT_FAKE_SHAKE;
+    for (int i = 0; i < 3; ++i)
+        shake.data[0].shakeScale[i] = gains[i];
+    shake.data[0].power = stiffness;
+    shake.data[0].damp = damping;
+    return &shake;
+}
 
 bool Near(const Vec3 &a, const Vec3 &b)
 {
@@ -255,16 +265,7 @@ TEST_F(CgDestructibleFxTest, FireStartsOnceAndGoesOutSixtySecondsAfterItsStart)
 
 TEST_F(CgDestructibleFxTest, ShakenBonesGainVelocityAndSpringBackTillTheySettle)
 {
-    static PhysConstraints shake;
-    memset(&shake, 0, sizeof(shake));
-    shake.count = 1;
-    shake.data[0].type = PHYS_CONSTRAINT_FAKE_SHAKE;
-    shake.data[0].shakeScale[0] = 1;
-    shake.data[0].shakeScale[1] = 2;
-    shake.data[0].shakeScale[2] = 3;
-    shake.data[0].power = 40;   // stiffness
-    shake.data[0].damp = 4;
-    pieces[1].physConstraint = &shake;
+    pieces[1].physConstraint = Shake({1, 2, 3}, 40, 4);
     pieces[1].damageSound = nullptr;
     Destructible *r = Cart();
     const uint16_t bone = pieces[1].attachBone;
@@ -315,16 +316,17 @@ TEST_F(CgDestructibleFxTest, ShakenBonesGainVelocityAndSpringBackTillTheySettle)
     CG_GetDestructibleView()->boneCount = 0;
     CG_DestructiblePieceDamage(r, 1, 1, MOD_PISTOL_BULLET, false, 0, &kDoorBone, &east);
     EXPECT_EQ(0, r->boneRow);
+    // A change of state of a piece with constraint data asks for its jointed
+    // form (none here without a display object) and marks the record.
+    EXPECT_EQ(0, r->flags & 1);
+    EXPECT_TRUE(CG_DestructiblePieceDamage(r, 1, 60, MOD_PISTOL_BULLET, false, 0, &kDoorBone, &east));
+    EXPECT_EQ(1, r->flags & 1);
+    EXPECT_EQ(0, r->physObj[1]);
 }
 
 TEST_F(CgDestructibleFxTest, AllThirtyTwoRowsTakenLeavesTheNextUnshaken)
 {
-    static PhysConstraints shake;
-    memset(&shake, 0, sizeof(shake));
-    shake.count = 1;
-    shake.data[0].type = PHYS_CONSTRAINT_FAKE_SHAKE;
-    shake.data[0].shakeScale[1] = 1;
-    pieces[1].physConstraint = &shake;
+    pieces[1].physConstraint = Shake({0, 1, 0}, 0, 0);
     const Vec3 east = {1, 0, 0};
     CgDestructibleView *view = CG_GetDestructibleView();
     view->entityCount = view->boneCount = 0;
