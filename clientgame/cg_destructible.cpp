@@ -296,8 +296,24 @@ void CG_DisableDestructiblePieces(const char *label, int localClientNum)
     for (int i = 0; i < list.count; ++i)
         if (!I_stricmp(list.labels[i], label))
             return;
-    if (list.count < CG_DISABLED_LABELS)
-        I_strncpyz(list.labels[list.count++], label, CG_DISABLED_LABEL_SIZE);
+    if (list.count >= CG_DISABLED_LABELS)
+        return;
+    I_strncpyz(list.labels[list.count++], label, CG_DISABLED_LABEL_SIZE);
+    // The local client's destructibles with such a piece lose it at their next build.
+    for (const Destructible &record : g_clientDestructibles.records)
+    {
+        if (record.entityNum == ENTITYNUM_NONE || record.localClientNum != localClientNum || !record.def)
+            continue;
+        for (int i = 0; i < record.def->numPieces; ++i)
+        {
+            const uint16_t pieceLabel = record.def->pieces[i].pieceLabel;
+            if (pieceLabel && !I_stricmp(Scr_StringFromId(pieceLabel, SCRIPTINSTANCE_SERVER), label))
+            {
+                CG_MarkDestructibleForRebuild(localClientNum, record.entityNum);
+                break;
+            }
+        }
+    }
 }
 
 void CG_DestructibleDisablePiecesEvent(int localClientNum, int eventParm)

@@ -355,7 +355,10 @@ TEST_F(CgDestructibleFxTest, TheDisablePiecesEventNamesTheLabelByItsScriptString
     const char *loop;
     CG_DestructibleDisablePiecesEvent(0, 0xFFF0);   // a string no one holds: nothing
     EXPECT_EQ(2, CG_DestructibleUpdateModels(0, CART, &def, list, 0, &loop));
+    EXPECT_EQ(0, View().rebuildCount);
     CG_DestructibleDisablePiecesEvent(0, pieces[1].pieceLabel);
+    ASSERT_EQ(1, View().rebuildCount) << "the cart with a door is rebuilt";
+    EXPECT_EQ(CART, View().rebuilds[0].entityNum);
     EXPECT_EQ(1, CG_DestructibleUpdateModels(0, CART, &def, list, 0, &loop));
     EXPECT_EQ(-1, r->pieceHealth[1]);
     CG_DestructibleDisablePiecesEvent(0, 0);   // enable them all: the list is empty
