@@ -6,6 +6,9 @@
 
 #include <string.h>
 
+#include "clientgame/cg_destructible_local.h"
+#include "physics/physics.h"
+
 #include "animation/animation.h"
 #include "core/core.h"
 #include "game/game.h"
@@ -25,7 +28,7 @@ int g_destructibleClock;   // the frames' milliseconds so far
 
 bool IsExplosiveOrBurn(int meansOfDeath)
 {
-    return meansOfDeath == 15 /* MOD_EXPLOSIVE */ || meansOfDeath == 17 /* MOD_BURNED */;
+    return meansOfDeath == CG_MOD_EXPLOSIVE || meansOfDeath == CG_MOD_BURNED;
 }
 
 void ClearRecord(Destructible *record)
@@ -43,12 +46,47 @@ int ImpliedHealth(const DestructiblePiece &piece, int state)
     return (int)((float)piece.maxHealth * piece.states[state - 1].breakHealth) - 1;
 }
 
-void StartBurning(Destructible *record, int piece, int time)
+// The display object's model index of the piece: the body is 0, then the
+// pieces from 1 that show a model, in piece order.
+int ModelIndexOf(const Destructible *record, int piece)
 {
-    if (record->burnStartTime)
+    int index = 0;
+    for (int i = 1; i <= piece; ++i)
+        if (Destructible_GetPieceState(record->def, i, record->pieceHealth[i]) >= 0)
+            ++index;
+    return piece == 0 ? 0 : index;
+}
+
+// The piece's jointed physical form follows its health.
+void UpdateConstraintObject(Destructible *record, int piece)
+{
+    const DestructiblePiece &def = record->def->pieces[piece];
+    if (!def.physConstraint)
         return;
-    record->pieceTimes[piece][0] = time;
-    record->burnStartTime = time;
+    const int health = record->pieceHealth[piece];
+    if (record->physObj[piece])
+        XDoll_UpdateJoints(record->physObj[piece], health);
+    else
+        record->physObj[piece] = XDoll_Create(record->localClientNum, record->entityNum,
+                                              ModelIndexOf(record, piece), piece,
+                                              def.pieceLabel ? Scr_StringFromId(def.pieceLabel, SCRIPTINSTANCE_SERVER)
+                                                             : nullptr,
+                                              health);
+    record->flags |= 1;
+}
+
+// The breaks of the states from oldState down to newState, in order; a piece
+// that shows no model now passed every state it had.
+void PlayBreaks(Destructible *record, int piece, int oldState, int newState, const Vec3 &dir, int meansOfDeath,
+                int time)
+{
+    const DestructiblePiece &def = record->def->pieces[piece];
+    int last = newState - 1;
+    if (newState < 0)
+        for (last = oldState; last + 1 < DESTRUCTIBLE_STATE_COUNT && def.states[last + 1].model;)
+            ++last;
+    for (int s = oldState < 0 ? 0 : oldState; s <= last; ++s)
+        CG_DestructiblePieceBreak(record, piece, s, dir, meansOfDeath, time);
 }
 
 }   // namespace
@@ -78,33 +116,58 @@ void CG_FreeDestructible(Destructible *record)
 {
     if (record->entityNum == ENTITYNUM_NONE)
         return;
+    for (int &handle : record->physObj)
+        if (handle)
+            XDoll_Free(XDoll_Get(handle));
+    CG_DestructibleFreeBoneRow(record);
     ClearRecord(record);
     --g_clientDestructibles.inUseCount;
 }
 
 bool CG_DestructiblePieceDamage(Destructible *record, int piece, int damage, int meansOfDeath, bool propagate,
-                                int time)
+                                int time, const Vec3 *point, const Vec3 *dir)
 {
     const DestructibleDef *def = record->def;
     if (!def || piece < 0 || piece >= def->numPieces)
         return false;
+    const int oldHealth = record->pieceHealth[piece];
     int newHealth, s0, s1;
-    if (!Destructible_HealthAfterDamage(def, piece, record->pieceHealth[piece], damage, meansOfDeath, &newHealth, &s0,
-                                        &s1))
+    if (!Destructible_HealthAfterDamage(def, piece, oldHealth, damage, meansOfDeath, &newHealth, &s0, &s1))
         return false;
     record->pieceHealth[piece] = (int16_t)newHealth;
-    if (def->pristineModel)
+    const Vec3 at = point ? *point : CG_DestructiblePiecePoint(record, piece);
+    const Vec3 along = dir ? *dir : Vec3{0.0f, 0.0f, 1.0f};
+    if (def->pristineModel && !(record->flags & DESTRUCTIBLE_FLAG_LEFT_PRISTINE))
+    {
         record->flags |= DESTRUCTIBLE_FLAG_LEFT_PRISTINE;
+        CG_MarkDestructibleForRebuild(record->localClientNum, record->entityNum);
+    }
+    if (s0 != s1)
+    {
+        PlayBreaks(record, piece, s0, s1, along, meansOfDeath, time);
+        if (newHealth < 0 && s0 >= 0)
+            CG_DestructibleLaunchPieceModel(record, piece, s0, along, meansOfDeath, time);
+        CG_MarkDestructibleForRebuild(record->localClientNum, record->entityNum);
+        if (newHealth >= 0)
+            UpdateConstraintObject(record, piece);
+    }
+    else if (newHealth < oldHealth && def->pieces[piece].damageSound)
+    {
+        CG_PlaySoundAlias(def->pieces[piece].damageSound, record->localClientNum, record->entityNum,
+                          CG_DestructiblePiecePoint(record, piece));
+    }
     if (IsExplosiveOrBurn(meansOfDeath))
-        StartBurning(record, piece, time);
+        CG_DestructibleStartBurning(record, piece, time);
+    CG_DestructibleWobbleHit(record, piece, at, along, meansOfDeath);
     if (propagate)
         Destructible_PassToChildren(def, piece, damage, [&](int child, int passed) {
-            CG_DestructiblePieceDamage(record, child, passed, meansOfDeath, true, time);
+            CG_DestructiblePieceDamage(record, child, passed, meansOfDeath, true, time, point, dir);
         });
     return s0 != s1;
 }
 
-void CG_DestructibleHitEvent(Destructible *record, const uint32_t masks[5], int meansOfDeath, int time)
+void CG_DestructibleHitEvent(Destructible *record, const uint32_t masks[5], int meansOfDeath, int time,
+                             const Vec3 *origin, const Vec3 *dir, bool explosion)
 {
     const DestructibleDef *def = record->def;
     if (!def)
@@ -119,9 +182,26 @@ void CG_DestructibleHitEvent(Destructible *record, const uint32_t masks[5], int 
         }
         // A piece in no state is gone: its health is the floor.
         const int implied = state < 0 ? -1 : ImpliedHealth(def->pieces[piece], state);
-        if (implied < record->pieceHealth[piece])
-            CG_DestructiblePieceDamage(record, piece, record->pieceHealth[piece] - implied, meansOfDeath, false, time);
+        if (implied >= record->pieceHealth[piece])
+            continue;
+        Vec3 along = dir ? *dir : Vec3{0.0f, 0.0f, 1.0f};
+        const Vec3 at = CG_DestructiblePiecePoint(record, piece);
+        if (explosion && origin)
+        {
+            along = Vec3Sub(at, *origin);
+            if (Vec3Normalize(along) < 0.001f)
+                along = Vec3{0.0f, 0.0f, 1.0f};
+        }
+        const Vec3 *point = explosion || !origin ? &at : origin;
+        CG_DestructiblePieceDamage(record, piece, record->pieceHealth[piece] - implied, meansOfDeath, false, time,
+                                   point, &along);
     }
+}
+
+void CG_DestructibleFrame(int msec)
+{
+    CG_DestructibleBurnCheck(msec);
+    CG_DestructibleWobbleFrame(msec);
 }
 
 int CG_DestructibleClock()
@@ -149,7 +229,10 @@ void CG_DestructibleBurnCheck(int msec)
                     continue;
                 // A destructible whose definition is gone stops burning.
                 if (!record.def || time - times[0] > BURN_LIFETIME_MS)
+                {
+                    CG_KillDestructibleEffect(times[1]);
                     memset(times, 0, sizeof(record.pieceTimes[piece]));
+                }
                 else
                     burning = true;
             }
@@ -213,8 +296,40 @@ void CG_DisableDestructiblePieces(const char *label, int localClientNum)
     for (int i = 0; i < list.count; ++i)
         if (!I_stricmp(list.labels[i], label))
             return;
-    if (list.count < CG_DISABLED_LABELS)
-        I_strncpyz(list.labels[list.count++], label, CG_DISABLED_LABEL_SIZE);
+    if (list.count >= CG_DISABLED_LABELS)
+        return;
+    I_strncpyz(list.labels[list.count++], label, CG_DISABLED_LABEL_SIZE);
+    // The local client's destructibles with such a piece lose it at their next build.
+    for (const Destructible &record : g_clientDestructibles.records)
+    {
+        if (record.entityNum == ENTITYNUM_NONE || record.localClientNum != localClientNum || !record.def)
+            continue;
+        for (int i = 0; i < record.def->numPieces; ++i)
+        {
+            const uint16_t pieceLabel = record.def->pieces[i].pieceLabel;
+            if (pieceLabel && !I_stricmp(Scr_StringFromId(pieceLabel, SCRIPTINSTANCE_SERVER), label))
+            {
+                CG_MarkDestructibleForRebuild(localClientNum, record.entityNum);
+                break;
+            }
+        }
+    }
+}
+
+void CG_DestructibleDisablePiecesEvent(int localClientNum, int eventParm)
+{
+    if (!eventParm)
+    {
+        CG_DisableDestructiblePieces(nullptr, localClientNum);
+        return;
+    }
+    // The parameter comes over the wire: only a string still in use is read.
+    const ScrStringId id = (ScrStringId)eventParm;
+    if (eventParm < 0 || eventParm > 0xFFFF || !Scr_GetStringRefCount(id, SCRIPTINSTANCE_SERVER))
+        return;
+    const char *label = Scr_StringFromId(id, SCRIPTINSTANCE_SERVER);
+    if (label && label[0])
+        CG_DisableDestructiblePieces(label, localClientNum);
 }
 
 int CG_DestructibleUpdateModels(int localClientNum, int entityNum, const DestructibleDef *def, DObjModel *list,
@@ -267,6 +382,7 @@ bool CG_ReadDestructibles(MemoryFile *file)
         if (record.entityNum == ENTITYNUM_NONE)
             continue;
         record.flags &= ~1;
+        record.boneRow = 0;
         memset(record.physObj, 0, sizeof(record.physObj));
     }
     return true;

@@ -4,6 +4,9 @@
 
 #include <stdint.h>
 
+#include "clientgame/cg_destructible_view.h"
+#include "core/core.h"
+
 struct Destructible;
 struct DestructibleDef;
 struct MemoryFile;
@@ -14,19 +17,28 @@ Destructible *CG_AllocDestructible(int entityNum, int localClientNum);
 void CG_FreeDestructible(Destructible *record);
 
 // Damage to one piece of the mirror: true when the piece changed state.
-// Explosions and burns set the piece burning at the given client time.
+// Explosions and burns set the piece burning at the given client time. A
+// loss within a state plays the piece's damage sound; a change of state
+// plays the break of every state passed (debris, effect, sound, the
+// vehicle's notice), rebuilds the display object and throws the piece's own
+// model when it is destroyed outright. point and dir default to the piece's
+// point and straight up.
 bool CG_DestructiblePieceDamage(Destructible *record, int piece, int damage, int meansOfDeath, bool propagate,
-                                int time);
+                                int time, const Vec3 *point = nullptr, const Vec3 *dir = nullptr);
 
 // A hit event's five state masks: each piece whose implied health is below
-// the mirror's takes the difference.
-void CG_DestructibleHitEvent(Destructible *record, const uint32_t masks[5], int meansOfDeath, int time);
+// the mirror's takes the difference, along the event's direction, or for an
+// explosion from its centre (origin) to the piece.
+void CG_DestructibleHitEvent(Destructible *record, const uint32_t masks[5], int meansOfDeath, int time,
+                             const Vec3 *origin = nullptr, const Vec3 *dir = nullptr, bool explosion = false);
 
 // Burning pieces stop 60 s after their last burn hit, checked every 300 ms of
 // frame time. The clock is the frames' milliseconds so far: the time that
 // damage is given.
 void CG_DestructibleBurnCheck(int msec);
 int CG_DestructibleClock();
+// How far a fire has grown: (time - burnStartTime) x 0.0002, within 0..1.
+float CG_DestructibleBurnFraction(const Destructible *record, int time);
 
 // The mirror's set-up while a client entity's display object is built: the
 // record of that entity and local client, its pieces at full health on the
@@ -46,6 +58,9 @@ enum
     CG_DESTRUCTIBLE_LOCAL_CLIENTS = 4,
 };
 void CG_DisableDestructiblePieces(const char *label, int localClientNum);
+// The disable-pieces event: its parameter is the label's script string as
+// the server sends it, 0 empties the list.
+void CG_DestructibleDisablePiecesEvent(int localClientNum, int eventParm);
 
 // The client's saved block: the definition goes by name and is registered
 // again on reading, never kept as an address. The reader refuses a count
@@ -53,3 +68,31 @@ void CG_DisableDestructiblePieces(const char *label, int localClientNum);
 // outside the pool's range.
 void CG_WriteDestructibles(MemoryFile *file);
 bool CG_ReadDestructibles(MemoryFile *file);
+
+// Bone wobble: a row per shaken destructible, of up to 32 bones, each with
+// its rest orientation and three angular offsets and velocities.
+enum
+{
+    CG_BONE_WOBBLE_ROWS = 32,
+    CG_BONE_WOBBLE_ENTRIES = 32,
+};
+struct CgBoneWobbleEntry
+{
+    uint16_t bone;   // script string of the bone
+    uint16_t piece;
+    Quat baseRotation;
+    Vec3 offset;
+    Vec3 velocity;
+};
+static_assert(sizeof(CgBoneWobbleEntry) == 44, "CgBoneWobbleEntry layout");
+struct CgBoneWobbleRow
+{
+    CgBoneWobbleEntry entries[CG_BONE_WOBBLE_ENTRIES];
+    int count;   // 0: free
+};
+static_assert(sizeof(CgBoneWobbleRow) == 1412, "CgBoneWobbleRow layout");
+// The bone's entry in the record's row; null when it does not wobble.
+const CgBoneWobbleEntry *CG_DestructibleBoneWobble(const Destructible *record, uint16_t bone);
+void CG_ResetDestructibleWobble();
+// The client's share of the common frame: the burn checks and the wobble.
+void CG_DestructibleFrame(int msec);

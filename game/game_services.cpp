@@ -29,7 +29,7 @@ void G_InitScriptLevel() {}
 
 void Destructible_Frame(int msec)
 {
-    CG_DestructibleBurnCheck(msec);
+    CG_DestructibleFrame(msec);
 }
 
 void Destructible_WriteGameState(Msg *msg)

@@ -6,6 +6,7 @@
 
 #include "game/destructible/g_destructible.h"
 #include "game/g_local.h"
+#include "server/server.h"
 
 namespace destructibletest
 {
@@ -15,14 +16,19 @@ enum
     DEF_FILE_DATA_KIND = 9,
 };
 
-inline void ClearServerDestructibles()
+inline void ClearPool(DestructiblePool &pool)
 {
-    for (Destructible &r : g_serverDestructibles.records)
+    for (Destructible &r : pool.records)
     {
         memset(&r, 0, sizeof(r));
         r.entityNum = ENTITYNUM_NONE;
     }
-    g_serverDestructibles.inUseCount = 0;
+    pool.inUseCount = 0;
+}
+
+inline void ClearServerDestructibles()
+{
+    ClearPool(g_serverDestructibles);
     G_EnableAllDestructiblePieces();
 }
 

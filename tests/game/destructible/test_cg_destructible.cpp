@@ -15,6 +15,7 @@
 #include "game/game.h"
 #include "script/script.h"
 #include "tests/support/test_random.h"
+#include "tests/game/destructible/destructible_entity_fixture.h"
 #include "tests/support/test_scr_strings.h"
 
 namespace
@@ -48,15 +49,7 @@ protected:
         Reset();
         fstest::TreeTest::TearDown();
     }
-    static void Reset()
-    {
-        for (Destructible &r : g_clientDestructibles.records)
-        {
-            memset(&r, 0, sizeof(r));
-            r.entityNum = ENTITYNUM_NONE;
-        }
-        g_clientDestructibles.inUseCount = 0;
-    }
+    static void Reset() { destructibletest::ClearPool(g_clientDestructibles); }
     Destructible *Cart(int entityNum)
     {
         Destructible *r = CG_AllocDestructible(entityNum, 0);
