@@ -9,8 +9,12 @@
 #include <benchmark/benchmark.h>
 
 #include <math.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
+#include <x86intrin.h>
+
+#include <chrono>
 
 #include <string>
 #include <vector>
@@ -110,6 +114,50 @@ void RunFrame()
         VEH_CheckBlockingVehicles(ent);
         VEH_PushEntities(ent);
         VEH_UpdateSteering(ent);
+    }
+}
+
+// The pieces of RunFrame's think, in its order.
+enum ThinkPart
+{
+    PART_SAVE,
+    PART_PATH,
+    PART_CONFORM,
+    PART_STATE,
+    PART_BLOCKING,
+    PART_PUSH,
+    PART_STEERING,
+    PART_COUNT,
+};
+const char *const kPartNames[PART_COUNT] = {"ns_save", "ns_path", "ns_conform", "ns_state_link",
+                                             "ns_blocking", "ns_push", "ns_steering"};
+
+// RunFrame with each piece's processor cycles added to its counter.
+void RunFrameByParts(uint64_t *cycles)
+{
+    level.time += VEH_THINK_INTERVAL;
+    for (int i = 0; i < kVehicles; ++i)
+    {
+        GameEntity *ent = &g_entities[kFirstEntity + i];
+        Vehicle *veh = ent->vehicle;
+        uint64_t t[PART_COUNT + 1];
+        t[0] = __rdtsc();
+        VEH_SaveMoveState(ent);
+        t[1] = __rdtsc();
+        VEH_FollowPath(ent);
+        t[2] = __rdtsc();
+        VEH_ConformWheels(ent, veh, true, kJeepWheels, 4);
+        t[3] = __rdtsc();
+        VEH_SetEntityState(ent, veh->origin, veh->angles, veh->velocity);
+        t[4] = __rdtsc();
+        VEH_CheckBlockingVehicles(ent);
+        t[5] = __rdtsc();
+        VEH_PushEntities(ent);
+        t[6] = __rdtsc();
+        VEH_UpdateSteering(ent);
+        t[7] = __rdtsc();
+        for (int p = 0; p < PART_COUNT; ++p)
+            cycles[p] += t[p + 1] - t[p];
     }
 }
 
@@ -268,4 +316,55 @@ void BM_GroundVehicleFrames(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kRounds * kFrames * kVehicles);
 }
 BENCHMARK(BM_GroundVehicleFrames)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Where a think's time goes: the same frames with each piece of the think
+// timed apart (nanoseconds per vehicle and think), beside the replayed
+// traces per vehicle and think. The clock reads themselves are taken off
+// each piece.
+void BM_GroundVehicleThinkParts(benchmark::State &state)
+{
+    if (!StartGroundLevel())
+    {
+        state.SkipWithError("the vehicle level did not load");
+        return;
+    }
+    std::vector<double> parts[PART_COUNT], traces;
+    for (auto _ : state)
+    {
+        for (int round = 0; round < kRounds; ++round)
+        {
+            uint64_t cycles[PART_COUNT] = {};
+            RestoreStart();
+            const auto start = std::chrono::steady_clock::now();
+            const uint64_t startCycles = __rdtsc();
+            for (int f = 0; f < kFrames; ++f)
+                RunFrameByParts(cycles);
+            const uint64_t passCycles = __rdtsc() - startCycles;
+            const double passSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            uint64_t emptyCycles = 0;
+            for (int n = 0; n < kFrames * kVehicles; ++n)
+            {
+                const uint64_t a = __rdtsc();
+                emptyCycles += __rdtsc() - a;
+            }
+            const double nsPerCycle = passSeconds * 1e9 / (double)passCycles;
+            const double thinks = (double)kFrames * kVehicles;
+            for (int p = 0; p < PART_COUNT; ++p)
+                parts[p].push_back(((double)cycles[p] - (double)emptyCycles) * nsPerCycle / thinks);
+            double replaySeconds = 0.0, unused = 0.0;
+            int mismatches = 0;
+            BenchTimePairedRound(0, [&] { mismatches = ReplayTraces(); }, [] {}, &replaySeconds, &unused);
+            if (mismatches)
+            {
+                state.SkipWithError("a replayed trace found what the run's did not");
+                return;
+            }
+            traces.push_back(replaySeconds * 1e9 / thinks);
+        }
+    }
+    for (int p = 0; p < PART_COUNT; ++p)
+        state.counters[kPartNames[p]] = BenchMedian(parts[p]);
+    state.counters["ns_traces_alone"] = BenchMedian(traces);
+}
+BENCHMARK(BM_GroundVehicleThinkParts)->Unit(benchmark::kMillisecond)->Iterations(3);
 }   // namespace

@@ -49,17 +49,35 @@ Vec3 MatrixTransformVector(const Vec3 &v, const Axis3 &m)
 // Angles and directions
 // ---------------------------------------------------------------------------
 
+// sinf and cosf of an angle in radians, a zero one (level, in motion code
+// the common case) without the calls: its sine is that zero, its cosine 1.
+static inline void SinCos(float a, float *s, float *c)
+{
+    if (a == 0.0f)
+    {
+        *s = a;
+        *c = 1.0f;
+        return;
+    }
+    *s = sinf(a);
+    *c = cosf(a);
+}
+
 void AngleVectors(const Vec3 &angles, Vec3 *forward, Vec3 *right, Vec3 *up)
 {
     const float pitch = angles.x * COM_DEG2RAD;
     const float yaw = angles.y * COM_DEG2RAD;
     const float roll = angles.z * COM_DEG2RAD;
-    const float sp = sinf(pitch), cp = cosf(pitch);
-    const float sy = sinf(yaw), cy = cosf(yaw);
-    const float sr = sinf(roll), cr = cosf(roll);
-
+    float sp, cp, sy, cy;
+    SinCos(pitch, &sp, &cp);
+    SinCos(yaw, &sy, &cy);
     if (forward)
         *forward = Vec3{cp * cy, cp * sy, -sp};
+    // Forward alone needs no roll.
+    if (!right && !up)
+        return;
+    float sr, cr;
+    SinCos(roll, &sr, &cr);
     if (right)
         *right = Vec3{-sr * sp * cy + cr * sy, -sr * sp * sy - cr * cy, -sr * cp};
     if (up)
@@ -89,7 +107,7 @@ float Vec2ToYaw(const Vec2 &v)
 {
     if (v.x == 0.0f && v.y == 0.0f)
         return 0.0f;
-    float yaw = StoreFloat(atan2f(v.y, v.x) * COM_RAD2DEG);
+    float yaw = StoreFloat(Atan2Level(v.y, v.x) * COM_RAD2DEG);
     if (yaw < 0.0f)
         yaw = StoreFloat(yaw + 360.0f);
     // A tiny negative angle rounds up to 360 once the turn is added.
@@ -114,7 +132,7 @@ float Vec2ToYawSigned(const Vec2 &v)
 static float Vec3PitchDegrees(const Vec3 &v)
 {
     const float horizontal = sqrtf(v.x * v.x + v.y * v.y);
-    return StoreFloat(-atan2f(v.z, horizontal) * COM_RAD2DEG);
+    return StoreFloat(-Atan2Level(v.z, horizontal) * COM_RAD2DEG);
 }
 
 float Vec3ToPitch(const Vec3 &v)
@@ -217,13 +235,6 @@ float AngleNormalize360(float angle)
     if (r - 360.0f >= 0.0f)
         return r - 360.0f;
     return r;
-}
-
-float AngleNormalize180(float angle)
-{
-    const float a = StoreFloat(angle * (1.0f / 360.0f));
-    const float whole = floorf(StoreFloat(a + 0.5f));
-    return StoreFloat((a - whole) * 360.0f);
 }
 
 float AngleDelta(float angle1, float angle2)

@@ -8,6 +8,8 @@
 // b" in a product means a point is multiplied by a first.
 #pragma once
 
+#include <math.h>
+
 #include "core/com_types.h"
 
 constexpr float COM_DEG2RAD = 0.017453292f;
@@ -71,7 +73,25 @@ void Matrix44ToAngles(const Matrix44 &m, Vec3 &angles);
 void QuatToAngles(const Quat &q, Vec3 &angles);
 
 float AngleNormalize360(float angle);             // [0, 360)
-float AngleNormalize180(float angle);             // [-180, 180)
+// [-180, 180): the angle in turns less the nearest whole turn (halves up),
+// back in degrees, each step rounded to float (SSE arithmetic, as every
+// target here builds). Inline, as motion code calls it many times a step; the
+// floor of the turns is taken from an integer conversion while it is in
+// range (above 2^23 every float is whole, and infinities and NaN pass
+// through floorf unchanged, so the result is floorf's to the bit).
+inline float AngleNormalize180(float angle)
+{
+    const float a = angle * (1.0f / 360.0f);
+    const float t = a + 0.5f;
+    float whole = t;
+    if (t > -8388608.0f && t < 8388608.0f)
+    {
+        whole = (float)(int)t;
+        if (whole > t)
+            whole -= 1.0f;
+    }
+    return (a - whole) * 360.0f;
+}
 // angle1 - angle2 wrapped into [-180, 180).
 float AngleDelta(float angle1, float angle2);
 // Component-wise first - second, each wrapped into [-180, 180).
@@ -89,6 +109,27 @@ void RotatePointAroundVector(Vec3 &out, const Vec3 &dir, const Vec3 &point, floa
 // the direction is smallest, and second = perpendicular x direction. Returns
 // the index of that axis.
 int Vec3PerpendicularBasis(Vec3 &perpendicular, const Vec3 &dir, Vec3 &second);
+
+// atan2f, with the answer for a zero y and a positive x (that zero itself,
+// as the library gives it) taken without the call: level directions are
+// common in motion code.
+inline float Atan2Level(float y, float x)
+{
+    return y == 0.0f && x > 0.0f ? y : atan2f(y, x);
+}
+
+// The C library's fminf and fmaxf inline (to the bit, but that the library
+// returns a signalling NaN quieted): a NaN loses to a number, and between
+// equals (zeros of either sign among them) and between two NaNs the first
+// operand is kept.
+inline float FloatMin(float a, float b)
+{
+    return (b < a || (a != a && b == b)) ? b : a;
+}
+inline float FloatMax(float a, float b)
+{
+    return (b > a || (a != a && b == b)) ? b : a;
+}
 
 // ---------------------------------------------------------------------------
 // Vectors

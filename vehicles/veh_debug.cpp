@@ -3,6 +3,7 @@
 // "g_vehicleDebug" draws each think (the box's height, the use reach and
 // the entry points).
 #include "vehicles/vehicles.h"
+#include "vehicles/veh_ground_local.h"
 
 #include <math.h>
 #include <stdio.h>
@@ -122,10 +123,28 @@ void VEH_EntInfo(GameEntity *ent, const float *viewOrigin)
         DrawText(ent, veh, distance);
 }
 
+bool VEH_DebugDrawOn()
+{
+    // A record found stays valid while it still carries the name it had: a
+    // rebuilt table clears the records, and another dvar in the slot has a
+    // name of its own.
+    static const Dvar *s_record;
+    static const char *s_name;
+    if (!s_record || s_record->name != s_name)
+    {
+        s_record = Dvar_FindVar("g_vehicleDebug");
+        s_name = s_record ? s_record->name : nullptr;
+    }
+    if (!s_record)
+        return false;
+    // Set before its registration it may still hold another type's value.
+    return s_record->type == DVAR_TYPE_BOOL ? s_record->current.enabled : Dvar_GetBool("g_vehicleDebug");
+}
+
 void VEH_DrawDebug(GameEntity *ent)
 {
     const Vehicle *veh = ent->vehicle;
-    if (!veh || !Dvar_GetBool("g_vehicleDebug"))
+    if (!veh || !VEH_DebugDrawOn())
         return;
     // Upright, across the vehicle, reaching the box's top and bottom.
     const float yaw = veh->angles.y * kRadiansPerDegree;

@@ -40,6 +40,11 @@ struct VehicleGroundHooks
 extern VehicleGroundHooks veh_groundHooks;
 void VEH_ResetGroundHooks();
 
+// Whether "g_vehicleDebug" is set; false while it is not registered. Each
+// think asks several times, so the record is kept once found (and looked up
+// again should the dvar table be rebuilt).
+bool VEH_DebugDrawOn();
+
 // The terrain conform with the wheel offsets given (count 4 or 6, model
 // space), as VEH_ConformToTerrain runs it after reading the bones.
 void VEH_ConformWheels(GameEntity *ent, Vehicle *pose, bool falling, const Vec3 *offsets, int wheelCount);

@@ -3,6 +3,7 @@
 // tilt, soft collisions brake in front of obstacles, and scripts hear of
 // collisions that came and that are about to come.
 #include "vehicles/veh_drive_local.h"
+#include "vehicles/veh_ground_local.h"
 
 #include <math.h>
 
@@ -362,7 +363,7 @@ void VEH_PlayerHelicopterDrive(GameEntity *ent)
     VEH_PredictCollision(ent);
     veh->localVelocity = Vec3{Vec3Dot(veh->velocity, fwd), Vec3Dot(veh->velocity, right), veh->velocity.z};
     veh->speed = Vec3Length(veh->velocity);
-    if (Dvar_GetBool("g_vehicleDebug"))
+    if (VEH_DebugDrawOn())
     {
         static const float kCyan[4] = {0, 1, 1, 1};
         const float radius = fmaxf(veh->maxs.x, veh->maxs.y);

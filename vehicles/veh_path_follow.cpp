@@ -94,7 +94,7 @@ void VEH_FollowPath(GameEntity *ent)
     }
     if (info.type == VEH_WHEELS4 || info.type == VEH_TANK)
         VEH_ConformToTerrain(ent, veh, true);
-    if (Dvar_GetBool("g_vehicleDebug"))
+    if (VEH_DebugDrawOn())
     {
         static const float kGreen[4] = {0, 1, 0, 1};
         G_DebugBox(at.position, Vec3{-4, -4, -4}, Vec3{4, 4, 4}, 0.0f, kGreen, 0, 1);

@@ -147,11 +147,15 @@ void VEH_ConformWheels(GameEntity *ent, Vehicle *pose, bool falling, const Vec3 
         wheelAt[w] = FromModel(origin, axis, offsets[w]);
         starts[w] = Vec3{wheelAt[w].x, wheelAt[w].y, wheelAt[w].z + VEH_WHEEL_TRACE_ABOVE};
         ends[w] = Vec3{wheelAt[w].x, wheelAt[w].y, wheelAt[w].z - VEH_WHEEL_TRACE_BELOW};
-        for (int i = 0; i < 3; ++i)
-        {
-            mins[i] = fminf(mins[i], fminf(starts[w][i], ends[w][i]));
-            maxs[i] = fmaxf(maxs[i], fmaxf(starts[w][i], ends[w][i]));
-        }
+        // The segment is upright and its start never below its end (equal
+        // only where both round to one value), so its own least and most
+        // are the end's and the start's height.
+        mins.x = FloatMin(mins.x, wheelAt[w].x);
+        mins.y = FloatMin(mins.y, wheelAt[w].y);
+        mins.z = FloatMin(mins.z, ends[w].z);
+        maxs.x = FloatMax(maxs.x, wheelAt[w].x);
+        maxs.y = FloatMax(maxs.y, wheelAt[w].y);
+        maxs.z = FloatMax(maxs.z, starts[w].z);
     }
     const int mask = (veh->flags & VEH_FLAG_DRIVER) ? VEH_TERRAIN_MASK_DRIVEN : VEH_TERRAIN_MASK;
     const float margin = VEH_TERRAIN_GATHER_MARGIN;
@@ -215,8 +219,8 @@ void VEH_ConformWheels(GameEntity *ent, Vehicle *pose, bool falling, const Vec3 
         Vec3 tiltedForward = Vec3Cross(tiltedLeft, up);
         Vec3Normalize(tiltedForward);
         const float level = sqrtf(tiltedForward.x * tiltedForward.x + tiltedForward.y * tiltedForward.y);
-        target.x = atan2f(-tiltedForward.z, level) * COM_RAD2DEG;
-        target.z = atan2f(tiltedLeft.z, up.z) * COM_RAD2DEG;
+        target.x = Atan2Level(-tiltedForward.z, level) * COM_RAD2DEG;
+        target.z = Atan2Level(tiltedLeft.z, up.z) * COM_RAD2DEG;
     }
     const float limit = VEH_BODY_TILT_LIMIT;
     pose->angles.x = Clamp(DiffTrackAngle(target.x, pose->prevAngles.x, 6.0f, VEH_PATH_STEP_TIME), -limit, limit);
@@ -228,7 +232,7 @@ void VEH_ConformWheels(GameEntity *ent, Vehicle *pose, bool falling, const Vec3 
     }
     for (int i = 0; i < 3; ++i)
         pose->angularVelocity[i] = AngleNormalize180(pose->angles[i] - pose->prevAngles[i]) / VEH_PATH_STEP_TIME;
-    if (Dvar_GetBool("g_vehicleDebug"))
+    if (VEH_DebugDrawOn())
         DrawWheels(contact, starts, ends, wheelCount);
 }
 

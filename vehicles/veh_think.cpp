@@ -2,6 +2,7 @@
 // wheels and settles the vehicle, the later ones every 50 ms run the motion
 // models and write the vehicle's network state; and the freeing of a vehicle.
 #include "vehicles/vehicles.h"
+#include "vehicles/veh_ground_local.h"
 
 #include <math.h>
 #include <string.h>
@@ -177,7 +178,7 @@ void VEH_Think(GameEntity *ent)
         VEH_CheckScriptedCollision(ent);
     VEH_PushEntities(ent);
     G_TouchTriggers(ent);
-    if (Dvar_GetBool("g_vehicleDebug"))
+    if (VEH_DebugDrawOn())
     {
         static const float kYellow[4] = {1, 1, 0, 1};
         G_DebugBox(veh->origin, Vec3{-2, -2, -2}, Vec3{2, 2, 2}, 0.0f, kYellow, 0, 1);

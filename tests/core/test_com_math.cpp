@@ -2,7 +2,12 @@
 // subsystem builds on.
 #include <gtest/gtest.h>
 
+#include <float.h>
 #include <math.h>
+#include <stdint.h>
+#include <string.h>
+
+#include <vector>
 
 #include "core/core.h"
 
@@ -238,6 +243,121 @@ TEST(ComMathAngles, NormalizeAndSubtractRanges)
     EXPECT_TRUE(Vec3Near(out, Vec3{20, -20, -180}, 1e-4f));
     EXPECT_NEAR(AngleDelta(10, 350), 20.0f, 1e-4f);
     EXPECT_NEAR(AngleDelta(350, 10), -20.0f, 1e-4f);
+}
+
+// The inline forms against the plain ones, bit for bit: the angle
+// normalisation against floorf's, the minimum and maximum against the C
+// library's, over edge values and a sweep of bit patterns.
+uint32_t FloatBits(float f)
+{
+    uint32_t u;
+    memcpy(&u, &f, sizeof(u));
+    return u;
+}
+
+float PlainAngleNormalize180(float angle)
+{
+    volatile float a = angle * (1.0f / 360.0f);
+    volatile float t = a + 0.5f;
+    const float whole = floorf(t);
+    return (a - whole) * 360.0f;
+}
+
+std::vector<float> EdgeAndSweepValues()
+{
+    std::vector<float> values = {0.0f, -0.0f, 180.0f, -180.0f, 179.99998f, -179.99998f, 180.00002f, -180.00002f,
+                                 360.0f, -360.0f, 540.0f, -540.0f, 1e-30f, -1e-30f, 1e-45f, -1e-45f, 3.0e9f,
+                                 -3.0e9f, 8388607.5f, -8388607.5f, 8388608.0f, -8388608.0f, 3.0198e9f, 1e30f,
+                                 -1e30f, FLT_MAX, -FLT_MAX, INFINITY, -INFINITY, NAN, -NAN};
+    // Just below half a turn, where the turns round up to the next whole one.
+    values.push_back(nextafterf(180.0f, 0.0f));
+    values.push_back(nextafterf(-180.0f, 0.0f));
+    uint32_t x = 0x12345679u;
+    for (int i = 0; i < 200000; ++i)
+    {
+        x = x * 1664525u + 1013904223u;
+        float f;
+        memcpy(&f, &x, sizeof(f));
+        values.push_back(f);
+        values.push_back((float)(int32_t)x * 1e-6f);
+    }
+    return values;
+}
+
+TEST(ComMathAngles, InlineFormsMatchThePlainOnesToTheBit)
+{
+    const std::vector<float> values = EdgeAndSweepValues();
+    int wrong = 0;
+    for (float v : values)
+    {
+        if (FloatBits(AngleNormalize180(v)) != FloatBits(PlainAngleNormalize180(v)) && ++wrong < 5)
+            ADD_FAILURE() << "AngleNormalize180(" << v << ") " << AngleNormalize180(v) << " against "
+                          << PlainAngleNormalize180(v);
+    }
+    EXPECT_EQ(FloatBits(AngleNormalize180(nextafterf(180.0f, 0.0f))), FloatBits(-180.0f));
+    // The library's own routines, called through pointers so that the
+    // compiler neither expands them nor swaps their operands; a NaN result
+    // need only be a NaN (the library quiets a signalling one).
+    float (*volatile libraryMin)(float, float) = fminf;
+    float (*volatile libraryMax)(float, float) = fmaxf;
+    auto same = [](float x, float y) { return FloatBits(x) == FloatBits(y) || (x != x && y != y); };
+    for (size_t i = 0; i + 1 < values.size(); i += 7)
+    {
+        for (size_t j : {i + 1, (i * 31) % values.size(), (size_t)0, (size_t)1, (size_t)29})
+        {
+            const float a = values[i], b = values[j];
+            if ((!same(FloatMin(a, b), libraryMin(a, b)) || !same(FloatMax(a, b), libraryMax(a, b))) && ++wrong < 5)
+                ADD_FAILURE() << std::hex << "min/max of " << FloatBits(a) << " and " << FloatBits(b);
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(ComMathAngles, LevelShortcutsGiveTheLibrarysAnswers)
+{
+    // A zero y against a positive x, from the smallest subnormal up to
+    // infinity, and what surrounds it (negative and zero x, NaN).
+    float (*volatile libraryAtan2)(float, float) = atan2f;
+    std::vector<float> xs = {1e-45f, 1e-38f, 1.0f, 3.0e38f, FLT_MAX, INFINITY, 0.0f, -0.0f, -1.0f, -INFINITY, NAN};
+    for (uint32_t bits = 0x00000001u; bits < 0x7f800000u; bits += 0x00012345u)
+    {
+        float x;
+        memcpy(&x, &bits, sizeof(x));
+        xs.push_back(x);
+    }
+    for (float x : xs)
+    {
+        for (float y : {0.0f, -0.0f, 1e-45f, -2.5f, NAN})
+        {
+            const float fast = Atan2Level(y, x), plain = libraryAtan2(y, x);
+            EXPECT_TRUE(FloatBits(fast) == FloatBits(plain) || (fast != fast && plain != plain)) << y << " " << x;
+        }
+    }
+    // A zero angle's sine and cosine, as the vectors take them.
+    void (*volatile librarySinCos)(float, float *, float *) = sincosf;
+    for (float a : {0.0f, -0.0f})
+    {
+        float s, c;
+        librarySinCos(a, &s, &c);
+        EXPECT_EQ(FloatBits(s), FloatBits(a));
+        EXPECT_EQ(FloatBits(c), FloatBits(1.0f));
+        Vec3 forward, right, up;
+        AngleVectors(Vec3{a, a, a}, &forward, &right, &up);
+        EXPECT_EQ(FloatBits(forward.z), FloatBits(-a));
+        EXPECT_EQ(FloatBits(up.z), FloatBits(1.0f));
+    }
+}
+
+TEST(ComMathAngles, ForwardAloneMatchesTheFullVectors)
+{
+    const Vec3 angles[] = {{10, 20, 30}, {-89, 270, 180}, {0, 0, 0}, {45.5f, -720.25f, 1e6f}};
+    for (const Vec3 &a : angles)
+    {
+        Vec3 forward, full, right, up;
+        AngleVectors(a, &forward, nullptr, nullptr);
+        AngleVectors(a, &full, &right, &up);
+        EXPECT_TRUE(Vec3Compare(forward, full));
+    }
 }
 
 TEST(ComMathAngles, PitchOnSlopeAndRotations)

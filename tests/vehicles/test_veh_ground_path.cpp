@@ -253,3 +253,29 @@ TEST_F(VehicleSteeringTest, TenTimesTheTurnBackwardsNegatedAndAtMost45)
     }
 }
 }   // namespace
+
+// The debug dvar's record is kept once found: unregistered it reads false
+// (and is looked for again), and a rebuilt dvar table that puts another dvar
+// where it stood is not read as it.
+TEST(VehicleDebugDvarTest, ReadsTheDvarAndFollowsARebuiltTable)
+{
+    const bool wasInitialized = Dvar_IsInitialized();
+    Dvar_Shutdown();
+    Dvar_Init();
+    EXPECT_FALSE(VEH_DebugDrawOn());
+    const Dvar *debug = Dvar_RegisterBool("g_vehicleDebug", true, 0, "test");
+    EXPECT_TRUE(VEH_DebugDrawOn());
+    Dvar_SetBool(debug, false);
+    EXPECT_FALSE(VEH_DebugDrawOn());
+
+    Dvar_Shutdown();
+    Dvar_Init();
+    const Dvar *other = Dvar_RegisterBool("g_vehicleDebugOther", true, 0, "test");
+    EXPECT_EQ(other, debug);   // the same slot, another dvar
+    EXPECT_FALSE(VEH_DebugDrawOn());
+    Dvar_RegisterBool("g_vehicleDebug", true, 0, "test");
+    EXPECT_TRUE(VEH_DebugDrawOn());
+    Dvar_Shutdown();
+    if (wasInitialized)
+        Dvar_Init();
+}
