@@ -8,6 +8,10 @@
 // users collide a convex shape with a triangle mesh), on the same shapes and
 // the same table of poses. Warm on the peer's side is its detector's cached
 // separating axis kept from the previous query of the pair; cold resets it.
+// Our search with its manifold does more than the peer's detector alone, so
+// the capsule and the brush also race as the peer's world collides them
+// (BM_PeerGjkWorldPair): its convex algorithm, which starts its search
+// afresh every query, filling the pair's persistent manifold.
 //
 // Box against box, the way each world collides a pair of boxes: our box-box
 // path (VT_BoxBoxCollideCandidate, the separating axes and the clipped faces,
