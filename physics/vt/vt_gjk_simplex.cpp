@@ -115,27 +115,26 @@ bool SubsetValid(VT_GjkSolver *s, uint32_t x, uint32_t all)
     return true;
 }
 
-// The first valid subset of the present slots (a warm start or a simplex
-// taken over under a new shift) in order singletons, pairs, triples, then
-// all four; 0 when none is. Determinants are made, the smaller subsets
-// first, as far as the test of the subset in hand reads them (the subsets
-// one larger), so those beyond the chosen one's are never made.
-uint32_t BestSubset(VT_GjkSolver *s, uint32_t all)
+// Every subset of the present slots, the smaller ones first (a warm start
+// or a simplex taken over under a new shift).
+void ComputeAllSubsets(VT_GjkSolver *s, uint32_t all)
 {
-    int made = 1;
     for (int i = 1; i < 16; ++i)
     {
         uint32_t x = kSubsetsBySize[i];
-        if ((x & ~all) != 0)
-            continue;
-        const int larger = kSubsetCount[x] + 1;
-        for (; made < 16 && kSubsetCount[kSubsetsBySize[made]] <= larger; ++made)
-        {
-            uint32_t y = kSubsetsBySize[made];
-            if ((y & ~all) == 0)
-                ComputeSubset(s, y);
-        }
-        if (SubsetValid(s, x, all))
+        if ((x & ~all) == 0)
+            ComputeSubset(s, x);
+    }
+}
+
+// The first valid subset in order singletons, pairs, triples, then all four;
+// 0 when none is.
+uint32_t BestSubset(VT_GjkSolver *s, uint32_t all)
+{
+    for (int i = 1; i < 16; ++i)
+    {
+        uint32_t x = kSubsetsBySize[i];
+        if ((x & ~all) == 0 && SubsetValid(s, x, all))
             return x;
     }
     return 0;
@@ -235,6 +234,7 @@ void StartLoop(VT_GjkSolver *s, const VT_GjkQuery *q, const float *d, bool conti
         uint32_t all = (1u << n) - 1;
         for (int i = 0; i < n; ++i)
             UpdateDots(s, i, all);
+        ComputeAllSubsets(s, all);
         uint32_t best = BestSubset(s, all);
         if (best && best != 15)
         {
