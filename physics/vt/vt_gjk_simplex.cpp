@@ -142,12 +142,7 @@ uint32_t BestSubset(VT_GjkSolver *s, uint32_t all)
 
 // Johnson's sub-algorithm once vertex k has come in: only the subsets that
 // hold k need new determinants, the others are unchanged since they were
-// made. The subsets are tried {k}, {k, j}, {k, i, j}, then all four. A
-// subset's test reads the determinants of the subsets one larger, so those
-// are made just before it and no sooner: once a small subset holds the
-// closest point, the larger ones (the full set the dearest) are never made.
-// Nothing reads them before they are made again: the next vertex's subsets
-// build on the subsets of the chosen one, all made by then.
+// made. The subsets are tried {k}, {k, j}, {k, i, j}, then all four.
 uint32_t JohnsonWithNew(VT_GjkSolver *s, int k, uint32_t present)
 {
     uint32_t kBit = 1u << k;
@@ -162,12 +157,10 @@ uint32_t JohnsonWithNew(VT_GjkSolver *s, int k, uint32_t present)
         if ((y & ~present) == 0)
             order[count++] = (uint8_t)y;
     }
-    int made = 0;
+    for (int i = 0; i < count; ++i)
+        ComputeSubset(s, order[i] | kBit);
     for (int i = 0; i < count; ++i)
     {
-        const int larger = kSubsetCount[order[i]] + 1;
-        for (; made < count && kSubsetCount[order[made]] <= larger; ++made)
-            ComputeSubset(s, order[made] | kBit);
         if (SubsetValid(s, order[i] | kBit, all))
             return order[i] | kBit;
     }
