@@ -8,6 +8,10 @@
 // users collide a convex shape with a triangle mesh), on the same shapes and
 // the same table of poses. Warm on the peer's side is its detector's cached
 // separating axis kept from the previous query of the pair; cold resets it.
+// Our search with its manifold does more than the peer's detector alone, so
+// the capsule and the brush also race as the peer's world collides them
+// (BM_PeerGjkWorldPair): its convex algorithm, which starts its search
+// afresh every query, filling the pair's persistent manifold.
 //
 // Box against box, the way each world collides a pair of boxes: our box-box
 // path (VT_BoxBoxCollideCandidate, the separating axes and the clipped faces,
@@ -579,12 +583,15 @@ struct PeerCase
     {
         btCollisionObject a, b;
         btCollisionAlgorithm *algorithm = nullptr;
+        btPersistentManifold *manifold = nullptr;   // made by the first pass
     };
     std::unique_ptr<btDefaultCollisionConfiguration> configuration;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
     std::vector<std::unique_ptr<WorldPair>> worldPairs;
 
-    void MakeWorldPairs()
+    // reach > 0: every pair's manifold searches and keeps points out to that
+    // distance (its default is a share of the shapes' size).
+    void MakeWorldPairs(float reach = 0.0f)
     {
         if (dispatcher)
             return;
@@ -601,6 +608,17 @@ struct PeerCase
             btCollisionObjectWrapper wrapB(nullptr, shapeB.get(), &pair->b, pair->b.getWorldTransform(), -1, -1);
             pair->algorithm = dispatcher->findAlgorithm(&wrapA, &wrapB, nullptr, BT_CONTACT_POINT_ALGORITHMS);
             worldPairs.emplace_back(pair);
+        }
+        if (reach <= 0.0f)
+            return;
+        PassWorldPairs();
+        for (auto &pair : worldPairs)
+        {
+            if (pair->manifold)
+            {
+                pair->manifold->clearManifold();
+                pair->manifold->setContactBreakingThreshold(reach);
+            }
         }
     }
 
@@ -626,7 +644,8 @@ struct PeerCase
             btCollisionObjectWrapper wrapB(nullptr, shapeB.get(), &pair->b, pair->b.getWorldTransform(), -1, -1);
             btManifoldResult result(&wrapA, &wrapB);
             pair->algorithm->processCollision(&wrapA, &wrapB, info, &result);
-            const btPersistentManifold *m = result.getPersistentManifold();
+            btPersistentManifold *m = result.getPersistentManifold();
+            pair->manifold = m;
             contacts += m && m->getNumContacts() > 0;
         }
         return contacts;
@@ -829,6 +848,35 @@ void BM_PeerBoxBoxManifold(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kPoseCount);
 }
 
+// The capsule and the brush as the peer's world collides them: the
+// dispatcher's convex algorithm (its distance search and penetration solver,
+// started afresh every query) filling the pair's persistent manifold, which
+// searches to our contact distance. The same work as our search followed by
+// the manifold: each side's world gets the pair's contact points from it.
+// Both must find the same pairs in contact.
+void BM_PeerGjkWorldPair(benchmark::State &state, CaseKind kind)
+{
+    if (!Checked(state, kind))
+        return;
+    PeerCase &peer = Peer(kind);
+    peer.MakeWorldPairs(kContactDistance);
+    OurCase &ours = Ours(kind);
+    ours.UseCaches(false);
+    const int expected = ours.Pass(false);
+    int contacts = peer.PassWorldPairs();
+    if (contacts != expected)
+    {
+        state.SkipWithError(("the peer's world pairs find " + std::to_string(contacts) + " contacts, ours " +
+                             std::to_string(expected))
+                                .c_str());
+        return;
+    }
+    for (auto _ : state)
+        contacts = peer.PassWorldPairs();
+    state.counters["contacts"] = contacts;
+    state.SetItemsProcessed(state.iterations() * kPoseCount);
+}
+
 void BM_OursBoxBox(benchmark::State &state)
 {
     if (!Checked(state, CASE_BOX_BOX))
@@ -871,6 +919,9 @@ void Register()
                 ->UseRealTime();
             benchmark::RegisterBenchmark(("BM_PeerGjk" + suffix).c_str(), BM_Peer, kind, warm != 0)->UseRealTime();
         }
+        if (kind == CASE_CAPSULE_BRUSH)
+            benchmark::RegisterBenchmark("BM_PeerGjkWorldPair/capsule_brush/cold", BM_PeerGjkWorldPair, kind)
+                ->UseRealTime();
         if (kind == CASE_BOX_BOX)
         {
             benchmark::RegisterBenchmark("BM_OursBoxBox/box_box", BM_OursBoxBox)->UseRealTime();

@@ -6,6 +6,7 @@
 #include "physics/vt/vt_gjk_local.h"
 
 #include <math.h>
+#include <stddef.h>
 #include <string.h>
 
 namespace
@@ -276,7 +277,11 @@ int VT_GjkPenetration(VT_GjkSolver *solver, const VT_GjkQuery *query)
 bool VT_GjkCollide(VT_GjkSolver *solver, const VT_GjkQuery *query, float extra, bool distanceMode, bool sweep)
 {
     VT_GjkSolver *s = solver;
-    memset(s, 0, sizeof(*s));
+    // The vertices, their dot products and Johnson's determinants (most of
+    // the record) are written before they are read: a slot's only once it is
+    // present, a subset's only once its slots are. The rest starts at 0.
+    memset(s, 0, offsetof(VT_GjkSolver, simplex));
+    memset(&s->v, 0, offsetof(VT_GjkSolver, dots) - offsetof(VT_GjkSolver, v));
     RelativePose(query->transformA, query->transformB, s->relative);
     if (sweep)
     {

@@ -679,3 +679,89 @@ TEST(GjkPenetrationTest, BoxCornerOnAWideFloorTable)
         }
     }
 }
+
+// The search writes the simplex's vertices, dot products and determinants
+// before it reads them, so it leaves them as it finds them: a solver record
+// full of NaN bytes gives the same answer and the same cache, to the bit, as
+// one of zeros, over seeded poses of touching, overlapping and separated
+// pairs, cold and warm, swept and not, in both modes.
+TEST(GjkCollideTest, WhatTheSolverRecordHeldBeforeNeverReachesTheAnswer)
+{
+    vttest::ShapePools pools;
+    std::vector<Vec3> octagon, prism;
+    for (int k = 0; k < 8; ++k)
+    {
+        float a = 6.2831853f * ((float)k + 0.5f) / 8.0f;
+        for (float z : {8.0f, -8.0f})
+            octagon.push_back({43.3f * cosf(a), 43.3f * sinf(a), z});
+    }
+    const float origin[3] = {0, 0, 0};
+    struct Shapes
+    {
+        const VT_Shape *a, *b;
+        float reach;   // about where the two touch, centre to centre
+    };
+    const Shapes pairs[] = {
+        {vttest::AxialCapsule(origin, 0, 5.0f, 10.0f), Hull(octagon), 13.0f},
+        {Box(8.0f, 8.0f, 8.0f), Box(40.0f, 40.0f, 8.0f), 16.0f},
+        {Box(0.5f, 0.5f, 0.5f), MakePrism(&prism), 1.0f},
+    };
+    std::mt19937 random(63);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    int contacts = 0, queries = 0;
+    for (const Shapes &pair : pairs)
+    {
+        for (int n = 0; n < 60; ++n)
+        {
+            const Pose pa = MakePose(unit(random) * pair.reach, unit(random) * pair.reach,
+                                     pair.reach + 1.0f + 4.0f * unit(random), unit(random), unit(random),
+                                     unit(random));
+            const Pose pb = MakePose(0, 0, 0, 0.1f * unit(random), 0.1f * unit(random), unit(random));
+            const float still[3] = {}, move[3] = {unit(random), unit(random), -2.0f + unit(random)};
+            for (int mode = 0; mode < 4; ++mode)
+            {
+                const bool distanceMode = mode == 3, sweep = mode < 2;
+                SweepPair sp(pair.a, pa, pair.b, pb, mode == 1 ? move : still, still, nullptr);
+                VT_GjkCache primed = {};
+                VT_GjkQuery q;
+                VT_GjkQueryFromCandidate(&q, &sp.candidate);
+                for (int warm = 0; warm < 2; ++warm)
+                {
+                    SCOPED_TRACE(testing::Message() << "pair " << (&pair - pairs) << " pose " << n << " mode "
+                                                    << mode << (warm ? " warm" : " cold"));
+                    VT_GjkCache caches[2] = {primed, primed};
+                    VT_GjkSolver solvers[2];
+                    bool hit[2];
+                    for (int k = 0; k < 2; ++k)
+                    {
+                        memset(&solvers[k], k ? 0xff : 0, sizeof(solvers[k]));
+                        q.cache = warm ? &caches[k] : nullptr;
+                        hit[k] = VT_GjkCollide(&solvers[k], &q, 1.02f, distanceMode, sweep);
+                    }
+                    ++queries;
+                    contacts += hit[0];
+                    ASSERT_EQ(hit[0], hit[1]);
+                    const VT_GjkSolver &s = solvers[0], &t = solvers[1];
+                    EXPECT_EQ(0, memcmp(s.pointA, t.pointA, sizeof(s.pointA)));
+                    EXPECT_EQ(0, memcmp(s.pointB, t.pointB, sizeof(s.pointB)));
+                    EXPECT_EQ(0, memcmp(s.normal, t.normal, sizeof(s.normal)));
+                    EXPECT_EQ(0, memcmp(&s.toi, &t.toi, sizeof(s.toi)));
+                    EXPECT_EQ(s.bits, t.bits);
+                    EXPECT_EQ(s.iterations, t.iterations);
+                    EXPECT_EQ(0, memcmp(&caches[0], &caches[1], sizeof(caches[0])));
+                    // The next round starts from what this one kept.
+                    primed = caches[0];
+                    if (!warm)
+                    {
+                        q.cache = &primed;
+                        VT_GjkSolver first;
+                        VT_GjkCollide(&first, &q, 1.02f, distanceMode, sweep);
+                    }
+                }
+            }
+        }
+    }
+    // The table reaches both answers.
+    EXPECT_GT(contacts, queries / 10);
+    EXPECT_LT(contacts, queries - queries / 10);
+}
