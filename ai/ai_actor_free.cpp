@@ -13,6 +13,8 @@ namespace
 {
 const int kInst = SCRIPTINSTANCE_SERVER;
 
+bool s_clearingForLoad;
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 #define ACTOR_REF(field, kind) {(int)offsetof(Actor, field), kind}
@@ -115,7 +117,8 @@ void Actor_ForgetSentient(Actor *actor, const Sentient *gone)
     if (slot < 0 || slot >= ACTOR_SENTIENT_INFOS)
         return;
     memset(&actor->sentientInfo[slot], 0, sizeof(actor->sentientInfo[slot]));
-    Actor_UpdateThreat(actor);
+    if (!s_clearingForLoad || !actor->ent || !actor->ent->inUse)
+        Actor_UpdateThreat(actor);
     Sentient *self = actor->sentient;
     GameEntity *enemy = self ? EntHandle_GetEnt(&self->enemy) : nullptr;
     if (!enemy || enemy != gone->ent)
@@ -131,6 +134,11 @@ void Actor_ForgetSentient(Actor *actor, const Sentient *gone)
     actor->coverListCount = 0;
     actor->lastEnemySightPosValid = 0;
     Actor_UpdateLastEnemySightPos(actor);
+}
+
+void Actor_SetClearingForLoad(bool clearing)
+{
+    s_clearingForLoad = clearing;
 }
 
 void Actor_ShareSentientInfo(int sentientIndex, Actor *receiver, const Actor *giver)

@@ -72,6 +72,11 @@ void Actor_UpdateModelRecord(Actor *actor);
 
 // Knowledge, enemies and goals.
 void Actor_ForgetSentient(Actor *actor, const Sentient *gone);
+// While a load clears the level every entity in use is about to be freed and
+// the load then reads each actor and sentient over what the frees left: an
+// actor whose entity is still in use forgets a freed sentient without the
+// threat update, which would only rescore enemies for records about to go.
+void Actor_SetClearingForLoad(bool clearing);
 void Actor_ShareSentientInfo(int sentientIndex, Actor *receiver, const Actor *giver);
 GameEntity *Actor_GetEnemyEntity(const Actor *actor);
 Sentient *Actor_GetEnemySentient(const Actor *actor);

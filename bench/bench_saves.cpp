@@ -12,7 +12,8 @@
 // (open, write, close). BM_LoadVsFileRead: the image loaded back through
 // G_SetSavedGameSource and G_LoadGame against reading the file back (open,
 // read, close). "ratio" is ours over the file's time, median of the rounds
-// (aim: at most 3, "aim met" / "NOT MET" in the label). Both sides are
+// (aim: at most 3, "aim met" / "NOT MET" in the label); "ours_ms" and
+// "file_ms" are each side's median time. Both sides are
 // checked: a load must end whole and save again to the same bytes, the file
 // must read back equal.
 #include <benchmark/benchmark.h>
@@ -127,16 +128,21 @@ const std::vector<uint8_t> &LevelImage()
 template <class Ours, class Peer>
 void Race(benchmark::State &state, const std::vector<uint8_t> &image, Ours &&ours, Peer &&peer)
 {
-    std::vector<double> ratios;
+    std::vector<double> ratios, oursTimes, peerTimes;
     int round = 0;
     for (auto _ : state)
     {
         double oursSeconds = 0.0, peerSeconds = 0.0;
         BenchTimePairedRound(round++, ours, peer, &oursSeconds, &peerSeconds);
         ratios.push_back(oursSeconds / peerSeconds);
+        oursTimes.push_back(oursSeconds);
+        peerTimes.push_back(peerSeconds);
     }
     const double ratio = BenchMedian(ratios);
     state.counters["ratio"] = ratio;
+    // Each side's median on its own: the file's time moves with the machine.
+    state.counters["ours_ms"] = BenchMedian(oursTimes) * 1e3;
+    state.counters["file_ms"] = BenchMedian(peerTimes) * 1e3;
     state.counters["image_kb"] = (double)image.size() / 1024.0;
     BenchLabelAim(state, "ratio", ratio, kRatioAim, true);
 }

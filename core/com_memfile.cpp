@@ -605,8 +605,93 @@ uint8_t MemFile_ReadByte(MemoryFile *file)
     return value;
 }
 
+namespace
+{
+// The failure of a text read at its len-th byte, as reading that byte alone
+// would have it: the byte zeroed, the failure, an empty text.
+const char *MemFile_FailText(MemoryFile *file, int len)
+{
+    if (len < MEMFILE_STAGING_SIZE)
+        file->staging[len] = 0;
+    MemFile_Fail(file, kReadFailure);
+    file->staging[0] = 0;
+    return file->staging;
+}
+
+// A text of a plain or zero-run image, read a run at a time: the terminator
+// is searched for in the image's own bytes, never past the segment's end or
+// the staging's size. Position, runs and failures end as a read of one byte
+// after another leaves them.
+const char *MemFile_ReadTextInRuns(MemoryFile *file, int end)
+{
+    const uint8_t *const data = file->buffer;
+    char *const text = file->staging;
+    int len = 0;
+    while (len < MEMFILE_STAGING_SIZE)
+    {
+        const bool literal = !file->zeroRunCoding || file->literalPending > 0;
+        if (literal)
+        {
+            int take = MEMFILE_STAGING_SIZE - len;
+            if (file->zeroRunCoding && take > file->literalPending)
+                take = file->literalPending;
+            if (file->pos < 0 || file->pos > end)
+                return MemFile_FailText(file, len);
+            if (take > end - file->pos)
+                take = end - file->pos;
+            if (take <= 0)
+                return MemFile_FailText(file, len);
+            const uint8_t *zero = (const uint8_t *)memchr(data + file->pos, 0, (size_t)take);
+            const int used = zero ? (int)(zero - (data + file->pos)) + 1 : take;
+            memcpy(text + len, data + file->pos, (size_t)used);
+            file->pos += used;
+            if (file->zeroRunCoding)
+                file->literalPending -= used;
+            if (zero)
+                return text;
+            len += used;
+        }
+        else if (file->zerosPending > 0)
+        {
+            text[len] = 0;
+            file->zerosPending -= 1;
+            return text;
+        }
+        else
+        {
+            if (file->pos < 0 || file->pos >= end)
+                return MemFile_FailText(file, len);
+            const uint8_t control = data[file->pos++];
+            if (control == kTailMarker)
+            {
+                if (file->pos >= end)
+                    return MemFile_FailText(file, len);
+                file->literalPending = data[file->pos++];
+            }
+            else if (control & kZeroRunBase)
+            {
+                file->zerosPending = (control - kZeroRunBase) * kWordSize;
+            }
+            else
+            {
+                file->literalPending = control * kWordSize;
+            }
+        }
+    }
+    text[0] = 0;
+    MemFile_Fail(file, kReadFailure);
+    return text;
+}
+} // namespace
+
 const char *MemFile_ReadString(MemoryFile *file)
 {
+    if (!file->hasError && !file->compress)
+    {
+        const int end = MemFile_ReadSegmentEnd(file);
+        if (end >= 0)
+            return MemFile_ReadTextInRuns(file, end);
+    }
     for (int len = 0; len < MEMFILE_STAGING_SIZE; ++len)
     {
         MemFile_ReadData(file, 1, file->staging + len);

@@ -391,11 +391,48 @@ void ReadSegment3(MemoryFile *file, int version)
         Archive_Refuse("the timed radius damage");
 }
 
+// An error a restart point caught, raised again once the caller has put its
+// state right.
+struct CaughtError
+{
+    int code;
+    char message[1024];
+};
+const CaughtError &CatchError()
+{
+    static CaughtError caught;
+    caught.code = Com_GetLastErrorCode();
+    I_strncpyz(caught.message, Com_GetErrorMessage(), (int)sizeof(caught.message));
+    com_errorEntered = 0;
+    return caught;
+}
+[[noreturn]] void RaiseAgain(const CaughtError &caught)
+{
+    Com_Error(caught.code, "%s", caught.message);
+}
+
+// Every entity goes, and with it every actor: the frees skip the threat
+// updates of the actors still waiting their turn (nothing of them outlives
+// the load), and the skip ends however the frees end.
+void FreeEntitiesForLoad()
+{
+    Actor_SetClearingForLoad(true);
+    ComRestartPoint point;
+    if (Com_SetRestartPoint(point) != 0)
+    {
+        const CaughtError &caught = CatchError();
+        Actor_SetClearingForLoad(false);
+        RaiseAgain(caught);
+    }
+    G_FreeEntities();
+    Actor_SetClearingForLoad(false);
+}
+
 // The state every load starts from: no entity, hud element, bad place,
 // threat group, animation command or node claim of the level before.
 void ClearForLoad()
 {
-    G_FreeEntities();
+    FreeEntitiesForLoad();
     VEH_ClearVehicles();
     VEH_RemoveNodeObjects();
     Scr_FreeGlobalObjects(kInst, true);
@@ -623,15 +660,12 @@ void G_LoadGameState(MemoryFile *memFile)
     if (Com_SetRestartPoint(point) != 0)
     {
         // Raised again once the pools are safe to end the level with.
-        static char message[1024];
-        const int code = Com_GetLastErrorCode();
-        I_strncpyz(message, Com_GetErrorMessage(), (int)sizeof(message));
-        com_errorEntered = 0;
+        const CaughtError &caught = CatchError();
         ForgetPartialLoad();
         if (g_scriptStateRead)
             Scr_LoadFinish(kInst);
         g_scriptStateRead = false;
-        Com_Error(code, "%s", message);
+        RaiseAgain(caught);
     }
     g_scriptStateRead = false;
     ReadSegments(memFile);
