@@ -17,6 +17,7 @@
 #include "game/g_frame.h"
 #include "game/g_local.h"
 #include "game/g_taglink.h"
+#include "physics/physics.h"
 #include "script/script.h"
 #include "server/server.h"
 #include "tests/script/scr_test_support.h"
@@ -91,6 +92,15 @@ protected:
         memset(g_clients, 0, sizeof(g_clients));
         SV_ClearServer();
         cmtest::WorldTest::TearDown();
+    }
+    // The physics world started for the case, poses read as the body stands
+    // (no step interpolation).
+    static void StartPhysics()
+    {
+        if (!Dvar_IsInitialized())
+            Dvar_Init();
+        Phys_Init();
+        Dvar_SetInt(phys_msecstep, 0, DVAR_SOURCE_INTERNAL);
     }
     static ScrStringId Tag(const char *name) { return Scr_InternString(name, kInst, 0); }
     static GameEntity &Ent(int n) { return g_entities[n]; }

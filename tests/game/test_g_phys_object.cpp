@@ -24,10 +24,7 @@ protected:
     void SetUp() override
     {
         DObjEntityTest::SetUp();
-        if (!Dvar_IsInitialized())
-            Dvar_Init();
-        Phys_Init();
-        Dvar_SetInt(phys_msecstep, 0, DVAR_SOURCE_INTERNAL);   // poses read as the body stands
+        StartPhysics();
         G_ResetPhysObjectCalls();
         bodiesBefore = Phys_ObjCount(PHYS_OBJ_KIND_GENERAL);
         level.time = 1000;

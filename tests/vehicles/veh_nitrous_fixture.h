@@ -40,10 +40,7 @@ protected:
     void SetUp() override
     {
         DObjEntityTest::SetUp();
-        if (!Dvar_IsInitialized())
-            Dvar_Init();
-        Phys_Init();
-        Dvar_SetInt(phys_msecstep, 0, DVAR_SOURCE_INTERNAL);
+        StartPhysics();
         EnsureInt("g_speed", 190);
         EnsureInt("vehControlMode", 0);
         EnsureBool("sv_clientSideVehicles", false);

@@ -32,10 +32,7 @@ protected:
     void SetUp() override
     {
         DObjEntityTest::SetUp();
-        if (!Dvar_IsInitialized())
-            Dvar_Init();
-        Phys_Init();
-        Dvar_SetInt(phys_msecstep, 0, DVAR_SOURCE_INTERNAL);
+        StartPhysics();
         level.num_entities = 100;   // the events' entities come after these
         level.time = 1000;
         ClearServerDestructibles();
