@@ -20,11 +20,17 @@ enum
 {
     BURN_CHECK_MS = 300,
     BURN_LIFETIME_MS = 60000,
+    CG_MOD_GRENADE = 3,
+    CG_MOD_PROJECTILE = 5,
+    CG_ENTITY_TYPE_SCRIPT_MODEL = 6,
     CG_ENTITY_NUM_LIMIT = 0x8000,   // client-only entities count on past the server's 1024
 };
 
 int g_burnCheckAccumulator;
 int g_destructibleClock;   // the frames' milliseconds so far
+uint32_t g_burnDamageSeed = 0x5EED;
+
+constexpr float kTraceReach = 5.0f;
 
 bool IsExplosiveOrBurn(int meansOfDeath)
 {
@@ -89,16 +95,88 @@ void PlayBreaks(Destructible *record, int piece, int oldState, int newState, con
         CG_DestructiblePieceBreak(record, piece, s, dir, meansOfDeath, time);
 }
 
+// The piece that the display object's model index shows: the body for 0,
+// then the pieces from 1 that show a model now; -1 past them.
+int PieceOfModel(const Destructible *record, int modelIndex)
+{
+    if (modelIndex <= 0)
+        return 0;
+    int models = 0;
+    for (int i = 1; i < record->def->numPieces; ++i)
+        if (Destructible_GetPieceState(record->def, i, record->pieceHealth[i]) >= 0 && ++models == modelIndex)
+            return i;
+    return -1;
+}
+
 }   // namespace
+
+Destructible *CG_FindDestructible(int entityNum, int localClientNum)
+{
+    if (entityNum == ENTITYNUM_NONE)
+        return nullptr;
+    for (Destructible &record : g_clientDestructibles.records)
+        if (record.entityNum == entityNum && record.localClientNum == localClientNum)
+            return &record;
+    return nullptr;
+}
+
+Destructible *CG_SpawnClientDestructible(int localClientNum, centity *ent, const DestructibleDef *def)
+{
+    if (!ent || !def)
+        return nullptr;
+    Destructible *record = CG_AllocDestructible(ent->number, localClientNum);
+    record->def = def;
+    ent->posBase = ent->origin;
+    ent->aposBase = ent->angles;
+    ent->eType = CG_ENTITY_TYPE_SCRIPT_MODEL;
+    ent->destructible = 1;
+    ent->groundEntityNum = ENTITYNUM_NONE;
+    return record;
+}
+
+void CG_DestructibleDamage(const float *origin, const float *direction, int amount, int meansOfDeath, int piece,
+                           centity *ent)
+{
+    if (!ent || !ent->destructible || !origin || amount <= 0)
+        return;
+    Destructible *record = CG_FindDestructible(ent->number, 0);
+    if (!record || !record->def)
+        return;
+    const DestructibleDef *def = record->def;
+    const Vec3 point = {origin[0], origin[1], origin[2]};
+    Vec3 dir = direction ? Vec3{direction[0], direction[1], direction[2]} : Vec3{};
+    if (Vec3Normalize(dir) < 0.001f)
+        dir = Vec3{0.0f, 0.0f, 1.0f};
+    const int time = g_destructibleClock;
+    if (meansOfDeath == CG_MOD_BURNED)
+    {
+        for (int i = 0; i < def->numPieces; ++i)
+        {
+            g_burnDamageSeed = g_burnDamageSeed * 214013u + 2531011u;
+            const int share = (int)((g_burnDamageSeed >> 17) % (unsigned)amount) + 1;
+            CG_DestructiblePieceDamage(record, i, share, meansOfDeath, false, time, &point, &dir);
+        }
+        return;
+    }
+    const int hitModel = CG_TraceDestructibleDObj(0, ent->number, Vec3Sub(point, Vec3Scale(dir, kTraceReach)),
+                                                  Vec3Add(point, Vec3Scale(dir, kTraceReach)));
+    if (hitModel >= 0)
+        piece = PieceOfModel(record, hitModel);
+    if (piece < 0 || piece >= def->numPieces)
+        return;
+    const DestructiblePiece &p = def->pieces[piece];
+    const bool explosive =
+        meansOfDeath == CG_MOD_GRENADE || meansOfDeath == CG_MOD_PROJECTILE || meansOfDeath == CG_MOD_EXPLOSIVE;
+    const int scaled = (int)((float)amount * (explosive ? p.explosiveDamageScale : p.bulletDamageScale));
+    if (scaled > 0)
+        CG_DestructiblePieceDamage(record, piece, scaled, meansOfDeath, true, time, &point, &dir);
+}
 
 Destructible *CG_AllocDestructible(int entityNum, int localClientNum)
 {
     DestructiblePool &pool = g_clientDestructibles;
-    for (Destructible &record : pool.records)
-    {
-        if (record.entityNum == entityNum && record.localClientNum == localClientNum)
-            return &record;
-    }
+    if (Destructible *own = CG_FindDestructible(entityNum, localClientNum))
+        return own;
     for (Destructible &record : pool.records)
     {
         if (record.entityNum != ENTITYNUM_NONE)

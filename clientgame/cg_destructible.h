@@ -15,6 +15,15 @@ struct MemoryFile;
 // ends the level with "Ran out of cg destructibles".
 Destructible *CG_AllocDestructible(int entityNum, int localClientNum);
 void CG_FreeDestructible(Destructible *record);
+// The record of that entity and local client; null when it has none.
+Destructible *CG_FindDestructible(int entityNum, int localClientNum);
+
+// A client-only destructible from a client-side map entity: the entity gets
+// a record, its origin and angles become its trajectories' bases, and it
+// turns into a type-6 entity with the destructible flag and no ground
+// entity. A null definition spawns nothing (null).
+struct centity;
+Destructible *CG_SpawnClientDestructible(int localClientNum, centity *ent, const DestructibleDef *def);
 
 // Damage to one piece of the mirror: true when the piece changed state.
 // Explosions and burns set the piece burning at the given client time. A
@@ -93,6 +102,10 @@ struct CgBoneWobbleRow
 static_assert(sizeof(CgBoneWobbleRow) == 1412, "CgBoneWobbleRow layout");
 // The bone's entry in the record's row; null when it does not wobble.
 const CgBoneWobbleEntry *CG_DestructibleBoneWobble(const Destructible *record, uint16_t bone);
+// For the skeleton pass: a wobbling bone's world axes turned by its offsets,
+// degrees about its own forward, left and up axes; false (axes kept) when
+// the bone does not wobble.
+bool CG_DestructibleWobbleBoneAxis(const Destructible *record, uint16_t bone, Axis3 *axis);
 void CG_ResetDestructibleWobble();
 // The client's share of the common frame: the burn checks and the wobble.
 void CG_DestructibleFrame(int msec);

@@ -44,12 +44,13 @@ void Launch(Destructible *record, int piece, XModel *model, const Vec3 &dir, int
     AnglesToQuat(angles, rotation);
     Vec3 point = CG_DestructiblePiecePoint(record, piece);
     Vec3 push = dir;
-    // A body that launches its pieces scatters them within the constraint's
-    // offset on each axis and throws them along its own pitch and yaw.
+    // A body that launches its pieces scatters them up to the constraint's
+    // radius (its power) on each axis and throws them along its own pitch
+    // and yaw.
     if (const PhysConstraint *launch = CG_DestructiblePieceConstraint(record->def->pieces[0], PHYS_CONSTRAINT_LAUNCH))
     {
         for (int i = 0; i < 3; ++i)
-            point[i] += launch->offset[i] * RandomSpread();
+            point[i] += launch->power * RandomSpread();
         const Vec3 launchAngles = {angles.x + launch->shakeScale[0], angles.y + launch->shakeScale[1], angles.z};
         Axis3 axis;
         AnglesToAxis(launchAngles, axis);

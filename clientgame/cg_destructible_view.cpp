@@ -82,6 +82,30 @@ void CG_VehicleDestructiblePieceBroke(int localClientNum, int entityNum, int pie
     Append(s_view.vehicleNotices, &s_view.vehicleCount, CgDestructibleNotice{localClientNum, entityNum, piece});
 }
 
+int CG_TraceDestructibleDObj(int, int, const Vec3 &start, const Vec3 &end)
+{
+    ++s_view.traceCount;
+    s_view.traceStart = start;
+    s_view.traceEnd = end;
+    return s_view.traceHitModel - 1;
+}
+
+void CG_DrawDestructibleSkeleton(int localClientNum, int entityNum)
+{
+    s_view.drawnCount = 0;
+    const Destructible *record = CG_FindDestructible(entityNum, localClientNum);
+    const int count = s_view.boneCount < CG_DESTRUCTIBLE_VIEW_RECORDS ? s_view.boneCount : CG_DESTRUCTIBLE_VIEW_RECORDS;
+    for (int i = 0; i < count; ++i)
+    {
+        CgDestructibleBonePose pose = s_view.bones[i];
+        if (pose.entityNum != entityNum)
+            continue;
+        if (record)
+            CG_DestructibleWobbleBoneAxis(record, pose.bone, &pose.axis);
+        s_view.drawn[s_view.drawnCount++] = pose;
+    }
+}
+
 CgDestructibleView *CG_GetDestructibleView()
 {
     return &s_view;

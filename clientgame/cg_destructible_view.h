@@ -27,6 +27,12 @@ void CG_KillDestructibleEffect(int handle);
 void CG_MarkDestructibleForRebuild(int localClientNum, int entityNum);
 // Tells the client's vehicle that one of its pieces broke.
 void CG_VehicleDestructiblePieceBroke(int localClientNum, int entityNum, int piece);
+// Traces the entity's display object from start to end: the index of the
+// model it hits first (0 the body), -1 for none.
+int CG_TraceDestructibleDObj(int localClientNum, int entityNum, const Vec3 &start, const Vec3 &end);
+// The skeleton pass before the entity's display object is drawn: its bones
+// that wobble are posed turned by their offsets.
+void CG_DrawDestructibleSkeleton(int localClientNum, int entityNum);
 
 // Stand-in until the client game exists: entity and bone poses are set by tests; effects and notices are recorded.
 enum
@@ -75,6 +81,12 @@ struct CgDestructibleView
     CgDestructibleNotice rebuilds[CG_DESTRUCTIBLE_VIEW_RECORDS];
     int vehicleCount;
     CgDestructibleNotice vehicleNotices[CG_DESTRUCTIBLE_VIEW_RECORDS];
+    int traceHitModel;   // what every trace hits: model index + 1, 0 for nothing
+    int traceCount;
+    Vec3 traceStart;     // of the last trace
+    Vec3 traceEnd;
+    int drawnCount;      // the bone poses the last skeleton pass gave
+    CgDestructibleBonePose drawn[CG_DESTRUCTIBLE_VIEW_RECORDS];
 };
 CgDestructibleView *CG_GetDestructibleView();
 void CG_ResetDestructibleView();

@@ -141,6 +141,20 @@ const CgBoneWobbleEntry *CG_DestructibleBoneWobble(const Destructible *record, u
     return nullptr;
 }
 
+bool CG_DestructibleWobbleBoneAxis(const Destructible *record, uint16_t bone, Axis3 *axis)
+{
+    const CgBoneWobbleEntry *entry = CG_DestructibleBoneWobble(record, bone);
+    if (!entry)
+        return false;
+    // Offsets about forward, left and up are roll, pitch and yaw; the turn
+    // is in the bone's own frame, before its world axes.
+    Axis3 turn, world;
+    AnglesToAxis(Vec3{entry->offset.y, entry->offset.z, entry->offset.x}, turn);
+    MatrixMultiply(turn, *axis, world);
+    *axis = world;
+    return true;
+}
+
 void CG_ResetDestructibleWobble()
 {
     memset(s_rows, 0, sizeof(s_rows));

@@ -1,4 +1,4 @@
-// Stand-in for the client game's entity table, entity tree and destructible damage until the client game exists.
+// Stand-in for the client game's entity table and entity tree until the client game exists.
 #include "clientgame/clientgame.h"
 
 #include <string.h>
@@ -6,7 +6,6 @@
 namespace
 {
 centity cg_physEntities[CG_PHYS_ENTITY_COUNT];
-CgDestructibleDamageLog cg_destructibleDamage;
 
 // Every entity knows its number from the start.
 const bool cg_physEntitiesNumbered = []
@@ -48,31 +47,9 @@ int CG_QueryEntityTree(int localClientNum, CgEntityQuery *query)
     return query->count;
 }
 
-void CG_DestructibleDamage(const float *origin, const float *direction, int amount, int meansOfDeath, int piece,
-                           centity *ent)
-{
-    if (cg_destructibleDamage.count < CG_DESTRUCTIBLE_DAMAGE_RECORDS)
-    {
-        CgDestructibleDamageCall &call = cg_destructibleDamage.calls[cg_destructibleDamage.count];
-        call.origin = Vec3{origin[0], origin[1], origin[2]};
-        call.direction = Vec3{direction[0], direction[1], direction[2]};
-        call.amount = amount;
-        call.meansOfDeath = meansOfDeath;
-        call.piece = piece;
-        call.ent = ent;
-    }
-    ++cg_destructibleDamage.count;
-}
-
-const CgDestructibleDamageLog *CG_GetDestructibleDamageLog()
-{
-    return &cg_destructibleDamage;
-}
-
 void CG_ResetPhysEntities()
 {
     memset(cg_physEntities, 0, sizeof(cg_physEntities));
     for (int n = 0; n < CG_PHYS_ENTITY_COUNT; ++n)
         cg_physEntities[n].number = n;
-    memset(&cg_destructibleDamage, 0, sizeof(cg_destructibleDamage));
 }

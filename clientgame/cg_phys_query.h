@@ -11,7 +11,6 @@ enum
 {
     CG_PHYS_ENTITY_COUNT = 2048,   // below 1024 the game's, then the client-side ones
     CG_INLINE_MODEL_MARKER = 0xFFFFFF,
-    CG_DESTRUCTIBLE_DAMAGE_RECORDS = 32,
 };
 
 // Stand-in for the client game's entities until it exists: the fields the physics query reads, in a table tests fill.
@@ -32,6 +31,9 @@ struct centity
     int poseTrType;      // the pose's trajectory type
     int currentTrType;   // the current state's
     uint8_t linked;      // in the entity tree
+    Vec3 posBase;        // the trajectories' bases
+    Vec3 aposBase;
+    int groundEntityNum;
 };
 
 // The entity of a number (0 to 2047), or null.
@@ -50,26 +52,13 @@ struct CgEntityQuery
 // contents meet the mask, up to the capacity; returns the count.
 int CG_QueryEntityTree(int localClientNum, CgEntityQuery *query);
 
-// Damages the destructible of a client entity.
+// Direct damage to the destructible of a client entity: the piece is the
+// model that a trace of its display object along the direction, from 5
+// units before the point to 5 past it, hits, else the given piece; a burn
+// hurts every piece by a random 1..amount. Entities without a destructible
+// take nothing.
 void CG_DestructibleDamage(const float *origin, const float *direction, int amount, int meansOfDeath, int piece,
                            centity *ent);
 
-// What the stand-in recorded of its damage calls (the first
-// CG_DESTRUCTIBLE_DAMAGE_RECORDS of them; count counts all).
-struct CgDestructibleDamageCall
-{
-    Vec3 origin;
-    Vec3 direction;
-    int amount;
-    int meansOfDeath;
-    int piece;
-    centity *ent;
-};
-struct CgDestructibleDamageLog
-{
-    int count;
-    CgDestructibleDamageCall calls[CG_DESTRUCTIBLE_DAMAGE_RECORDS];
-};
-const CgDestructibleDamageLog *CG_GetDestructibleDamageLog();
-// Unlinks and clears every entity (numbers kept) and empties the log.
+// Unlinks and clears every entity (numbers kept).
 void CG_ResetPhysEntities();

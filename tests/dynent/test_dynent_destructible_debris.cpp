@@ -92,7 +92,8 @@ TEST_F(DestructibleDebrisTest, ABodyThatLaunchesScattersItsDebrisAndThrowsItAlon
     memset(&launch, 0, sizeof(launch));
     launch.count = 1;
     launch.data[0].type = PHYS_CONSTRAINT_LAUNCH;
-    launch.data[0].offset[0] = 10;    // spread along x only
+    launch.data[0].power = 10;           // the scatter's radius on every axis
+    launch.data[0].offset[0] = 500;      // not a scatter
     launch.data[0].shakeScale[1] = 90;   // yaw: thrown along +y whatever the blow
     pieces[0].physConstraint = &launch;
     const Vec3 east = {1, 0, 0};
@@ -103,8 +104,9 @@ TEST_F(DestructibleDebrisTest, ABodyThatLaunchesScattersItsDebrisAndThrowsItAlon
         SCOPED_TRACE(n);
         const Vec3 &origin = Pose(DYNENT_LIST_MODEL, Slot(n)).origin;
         EXPECT_LE(fabsf(origin.x - kLid.x), 10.0f);
-        EXPECT_EQ(kLid.y, origin.y);
-        EXPECT_EQ(kLid.z, origin.z);
+        EXPECT_LE(fabsf(origin.y - kLid.y), 10.0f);
+        EXPECT_LE(fabsf(origin.z - kLid.z), 10.0f);
+        EXPECT_NE(kLid.z, origin.z) << "scattered upwards or downwards too";
         PhysObj *obj = Client(DYNENT_LIST_MODEL, Slot(n)).physObj;
         ASSERT_NE(nullptr, obj);
         EXPECT_GT(obj->body->force[1], 0.0f);

@@ -605,28 +605,37 @@ TEST_F(PhysQueryTest, RemovingAMiddleBodyKeepsItsNeighbours)
 
 TEST_F(PhysQueryTest, ElevenActivationsInAFrameDamageTenAndLeaveTheLockFree)
 {
+    // Each entity's destructible: a body of 1000 that takes bullets at half.
+    DestructiblePiece body = {};
+    body.maxHealth = 1000;
+    body.bulletDamageScale = 0.5f;
+    body.states[0].model = (XModel *)(void *)&body;   // only ever compared
+    DestructibleDef def = {"crate", nullptr, 1, &body, 0};
+    Destructible *records[11];
     for (int i = 0; i < 11; ++i)
     {
         centity *ent = Entity(30 + i);
         ent->origin = V((float)i, 2, 3);
+        ent->destructible = 1;
+        records[i] = CG_AllocDestructible(30 + i, 0);
+        records[i]->def = &def;
+        records[i]->pieceHealth[0] = 1000;
         phys_destructibleActivation.activate(nullptr, (uint32_t)(uintptr_t)ent);
     }
     EXPECT_EQ(PHYS_MAX_DESTRUCTIBLE_ACTIVATIONS, Phys_GetDestructibleQueueCount());
+    CgDestructibleView *view = CG_GetDestructibleView();
+    view->traceCount = 0;
+    view->traceHitModel = 0;   // the trace hits nothing: the body is hit
     Phys_ProcessDestructibleActivations();
-    const CgDestructibleDamageLog *log = CG_GetDestructibleDamageLog();
-    ASSERT_EQ(10, log->count);
-    for (int i = 0; i < 10; ++i)
-    {
-        SCOPED_TRACE(i);
-        const CgDestructibleDamageCall &call = log->calls[i];
-        EXPECT_EQ(CG_GetEntity(0, 30 + i), call.ent);
-        EXPECT_EQ(100, call.amount);
-        EXPECT_EQ(10, call.meansOfDeath);
-        EXPECT_EQ(0, call.piece);
-        EXPECT_FLOAT_EQ((float)i, call.origin.x);
-        EXPECT_FLOAT_EQ(1.0f, call.direction.z);
-        EXPECT_FLOAT_EQ(0.0f, call.direction.x);
-    }
+    // Damage 100 of means 10 (a bullet's scale) at the origin, straight up.
+    EXPECT_EQ(10, view->traceCount);
+    EXPECT_FLOAT_EQ(9.0f, view->traceStart.x);
+    EXPECT_FLOAT_EQ(3.0f - 5.0f, view->traceStart.z);
+    EXPECT_FLOAT_EQ(3.0f + 5.0f, view->traceEnd.z);
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(i < 10 ? 950 : 1000, records[i]->pieceHealth[0]) << i;
+    for (Destructible *record : records)
+        CG_FreeDestructible(record);
     EXPECT_EQ(0, Phys_GetDestructibleQueueCount());
 
     // Another thread can take the queue's lock at once.

@@ -366,3 +366,151 @@ TEST_F(CgDestructibleFxTest, TheDisablePiecesEventNamesTheLabelByItsScriptString
     EXPECT_EQ(2, CG_DestructibleUpdateModels(0, CART, &def, list, 0, &loop));
 }
 }   // namespace
+
+namespace
+{
+class CgDestructibleDirectDamageTest : public CgDestructibleFxTest
+{
+protected:
+    void SetUp() override
+    {
+        CgDestructibleFxTest::SetUp();
+        CG_ResetPhysEntities();
+        pieces[0].bulletDamageScale = 1.0f;
+        pieces[1].bulletDamageScale = 0.5f;
+        pieces[1].explosiveDamageScale = 2.0f;
+        pieces[1].damageSound = nullptr;
+        ent = CG_GetEntity(0, CART);
+        ent->destructible = 1;
+        cart = Cart();
+    }
+    void TearDown() override
+    {
+        CG_ResetPhysEntities();
+        CgDestructibleFxTest::TearDown();
+    }
+    void Hit(int amount, int meansOfDeath, int piece = 0)
+    {
+        const float point[3] = {100, 50, 20}, dir[3] = {0, 3, 0};
+        CG_DestructibleDamage(point, dir, amount, meansOfDeath, piece, ent);
+    }
+    centity *ent = nullptr;
+    Destructible *cart = nullptr;
+};
+
+TEST_F(CgDestructibleDirectDamageTest, TheTraceFiveUnitsEachSideOfThePointFindsThePiece)
+{
+    CgDestructibleView *view = CG_GetDestructibleView();
+    struct Case
+    {
+        int traceHitModel;   // model index + 1, 0 for a miss
+        int amount, meansOfDeath;
+        int bodyHealth, doorHealth;
+    };
+    const Case cases[] = {
+        {2, 40, MOD_PISTOL_BULLET, 100, 80},   // the door's model, at the bullet scale
+        {2, 80, 3 /* grenade */, 100, -1},     // at the explosive scale it is gone
+        {1, 40, MOD_PISTOL_BULLET, 60, 100},   // the body's model
+        {0, 40, MOD_PISTOL_BULLET, 60, 100},   // a miss: the piece asked for, the body
+        {3, 40, MOD_PISTOL_BULLET, 100, 100},  // past the pieces that show a model: nothing
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.traceHitModel);
+        cart->pieceHealth[0] = cart->pieceHealth[1] = 100;
+        view->traceHitModel = c.traceHitModel;
+        view->traceCount = 0;
+        Hit(c.amount, c.meansOfDeath);
+        EXPECT_EQ(1, view->traceCount);
+        EXPECT_TRUE(Near(Vec3{100, 45, 20}, view->traceStart));
+        EXPECT_TRUE(Near(Vec3{100, 55, 20}, view->traceEnd));
+        EXPECT_EQ(c.bodyHealth, cart->pieceHealth[0]);
+        EXPECT_EQ(c.doorHealth, cart->pieceHealth[1]);
+    }
+    // A miss with another piece asked for damages that one.
+    cart->pieceHealth[1] = 100;
+    view->traceHitModel = 0;
+    Hit(40, MOD_PISTOL_BULLET, 1);
+    EXPECT_EQ(80, cart->pieceHealth[1]);
+}
+
+TEST_F(CgDestructibleDirectDamageTest, BurnsHurtEveryPieceAndEntitiesWithoutADestructibleNothing)
+{
+    Hit(10, MOD_BURNED);
+    EXPECT_EQ(0, CG_GetDestructibleView()->traceCount) << "a burn traces nothing";
+    for (int piece = 0; piece < 2; ++piece)
+    {
+        EXPECT_LE(90, cart->pieceHealth[piece]) << piece;
+        EXPECT_GE(99, cart->pieceHealth[piece]) << piece;
+    }
+    // Without the entity's destructible flag, or without a record, nothing.
+    cart->pieceHealth[0] = 100;
+    ent->destructible = 0;
+    Hit(40, MOD_PISTOL_BULLET);
+    EXPECT_EQ(100, cart->pieceHealth[0]);
+    centity *other = CG_GetEntity(0, CART + 1);
+    other->destructible = 1;
+    const float point[3] = {0, 0, 0};
+    CG_DestructibleDamage(point, nullptr, 40, MOD_PISTOL_BULLET, 0, other);
+    EXPECT_EQ(100, cart->pieceHealth[0]);
+}
+
+TEST_F(CgDestructibleFxTest, AClientOnlyDestructibleSpawnsAsAScriptModelWithItsPose)
+{
+    CG_ResetPhysEntities();
+    centity *ent = CG_GetEntity(0, 1500);
+    ent->origin = {10, 20, 30};
+    ent->angles = {0, 45, 0};
+    ent->groundEntityNum = 0;
+    EXPECT_EQ(nullptr, CG_SpawnClientDestructible(0, ent, nullptr));
+    EXPECT_EQ(0, ent->destructible);
+    Destructible *r = CG_SpawnClientDestructible(0, ent, &def);
+    ASSERT_NE(nullptr, r);
+    EXPECT_EQ(r, CG_FindDestructible(1500, 0));
+    EXPECT_EQ(1500, r->entityNum);
+    EXPECT_EQ(&def, r->def);
+    EXPECT_EQ(1, g_clientDestructibles.inUseCount);
+    EXPECT_TRUE(Near(ent->origin, ent->posBase));
+    EXPECT_TRUE(Near(ent->angles, ent->aposBase));
+    EXPECT_EQ(6, ent->eType);
+    EXPECT_NE(0, ent->destructible);
+    EXPECT_EQ(1023, ent->groundEntityNum);
+    // Spawned again, it keeps its one record.
+    EXPECT_EQ(r, CG_SpawnClientDestructible(0, ent, &def));
+    EXPECT_EQ(1, g_clientDestructibles.inUseCount);
+    CG_ResetPhysEntities();
+}
+
+TEST_F(CgDestructibleFxTest, TheSkeletonPassTurnsAWobblingBoneByItsOffsets)
+{
+    // Only the gain about the bone's up axis: a bullet from the east turns
+    // the door about up (a yaw) by 70 degrees a second.
+    pieces[1].physConstraint = Shake({0, 0, 1}, 0, 0);
+    pieces[1].damageSound = nullptr;
+    Destructible *r = Cart();
+    const uint16_t tagLid = Scr_InternString("tag_lid", SCRIPTINSTANCE_SERVER, 0);
+    CgDestructibleView *view = CG_GetDestructibleView();
+    const Axis3 lidAxis = {{{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}};
+    view->bones[view->boneCount++] = {CART, tagLid, {0, 0, 0}, lidAxis};
+    CG_DrawDestructibleSkeleton(0, CART);
+    ASSERT_EQ(2, view->drawnCount);
+    EXPECT_TRUE(Near(Vec3{1, 0, 0}, view->drawn[0].axis[0])) << "at rest before any hit";
+    const Vec3 east = {1, 0, 0};
+    CG_DestructiblePieceDamage(r, 1, 1, MOD_PISTOL_BULLET, false, 0, &kDoorBone, &east);
+    CG_DestructibleFrame(50);
+    const CgBoneWobbleEntry *entry = CG_DestructibleBoneWobble(r, pieces[1].attachBone);
+    ASSERT_NE(nullptr, entry);
+    ASSERT_NEAR(-50 * 1.4f * 0.05f, entry->offset.z, 1e-4f);
+    CG_DrawDestructibleSkeleton(0, CART);
+    ASSERT_EQ(2, view->drawnCount);
+    const float yaw = entry->offset.z * 3.14159265f / 180.0f;
+    EXPECT_EQ(pieces[1].attachBone, view->drawn[0].bone);
+    EXPECT_TRUE(Near(Vec3{cosf(yaw), sinf(yaw), 0}, view->drawn[0].axis[0]));
+    EXPECT_TRUE(Near(Vec3{-sinf(yaw), cosf(yaw), 0}, view->drawn[0].axis[1]));
+    EXPECT_TRUE(Near(Vec3{0, 0, 1}, view->drawn[0].axis[2]));
+    EXPECT_TRUE(Near(kDoorBone, view->drawn[0].origin));
+    // The bone that does not wobble is drawn as it stands.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(Near(lidAxis[i], view->drawn[1].axis[i])) << i;
+}
+}   // namespace
