@@ -1,16 +1,18 @@
-// Technique files read through the real loader against one plain tokenizer
+// Technique files parsed by the real loader against one plain tokenizer
 // pass (Com_Parse) over the same texts: 64 generated techniques of four
 // passes each, every pass binding its shaders' parameters one by one, with
 // comments, vertex mappings and a declTypes block. The shaders are warm (in
 // the registry) and the state map registered, so the loader's time is the
-// parse, the argument checks and the constant tables it reads. The paired
-// case times both per iteration and reports the loader's speed over the
-// tokenizer's: "loadOverTokenizer" with the loader's file reads, and
-// "parseOverTokenizer" without them (the load less a read of the same files,
-// which the search path's probes dominate under Wine; aim: at least 0.5).
-// Included by a
-// benchmark program; the case starts its own file system over a tree of its
-// own and shuts it down again, so other cases of that program start theirs.
+// parse, the argument checks and the constant tables it reads. Both sides
+// read the same texts from memory and are timed in paired rounds (which goes
+// first alternates); each side's result is checked: the tokenizer's token
+// count, and the loader's records against those the files loaded into. The
+// case reports the median of the rounds' ratios of the loader's speed over
+// the tokenizer's, "parseOverTokenizer" (aim: at least 0.5), and the load
+// with its file reads apart ("load_KBps": the search path's probes dominate
+// it under Wine). Included by a benchmark program; the case starts its own
+// file system over a tree of its own and shuts it down again, so other cases
+// of that program start theirs.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -134,6 +136,9 @@ struct Environment
     std::string root;
     std::vector<std::string> texts;
     size_t bytes = 0;
+    size_t tokens = 0;                 // what the tokenizer finds in the texts
+    std::vector<uint32_t> signatures;   // of the records the files loaded into
+    std::vector<MaterialTechnique *> parsed;
 };
 
 inline Environment &Env()
@@ -193,51 +198,31 @@ inline void ClearRegistries()
     Material_ClearShaderLibrary();
 }
 
-// A fresh hunk with the shaders registered and the state map loaded: every
-// technique loaded once.
-inline bool StartRound()
+// What a technique record holds, as one checksum: its flags, and per pass
+// the shared records it points at, the argument groups and the arguments.
+inline uint32_t Signature(const MaterialTechnique *technique)
 {
-    ClearRegistries();
-    Com_InitHunkMemoryOfSize(16 << 20);
-    R_LoadShaderLibrary();
-    for (int t = 0; t < TECHNIQUE_FILES; ++t)
-        if (!Material_LoadTechnique(TechniqueName(t).c_str(), 1))
-            return false;
-    return true;
-}
-
-inline double SecondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-inline double LoadAll()
-{
-    auto start = std::chrono::steady_clock::now();
-    for (int t = 0; t < TECHNIQUE_FILES; ++t)
-        if (!Material_LoadTechnique(TechniqueName(t).c_str(), 1))
-            abort();
-    return SecondsSince(start);
-}
-
-// What the loader's read of the files costs alone (the search path's probes
-// dominate it under Wine).
-inline double ReadAll()
-{
-    auto start = std::chrono::steady_clock::now();
-    for (int t = 0; t < TECHNIQUE_FILES; ++t)
+    if (!technique)
+        return 0;
+    uint32_t crc = Com_Crc32(0, &technique->flags, sizeof(technique->flags));
+    crc = Com_Crc32(crc, &technique->passCount, sizeof(technique->passCount));
+    for (int p = 0; p < technique->passCount; ++p)
     {
-        void *buffer = nullptr;
-        if (FS_ReadFile(("techniques/" + TechniqueName(t) + ".tech").c_str(), &buffer) < 0)
-            abort();
-        FS_FreeFile(buffer);
+        const MaterialPass &pass = technique->passArray[p];
+        const void *shared[] = {pass.vertexDecl, pass.vertexShader, pass.pixelShader,
+                                Material_TechniqueStateMap(technique, p)};
+        crc = Com_Crc32(crc, shared, sizeof(shared));
+        const uint8_t counts[] = {pass.perPrimArgCount, pass.perObjArgCount, pass.stableArgCount,
+                                  pass.customSamplerFlags};
+        crc = Com_Crc32(crc, counts, sizeof(counts));
+        int argCount = pass.perPrimArgCount + pass.perObjArgCount + pass.stableArgCount;
+        crc = Com_Crc32(crc, pass.args, (int)(sizeof(MaterialShaderArgument) * argCount));
     }
-    return SecondsSince(start);
+    return crc;
 }
 
-inline double TokenizeAll()
+inline size_t CountTokens()
 {
-    auto start = std::chrono::steady_clock::now();
     size_t tokens = 0;
     for (const std::string &text : Env().texts)
     {
@@ -249,17 +234,76 @@ inline double TokenizeAll()
             ++tokens;
         Com_EndParseSession();
     }
-    benchmark::DoNotOptimize(tokens);
+    return tokens;
+}
+
+// A fresh hunk with the shaders registered and the state map loaded: every
+// technique loaded once from its file, which gives the records each round
+// must build again.
+inline bool StartRound()
+{
+    Environment &env = Env();
+    ClearRegistries();
+    Com_InitHunkMemoryOfSize(16 << 20);
+    R_LoadShaderLibrary();
+    env.signatures.clear();
+    for (int t = 0; t < TECHNIQUE_FILES; ++t)
+    {
+        MaterialTechnique *technique = Material_LoadTechnique(TechniqueName(t).c_str(), 1);
+        if (!technique)
+            return false;
+        env.signatures.push_back(Signature(technique));
+    }
+    env.tokens = CountTokens();
+    return true;
+}
+
+inline double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The loader with its file reads.
+inline double LoadAll()
+{
+    auto start = std::chrono::steady_clock::now();
+    for (int t = 0; t < TECHNIQUE_FILES; ++t)
+        if (!Material_LoadTechnique(TechniqueName(t).c_str(), 1))
+            abort();
     return SecondsSince(start);
+}
+
+// The loader's parse of the texts the tokenizer reads; the records are
+// checked after the timing.
+inline void ParseAll()
+{
+    Environment &env = Env();
+    env.parsed.clear();
+    for (int t = 0; t < TECHNIQUE_FILES; ++t)
+        env.parsed.push_back(Material_ParseTechniqueText(TechniqueName(t).c_str(), env.texts[t].c_str(), 1));
+}
+
+inline bool ParsedAsLoaded()
+{
+    const Environment &env = Env();
+    if (env.parsed.size() != env.signatures.size())
+        return false;
+    for (size_t t = 0; t < env.parsed.size(); ++t)
+        if (!env.parsed[t] || Signature(env.parsed[t]) != env.signatures[t])
+            return false;
+    return true;
 }
 }   // namespace benchtechparse
 
-// Each iteration: a warm round of all 64 techniques through the loader, a
-// read of their files, and the tokenizer over the same texts.
+// Each iteration: one paired round of the loader's parse and the tokenizer
+// over the same texts, then the load with its file reads, then a fresh start
+// (untimed).
 inline void BM_TechniqueParseOverTokenizer(benchmark::State &state)
 {
     using namespace benchtechparse;
     StartEnvironment();
+    Environment &env = Env();
+    env.parsed.reserve(TECHNIQUE_FILES);
     if (!StartRound())
     {
         state.SkipWithError("a generated technique did not load");
@@ -267,36 +311,40 @@ inline void BM_TechniqueParseOverTokenizer(benchmark::State &state)
         FS_Shutdown();
         return;
     }
-    double loadSeconds = 0, readSeconds = 0, tokenSeconds = 0;
-    int rounds = 0;
+    std::vector<double> ratios, parseKBps, tokenKBps, loadKBps;
+    const double kb = (double)env.bytes / 1024.0;
+    bool same = true;
+    int round = 0;
     for (auto _ : state)
     {
-        double load = LoadAll();
-        double read = ReadAll();
-        double tokens = TokenizeAll();
-        loadSeconds += load;
-        readSeconds += read;
-        tokenSeconds += tokens;
-        ++rounds;
-        state.SetIterationTime(load);
+        double parseSeconds = 0, tokenSeconds = 0;
+        size_t tokens = 0;
+        BenchTimePairedRound(
+            round++, [] { ParseAll(); }, [&] { tokens = CountTokens(); }, &parseSeconds, &tokenSeconds);
+        same = same && tokens == env.tokens && ParsedAsLoaded();
+        double loadSeconds = LoadAll();
+        state.SetIterationTime(parseSeconds);
+        ratios.push_back(tokenSeconds / parseSeconds);
+        parseKBps.push_back(kb / parseSeconds);
+        tokenKBps.push_back(kb / tokenSeconds);
+        loadKBps.push_back(kb / loadSeconds);
         state.PauseTiming();
-        StartRound();
+        same = StartRound() && same;
         state.ResumeTiming();
     }
-    double kb = (double)Env().bytes / 1024.0 * rounds;
-    double parseSeconds = loadSeconds - readSeconds;
-    if (parseSeconds < 1e-6)
-        parseSeconds = 1e-6;
-    state.counters["load_KBps"] = kb / loadSeconds;
-    state.counters["parse_KBps"] = kb / parseSeconds;
-    state.counters["tokenizer_KBps"] = kb / tokenSeconds;
-    state.counters["loadOverTokenizer"] = tokenSeconds / loadSeconds;
-    state.counters["parseOverTokenizer"] = tokenSeconds / parseSeconds;
+    if (!same)
+        state.SkipWithError("a round's records or tokens differ from the files' own");
+    const double median = BenchMedian(ratios);
+    state.counters["parse_KBps"] = BenchMedian(parseKBps);
+    state.counters["tokenizer_KBps"] = BenchMedian(tokenKBps);
+    state.counters["load_KBps"] = BenchMedian(loadKBps);
+    state.counters["parseOverTokenizer"] = median;
+    BenchLabelAim(state, "parse/tokenizer", median, 0.5, false, 2);
     printf("technique parsing: %.0f KB/s (%.0f KB/s with the file reads), tokenizer %.0f KB/s, ratio %.3f "
            "(aim: at least 0.5)\n",
-           kb / parseSeconds, kb / loadSeconds, kb / tokenSeconds, tokenSeconds / parseSeconds);
+           BenchMedian(parseKBps), BenchMedian(loadKBps), BenchMedian(tokenKBps), median);
     ClearRegistries();
     Com_ReleaseHunkMemory();
     FS_Shutdown();
 }
-BENCHMARK(BM_TechniqueParseOverTokenizer)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(BM_TechniqueParseOverTokenizer)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);

@@ -305,29 +305,17 @@ const StateMap *Material_TechniqueStateMap(const MaterialTechnique *technique, i
     return stateMaps[passIndex];
 }
 
-MaterialTechnique *Material_LoadTechnique(const char *name, int renderer)
+namespace
 {
-    // A name too long for a game path is not a file there (the file system
-    // would end the program on it).
-    char path[128];
-    if (Com_sprintf(path, sizeof(path), "techniques/%s.tech", name) < 0)
-    {
-        Com_PrintError(CON_CHANNEL_GFX, "Couldn't open technique '%s'\n", name);
-        return nullptr;
-    }
-    void *buffer = nullptr;
-    if (FS_ReadFile(path, &buffer) < 0 || !buffer)
-    {
-        Com_PrintError(CON_CHANNEL_GFX, "Couldn't open technique '%s'\n", name);
-        return nullptr;
-    }
-
+// The text of "techniques/<name>.tech" (path names the parse session).
+MaterialTechnique *ParseTechnique(const char *name, const char *path, const char *source, int renderer)
+{
     MaterialPass passes[MATERIAL_MAX_PASSES];
     StateMap *stateMaps[MATERIAL_MAX_PASSES] = {};
     uint16_t flags = 0;
     int passCount = 0;
     bool ok = true;
-    const char *text = (const char *)buffer;
+    const char *text = source;
     Com_BeginParseSession(path);
     Com_SetParseErrorPrefix("^1ERROR: ");
     Com_SetParseWarningPrefix("^1ERROR: ");
@@ -359,7 +347,6 @@ MaterialTechnique *Material_LoadTechnique(const char *name, int renderer)
         ok = false;
     }
     Com_EndParseSession();
-    FS_FreeFile(buffer);
     if (!ok)
         return nullptr;
 
@@ -377,4 +364,37 @@ MaterialTechnique *Material_LoadTechnique(const char *name, int renderer)
     technique->passCount = (uint16_t)passCount;
     memcpy(technique->passArray, passes, sizeof(MaterialPass) * passCount);
     return technique;
+}
+}   // namespace
+
+MaterialTechnique *Material_LoadTechnique(const char *name, int renderer)
+{
+    // A name too long for a game path is not a file there (the file system
+    // would end the program on it).
+    char path[128];
+    if (Com_sprintf(path, sizeof(path), "techniques/%s.tech", name) < 0)
+    {
+        Com_PrintError(CON_CHANNEL_GFX, "Couldn't open technique '%s'\n", name);
+        return nullptr;
+    }
+    void *buffer = nullptr;
+    if (FS_ReadFile(path, &buffer) < 0 || !buffer)
+    {
+        Com_PrintError(CON_CHANNEL_GFX, "Couldn't open technique '%s'\n", name);
+        return nullptr;
+    }
+    MaterialTechnique *technique = ParseTechnique(name, path, (const char *)buffer, renderer);
+    FS_FreeFile(buffer);
+    return technique;
+}
+
+MaterialTechnique *Material_ParseTechniqueText(const char *name, const char *text, int renderer)
+{
+    char path[128];
+    if (Com_sprintf(path, sizeof(path), "techniques/%s.tech", name) < 0)
+    {
+        Com_PrintError(CON_CHANNEL_GFX, "Couldn't open technique '%s'\n", name);
+        return nullptr;
+    }
+    return ParseTechnique(name, path, text, renderer);
 }

@@ -125,6 +125,10 @@ int Material_ArgumentFrequency(const MaterialShaderArgument *arg);
 // The technique flags an argument of a pass raises.
 uint16_t Material_ArgumentTechniqueFlags(const MaterialShaderArgument *arg);
 
+// A technique from the text of its file (what Material_LoadTechnique does
+// once it has read "techniques/<name>.tech"); null after printing why not.
+MaterialTechnique *Material_ParseTechniqueText(const char *name, const char *text, int renderer);
+
 // The state map a loose technique's pass named (techniques from zones carry
 // none: their materials hold the finished state words).
 const StateMap *Material_TechniqueStateMap(const MaterialTechnique *technique, int passIndex);
