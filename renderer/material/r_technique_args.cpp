@@ -5,7 +5,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "core/com_checksum.h"
 #include "core/com_error.h"
 #include "core/com_parse.h"
 #include "core/com_print.h"
@@ -74,7 +73,7 @@ bool ReadParams(ID3DXConstantTable *table, ParamTable *params)
             return false;
         }
         for (int i = 0; i < params->count; ++i)
-            if (strcmp(params->rows[i].name, desc.Name) == 0 && params->rows[i].kind != kind)
+            if (Material_TokenIs(params->rows[i].name, desc.Name) && params->rows[i].kind != kind)
                 Com_Error(ERR_DROP, ERR_LITERAL_MARKER "param type changed from %i to %i", params->rows[i].kind, kind);
         if (params->count + (int)desc.RegisterCount > SHADER_MAX_PARAM_ROWS)
         {
@@ -96,11 +95,26 @@ bool ReadParams(ID3DXConstantTable *table, ParamTable *params)
     return true;
 }
 
-// The first row of a parameter, or -1.
+// Whether a row names the statement's parameter: the statement's name is
+// read as at most NAME_CHARS - 1 characters.
+bool SameName(const char *row, const char *name)
+{
+    for (int i = 0; i < NAME_CHARS - 1; ++i)
+    {
+        if (row[i] != name[i])
+            return false;
+        if (!row[i])
+            return true;
+    }
+    return !row[NAME_CHARS - 1];
+}
+
+// The first row of a parameter, or -1 (the rows of a parameter follow its
+// first one).
 int FindParam(const ParamTable *params, const char *name)
 {
-    for (int i = 0; i < params->count; ++i)
-        if (strcmp(params->rows[i].name, name) == 0)
+    for (int i = 0; i < params->count; i += params->rows[i].paramRowCount)
+        if (SameName(params->rows[i].name, name))
             return i;
     return -1;
 }
@@ -150,9 +164,8 @@ bool ReadSemantics(const DWORD *program, bool inputs, bool skipPositionAndFog, u
 bool ParseInt(const char **text, int *value)
 {
     const char *token = Com_Parse(text);
-    char *end = nullptr;
-    long parsed = strtol(token, &end, 10);
-    if (!*token || *end || parsed < -0x10000 || parsed > 0x10000)
+    long parsed;
+    if (!Material_ParseLongToken(token, &parsed) || parsed < -0x10000 || parsed > 0x10000)
     {
         Com_ParsePrintError("expected an integer but found '%s'\n", token);
         return false;
@@ -218,15 +231,16 @@ const CodeSourceName *ParseCodeSourceName(const char **text, const CodeSourceTab
 
 bool ParseSource(const char **text, bool samplerParam, ArgumentSource *source)
 {
-    char keyword[NAME_CHARS];
-    I_strncpyz(keyword, Com_Parse(text), sizeof(keyword));
+    // Every use of the keyword comes before the next token replaces it;
+    // messages print it as a name of at most NAME_CHARS - 1 characters.
+    const char *keyword = Com_Parse(text);
     source->firstRow = 0;
     source->rowCount = 1;
     source->stretches = false;
     source->isMatrix = false;
     source->index = 0;
     source->name[0] = 0;
-    if (strcmp(keyword, "material") == 0)
+    if (Material_TokenIs(keyword, "material"))
     {
         if (!Match(text, "."))
             return false;
@@ -242,9 +256,9 @@ bool ParseSource(const char **text, bool samplerParam, ArgumentSource *source)
     }
     if (samplerParam)
     {
-        if (strcmp(keyword, "sampler") != 0)
+        if (!Material_TokenIs(keyword, "sampler"))
         {
-            Com_ParsePrintError("a sampler needs a 'sampler' or 'material' source, not '%s'\n", keyword);
+            Com_ParsePrintError("a sampler needs a 'sampler' or 'material' source, not '%.255s'\n", keyword);
             return false;
         }
         const CodeSourceName *entry = ParseCodeSourceName(text, &g_codeTextureSources, "code texture");
@@ -254,7 +268,7 @@ bool ParseSource(const char **text, bool samplerParam, ArgumentSource *source)
         source->index = entry->index;
         return true;
     }
-    if (strcmp(keyword, "constant") == 0)
+    if (Material_TokenIs(keyword, "constant"))
     {
         const CodeSourceName *entry = ParseCodeSourceName(text, &g_codeConstantSources, "code constant");
         if (!entry)
@@ -267,7 +281,7 @@ bool ParseSource(const char **text, bool samplerParam, ArgumentSource *source)
         if (!Material_NextTokenMayBe(*text, '['))
             return true;
         const char *token = Com_Parse(text);
-        if (strcmp(token, "[") != 0)
+        if (!Material_TokenIs(token, "["))
         {
             Com_UngetToken();
             return true;
@@ -285,7 +299,8 @@ bool ParseSource(const char **text, bool samplerParam, ArgumentSource *source)
         source->stretches = false;
         return Match(text, "]");
     }
-    if (strncmp(keyword, "float", 5) == 0 && keyword[5] >= '1' && keyword[5] <= '4' && !keyword[6])
+    if (keyword[0] == 'f' && strncmp(keyword, "float", 5) == 0 && keyword[5] >= '1' && keyword[5] <= '4' &&
+        !keyword[6])
     {
         int count = keyword[5] - '0';
         source->kind = ArgumentSource::LITERAL;
@@ -298,9 +313,7 @@ bool ParseSource(const char **text, bool samplerParam, ArgumentSource *source)
             if (i > 0 && !Match(text, ","))
                 return false;
             const char *token = Com_Parse(text);
-            char *end = nullptr;
-            source->literal[i] = strtof(token, &end);
-            if (!*token || *end)
+            if (!Material_ParseFloatToken(token, &source->literal[i]))
             {
                 Com_ParsePrintError("expected a number but found '%s'\n", token);
                 return false;
@@ -308,7 +321,7 @@ bool ParseSource(const char **text, bool samplerParam, ArgumentSource *source)
         }
         return Match(text, ")");
     }
-    Com_ParsePrintError("a constant needs a 'float1' to 'float4', 'constant' or 'material' source, not '%s'\n",
+    Com_ParsePrintError("a constant needs a 'float1' to 'float4', 'constant' or 'material' source, not '%.255s'\n",
                         keyword);
     return false;
 }
@@ -338,7 +351,7 @@ bool AddArgument(BlockContext *ctx, const ShaderParamRow &row, const MaterialSha
             return false;
         }
         const char *owner = list->vertexRegisterOwner[row.reg];
-        if (owner && strcmp(owner, row.name) != 0)
+        if (owner && !Material_TokenIs(owner, row.name))
         {
             Com_ParsePrintError("Vertex register collision at index %d in '%s' between '%s' and '%s'\n", (int)row.reg,
                                 ctx->shaderName, owner, row.name);
@@ -439,13 +452,12 @@ bool AssignRows(BlockContext *ctx, ShaderParamRow *rows, int count, const Argume
 // One "parameter [rows] = source ;" statement, the parameter's name read.
 bool ParseStatement(const char **text, BlockContext *ctx, const char *paramName)
 {
-    char name[NAME_CHARS];
-    I_strncpyz(name, paramName, sizeof(name));
-    int first = FindParam(&g_params, name);
+    // Looked up before the next token replaces the name.
+    int first = FindParam(&g_params, paramName);
     const char *token = Com_Parse(text);
     if (first < 0)
     {
-        if (strcmp(token, "=") == 0)
+        if (Material_TokenIs(token, "="))
         {
             // A parameter the compiler left out of the shader: nothing to bind.
             Com_SkipRestOfLine(text);
@@ -457,7 +469,7 @@ bool ParseStatement(const char **text, BlockContext *ctx, const char *paramName)
     int paramRows = g_params.rows[first].paramRowCount;
     int rowFirst = 0;
     int rowCount = paramRows;
-    if (strcmp(token, "[") == 0)
+    if (Material_TokenIs(token, "["))
     {
         if (!ParseInt(text, &rowFirst))
             return false;
@@ -468,7 +480,7 @@ bool ParseStatement(const char **text, BlockContext *ctx, const char *paramName)
         }
         rowCount = 1;
         token = Com_Parse(text);
-        if (strcmp(token, ",") == 0)
+        if (Material_TokenIs(token, ","))
         {
             int rowLast;
             if (!ParseInt(text, &rowLast))
@@ -481,14 +493,14 @@ bool ParseStatement(const char **text, BlockContext *ctx, const char *paramName)
             rowCount = rowLast - rowFirst + 1;
             token = Com_Parse(text);
         }
-        if (strcmp(token, "]") != 0)
+        if (!Material_TokenIs(token, "]"))
         {
             Com_ParsePrintError("MatchToken: got '%s', expected '%s'\n", token, "]");
             return false;
         }
         token = Com_Parse(text);
     }
-    if (strcmp(token, "=") != 0)
+    if (!Material_TokenIs(token, "="))
     {
         Com_ParsePrintError("MatchToken: got '%s', expected '%s'\n", token, "=");
         return false;
@@ -500,7 +512,7 @@ bool ParseStatement(const char **text, BlockContext *ctx, const char *paramName)
         return false;
     if (!ctx->isPixelShader && IsSamplerKind(g_params.rows[first].kind))
     {
-        Com_ParsePrintError("vertex shader sampler '%s' can't be bound\n", name);
+        Com_ParsePrintError("vertex shader sampler '%s' can't be bound\n", g_params.rows[first].name);
         return false;
     }
     return AssignRows(ctx, &g_params.rows[first + rowFirst], rowCount, source);
@@ -577,12 +589,17 @@ bool AssignDefaults(BlockContext *ctx)
     return true;
 }
 
-// What was read of each program, by the checksum and size of its code.
+// What was read of each program, by its code: the code is kept, so that a
+// program is known again by comparing it whole (a checksum would be as
+// costly to take, and could match another program). Each entry remembers
+// where its code was last found and is tried there first: registered
+// shaders keep their code in place, so most statements find theirs at once.
 struct ShaderInfoEntry
 {
-    uint32_t crc;
+    const uint32_t *program;   // where the code was last found
     uint32_t byteSize;
     bool isPixelShader;
+    int firstCodeWord;
     int firstRow;
     int rowCount;
     uint8_t inputs[SHADER_MAX_SEMANTICS];
@@ -596,6 +613,7 @@ enum
     INFO_CACHE_ENTRIES = 512,
     INFO_CACHE_ROWS = 8192,
     INFO_CACHE_NAME_BYTES = 128 * 1024,
+    INFO_CACHE_CODE_WORDS = 256 * 1024,
 };
 
 struct ShaderInfoCache
@@ -606,45 +624,73 @@ struct ShaderInfoCache
     int rowCount;
     char names[INFO_CACHE_NAME_BYTES];
     int nameBytes;
+    uint32_t code[INFO_CACHE_CODE_WORDS];
+    int codeWords;
 };
 ShaderInfoCache g_infoCache;
 
-// On a hit the parameter rows and semantics are as the first read left them.
-bool FindShaderInfo(uint32_t crc, uint32_t byteSize, bool isPixelShader, ShaderStatementInfo *info)
+// Every word compared, with no early exit: the loop stays simple enough to
+// run several words at a time, and a mismatch is rare.
+bool SameCode(const uint32_t *a, const uint32_t *b, uint32_t words)
 {
-    for (int i = 0; i < g_infoCache.entryCount; ++i)
-    {
-        const ShaderInfoEntry &entry = g_infoCache.entries[i];
-        if (entry.crc != crc || entry.byteSize != byteSize || entry.isPixelShader != isPixelShader)
-            continue;
-        memcpy(g_params.rows, &g_infoCache.rows[entry.firstRow], sizeof(ShaderParamRow) * entry.rowCount);
-        g_params.count = entry.rowCount;
-        memcpy(info->inputs, entry.inputs, sizeof(info->inputs));
-        info->inputCount = entry.inputCount;
-        memcpy(info->outputs, entry.outputs, sizeof(info->outputs));
-        info->outputCount = entry.outputCount;
-        return true;
-    }
-    return false;
+    uint32_t difference = 0;
+    for (uint32_t i = 0; i < words; ++i)
+        difference |= a[i] ^ b[i];
+    return difference == 0;
+}
+
+bool EntryHolds(const ShaderInfoEntry &entry, const uint32_t *program, uint32_t byteSize, bool isPixelShader)
+{
+    return entry.byteSize == byteSize && entry.isPixelShader == isPixelShader &&
+           SameCode(&g_infoCache.code[entry.firstCodeWord], program, byteSize / 4);
+}
+
+// On a hit the parameter rows and semantics are as the first read left them.
+bool FindShaderInfo(const uint32_t *program, uint32_t byteSize, bool isPixelShader, ShaderStatementInfo *info)
+{
+    int found = -1;
+    for (int i = 0; i < g_infoCache.entryCount && found < 0; ++i)
+        if (g_infoCache.entries[i].program == program && EntryHolds(g_infoCache.entries[i], program, byteSize, isPixelShader))
+            found = i;
+    // The same code elsewhere (another record, or a record made anew).
+    for (int i = 0; i < g_infoCache.entryCount && found < 0; ++i)
+        if (EntryHolds(g_infoCache.entries[i], program, byteSize, isPixelShader))
+            found = i;
+    if (found < 0)
+        return false;
+    ShaderInfoEntry &entry = g_infoCache.entries[found];
+    entry.program = program;
+    memcpy(g_params.rows, &g_infoCache.rows[entry.firstRow], sizeof(ShaderParamRow) * entry.rowCount);
+    g_params.count = entry.rowCount;
+    memcpy(info->inputs, entry.inputs, sizeof(info->inputs));
+    info->inputCount = entry.inputCount;
+    memcpy(info->outputs, entry.outputs, sizeof(info->outputs));
+    info->outputCount = entry.outputCount;
+    return true;
 }
 
 // Keeps what was read (the rows then name the cache's copies); false when it
 // does not fit even an emptied cache.
-bool StoreShaderInfo(uint32_t crc, uint32_t byteSize, bool isPixelShader, const ShaderStatementInfo *info)
+bool StoreShaderInfo(const uint32_t *program, uint32_t byteSize, bool isPixelShader, const ShaderStatementInfo *info)
 {
     int nameBytes = 0;
     for (int i = 0; i < g_params.count; ++i)
         if (i == 0 || g_params.rows[i].name != g_params.rows[i - 1].name)
             nameBytes += (int)strlen(g_params.rows[i].name) + 1;
-    if (g_params.count > INFO_CACHE_ROWS || nameBytes > INFO_CACHE_NAME_BYTES)
+    int codeWords = (int)(byteSize / 4);
+    if (g_params.count > INFO_CACHE_ROWS || nameBytes > INFO_CACHE_NAME_BYTES || codeWords > INFO_CACHE_CODE_WORDS)
         return false;
     if (g_infoCache.entryCount == INFO_CACHE_ENTRIES || g_infoCache.rowCount + g_params.count > INFO_CACHE_ROWS ||
-        g_infoCache.nameBytes + nameBytes > INFO_CACHE_NAME_BYTES)
+        g_infoCache.nameBytes + nameBytes > INFO_CACHE_NAME_BYTES ||
+        g_infoCache.codeWords + codeWords > INFO_CACHE_CODE_WORDS)
         Material_ClearShaderInfoCache();
     ShaderInfoEntry &entry = g_infoCache.entries[g_infoCache.entryCount++];
-    entry.crc = crc;
+    entry.program = program;
     entry.byteSize = byteSize;
     entry.isPixelShader = isPixelShader;
+    entry.firstCodeWord = g_infoCache.codeWords;
+    memcpy(&g_infoCache.code[g_infoCache.codeWords], program, (size_t)codeWords * 4);
+    g_infoCache.codeWords += codeWords;
     entry.firstRow = g_infoCache.rowCount;
     entry.rowCount = g_params.count;
     memcpy(entry.inputs, info->inputs, sizeof(entry.inputs));
@@ -675,6 +721,7 @@ void Material_ClearShaderInfoCache()
     g_infoCache.entryCount = 0;
     g_infoCache.rowCount = 0;
     g_infoCache.nameBytes = 0;
+    g_infoCache.codeWords = 0;
 }
 
 namespace
@@ -760,6 +807,105 @@ uint16_t Material_ArgumentTechniqueFlags(const MaterialShaderArgument *arg)
     return 0;
 }
 
+namespace
+{
+// The digits of a plain decimal ("-12", "0.25", ".5", "3."): false for any
+// other text, and for one whose digits or fraction this does not convert
+// exactly (the callers then ask the C library).
+struct PlainDecimal
+{
+    bool negative;
+    bool point;
+    uint32_t digits;   // the number without its point, below 2^24
+    int fractionDigits;
+};
+
+bool ReadPlainDecimal(const char *token, PlainDecimal *decimal)
+{
+    const char *p = token;
+    decimal->negative = *p == '-';
+    if (decimal->negative)
+        ++p;
+    uint32_t digits = 0;
+    int count = 0, fraction = 0;
+    bool point = false;
+    for (; *p; ++p)
+    {
+        if (*p == '.' && !point)
+        {
+            point = true;
+            continue;
+        }
+        if (*p < '0' || *p > '9')
+            return false;
+        digits = digits * 10 + (uint32_t)(*p - '0');
+        if (digits >= (1u << 24) || ++count > 10)
+            return false;
+        if (point)
+            ++fraction;
+    }
+    if (!count)
+        return false;
+    decimal->point = point;
+    decimal->digits = digits;
+    decimal->fractionDigits = fraction;
+    return true;
+}
+}   // namespace
+
+bool Material_ParseLongToken(const char *token, long *value)
+{
+    PlainDecimal decimal;
+    if (ReadPlainDecimal(token, &decimal) && !decimal.point)
+    {
+        *value = decimal.negative ? -(long)decimal.digits : (long)decimal.digits;
+        return true;
+    }
+    char *end = nullptr;
+    *value = strtol(token, &end, 10);
+    return *token && !*end;
+}
+
+bool Material_ParseFloatToken(const char *token, float *value)
+{
+    PlainDecimal decimal;
+    if (ReadPlainDecimal(token, &decimal))
+    {
+        // Both operands are exact floats (below 2^24, and 10^10 = 2^10 * 5^10
+        // with 5^10 below 2^24), so the one rounding of the division is the
+        // rounding of the decimal's own value, as strtof gives it.
+        static const float kPowers[11] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+        float magnitude = (float)decimal.digits / kPowers[decimal.fractionDigits];
+        *value = decimal.negative ? -magnitude : magnitude;
+        return true;
+    }
+    char *end = nullptr;
+    *value = strtof(token, &end);
+    return *token && !*end;
+}
+
+bool Material_ParseShaderVersion(const char *token, uint8_t *version)
+{
+    // "d", "dd", "d.d" or "dd.d" in tenths; within 1 to 25 the double's
+    // error never moves the rounded byte.
+    PlainDecimal decimal;
+    if (ReadPlainDecimal(token, &decimal) && !decimal.negative && decimal.fractionDigits <= 1 &&
+        decimal.digits < 1000)
+    {
+        uint32_t tenths = decimal.fractionDigits ? decimal.digits : decimal.digits * 10;
+        if (tenths < 10 || tenths > 250)
+            return false;
+        *version = (uint8_t)tenths;
+        return true;
+    }
+    char *end = nullptr;
+    double value = strtod(token, &end);
+    if (!*token || *end || value < 1.0 || value > 25.0)
+        return false;
+    *version = (uint8_t)(value * 10.0 + 0.5);
+    return true;
+}
+
 bool Material_ParseShaderStatement(const char **text, int renderer, bool isPixelShader, void **outShader,
                                    ShaderStatementInfo *info, PassArgumentList *list, uint16_t *techniqueFlags)
 {
@@ -767,17 +913,15 @@ bool Material_ParseShaderStatement(const char **text, int renderer, bool isPixel
     info->isPixelShader = isPixelShader;
     *outShader = nullptr;
     const char *token = Com_Parse(text);
-    char *end = nullptr;
-    double version = strtod(token, &end);
-    if (!*token || *end || version < 1.0 || version > 25.0)
+    uint8_t versionByte;
+    if (!Material_ParseShaderVersion(token, &versionByte))
     {
         Com_ParsePrintError("expected a shader version but found '%s'\n", token);
         return false;
     }
-    uint8_t versionByte = (uint8_t)(version * 10.0 + 0.5);
     char name[NAME_CHARS];
     I_strncpyz(name, Com_Parse(text), sizeof(name));
-    if (!name[0] || strcmp(name, "{") == 0)
+    if (!name[0] || Material_TokenIs(name, "{"))
     {
         Com_ParsePrintError("missing %s name\n", isPixelShader ? "pixel shader" : "vertex shader");
         return false;
@@ -811,10 +955,9 @@ bool Material_ParseShaderStatement(const char **text, int renderer, bool isPixel
     // semantics say of a program is read once.
     uint32_t byteSize = isPixelShader ? ((MaterialPixelShader *)*outShader)->loadDef.programSize * 4u
                                       : ((MaterialVertexShader *)*outShader)->loadDef.programSize * 4u;
-    uint32_t crc = Com_Crc32(0, program, (int)byteSize);
     ID3DXConstantTable *table = nullptr;
     bool ok = true;
-    if (!FindShaderInfo(crc, byteSize, isPixelShader, info))
+    if (!FindShaderInfo(program, byteSize, isPixelShader, info))
     {
         HRESULT hr = D3DXGetShaderConstantTable((const DWORD *)program, &table);
         if (FAILED(hr) || !table)
@@ -828,7 +971,7 @@ bool Material_ParseShaderStatement(const char **text, int renderer, bool isPixel
             ok = ReadSemantics((const DWORD *)program, true, false, info->inputs, &info->inputCount);
         if (ok && !isPixelShader)
             ok = ReadSemantics((const DWORD *)program, false, true, info->outputs, &info->outputCount);
-        if (ok && StoreShaderInfo(crc, byteSize, isPixelShader, info))
+        if (ok && StoreShaderInfo(program, byteSize, isPixelShader, info))
         {
             table->Release();
             table = nullptr;
@@ -847,7 +990,7 @@ bool Material_ParseShaderStatement(const char **text, int renderer, bool isPixel
             ok = false;
             break;
         }
-        if (strcmp(token, "}") == 0)
+        if (Material_TokenIs(token, "}"))
             break;
         ok = ParseStatement(text, &ctx, token);
     }

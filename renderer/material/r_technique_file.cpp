@@ -25,15 +25,14 @@ bool ParseComponentIndex(const char **text, int maxIndex, const char *name, int 
     if (!Material_NextTokenMayBe(*text, '['))
         return true;
     const char *token = Com_Parse(text);
-    if (strcmp(token, "[") != 0)
+    if (!Material_TokenIs(token, "["))
     {
         Com_UngetToken();
         return true;
     }
     token = Com_Parse(text);
-    char *end = nullptr;
-    long value = strtol(token, &end, 10);
-    if (!*token || *end || value < 0 || value > maxIndex)
+    long value;
+    if (!Material_ParseLongToken(token, &value) || value < 0 || value > maxIndex)
     {
         Com_ParsePrintError("%s index must be in range [0, %i], not '%s'\n", name, maxIndex, token);
         return false;
@@ -42,51 +41,51 @@ bool ParseComponentIndex(const char **text, int maxIndex, const char *name, int 
     return Match(text, "]");
 }
 
+// The names are looked at before the next token replaces them; messages
+// print them as names of at most 63 characters.
 int ParseVertexDest(const char **text)
 {
-    char name[64];
-    I_strncpyz(name, Com_Parse(text), sizeof(name));
+    const char *name = Com_Parse(text);
     int index;
-    if (strcmp(name, "position") == 0)
+    if (Material_TokenIs(name, "position"))
         return 0;
-    if (strcmp(name, "normal") == 0)
+    if (Material_TokenIs(name, "normal"))
         return 1;
-    if (strcmp(name, "depth") == 0)
+    if (Material_TokenIs(name, "depth"))
         return 4;
-    if (strcmp(name, "blendweight") == 0)
+    if (Material_TokenIs(name, "blendweight"))
         return 13;
-    if (strcmp(name, "color") == 0)
-        return ParseComponentIndex(text, 1, name, &index) ? 2 + index : -1;
-    if (strcmp(name, "texcoord") == 0)
-        return ParseComponentIndex(text, 7, name, &index) ? 5 + index : -1;
-    Com_ParsePrintError("unknown vertex shader input '%s'\n", name);
+    if (Material_TokenIs(name, "color"))
+        return ParseComponentIndex(text, 1, "color", &index) ? 2 + index : -1;
+    if (Material_TokenIs(name, "texcoord"))
+        return ParseComponentIndex(text, 7, "texcoord", &index) ? 5 + index : -1;
+    Com_ParsePrintError("unknown vertex shader input '%.63s'\n", name);
     return -1;
 }
 
 int ParseVertexSource(const char **text)
 {
-    char name[64];
-    I_strncpyz(name, Com_Parse(text), sizeof(name));
+    const char *name = Com_Parse(text);
     int index;
-    if (strcmp(name, "position") == 0)
+    if (Material_TokenIs(name, "position"))
         return 0;
-    if (strcmp(name, "color") == 0)
+    if (Material_TokenIs(name, "color"))
         return 1;
-    if (strcmp(name, "normal") == 0)
+    if (Material_TokenIs(name, "normal"))
         return 3;
-    if (strcmp(name, "tangent") == 0)
+    if (Material_TokenIs(name, "tangent"))
         return 4;
-    if (strcmp(name, "blendweight") == 0)
+    if (Material_TokenIs(name, "blendweight"))
         return 9;
-    if (strcmp(name, "texcoord") == 0)
+    if (Material_TokenIs(name, "texcoord"))
     {
-        if (!ParseComponentIndex(text, 2, name, &index))
+        if (!ParseComponentIndex(text, 2, "texcoord", &index))
             return -1;
         return index == 0 ? 2 : 4 + index;
     }
-    if (strcmp(name, "normalTransform") == 0)
-        return ParseComponentIndex(text, 1, name, &index) ? 7 + index : -1;
-    Com_ParsePrintError("unknown vertex component '%s'\n", name);
+    if (Material_TokenIs(name, "normalTransform"))
+        return ParseComponentIndex(text, 1, "normalTransform", &index) ? 7 + index : -1;
+    Com_ParsePrintError("unknown vertex component '%.63s'\n", name);
     return -1;
 }
 
@@ -141,7 +140,7 @@ bool SkipThrough(const char **text, const char *last)
             Com_ParsePrintError("unexpected end-of-file\n");
             return false;
         }
-        if (strcmp(token, last) == 0)
+        if (Material_TokenIs(token, last))
             return true;
     }
 }
@@ -224,14 +223,14 @@ bool ParsePass(const char **text, int renderer, MaterialPass *pass, uint16_t *te
             Com_ParsePrintError("unexpected end-of-file\n");
             return false;
         }
-        if (strcmp(token, "}") == 0)
+        if (Material_TokenIs(token, "}"))
             break;
         bool ok;
-        if (strcmp(token, "vertex") == 0)
+        if (Material_TokenIs(token, "vertex"))
             ok = ParseVertexMapping(text, vs, routing, &routingCount, given);
-        else if (strcmp(token, "declTypes") == 0)
+        else if (Material_TokenIs(token, "declTypes"))
             ok = SkipThrough(text, "}");
-        else if (strcmp(token, "vertexDef") == 0)
+        else if (Material_TokenIs(token, "vertexDef"))
             ok = SkipThrough(text, ";");
         else
         {
@@ -326,7 +325,7 @@ MaterialTechnique *ParseTechnique(const char *name, const char *path, const char
         const char *token = Com_Parse(&text);
         if (!*token)
             break;
-        if (strcmp(token, "{") != 0)
+        if (!Material_TokenIs(token, "{"))
         {
             Com_ParsePrintError("expected '{' but found '%s'\n", token);
             ok = false;
@@ -350,7 +349,7 @@ MaterialTechnique *ParseTechnique(const char *name, const char *path, const char
     if (!ok)
         return nullptr;
 
-    if (strcmp(name, "zprepass") == 0)
+    if (Material_TokenIs(name, "zprepass"))
         flags |= TECHNIQUE_FLAG_ZPREPASS;
     size_t nameLength = strlen(name);
     size_t nameOffset = offsetof(MaterialTechnique, passArray) + sizeof(MaterialPass) * passCount;

@@ -161,3 +161,27 @@ inline bool Material_NextTokenMayBe(const char *text, char c)
         ++text;
     return *text == c || *text == '/';
 }
+
+// Whether a token is exactly the word: the parse compares nearly every token
+// with a few short words, and most differ at the first character.
+inline bool Material_TokenIs(const char *token, const char *word)
+{
+    while (*token == *word)
+    {
+        if (!*token)
+            return true;
+        ++token;
+        ++word;
+    }
+    return false;
+}
+
+// A whole token as a number, as strtol, strtof and strtod read it: false
+// when the token is empty or anything follows the number. Plain decimals are
+// converted without the C library (whose conversions lock), to the same
+// value.
+bool Material_ParseLongToken(const char *token, long *value);
+bool Material_ParseFloatToken(const char *token, float *value);
+// A shader version ("3.0"): false unless it is a number from 1 to 25; the
+// byte is the value times ten, rounded.
+bool Material_ParseShaderVersion(const char *token, uint8_t *version);

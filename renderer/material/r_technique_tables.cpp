@@ -216,14 +216,15 @@ const CodeSourceTable g_codeTextureSources = {k_codeTextures,
 namespace
 {
 // The two top-level tables are looked up for every code source a technique
-// names: an index by name hash, built on first use.
-struct NameIndex
+// names, and the default tables for every parameter a block leaves alone: an
+// index by name hash, built on first use.
+template <typename Entry> struct NameIndex
 {
     enum
     {
         SLOTS = 512,
     };
-    const CodeSourceName *slots[SLOTS];
+    const Entry *slots[SLOTS];
 
     static uint32_t Hash(const char *name)
     {
@@ -233,58 +234,63 @@ struct NameIndex
         return hash;
     }
 
-    explicit NameIndex(const CodeSourceTable &table) : slots()
+    NameIndex(const Entry *entries, int count) : slots()
     {
-        for (int i = 0; i < table.count; ++i)
+        // The first of two equal names is the one found, as a search in
+        // table order finds it.
+        for (int i = 0; i < count; ++i)
         {
-            uint32_t slot = Hash(table.entries[i].name) % SLOTS;
-            while (slots[slot])
+            uint32_t slot = Hash(entries[i].name) % SLOTS;
+            while (slots[slot] && !Material_TokenIs(slots[slot]->name, entries[i].name))
                 slot = (slot + 1) % SLOTS;
-            slots[slot] = &table.entries[i];
+            if (!slots[slot])
+                slots[slot] = &entries[i];
         }
     }
 
-    const CodeSourceName *Find(const char *name) const
+    const Entry *Find(const char *name) const
     {
         for (uint32_t slot = Hash(name) % SLOTS; slots[slot]; slot = (slot + 1) % SLOTS)
-            if (strcmp(slots[slot]->name, name) == 0)
+            if (Material_TokenIs(slots[slot]->name, name))
                 return slots[slot];
         return nullptr;
     }
 };
+
+template <typename Entry, int N> NameIndex<Entry> IndexOf(const Entry (&entries)[N])
+{
+    return NameIndex<Entry>(entries, N);
+}
 }   // namespace
 
 const CodeSourceName *Material_FindCodeSource(const CodeSourceTable *table, const char *name)
 {
-    static const NameIndex constants(g_codeConstantSources);
-    static const NameIndex textures(g_codeTextureSources);
+    static const NameIndex<CodeSourceName> constants(g_codeConstantSources.entries, g_codeConstantSources.count);
+    static const NameIndex<CodeSourceName> textures(g_codeTextureSources.entries, g_codeTextureSources.count);
     if (table->entries == g_codeConstantSources.entries)
         return constants.Find(name);
     if (table->entries == g_codeTextureSources.entries)
         return textures.Find(name);
     for (int i = 0; i < table->count; ++i)
-        if (strcmp(table->entries[i].name, name) == 0)
+        if (Material_TokenIs(table->entries[i].name, name))
             return &table->entries[i];
     return nullptr;
 }
 
 const CodeSourceName *Material_DefaultCodeConstant(const char *paramName)
 {
+    static const NameIndex<CodeSourceName> compounds = IndexOf(k_compoundDefaults);
     const CodeSourceName *entry = Material_FindCodeSource(&g_codeConstantSources, paramName);
     if (entry && !entry->children)
         return entry;
-    for (const CodeSourceName &compound : k_compoundDefaults)
-        if (strcmp(compound.name, paramName) == 0)
-            return &compound;
-    return nullptr;
+    return compounds.Find(paramName);
 }
 
 int Material_DefaultCodeTexture(const char *paramName)
 {
-    for (const SamplerDefault &entry : k_samplerDefaults)
-        if (strcmp(entry.name, paramName) == 0)
-            return entry.texture;
-    return -1;
+    static const NameIndex<SamplerDefault> samplers = IndexOf(k_samplerDefaults);
+    const SamplerDefault *entry = samplers.Find(paramName);
+    return entry ? entry->texture : -1;
 }
 
 const char *Material_CodeTextureSamplerName(int texture)
