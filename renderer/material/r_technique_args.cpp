@@ -898,9 +898,10 @@ bool Material_ParseShaderVersion(const char *token, uint8_t *version)
         *version = (uint8_t)tenths;
         return true;
     }
+    // "nan" is no version (its byte would be undefined).
     char *end = nullptr;
     double value = strtod(token, &end);
-    if (!*token || *end || value < 1.0 || value > 25.0)
+    if (!*token || *end || !(value >= 1.0 && value <= 25.0))
         return false;
     *version = (uint8_t)(value * 10.0 + 0.5);
     return true;
