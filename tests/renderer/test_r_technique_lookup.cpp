@@ -1,7 +1,8 @@
 // The technique parser's quick ways against the plain ones: names of the
 // code-source and default tables found by hash as a search in table order
 // finds them, and near misses refused; plain decimals converted as the C
-// library converts them; and misspelt names refused with their messages.
+// library converts them; misspelt names refused with their messages; and
+// programs of one size told apart.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -280,5 +281,41 @@ TEST_F(TechniqueTest, MisspeltNamesFailWithTheirMessages)
                                 "vertexShader 3.0", "vertexShader 2.5");
     testconsole::g_console.clear();
     EXPECT_NE(Load("spelt", right), nullptr) << testconsole::g_console;
+}
+
+// Two programs of one size whose parameters differ in name only: each
+// technique binds its own shader's parameter, whichever was read first.
+TEST_F(TechniqueTest, ProgramsOfOneSizeAreToldApartByTheirCode)
+{
+    for (const char *suffix : {"A", "B"})
+        Write(std::string("shaders/t_tint_") + suffix + ".hlsl",
+              std::string("float4 tint") + suffix + ";\nfloat4 ps_main(float2 uv : TEXCOORD0) : COLOR { return tint" +
+                  suffix + " * uv.x; }\n");
+    const MaterialPixelShader *shaders[2] = {};
+    for (int round = 0; round < 2; ++round)
+    {
+        for (int i = 0; i < 2; ++i)
+        {
+            const std::string suffix = i ? "B" : "A";
+            SCOPED_TRACE(suffix);
+            std::string text = Replace(kPass, "t_texture.hlsl", "t_tint_" + suffix + ".hlsl");
+            text = Replace(text, "colorMapSampler = material.colorMap;",
+                           "tint" + suffix + " = float4(" + std::to_string(i + 1) + ", 0, 0, 1);");
+            testconsole::g_console.clear();
+            MaterialTechnique *technique = Load(("tint_" + suffix).c_str(), text);
+            ASSERT_NE(technique, nullptr) << testconsole::g_console;
+            const MaterialPass &pass = technique->passArray[0];
+            shaders[i] = pass.pixelShader;
+            const MaterialShaderArgument *literal = nullptr;
+            for (int a = 0; a < pass.perPrimArgCount + pass.perObjArgCount + pass.stableArgCount; ++a)
+                if (pass.args[a].type == MTL_ARG_LITERAL_PIXEL_CONST)
+                    literal = &pass.args[a];
+            ASSERT_NE(literal, nullptr);
+            EXPECT_EQ(literal->u.literalConst[0], (float)(i + 1));
+        }
+    }
+    ASSERT_EQ(shaders[0]->loadDef.programSize, shaders[1]->loadDef.programSize);
+    EXPECT_NE(memcmp(shaders[0]->loadDef.program, shaders[1]->loadDef.program, shaders[0]->loadDef.programSize * 4u),
+              0);
 }
 }   // namespace
