@@ -134,6 +134,7 @@ inline std::string TechniqueName(int technique)
 struct Environment
 {
     std::string root;
+    std::vector<std::string> names;
     std::vector<std::string> texts;
     size_t bytes = 0;
     size_t tokens = 0;                 // what the tokenizer finds in the texts
@@ -176,6 +177,7 @@ inline void StartEnvironment()
                 testfiles::WriteWholeFile(shared + "\\shaders\\" + ShaderName(pair, true), PixelShaderText(pair));
         for (int t = 0; t < TECHNIQUE_FILES && written; ++t)
         {
+            env.names.push_back(TechniqueName(t));
             env.texts.push_back(TechniqueText(t));
             env.bytes += env.texts.back().size();
             written =
@@ -280,7 +282,7 @@ inline void ParseAll()
     Environment &env = Env();
     env.parsed.clear();
     for (int t = 0; t < TECHNIQUE_FILES; ++t)
-        env.parsed.push_back(Material_ParseTechniqueText(TechniqueName(t).c_str(), env.texts[t].c_str(), 1));
+        env.parsed.push_back(Material_ParseTechniqueText(env.names[t].c_str(), env.texts[t].c_str(), 1));
 }
 
 inline bool ParsedAsLoaded()
