@@ -104,6 +104,17 @@ inline const char kPass[] = "{\n"
                             "    vertex.texcoord[0] = code.texcoord[0];\n"
                             "}\n";
 
+// The text with the first occurrence of from replaced (a test fails when
+// there is none).
+inline std::string Replace(std::string text, const std::string &from, const std::string &to)
+{
+    size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 class TechniqueTest : public rdevicetest::DeviceTest
 {
 protected:

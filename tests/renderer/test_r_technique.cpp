@@ -13,16 +13,8 @@
 namespace
 {
 using rtechtest::kPass;
+using rtechtest::Replace;
 using rtechtest::TechniqueTest;
-
-std::string Replace(std::string text, const std::string &from, const std::string &to)
-{
-    size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos)
-        text.replace(at, from.size(), to);
-    return text;
-}
 
 const MaterialShaderArgument *FindArg(const MaterialPass &pass, uint16_t type)
 {

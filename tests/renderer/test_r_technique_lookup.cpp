@@ -18,6 +18,7 @@
 namespace
 {
 using rtechtest::kPass;
+using rtechtest::Replace;
 using rtechtest::TechniqueTest;
 
 const CodeSourceName *FindInOrder(const CodeSourceName *entries, int count, const std::string &name)
@@ -208,15 +209,6 @@ TEST(TechniqueNumbers, TokensConvertAsTheCLibraryConvertsThem)
             ASSERT_EQ(parsedVersion, (uint8_t)(version * 10.0 + 0.5));
         }
     }
-}
-
-std::string Replace(std::string text, const std::string &from, const std::string &to)
-{
-    size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos)
-        text.replace(at, from.size(), to);
-    return text;
 }
 
 // Misspelt names in a technique file fail it with the message naming them;
