@@ -137,7 +137,7 @@ struct Environment
     std::vector<std::string> names;
     std::vector<std::string> texts;
     size_t bytes = 0;
-    size_t tokens = 0;                 // what the tokenizer finds in the texts
+    size_t tokens = 0;                  // what the tokenizer finds in the texts
     std::vector<uint32_t> signatures;   // of the records the files loaded into
     std::vector<MaterialTechnique *> parsed;
 };

@@ -299,8 +299,7 @@ bool ParseSource(const char **text, bool samplerParam, ArgumentSource *source)
         source->stretches = false;
         return Match(text, "]");
     }
-    if (keyword[0] == 'f' && strncmp(keyword, "float", 5) == 0 && keyword[5] >= '1' && keyword[5] <= '4' &&
-        !keyword[6])
+    if (keyword[0] == 'f' && strncmp(keyword, "float", 5) == 0 && keyword[5] >= '1' && keyword[5] <= '4' && !keyword[6])
     {
         int count = keyword[5] - '0';
         source->kind = ArgumentSource::LITERAL;
@@ -650,7 +649,8 @@ bool FindShaderInfo(const uint32_t *program, uint32_t byteSize, bool isPixelShad
 {
     int found = -1;
     for (int i = 0; i < g_infoCache.entryCount && found < 0; ++i)
-        if (g_infoCache.entries[i].program == program && EntryHolds(g_infoCache.entries[i], program, byteSize, isPixelShader))
+        if (g_infoCache.entries[i].program == program &&
+            EntryHolds(g_infoCache.entries[i], program, byteSize, isPixelShader))
             found = i;
     // The same code elsewhere (another record, or a record made anew).
     for (int i = 0; i < g_infoCache.entryCount && found < 0; ++i)
@@ -889,8 +889,7 @@ bool Material_ParseShaderVersion(const char *token, uint8_t *version)
     // "d", "dd", "d.d" or "dd.d" in tenths; within 1 to 25 the double's
     // error never moves the rounded byte.
     PlainDecimal decimal;
-    if (ReadPlainDecimal(token, &decimal) && !decimal.negative && decimal.fractionDigits <= 1 &&
-        decimal.digits < 1000)
+    if (ReadPlainDecimal(token, &decimal) && !decimal.negative && decimal.fractionDigits <= 1 && decimal.digits < 1000)
     {
         uint32_t tenths = decimal.fractionDigits ? decimal.digits : decimal.digits * 10;
         if (tenths < 10 || tenths > 250)

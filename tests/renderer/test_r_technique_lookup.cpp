@@ -91,10 +91,18 @@ TEST(TechniqueNames, DefaultsFollowExactNamesOnly)
     {
         const char *name;
         int index;
-    } compounds[] = {{"nearPlaneOrg", 5},   {"nearPlaneDx", 6},           {"nearPlaneDy", 7},
-                     {"sunPosition", 36},   {"sunDiffuse", 37},           {"sunSpecular", 38},
-                     {"lightPosition", 0},  {"lightDiffuse", 1},          {"lightSpecular", 2},
-                     {"lightSpotDir", 3},   {"lightSpotFactors", 4},      {"lightFalloffPlacement", 11},
+    } compounds[] = {{"nearPlaneOrg", 5},
+                     {"nearPlaneDx", 6},
+                     {"nearPlaneDy", 7},
+                     {"sunPosition", 36},
+                     {"sunDiffuse", 37},
+                     {"sunSpecular", 38},
+                     {"lightPosition", 0},
+                     {"lightDiffuse", 1},
+                     {"lightSpecular", 2},
+                     {"lightSpotDir", 3},
+                     {"lightSpotFactors", 4},
+                     {"lightFalloffPlacement", 11},
                      {"spotShadowmapPixelAdjust", 52}};
     std::vector<std::pair<std::string, int>> constants;
     for (const auto &compound : compounds)
@@ -105,8 +113,7 @@ TEST(TechniqueNames, DefaultsFollowExactNamesOnly)
     std::vector<std::string> known;
     for (const auto &constant : constants)
         known.push_back(constant.first);
-    auto isKnown = [&](const std::string &name)
-    { return std::find(known.begin(), known.end(), name) != known.end(); };
+    auto isKnown = [&](const std::string &name) { return std::find(known.begin(), known.end(), name) != known.end(); };
     for (const auto &constant : constants)
     {
         SCOPED_TRACE(constant.first);
@@ -155,13 +162,53 @@ std::string Bits(float value)
 // the same verdict and the same value as strtof, strtol and strtod give.
 TEST(TechniqueNumbers, TokensConvertAsTheCLibraryConvertsThem)
 {
-    std::vector<std::string> tokens = {
-        "0",         "-0",       "1",          "-1",          "16777215",   "16777216",  "-16777217", "0.1",
-        "0.3",       "-0.75",    "0.25",       "3.4028235e38", "1e5",       "1e-5",      ".5",        "5.",
-        ".",         "-",        "",           "1.2.3",       "00000000001", "0.0000000001", "0.00000000001",
-        "9999999.9", "1.5x",     " 3",         "+3",          "nan",        "inf",       "2.5",       "25.0",
-        "25.01",     "0.95",     "1.0",        "99.9",        "255",        "3.05",      "0x10",      "1677721.5",
-        "8388609",   "0.000001", "1234567.89", "-.5",         "--1",        "1-",        "2147483648", "99999999999"};
+    std::vector<std::string> tokens = {"0",
+                                       "-0",
+                                       "1",
+                                       "-1",
+                                       "16777215",
+                                       "16777216",
+                                       "-16777217",
+                                       "0.1",
+                                       "0.3",
+                                       "-0.75",
+                                       "0.25",
+                                       "3.4028235e38",
+                                       "1e5",
+                                       "1e-5",
+                                       ".5",
+                                       "5.",
+                                       ".",
+                                       "-",
+                                       "",
+                                       "1.2.3",
+                                       "00000000001",
+                                       "0.0000000001",
+                                       "0.00000000001",
+                                       "9999999.9",
+                                       "1.5x",
+                                       " 3",
+                                       "+3",
+                                       "nan",
+                                       "inf",
+                                       "2.5",
+                                       "25.0",
+                                       "25.01",
+                                       "0.95",
+                                       "1.0",
+                                       "99.9",
+                                       "255",
+                                       "3.05",
+                                       "0x10",
+                                       "1677721.5",
+                                       "8388609",
+                                       "0.000001",
+                                       "1234567.89",
+                                       "-.5",
+                                       "--1",
+                                       "1-",
+                                       "2147483648",
+                                       "99999999999"};
     std::mt19937 random(75147);
     for (int i = 0; i < 20000; ++i)
     {
@@ -225,16 +272,14 @@ TEST_F(TechniqueTest, MisspeltNamesFailWithTheirMessages)
          "unknown code constant 'WorldViewProjectionMatrix'\n"},
         {block, "{ worldViewProjectionMatrix = constant.worldViewProjectionMatri; }",
          "unknown code constant 'worldViewProjectionMatri'\n"},
-        {block, "{ worldViewProjectionMatrix = constant.light.Position; }",
-         "unknown code constant 'light.Position'\n"},
+        {block, "{ worldViewProjectionMatrix = constant.light.Position; }", "unknown code constant 'light.Position'\n"},
         {block, "{ worldViewProjectionMatrix = constant.light; }", "MatchToken: got ';', expected '.'\n"},
         {block, "{ worldViewProjectionMatrix = constant.nearplane; }", "unknown code constant 'nearplane'\n"},
         {block, "{ worldViewProjectionMatrix = Constant.viewMatrix; }",
          "a constant needs a 'float1' to 'float4', 'constant' or 'material' source, not 'Constant'\n"},
         {block, "{ worldViewProjectionMatrix = float5(1); }",
          "a constant needs a 'float1' to 'float4', 'constant' or 'material' source, not 'float5'\n"},
-        {block, "{ worldViewProjectionMatrix = " + longName + "; }",
-         "source, not '" + longName.substr(0, 255) + "'\n"},
+        {block, "{ worldViewProjectionMatrix = " + longName + "; }", "source, not '" + longName.substr(0, 255) + "'\n"},
         {"material.colorMap", "sampler.Black", "unknown code texture 'Black'\n"},
         {"material.colorMap", "sampler.lightmap.Primary", "unknown code texture 'lightmap.Primary'\n"},
         {"material.colorMap", "Sampler.white", "a sampler needs a 'sampler' or 'material' source, not 'Sampler'\n"},
@@ -258,8 +303,7 @@ TEST_F(TechniqueTest, MisspeltNamesFailWithTheirMessages)
         {"vertexShader 3.0", "vertexShader nan", "expected a shader version but found 'nan'\n"},
         {"colorMapSampler = material.colorMap;", "colorMapSampler = material.colorMap; __zero = float4(1, 2, 3, abc);",
          "expected a number but found 'abc'\n"},
-        {block, "{ worldViewProjectionMatrix[1.0] = constant.viewMatrix; }",
-         "expected an integer but found '1.0'\n"},
+        {block, "{ worldViewProjectionMatrix[1.0] = constant.viewMatrix; }", "expected an integer but found '1.0'\n"},
     };
     for (const Case &c : cases)
     {
@@ -269,8 +313,9 @@ TEST_F(TechniqueTest, MisspeltNamesFailWithTheirMessages)
         EXPECT_TRUE(Printed(c.message)) << testconsole::g_console;
     }
     // The names in their right case, and a version of one decimal, load.
-    std::string right = Replace(Replace(kPass, block, "{ worldViewProjectionMatrix = constant.worldViewProjectionMatrix; }"),
-                                "vertexShader 3.0", "vertexShader 2.5");
+    std::string right =
+        Replace(Replace(kPass, block, "{ worldViewProjectionMatrix = constant.worldViewProjectionMatrix; }"),
+                "vertexShader 3.0", "vertexShader 2.5");
     testconsole::g_console.clear();
     EXPECT_NE(Load("spelt", right), nullptr) << testconsole::g_console;
 }
