@@ -24,6 +24,10 @@ struct ViewCache
     Vec3 angles;
     Axis3 axis;
     float fovDegrees, fovTan;
+    // The last screen list's order: per place, the target's index among
+    // those on screen, kept while the next frame's keys still follow it.
+    int screenCount;
+    uint8_t screenOrder[AIM_SCREEN_TARGET_MAX];
 };
 ViewCache s_viewCache[AIM_LOCAL_CLIENT_COUNT];
 
@@ -477,10 +481,15 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
     // Each key goes after the keys before it that are not above it; a list
     // of at most as many targets as there are aim targets never drops one.
     // The records are written in the order of their places.
-    uint8_t ranks[AIM_SCREEN_TARGET_MAX], byPlace[AIM_SCREEN_TARGET_MAX];
-    AimSorted_Ranks(keys, count, ranks);
-    for (int i = 0; i < count; ++i)
-        byPlace[ranks[i]] = (uint8_t)i;
+    uint8_t *byPlace = view.screenOrder;
+    if (count != view.screenCount || !AimSorted_StillInOrder(keys, count, byPlace))
+    {
+        uint8_t ranks[AIM_SCREEN_TARGET_MAX];
+        AimSorted_Ranks(keys, count, ranks);
+        for (int i = 0; i < count; ++i)
+            byPlace[ranks[i]] = (uint8_t)i;
+        view.screenCount = count;
+    }
     for (int place = 0; place < count; ++place)
     {
         const int i = byPlace[place];

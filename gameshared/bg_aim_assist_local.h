@@ -144,6 +144,22 @@ inline int AimSorted_LastSlot(const uint8_t *ranks)
     return 0;
 }
 
+// Whether order, the slots of count keys by place (a permutation of 0 to
+// count - 1, such as the last frame's), still lists them in the stable order:
+// each key below the next, or equal to it with the lower slot. Such an order
+// is the only one, so a list that keeps its order from frame to frame is
+// placed without counting (AimSorted_Ranks).
+inline bool AimSorted_StillInOrder(const float *keys, int count, const uint8_t *order)
+{
+    bool inOrder = true;
+    for (int place = 1; place < count; ++place)
+    {
+        const int a = order[place - 1], b = order[place];
+        inOrder &= keys[a] < keys[b] || (keys[a] == keys[b] && a < b);
+    }
+    return inOrder;
+}
+
 // The places of count keys in a stable order, nearest first: a key goes
 // after every key before it that is not above it and after every key after
 // it that is below it. Counted for four keys at a time against four keys at a

@@ -388,11 +388,18 @@ void AimTarget_UpdateClientList(int localClientNum)
     if (!ValidClient(localClientNum))
         return;
     AimTargetGlob &glob = s_atGlob[localClientNum];
-    if (!glob.placed)
-        AimSorted_Ranks(glob.keys, glob.targetCount, glob.ranks);
+    // Entities seldom change their order of distance from one frame to the
+    // next: the last list's order of slots is kept when it still holds.
+    const bool keptOrder = !glob.placed && glob.targetCount == glob.clientTargetCount &&
+                           AimSorted_StillInOrder(glob.keys, glob.targetCount, glob.clientSlots);
+    if (!keptOrder)
+    {
+        if (!glob.placed)
+            AimSorted_Ranks(glob.keys, glob.targetCount, glob.ranks);
+        for (int slot = 0; slot < glob.targetCount; ++slot)
+            glob.clientSlots[glob.ranks[slot]] = (uint8_t)slot;
+    }
     glob.placed = false;
-    for (int slot = 0; slot < glob.targetCount; ++slot)
-        glob.clientSlots[glob.ranks[slot]] = (uint8_t)slot;
     glob.gatherSet ^= 1;
     glob.clientTargetCount = glob.targetCount;
     glob.clientTargetsMade = false;

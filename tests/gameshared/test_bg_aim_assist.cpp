@@ -658,130 +658,159 @@ TEST_F(AimAssistTest, SeededFramesMatchThePlainFormToTheBit)
             else if (next() % 40 == 0)
                 cg.smoked.insert(n);
         }
-        Frame(angles);
-
-        // The plain form of the aim-target list.
-        std::vector<AimTarget> plain;
-        std::vector<Vec3> aimPoints;
-        Vec3 unitForward;
-        Vec3NormalizeTo(forward, unitForward);
-        for (const auto &pair : cg.ents)
+        // Each set three times: as made; with the records of two entities
+        // swapped, which changes the lists' orders and keeps their lengths;
+        // and unchanged, which keeps both.
+        for (int pass = 0; pass < 3; ++pass)
         {
-            const AimEntity &e = pair.second;
-            const bool sentient = e.kind == AIM_ENT_PLAYER || e.kind == AIM_ENT_ACTOR;
-            if (e.kind == AIM_ENT_PLAYER ? !e.validClientInfo || e.team == self.team
-                                         : e.kind == AIM_ENT_ACTOR ? !e.hostile : !(e.eFlags & 0x800))
-                continue;
-            const Vec3 toViewer = Vec3Sub(Vec3{0, 0, 0}, e.origin);
-            const float distSqr = Vec3LengthSq(toViewer);
-            Vec3 d;
-            Vec3NormalizeTo(toViewer, d);
-            const float dot = Vec3Dot(unitForward, d);
-            if (!(distSqr <= 90000.0f ? dot < -0.8f : dot < -0.99f))
-                continue;
-            Vec3 aim = e.origin;
-            if (sentient)
+            SCOPED_TRACE(pass);
+            if (pass == 1)
             {
-                if (!e.aimTagKnown && !cg.tags.count(pair.first))
+                const int a = 1 + (int)(next() % (uint32_t)count), b = 1 + (int)(next() % (uint32_t)count);
+                std::swap(cg.ents[a], cg.ents[b]);
+                std::swap(cg.ents[a].entIndex, cg.ents[b].entIndex);
+                const bool tagA = cg.tags.count(a) != 0, tagB = cg.tags.count(b) != 0;
+                const Vec3 atA = cg.tags[a], atB = cg.tags[b];
+                cg.tags.erase(a);
+                cg.tags.erase(b);
+                if (tagA)
+                    cg.tags[b] = atA;
+                if (tagB)
+                    cg.tags[a] = atB;
+                for (std::set<int> *blockers : {&cg.walledOff, &cg.smoked})
+                {
+                    const bool inA = blockers->erase(a) != 0, inB = blockers->erase(b) != 0;
+                    if (inA)
+                        blockers->insert(b);
+                    if (inB)
+                        blockers->insert(a);
+                }
+            }
+            Frame(angles);
+
+            // The plain form of the aim-target list.
+            std::vector<AimTarget> plain;
+            std::vector<Vec3> aimPoints;
+            Vec3 unitForward;
+            Vec3NormalizeTo(forward, unitForward);
+            for (const auto &pair : cg.ents)
+            {
+                const AimEntity &e = pair.second;
+                const bool sentient = e.kind == AIM_ENT_PLAYER || e.kind == AIM_ENT_ACTOR;
+                if (e.kind == AIM_ENT_PLAYER ? !e.validClientInfo || e.team == self.team
+                                             : e.kind == AIM_ENT_ACTOR ? !e.hostile : !(e.eFlags & 0x800))
                     continue;
-                aim = e.aimTagKnown ? e.aimTag : cg.tags[pair.first];
+                const Vec3 toViewer = Vec3Sub(Vec3{0, 0, 0}, e.origin);
+                const float distSqr = Vec3LengthSq(toViewer);
+                Vec3 d;
+                Vec3NormalizeTo(toViewer, d);
+                const float dot = Vec3Dot(unitForward, d);
+                if (!(distSqr <= 90000.0f ? dot < -0.8f : dot < -0.99f))
+                    continue;
+                Vec3 aim = e.origin;
+                if (sentient)
+                {
+                    if (!e.aimTagKnown && !cg.tags.count(pair.first))
+                        continue;
+                    aim = e.aimTagKnown ? e.aimTag : cg.tags[pair.first];
+                }
+                else
+                {
+                    const Vec3 middle = Vec3Scale(Vec3Add(e.mins, e.maxs), 0.5f);
+                    for (int axis = 0; axis < 3; ++axis)
+                        aim = Vec3Mad(aim, middle[axis], e.axis[axis]);
+                }
+                // The test's row walls off and smokes the space about each such entity.
+                bool hidden = false;
+                for (const std::set<int> *blockers : {&cg.walledOff, &cg.smoked})
+                {
+                    for (int n : *blockers)
+                        hidden = hidden || Vec3DistanceSq(aim, cg.ents[n].origin) < 100.0f * 100.0f;
+                }
+                if (hidden)
+                    continue;
+                AimTarget t = {};
+                t.entIndex = pair.first;
+                t.worldDistSqr = distSqr;
+                for (int k = 0; k < 3; ++k)
+                {
+                    t.mins[k] = sentient ? (k == 2 ? 0.0f : -10.0f) : e.mins[k];
+                    t.maxs[k] = sentient ? (k == 2 ? aim.z - e.origin.z : 10.0f) : e.maxs[k];
+                }
+                const int dt = e.snapTime - e.prevSnapTime;
+                for (int k = 0; dt > 0 && k < 3; ++k)
+                    t.velocity[k] = (e.origin[k] - e.prevOrigin[k]) * (1000.0f / (float)dt);
+                if (e.kind == AIM_ENT_PLAYER || !sentient)
+                {
+                    const Vec3 middle = {(t.mins[0] + t.maxs[0]) * 0.5f, (t.mins[1] + t.maxs[1]) * 0.5f,
+                                         (t.mins[2] + t.maxs[2]) * 0.5f};
+                    aim = e.origin;
+                    for (int axis = 0; axis < 3; ++axis)
+                        aim = Vec3Mad(aim, middle[axis], e.axis[axis]);
+                }
+                // After every entry not farther away; a full list drops its last.
+                size_t at = 0;
+                while (at < plain.size() && plain[at].worldDistSqr <= distSqr)
+                    ++at;
+                if (at >= 64)
+                    continue;
+                ties += at > 0 && plain[at - 1].worldDistSqr == distSqr;
+                plain.insert(plain.begin() + (ptrdiff_t)at, t);
+                aimPoints.insert(aimPoints.begin() + (ptrdiff_t)at, aim);
+                if (plain.size() > 64)
+                {
+                    plain.pop_back();
+                    aimPoints.pop_back();
+                    ++overfull;
+                }
             }
-            else
+            const AimTarget *targets = nullptr;
+            const int got = AimTarget_GetList(0, &targets);
+            ASSERT_EQ(plain.size(), (size_t)got);
+            for (int i = 0; i < got; ++i)
             {
-                const Vec3 middle = Vec3Scale(Vec3Add(e.mins, e.maxs), 0.5f);
-                for (int axis = 0; axis < 3; ++axis)
-                    aim = Vec3Mad(aim, middle[axis], e.axis[axis]);
+                SCOPED_TRACE(i);
+                EXPECT_EQ(plain[(size_t)i].entIndex, targets[i].entIndex);
+                EXPECT_EQ(0, memcmp(&plain[(size_t)i], &targets[i], sizeof(AimTarget)));
             }
-            // The test's row walls off and smokes the space about each such entity.
-            bool hidden = false;
-            for (const std::set<int> *blockers : {&cg.walledOff, &cg.smoked})
-            {
-                for (int n : *blockers)
-                    hidden = hidden || Vec3DistanceSq(aim, cg.ents[n].origin) < 100.0f * 100.0f;
-            }
-            if (hidden)
-                continue;
-            AimTarget t = {};
-            t.entIndex = pair.first;
-            t.worldDistSqr = distSqr;
-            for (int k = 0; k < 3; ++k)
-            {
-                t.mins[k] = sentient ? (k == 2 ? 0.0f : -10.0f) : e.mins[k];
-                t.maxs[k] = sentient ? (k == 2 ? aim.z - e.origin.z : 10.0f) : e.maxs[k];
-            }
-            const int dt = e.snapTime - e.prevSnapTime;
-            for (int k = 0; dt > 0 && k < 3; ++k)
-                t.velocity[k] = (e.origin[k] - e.prevOrigin[k]) * (1000.0f / (float)dt);
-            if (e.kind == AIM_ENT_PLAYER || !sentient)
-            {
-                const Vec3 middle = {(t.mins[0] + t.maxs[0]) * 0.5f, (t.mins[1] + t.maxs[1]) * 0.5f,
-                                     (t.mins[2] + t.maxs[2]) * 0.5f};
-                aim = e.origin;
-                for (int axis = 0; axis < 3; ++axis)
-                    aim = Vec3Mad(aim, middle[axis], e.axis[axis]);
-            }
-            // After every entry not farther away; a full list drops its last.
-            size_t at = 0;
-            while (at < plain.size() && plain[at].worldDistSqr <= distSqr)
-                ++at;
-            if (at >= 64)
-                continue;
-            ties += at > 0 && plain[at - 1].worldDistSqr == distSqr;
-            plain.insert(plain.begin() + (ptrdiff_t)at, t);
-            aimPoints.insert(aimPoints.begin() + (ptrdiff_t)at, aim);
-            if (plain.size() > 64)
-            {
-                plain.pop_back();
-                aimPoints.pop_back();
-                ++overfull;
-            }
-        }
-        const AimTarget *targets = nullptr;
-        const int got = AimTarget_GetList(0, &targets);
-        ASSERT_EQ(plain.size(), (size_t)got);
-        for (int i = 0; i < got; ++i)
-        {
-            SCOPED_TRACE(i);
-            EXPECT_EQ(plain[(size_t)i].entIndex, targets[i].entIndex);
-            EXPECT_EQ(0, memcmp(&plain[(size_t)i], &targets[i], sizeof(AimTarget)));
-        }
 
-        // The plain form of the screen list, from the aim targets in their order.
-        const AimAssistState &s = State();
-        std::vector<AimScreenTarget> screen;
-        for (size_t i = 0; i < plain.size(); ++i)
-        {
-            const AimTarget &t = plain[i];
-            const ScalarBox box = ProjectScalar(s, cg.ents[t.entIndex], t.mins, t.maxs);
-            if (!box.inFront || !(box.mins[0] < box.maxs[0]) || !(box.mins[1] < box.maxs[1]) || box.maxs[0] < -1.0f ||
-                box.mins[0] > 1.0f || box.maxs[1] < -1.0f || box.mins[1] > 1.0f)
-                continue;
-            AimScreenTarget st = {};
-            st.entIndex = t.entIndex;
-            st.clipMins[0] = box.mins[0] < -1.0f ? -1.0f : box.mins[0];
-            st.clipMins[1] = box.mins[1] < -1.0f ? -1.0f : box.mins[1];
-            st.clipMaxs[0] = box.maxs[0] > 1.0f ? 1.0f : box.maxs[0];
-            st.clipMaxs[1] = box.maxs[1] > 1.0f ? 1.0f : box.maxs[1];
-            for (int k = 0; k < 3; ++k)
+            // The plain form of the screen list, from the aim targets in their order.
+            const AimAssistState &s = State();
+            std::vector<AimScreenTarget> screen;
+            for (size_t i = 0; i < plain.size(); ++i)
             {
-                st.aimPos[k] = aimPoints[i][k];
-                st.velocity[k] = t.velocity[k];
+                const AimTarget &t = plain[i];
+                const ScalarBox box = ProjectScalar(s, cg.ents[t.entIndex], t.mins, t.maxs);
+                if (!box.inFront || !(box.mins[0] < box.maxs[0]) || !(box.mins[1] < box.maxs[1]) || box.maxs[0] < -1.0f ||
+                    box.mins[0] > 1.0f || box.maxs[1] < -1.0f || box.mins[1] > 1.0f)
+                    continue;
+                AimScreenTarget st = {};
+                st.entIndex = t.entIndex;
+                st.clipMins[0] = box.mins[0] < -1.0f ? -1.0f : box.mins[0];
+                st.clipMins[1] = box.mins[1] < -1.0f ? -1.0f : box.mins[1];
+                st.clipMaxs[0] = box.maxs[0] > 1.0f ? 1.0f : box.maxs[0];
+                st.clipMaxs[1] = box.maxs[1] > 1.0f ? 1.0f : box.maxs[1];
+                for (int k = 0; k < 3; ++k)
+                {
+                    st.aimPos[k] = aimPoints[i][k];
+                    st.velocity[k] = t.velocity[k];
+                }
+                st.distSqr = t.worldDistSqr;
+                const float cx = (st.clipMins[0] + st.clipMaxs[0]) * 0.5f, cy = (st.clipMins[1] + st.clipMaxs[1]) * 0.5f;
+                st.crosshairDistSqr = cx * cx + cy * cy;
+                size_t at = 0;
+                while (at < screen.size() && screen[at].crosshairDistSqr <= st.crosshairDistSqr)
+                    ++at;
+                screen.insert(screen.begin() + (ptrdiff_t)at, st);
             }
-            st.distSqr = t.worldDistSqr;
-            const float cx = (st.clipMins[0] + st.clipMaxs[0]) * 0.5f, cy = (st.clipMins[1] + st.clipMaxs[1]) * 0.5f;
-            st.crosshairDistSqr = cx * cx + cy * cy;
-            size_t at = 0;
-            while (at < screen.size() && screen[at].crosshairDistSqr <= st.crosshairDistSqr)
-                ++at;
-            screen.insert(screen.begin() + (ptrdiff_t)at, st);
-        }
-        onScreen += (int)screen.size();
-        ASSERT_EQ(screen.size(), (size_t)s.screenTargetCount);
-        for (size_t i = 0; i < screen.size(); ++i)
-        {
-            SCOPED_TRACE(i);
-            EXPECT_EQ(screen[i].entIndex, s.screenTargets[i].entIndex);
-            EXPECT_EQ(0, memcmp(&screen[i], &s.screenTargets[i], sizeof(AimScreenTarget)));
+            onScreen += (int)screen.size();
+            ASSERT_EQ(screen.size(), (size_t)s.screenTargetCount);
+            for (size_t i = 0; i < screen.size(); ++i)
+            {
+                SCOPED_TRACE(i);
+                EXPECT_EQ(screen[i].entIndex, s.screenTargets[i].entIndex);
+                EXPECT_EQ(0, memcmp(&screen[i], &s.screenTargets[i], sizeof(AimScreenTarget)));
+            }
         }
     }
     EXPECT_GT(overfull, 0);
