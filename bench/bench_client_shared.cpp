@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "collision/cm_local.h"
@@ -414,6 +415,42 @@ void BM_AimPartScreen(benchmark::State &state)
         AimAssist_UpdateScreenTargets(0, kView, Vec3{0, 0, 0}, kTanY * 4.0f / 3.0f, kTanY);
 }
 BENCHMARK(BM_AimPartScreen);
+
+// The frames above repeat, so both lists keep the last frame's order. Here
+// the order changes every frame, and each list is counted afresh: the view
+// turns one way and back (the screen list), and two targets change places
+// (the aim-target list, its traces answered from the record).
+void BM_AimPartScreenTurning(benchmark::State &state)
+{
+    if (!RecordFrameTraces(state))
+        return;
+    int frame = 0;
+    for (auto _ : state)
+        AimAssist_UpdateScreenTargets(0, kView, Vec3{0, (frame++ & 1) ? 1.5f : -1.5f, 0}, kTanY * 4.0f / 3.0f, kTanY);
+}
+BENCHMARK(BM_AimPartScreenTurning);
+void BM_AimPartTargetsOwnReordered(benchmark::State &state)
+{
+    if (!RecordFrameTraces(state))
+        return;
+    g_answerFromRecord = true;
+    g_nextRecorded = 0;
+    for (auto _ : state)
+    {
+        std::swap(g_ents[0].origin, g_ents[1].origin);
+        std::swap(g_ents[0].prevOrigin, g_ents[1].prevOrigin);
+        for (int i = 0; i < TARGETS; ++i)
+            AimTarget_ProcessEntity(0, i, kView, Vec3{1, 0, 0});
+        AimTarget_UpdateClientList(0);
+    }
+    g_answerFromRecord = false;
+    if (((int)state.iterations() & 1) != 0)
+    {
+        std::swap(g_ents[0].origin, g_ents[1].origin);
+        std::swap(g_ents[0].prevOrigin, g_ents[1].prevOrigin);
+    }
+}
+BENCHMARK(BM_AimPartTargetsOwnReordered);
 }
 
 // The engine, the sample world and aim assist start before any case runs: the

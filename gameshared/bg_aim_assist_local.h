@@ -151,13 +151,13 @@ inline int AimSorted_LastSlot(const uint8_t *ranks)
 // placed without counting (AimSorted_Ranks).
 inline bool AimSorted_StillInOrder(const float *keys, int count, const uint8_t *order)
 {
-    bool inOrder = true;
     for (int place = 1; place < count; ++place)
     {
         const int a = order[place - 1], b = order[place];
-        inOrder &= keys[a] < keys[b] || (keys[a] == keys[b] && a < b);
+        if (!(keys[a] < keys[b] || (keys[a] == keys[b] && a < b)))
+            return false;
     }
-    return inOrder;
+    return true;
 }
 
 // The places of count keys in a stable order, nearest first: a key goes
