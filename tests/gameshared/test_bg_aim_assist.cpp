@@ -260,6 +260,35 @@ TEST_F(AimAssistTest, EqualDistancesKeepTheOrderOfArrivalInBothLists)
     }
 }
 
+// The lists keep the last frame's order only while it is still the stable
+// one: a target that was farther away and is now as near as one after it in
+// the list goes back to its place of arrival, before it, in both lists.
+TEST_F(AimAssistTest, AnOrderKeptFromTheLastFrameGivesWayToEqualKeys)
+{
+    Add(1, Vec3{500, 0, 0});
+    Add(2, Vec3{400, 0, 0});
+    Frame();
+    EXPECT_EQ((std::vector<int>{2, 1}), Targets());
+    Add(1, Vec3{400, 0, 0});
+    Frame();
+    EXPECT_EQ((std::vector<int>{1, 2}), Targets());
+    ASSERT_EQ(2, State().screenTargetCount);
+    EXPECT_EQ(1, State().screenTargets[0].entIndex);
+    EXPECT_EQ(2, State().screenTargets[1].entIndex);
+    // The screen list on its own: both targets as near the screen centre,
+    // the one ahead in the aim-target list comes first.
+    Add(1, Vec3{400, 30, 0});
+    Add(2, Vec3{500, 0, 0});
+    Frame();
+    ASSERT_EQ(2, State().screenTargetCount);
+    EXPECT_EQ(2, State().screenTargets[0].entIndex);
+    Add(1, Vec3{400, 0, 0});
+    Frame();
+    EXPECT_EQ((std::vector<int>{1, 2}), Targets());
+    EXPECT_EQ(1, State().screenTargets[0].entIndex);
+    EXPECT_EQ(2, State().screenTargets[1].entIndex);
+}
+
 // Which entities become targets: the facing cone narrows beyond 300 units;
 // players of the local team, friendly actors and unmarked entities never
 // count; a wall or thick smoke hides a target, the target itself does not.
