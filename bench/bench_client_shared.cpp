@@ -205,11 +205,24 @@ void Setup()
     g_ps.eFlags = 0x300;   // on a turret: slowdown applies without ammunition
 }
 
-void AimFrame()
+// Traces answered from the record, from its first, or traced.
+void AnswerFromRecord(bool on)
+{
+    g_answerFromRecord = on;
+    g_nextRecorded = 0;
+}
+
+// The aim-target pass of a frame: every entity, then the list published.
+void TargetPass()
 {
     for (int i = 0; i < TARGETS; ++i)
         AimTarget_ProcessEntity(0, i, kView, Vec3{1, 0, 0});
     AimTarget_UpdateClientList(0);
+}
+
+void AimFrame()
+{
+    TargetPass();
     AimAssist_UpdateScreenTargets(0, kView, Vec3{0, 0, 0}, kTanY * 4.0f / 3.0f, kTanY);
     AimInput in = {};
     in.deltaTime = 0.016f;
@@ -277,11 +290,10 @@ void BM_AimAssistFrameOwnWork(benchmark::State &state)
     if (!RecordFrameTraces(state))
         return;
     const AimAssistState traced = *AimAssist_GetState(0);
-    g_answerFromRecord = true;
-    g_nextRecorded = 0;
+    AnswerFromRecord(true);
     for (auto _ : state)
         AimFrame();
-    g_answerFromRecord = false;
+    AnswerFromRecord(false);
     const AimAssistState *own = AimAssist_GetState(0);
     if (own->screenTargetCount != traced.screenTargetCount || own->slowdownEnt != traced.slowdownEnt ||
         own->lockOnEnt != traced.lockOnEnt)
@@ -340,11 +352,10 @@ void BM_AimAssistFramePaired(benchmark::State &state)
             },
             &frames, &traces);
         const auto start = std::chrono::steady_clock::now();
-        g_answerFromRecord = true;
-        g_nextRecorded = 0;
+        AnswerFromRecord(true);
         for (int k = 0; k < rounds; ++k)
             AimFrame();
-        g_answerFromRecord = false;
+        AnswerFromRecord(false);
         const double own = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         frameRatios.push_back(frames / traces);
         ownRatios.push_back(own / traces);
@@ -369,9 +380,7 @@ void BM_AimPartTargets(benchmark::State &state)
     Setup();
     for (auto _ : state)
     {
-        for (int i = 0; i < TARGETS; ++i)
-            AimTarget_ProcessEntity(0, i, kView, Vec3{1, 0, 0});
-        AimTarget_UpdateClientList(0);
+        TargetPass();
     }
 }
 BENCHMARK(BM_AimPartTargets);
@@ -379,15 +388,12 @@ void BM_AimPartTargetsOwn(benchmark::State &state)
 {
     if (!RecordFrameTraces(state))
         return;
-    g_answerFromRecord = true;
-    g_nextRecorded = 0;
+    AnswerFromRecord(true);
     for (auto _ : state)
     {
-        for (int i = 0; i < TARGETS; ++i)
-            AimTarget_ProcessEntity(0, i, kView, Vec3{1, 0, 0});
-        AimTarget_UpdateClientList(0);
+        TargetPass();
     }
-    g_answerFromRecord = false;
+    AnswerFromRecord(false);
 }
 BENCHMARK(BM_AimPartTargetsOwn);
 void BM_AimPartInput(benchmark::State &state)
@@ -429,26 +435,24 @@ void BM_AimPartScreenTurning(benchmark::State &state)
         AimAssist_UpdateScreenTargets(0, kView, Vec3{0, (frame++ & 1) ? 1.5f : -1.5f, 0}, kTanY * 4.0f / 3.0f, kTanY);
 }
 BENCHMARK(BM_AimPartScreenTurning);
+void SwapFirstTargets()
+{
+    std::swap(g_ents[0].origin, g_ents[1].origin);
+    std::swap(g_ents[0].prevOrigin, g_ents[1].prevOrigin);
+}
 void BM_AimPartTargetsOwnReordered(benchmark::State &state)
 {
     if (!RecordFrameTraces(state))
         return;
-    g_answerFromRecord = true;
-    g_nextRecorded = 0;
+    AnswerFromRecord(true);
     for (auto _ : state)
     {
-        std::swap(g_ents[0].origin, g_ents[1].origin);
-        std::swap(g_ents[0].prevOrigin, g_ents[1].prevOrigin);
-        for (int i = 0; i < TARGETS; ++i)
-            AimTarget_ProcessEntity(0, i, kView, Vec3{1, 0, 0});
-        AimTarget_UpdateClientList(0);
+        SwapFirstTargets();
+        TargetPass();
     }
-    g_answerFromRecord = false;
+    AnswerFromRecord(false);
     if (((int)state.iterations() & 1) != 0)
-    {
-        std::swap(g_ents[0].origin, g_ents[1].origin);
-        std::swap(g_ents[0].prevOrigin, g_ents[1].prevOrigin);
-    }
+        SwapFirstTargets();
 }
 BENCHMARK(BM_AimPartTargetsOwnReordered);
 }

@@ -144,11 +144,12 @@ inline int AimSorted_LastSlot(const uint8_t *ranks)
     return 0;
 }
 
-// Whether order, the slots of count keys by place (a permutation of 0 to
-// count - 1, such as the last frame's), still lists them in the stable order:
-// each key below the next, or equal to it with the lower slot. Such an order
-// is the only one, so a list that keeps its order from frame to frame is
-// placed without counting (AimSorted_Ranks).
+// Whether order, the slots of count keys by place (such as the last frame's
+// order), still lists them in the stable order: each key below the next, or
+// equal to it with the lower slot. Such an order names each slot once and is
+// the only one, so a list that keeps its order from frame to frame is placed
+// without counting (AimSorted_Ranks). Slots past count must hold no number,
+// so that an order of another length never passes.
 inline bool AimSorted_StillInOrder(const float *keys, int count, const uint8_t *order)
 {
     for (int place = 1; place < count; ++place)
