@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "collision/cm_local.h"
@@ -30,6 +31,7 @@
 #include "bench/bench_main.h"
 #include "bench/bench_sampler.h"
 #include "bench/bench_sample_world.h"
+#include "bench/bench_stats.h"
 
 namespace
 {
@@ -58,6 +60,25 @@ void ServerTrace(const Vec3 &start, const Vec3 &end, int passEntIndex, TraceResu
 {
     const Vec3 point = {0, 0, 0};
     G_TraceCapsule(tr, start, point, point, end, passEntIndex, G_LOCATIONAL_CHILDREN_MASK);
+}
+
+// The entity a trace hit, as the client game's row answers it.
+int HitEntity(const TraceResult &tr)
+{
+    return tr.hitType == CM_TRACE_HIT_ENTITY ? (int)tr.hitId : (int)AIM_ENTITY_NONE;
+}
+
+// The segments of a frame traced alone, each result read as the frame's
+// trace reads it (its fraction and the entity hit).
+void ReplayTraces()
+{
+    for (const TracedSegment &seg : g_traced)
+    {
+        TraceResult tr;
+        ServerTrace(seg.start, seg.end, seg.passEntIndex, &tr);
+        benchmark::DoNotOptimize(tr.fraction);
+        benchmark::DoNotOptimize(HitEntity(tr));
+    }
 }
 
 // The entity with its aim tag, as a client game that has the tag at hand
@@ -91,7 +112,7 @@ void Trace(int, const Vec3 &start, const Vec3 &end, int passEntIndex, AimTraceRe
     TraceResult tr;
     ServerTrace(start, end, passEntIndex, &tr);
     out->fraction = tr.fraction;
-    out->hitEntIndex = tr.hitType == CM_TRACE_HIT_ENTITY ? (int)tr.hitId : (int)AIM_ENTITY_NONE;
+    out->hitEntIndex = HitEntity(tr);
     if (g_recording)
     {
         g_traced.push_back({start, end, passEntIndex});
@@ -184,11 +205,24 @@ void Setup()
     g_ps.eFlags = 0x300;   // on a turret: slowdown applies without ammunition
 }
 
-void AimFrame()
+// Traces answered from the record, from its first, or traced.
+void AnswerFromRecord(bool on)
+{
+    g_answerFromRecord = on;
+    g_nextRecorded = 0;
+}
+
+// The aim-target pass of a frame: every entity, then the list published.
+void TargetPass()
 {
     for (int i = 0; i < TARGETS; ++i)
         AimTarget_ProcessEntity(0, i, kView, Vec3{1, 0, 0});
     AimTarget_UpdateClientList(0);
+}
+
+void AimFrame()
+{
+    TargetPass();
     AimAssist_UpdateScreenTargets(0, kView, Vec3{0, 0, 0}, kTanY * 4.0f / 3.0f, kTanY);
     AimInput in = {};
     in.deltaTime = 0.016f;
@@ -256,11 +290,10 @@ void BM_AimAssistFrameOwnWork(benchmark::State &state)
     if (!RecordFrameTraces(state))
         return;
     const AimAssistState traced = *AimAssist_GetState(0);
-    g_answerFromRecord = true;
-    g_nextRecorded = 0;
+    AnswerFromRecord(true);
     for (auto _ : state)
         AimFrame();
-    g_answerFromRecord = false;
+    AnswerFromRecord(false);
     const AimAssistState *own = AimAssist_GetState(0);
     if (own->screenTargetCount != traced.screenTargetCount || own->slowdownEnt != traced.slowdownEnt ||
         own->lockOnEnt != traced.lockOnEnt)
@@ -279,75 +312,64 @@ void BM_AimAssistTracesAlone(benchmark::State &state)
     {
         TraceResult tr;
         ServerTrace(g_traced[i].start, g_traced[i].end, g_traced[i].passEntIndex, &tr);
-        if (tr.fraction != g_tracedFractions[i])
+        if (tr.fraction != g_tracedFractions[i] || HitEntity(tr) != g_tracedHits[i])
         {
             state.SkipWithError("a replayed trace differs from the frame's");
             return;
         }
     }
     for (auto _ : state)
-    {
-        for (const TracedSegment &seg : g_traced)
-        {
-            TraceResult tr;
-            ServerTrace(seg.start, seg.end, seg.passEntIndex, &tr);
-            benchmark::DoNotOptimize(tr.fraction);
-        }
-    }
+        ReplayTraces();
     state.counters["traces"] = (double)g_traced.size();
 }
 BENCHMARK(BM_AimAssistTracesAlone);
 
-// The ratios as medians over rounds that run 20 frames, 20 replays of their
-// traces and 20 frames answered from the record back to back, so that a
-// change of the machine's load between the cases above does not move them.
+// The ratios as medians over rounds that run 20 frames and 20 replays of
+// their traces back to back, which of the two first alternating with the
+// round (bench_stats.h), and then 20 frames answered from the record, so that
+// a change of the machine's load between the cases above does not move them.
 void BM_AimAssistFramePaired(benchmark::State &state)
 {
     if (!RecordFrameTraces(state))
         return;
-    using Clock = std::chrono::steady_clock;
     const int rounds = 20;
     std::vector<double> frameRatios, ownRatios, frameTimes, traceTimes, ownTimes;
+    int round = 0;
     for (auto _ : state)
     {
-        const Clock::time_point t0 = Clock::now();
-        for (int k = 0; k < rounds; ++k)
-            AimFrame();
-        const Clock::time_point t1 = Clock::now();
-        for (int k = 0; k < rounds; ++k)
-        {
-            for (const TracedSegment &seg : g_traced)
+        double frames = 0.0, traces = 0.0;
+        BenchTimePairedRound(
+            round++,
+            []
             {
-                TraceResult tr;
-                ServerTrace(seg.start, seg.end, seg.passEntIndex, &tr);
-                benchmark::DoNotOptimize(tr.fraction);
-            }
-        }
-        const Clock::time_point t2 = Clock::now();
-        g_answerFromRecord = true;
-        g_nextRecorded = 0;
+                for (int k = 0; k < rounds; ++k)
+                    AimFrame();
+            },
+            []
+            {
+                for (int k = 0; k < rounds; ++k)
+                    ReplayTraces();
+            },
+            &frames, &traces);
+        const auto start = std::chrono::steady_clock::now();
+        AnswerFromRecord(true);
         for (int k = 0; k < rounds; ++k)
             AimFrame();
-        g_answerFromRecord = false;
-        const Clock::time_point t3 = Clock::now();
-        const double traces = std::chrono::duration<double>(t2 - t1).count();
-        frameRatios.push_back(std::chrono::duration<double>(t1 - t0).count() / traces);
-        ownRatios.push_back(std::chrono::duration<double>(t3 - t2).count() / traces);
-        frameTimes.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / rounds);
-        traceTimes.push_back(std::chrono::duration<double, std::nano>(t2 - t1).count() / rounds);
-        ownTimes.push_back(std::chrono::duration<double, std::nano>(t3 - t2).count() / rounds);
+        AnswerFromRecord(false);
+        const double own = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        frameRatios.push_back(frames / traces);
+        ownRatios.push_back(own / traces);
+        frameTimes.push_back(frames * 1e9 / rounds);
+        traceTimes.push_back(traces * 1e9 / rounds);
+        ownTimes.push_back(own * 1e9 / rounds);
     }
-    auto median = [](std::vector<double> &v)
-    {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
-    state.counters["frame/traces"] = median(frameRatios);
-    state.counters["own_work/traces"] = median(ownRatios);
+    state.counters["frame/traces"] = BenchMedian(frameRatios);
+    state.counters["own_work/traces"] = BenchMedian(ownRatios);
     // Each side's median time of one frame, in nanoseconds.
-    state.counters["frame_ns"] = median(frameTimes);
-    state.counters["traces_ns"] = median(traceTimes);
-    state.counters["own_work_ns"] = median(ownTimes);
+    state.counters["frame_ns"] = BenchMedian(frameTimes);
+    state.counters["traces_ns"] = BenchMedian(traceTimes);
+    state.counters["own_work_ns"] = BenchMedian(ownTimes);
+    BenchLabelAim(state, "frame/traces", BenchMedian(frameRatios), 1.3, true);
 }
 BENCHMARK(BM_AimAssistFramePaired);
 }   // namespace
@@ -358,9 +380,7 @@ void BM_AimPartTargets(benchmark::State &state)
     Setup();
     for (auto _ : state)
     {
-        for (int i = 0; i < TARGETS; ++i)
-            AimTarget_ProcessEntity(0, i, kView, Vec3{1, 0, 0});
-        AimTarget_UpdateClientList(0);
+        TargetPass();
     }
 }
 BENCHMARK(BM_AimPartTargets);
@@ -368,15 +388,12 @@ void BM_AimPartTargetsOwn(benchmark::State &state)
 {
     if (!RecordFrameTraces(state))
         return;
-    g_answerFromRecord = true;
-    g_nextRecorded = 0;
+    AnswerFromRecord(true);
     for (auto _ : state)
     {
-        for (int i = 0; i < TARGETS; ++i)
-            AimTarget_ProcessEntity(0, i, kView, Vec3{1, 0, 0});
-        AimTarget_UpdateClientList(0);
+        TargetPass();
     }
-    g_answerFromRecord = false;
+    AnswerFromRecord(false);
 }
 BENCHMARK(BM_AimPartTargetsOwn);
 void BM_AimPartInput(benchmark::State &state)
@@ -404,6 +421,40 @@ void BM_AimPartScreen(benchmark::State &state)
         AimAssist_UpdateScreenTargets(0, kView, Vec3{0, 0, 0}, kTanY * 4.0f / 3.0f, kTanY);
 }
 BENCHMARK(BM_AimPartScreen);
+
+// The frames above repeat, so both lists keep the last frame's order. Here
+// the order changes every frame, and each list is counted afresh: the view
+// turns one way and back (the screen list), and two targets change places
+// (the aim-target list, its traces answered from the record).
+void BM_AimPartScreenTurning(benchmark::State &state)
+{
+    if (!RecordFrameTraces(state))
+        return;
+    int frame = 0;
+    for (auto _ : state)
+        AimAssist_UpdateScreenTargets(0, kView, Vec3{0, (frame++ & 1) ? 1.5f : -1.5f, 0}, kTanY * 4.0f / 3.0f, kTanY);
+}
+BENCHMARK(BM_AimPartScreenTurning);
+void SwapFirstTargets()
+{
+    std::swap(g_ents[0].origin, g_ents[1].origin);
+    std::swap(g_ents[0].prevOrigin, g_ents[1].prevOrigin);
+}
+void BM_AimPartTargetsOwnReordered(benchmark::State &state)
+{
+    if (!RecordFrameTraces(state))
+        return;
+    AnswerFromRecord(true);
+    for (auto _ : state)
+    {
+        SwapFirstTargets();
+        TargetPass();
+    }
+    AnswerFromRecord(false);
+    if (((int)state.iterations() & 1) != 0)
+        SwapFirstTargets();
+}
+BENCHMARK(BM_AimPartTargetsOwnReordered);
 }
 
 // The engine, the sample world and aim assist start before any case runs: the

@@ -24,6 +24,10 @@ struct ViewCache
     Vec3 angles;
     Axis3 axis;
     float fovDegrees, fovTan;
+    // The last screen list's order: per place, the target's index among
+    // those on screen, kept while the next frame's keys still follow it.
+    int screenCount;
+    uint8_t screenOrder[AIM_SCREEN_TARGET_MAX];
 };
 ViewCache s_viewCache[AIM_LOCAL_CLIENT_COUNT];
 
@@ -416,13 +420,16 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
         const AimTargetSlot &s0 = published[order[in[0]]], &s1 = published[order[in[1]]], &s2 = published[order[in[2]]],
                             &s3 = published[order[in[3]]];
         const AimTargetPose &p0 = s0.pose, &p1 = s1.pose, &p2 = s2.pose, &p3 = s3.pose;
-        Lanes xs[4], ys[4], zs[4];
-        Transpose(p0.xs, p1.xs, p2.xs, p3.xs, xs);
-        Transpose(p0.ys, p1.ys, p2.ys, p3.ys, ys);
-        Transpose(p0.zs, p1.zs, p2.zs, p3.zs, zs);
-        xs[3] = _mm_sub_ps(xs[3], viewPos[0]);
-        ys[3] = _mm_sub_ps(ys[3], viewPos[1]);
-        zs[3] = _mm_sub_ps(zs[3], viewPos[2]);
+        // The placements turned: the origin's x, y, z and axis 0's x; axis
+        // 0's y, z and axis 1's x, y; axis 1's z and axis 2's x, y, z.
+        Lanes q[3][4];
+        for (int part = 0; part < 3; ++part)
+            Transpose(p0.placement + 4 * part, p1.placement + 4 * part, p2.placement + 4 * part,
+                      p3.placement + 4 * part, q[part]);
+        // Per component, the three axes and then the origin less the view origin.
+        const Lanes xs[4] = {q[0][3], q[1][2], q[2][1], _mm_sub_ps(q[0][0], viewPos[0])};
+        const Lanes ys[4] = {q[1][0], q[1][3], q[2][2], _mm_sub_ps(q[0][1], viewPos[1])};
+        const Lanes zs[4] = {q[1][1], q[2][0], q[2][3], _mm_sub_ps(q[0][2], viewPos[2])};
         Lanes inView[3][4];
 #pragma GCC unroll 3
         for (int j = 0; j < 3; ++j)
@@ -474,10 +481,15 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
     // Each key goes after the keys before it that are not above it; a list
     // of at most as many targets as there are aim targets never drops one.
     // The records are written in the order of their places.
-    uint8_t ranks[AIM_SCREEN_TARGET_MAX], byPlace[AIM_SCREEN_TARGET_MAX];
-    AimSorted_Ranks(keys, count, ranks);
-    for (int i = 0; i < count; ++i)
-        byPlace[ranks[i]] = (uint8_t)i;
+    uint8_t *byPlace = view.screenOrder;
+    if (count != view.screenCount || !AimSorted_StillInOrder(keys, count, byPlace))
+    {
+        uint8_t ranks[AIM_SCREEN_TARGET_MAX];
+        AimSorted_Ranks(keys, count, ranks);
+        for (int i = 0; i < count; ++i)
+            byPlace[ranks[i]] = (uint8_t)i;
+        view.screenCount = count;
+    }
     for (int place = 0; place < count; ++place)
     {
         const int i = byPlace[place];

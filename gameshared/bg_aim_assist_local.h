@@ -51,9 +51,11 @@ int AimTarget_GetList(int localClientNum, const AimTarget **targets);
 // and the same aim tag.
 struct AimTargetPose
 {
-    // x, y and z of the entity's three axes and then of its origin, as the
-    // screen targets take them into view space four at a time.
-    float xs[4], ys[4], zs[4];
+    // The entity's origin and then its three axes, as the entity record
+    // holds them: one copy as the target is made, and the screen targets
+    // turn four of them at a time into the components they take into view
+    // space.
+    float placement[12];
     Vec3 aimPos;   // the screen target's aim point: an actor's aim tag, else the middle of its bounds
 };
 // A target and its pose, side by side in the slot it arrived in.
@@ -76,11 +78,11 @@ bool AimAssist_Project(const AimAssistState *state, const Vec3 &world, float *x,
 
 // The aim-target and screen-target lists while they are gathered: each entry
 // stays in the slot it arrived in, its key in keys[slot] and its place in the
-// list in ranks[slot], and the list is laid out in order once at the end. The
-// aim-target list places each arrival at once (an insertion adds one to the
-// places from there on, sixteen at a time), since a full list must know its
-// farthest entry; the screen list, which never drops one, counts its places
-// once all its entries are in (AimSorted_Ranks).
+// list in ranks[slot], and the list is laid out in order once at the end. A
+// list counts its places once all its entries are in (AimSorted_Ranks); the
+// aim-target list, once full, must know its farthest entry, and from then on
+// places each arrival at once (an insertion adds one to the places from there
+// on, sixteen at a time).
 const int AIM_SORTED_MAX = 64;
 static_assert((int)AIM_TARGET_MAX == AIM_SORTED_MAX && (int)AIM_SCREEN_TARGET_MAX == AIM_SORTED_MAX,
               "sorted list size");
@@ -140,6 +142,23 @@ inline int AimSorted_LastSlot(const uint8_t *ranks)
             return i + __builtin_ctz((unsigned)hits);
     }
     return 0;
+}
+
+// Whether order, the slots of count keys by place (such as the last frame's
+// order), still lists them in the stable order: each key below the next, or
+// equal to it with the lower slot. Such an order names each slot once and is
+// the only one, so a list that keeps its order from frame to frame is placed
+// without counting (AimSorted_Ranks). Slots past count must hold no number,
+// so that an order of another length never passes.
+inline bool AimSorted_StillInOrder(const float *keys, int count, const uint8_t *order)
+{
+    for (int place = 1; place < count; ++place)
+    {
+        const int a = order[place - 1], b = order[place];
+        if (!(keys[a] < keys[b] || (keys[a] == keys[b] && a < b)))
+            return false;
+    }
+    return true;
 }
 
 // The places of count keys in a stable order, nearest first: a key goes

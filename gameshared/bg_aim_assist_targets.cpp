@@ -3,6 +3,7 @@
 #include "gameshared/bg_aim_assist.h"
 
 #include <math.h>
+#include <stddef.h>
 #include <string.h>
 
 #include "core/core.h"
@@ -21,7 +22,12 @@ struct AimTargetGlob
     int targetCount;
     AimTargetSlot slots[2][AIM_TARGET_MAX];
     int gatherSet;                         // the set the frame's targets fill
-    uint8_t ranks[AIM_TARGET_MAX];         // the places in the list by slot
+    uint8_t ranks[AIM_TARGET_MAX];         // the places in the list by slot, once placed
+    // Whether ranks holds the places: until the list is full each arrival
+    // takes the next slot, so the slots are in the order of arrival and the
+    // places are counted once, when the list is published or when a full
+    // list must know its farthest entry, and kept from then on.
+    bool placed;
     float keys[AIM_TARGET_MAX];            // the squared distances by slot
     int clientTargetCount;                 // the list published for the screen targets
     uint8_t clientSlots[AIM_TARGET_MAX];   // the slot of each place of the published list
@@ -199,17 +205,29 @@ void GetTargetBounds(const AimEntity &ent, const Vec3 &aimPoint, float *mins, fl
 // distSqr is the squared distance between the entity's origin and the viewer.
 void CreateTarget(AimTargetGlob &glob, int entIndex, const AimEntity &ent, float distSqr, const Vec3 &aimPoint)
 {
-    // Before the first entry farther away.
-    int position = AimSorted_Position(glob.keys, glob.targetCount, distSqr);
-    if (position >= AIM_TARGET_MAX)
-        return;
-    const int inUse = glob.targetCount;
     int slot;
-    if (inUse == AIM_TARGET_MAX)
-        slot = AimSorted_LastSlot(glob.ranks);   // the farthest drops out and leaves its slot
-    else
+    if (!glob.placed && glob.targetCount < AIM_TARGET_MAX)
+    {
         slot = glob.targetCount++;
-    AimSorted_Enter(glob.ranks, inUse, position, slot);
+    }
+    else
+    {
+        if (!glob.placed)
+        {
+            AimSorted_Ranks(glob.keys, glob.targetCount, glob.ranks);
+            glob.placed = true;
+        }
+        // Before the first entry farther away.
+        const int position = AimSorted_Position(glob.keys, glob.targetCount, distSqr);
+        if (position >= AIM_TARGET_MAX)
+            return;
+        const int inUse = glob.targetCount;
+        if (inUse == AIM_TARGET_MAX)
+            slot = AimSorted_LastSlot(glob.ranks);   // the farthest drops out and leaves its slot
+        else
+            slot = glob.targetCount++;
+        AimSorted_Enter(glob.ranks, inUse, position, slot);
+    }
     glob.keys[slot] = distSqr;
 
     AimTargetSlot &record = glob.slots[glob.gatherSet][slot];
@@ -237,14 +255,10 @@ void CreateTarget(AimTargetGlob &glob, int entIndex, const AimEntity &ent, float
     }
 
     AimTargetPose &pose = record.pose;
-    for (int c = 0; c < 3; ++c)
-    {
-        float *row = c == 0 ? pose.xs : c == 1 ? pose.ys : pose.zs;
-        row[0] = ent.axis[0][c];
-        row[1] = ent.axis[1][c];
-        row[2] = ent.axis[2][c];
-        row[3] = ent.origin[c];
-    }
+    static_assert(offsetof(AimEntity, axis) == offsetof(AimEntity, origin) + sizeof(Vec3) &&
+                      sizeof(Axis3) == 3 * sizeof(Vec3) && sizeof(Vec3) == 3 * sizeof(float),
+                  "the origin and the axes lie side by side");
+    memcpy(pose.placement, &ent.origin, sizeof(pose.placement));
     // An actor aims at its tag and any other entity at the middle of its
     // bounds, which is where its sight trace went, except for a player,
     // whose bounds reach from its feet up to the tag.
@@ -374,8 +388,18 @@ void AimTarget_UpdateClientList(int localClientNum)
     if (!ValidClient(localClientNum))
         return;
     AimTargetGlob &glob = s_atGlob[localClientNum];
-    for (int slot = 0; slot < glob.targetCount; ++slot)
-        glob.clientSlots[glob.ranks[slot]] = (uint8_t)slot;
+    // Entities seldom change their order of distance from one frame to the
+    // next: the last list's order of slots is kept when it still holds.
+    const bool keptOrder = !glob.placed && glob.targetCount == glob.clientTargetCount &&
+                           AimSorted_StillInOrder(glob.keys, glob.targetCount, glob.clientSlots);
+    if (!keptOrder)
+    {
+        if (!glob.placed)
+            AimSorted_Ranks(glob.keys, glob.targetCount, glob.ranks);
+        for (int slot = 0; slot < glob.targetCount; ++slot)
+            glob.clientSlots[glob.ranks[slot]] = (uint8_t)slot;
+    }
+    glob.placed = false;
     glob.gatherSet ^= 1;
     glob.clientTargetCount = glob.targetCount;
     glob.clientTargetsMade = false;

@@ -260,6 +260,35 @@ TEST_F(AimAssistTest, EqualDistancesKeepTheOrderOfArrivalInBothLists)
     }
 }
 
+// The lists keep the last frame's order only while it is still the stable
+// one: a target that was farther away and is now as near as one after it in
+// the list goes back to its place of arrival, before it, in both lists.
+TEST_F(AimAssistTest, AnOrderKeptFromTheLastFrameGivesWayToEqualKeys)
+{
+    Add(1, Vec3{500, 0, 0});
+    Add(2, Vec3{400, 0, 0});
+    Frame();
+    EXPECT_EQ((std::vector<int>{2, 1}), Targets());
+    Add(1, Vec3{400, 0, 0});
+    Frame();
+    EXPECT_EQ((std::vector<int>{1, 2}), Targets());
+    ASSERT_EQ(2, State().screenTargetCount);
+    EXPECT_EQ(1, State().screenTargets[0].entIndex);
+    EXPECT_EQ(2, State().screenTargets[1].entIndex);
+    // The screen list on its own: both targets as near the screen centre,
+    // the one ahead in the aim-target list comes first.
+    Add(1, Vec3{400, 30, 0});
+    Add(2, Vec3{500, 0, 0});
+    Frame();
+    ASSERT_EQ(2, State().screenTargetCount);
+    EXPECT_EQ(2, State().screenTargets[0].entIndex);
+    Add(1, Vec3{400, 0, 0});
+    Frame();
+    EXPECT_EQ((std::vector<int>{1, 2}), Targets());
+    EXPECT_EQ(1, State().screenTargets[0].entIndex);
+    EXPECT_EQ(2, State().screenTargets[1].entIndex);
+}
+
 // Which entities become targets: the facing cone narrows beyond 300 units;
 // players of the local team, friendly actors and unmarked entities never
 // count; a wall or thick smoke hides a target, the target itself does not.
@@ -590,6 +619,232 @@ TEST_F(AimAssistTest, ScreenBoxesAreTheScalarProjectionOfTheirCornersToTheBit)
     ASSERT_EQ((int)expected.size(), s.screenTargetCount);
     for (int i = 0; i < s.screenTargetCount; ++i)
         EXPECT_EQ(expected[(size_t)i].second, s.screenTargets[i].entIndex) << i;
+}
+
+// Seeded frames of many kinds of entity (sentients with and without their
+// tag in the record, marked and unmarked ones, walled-off and smoked ones,
+// turned boxes, equal distances and more entities than the list holds) give
+// the aim-target list and the screen list that the plain form gives: each
+// entity tested as written out, a stable sorted insertion that drops the
+// farthest of a full list, and each target projected corner by corner.
+TEST_F(AimAssistTest, SeededFramesMatchThePlainFormToTheBit)
+{
+    uint32_t seed = 2027;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    auto uniform = [&next](float lo, float hi) { return lo + (hi - lo) * (float)(next() & 0xffff) / 65535.0f; };
+    // How often the frames reach the cases that matter: a list that drops
+    // entries, equal distances in a list, and targets on screen.
+    int overfull = 0, ties = 0, onScreen = 0;
+    for (int frame = 0; frame < 24; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        cg.ents.clear();
+        cg.tags.clear();
+        cg.walledOff.clear();
+        cg.smoked.clear();
+        const Vec3 angles = {uniform(-20, 20), uniform(-180, 180), uniform(-5, 5)};
+        Vec3 forward, right, up;
+        AngleVectors(angles, &forward, &right, &up);
+        AimEntity &self = Add(0, Vec3{-40, 0, 0}, AIM_ENT_PLAYER);
+        self.validClientInfo = true;
+        self.team = 2;
+        const int count = 1 + (int)(next() % 110);
+        for (int n = 1; n <= count; ++n)
+        {
+            // Distances on a coarse grid, so that some are equal.
+            const float dist = frame & 1 ? 40.0f * (float)(1 + next() % 40) : uniform(5, 2500);
+            // Straight ahead on the grid now and then, so that some origins are the same.
+            const float spread = frame & 1 && next() % 2 ? 0.0f : dist < 300 ? 0.55f : 0.09f;
+            const Vec3 origin = Vec3Add(Vec3Add(Vec3Scale(forward, dist), Vec3Scale(right, dist * uniform(-spread, spread))),
+                                        Vec3Scale(up, dist * uniform(-spread, spread)));
+            const int kinds[] = {AIM_ENT_OTHER, AIM_ENT_PLAYER, AIM_ENT_ACTOR, AIM_ENT_BRUSHMODEL, AIM_ENT_VEHICLE};
+            AimEntity &e = Add(n, origin, kinds[next() % 5]);
+            e.eFlags = next() % 6 ? 0x800 : 0;
+            e.hostile = next() % 5 != 0;
+            e.validClientInfo = next() % 6 != 0;
+            e.team = 1 + (int)(next() % 3);
+            AnglesToAxis(Vec3{uniform(-90, 90), uniform(-180, 180), uniform(-90, 90)}, e.axis);
+            e.mins = {uniform(-40, 0), uniform(-40, 0), uniform(-40, 0)};
+            e.maxs = {uniform(0, 40), uniform(0, 40), uniform(0, 70)};
+            e.prevOrigin = Vec3Add(origin, Vec3{uniform(-9, 9), uniform(-9, 9), uniform(-2, 2)});
+            e.prevSnapTime = 1000;
+            e.snapTime = 1000 + (int)(next() % 3) * 25;
+            const Vec3 tag = Vec3Add(origin, Vec3{uniform(-3, 3), uniform(-3, 3), uniform(30, 65)});
+            if (next() % 2)
+            {
+                e.aimTagKnown = true;
+                e.aimTag = tag;
+            }
+            else if (next() % 8)
+            {
+                cg.tags[n] = tag;
+            }
+            if (next() % 40 == 0)
+                cg.walledOff.insert(n);
+            else if (next() % 40 == 0)
+                cg.smoked.insert(n);
+        }
+        // Each set three times: as made; with the records of two entities
+        // swapped, which changes the lists' orders and keeps their lengths;
+        // and unchanged, which keeps both.
+        for (int pass = 0; pass < 3; ++pass)
+        {
+            SCOPED_TRACE(pass);
+            if (pass == 1)
+            {
+                const int a = 1 + (int)(next() % (uint32_t)count), b = 1 + (int)(next() % (uint32_t)count);
+                std::swap(cg.ents[a], cg.ents[b]);
+                std::swap(cg.ents[a].entIndex, cg.ents[b].entIndex);
+                const bool tagA = cg.tags.count(a) != 0, tagB = cg.tags.count(b) != 0;
+                const Vec3 atA = cg.tags[a], atB = cg.tags[b];
+                cg.tags.erase(a);
+                cg.tags.erase(b);
+                if (tagA)
+                    cg.tags[b] = atA;
+                if (tagB)
+                    cg.tags[a] = atB;
+                for (std::set<int> *blockers : {&cg.walledOff, &cg.smoked})
+                {
+                    const bool inA = blockers->erase(a) != 0, inB = blockers->erase(b) != 0;
+                    if (inA)
+                        blockers->insert(b);
+                    if (inB)
+                        blockers->insert(a);
+                }
+            }
+            Frame(angles);
+
+            // The plain form of the aim-target list.
+            std::vector<AimTarget> plain;
+            std::vector<Vec3> aimPoints;
+            Vec3 unitForward;
+            Vec3NormalizeTo(forward, unitForward);
+            for (const auto &pair : cg.ents)
+            {
+                const AimEntity &e = pair.second;
+                const bool sentient = e.kind == AIM_ENT_PLAYER || e.kind == AIM_ENT_ACTOR;
+                if (e.kind == AIM_ENT_PLAYER ? !e.validClientInfo || e.team == self.team
+                                             : e.kind == AIM_ENT_ACTOR ? !e.hostile : !(e.eFlags & 0x800))
+                    continue;
+                const Vec3 toViewer = Vec3Sub(Vec3{0, 0, 0}, e.origin);
+                const float distSqr = Vec3LengthSq(toViewer);
+                Vec3 d;
+                Vec3NormalizeTo(toViewer, d);
+                const float dot = Vec3Dot(unitForward, d);
+                if (!(distSqr <= 90000.0f ? dot < -0.8f : dot < -0.99f))
+                    continue;
+                Vec3 aim = e.origin;
+                if (sentient)
+                {
+                    if (!e.aimTagKnown && !cg.tags.count(pair.first))
+                        continue;
+                    aim = e.aimTagKnown ? e.aimTag : cg.tags[pair.first];
+                }
+                else
+                {
+                    const Vec3 middle = Vec3Scale(Vec3Add(e.mins, e.maxs), 0.5f);
+                    for (int axis = 0; axis < 3; ++axis)
+                        aim = Vec3Mad(aim, middle[axis], e.axis[axis]);
+                }
+                // The test's row walls off and smokes the space about each such entity.
+                bool hidden = false;
+                for (const std::set<int> *blockers : {&cg.walledOff, &cg.smoked})
+                {
+                    for (int n : *blockers)
+                        hidden = hidden || Vec3DistanceSq(aim, cg.ents[n].origin) < 100.0f * 100.0f;
+                }
+                if (hidden)
+                    continue;
+                AimTarget t = {};
+                t.entIndex = pair.first;
+                t.worldDistSqr = distSqr;
+                for (int k = 0; k < 3; ++k)
+                {
+                    t.mins[k] = sentient ? (k == 2 ? 0.0f : -10.0f) : e.mins[k];
+                    t.maxs[k] = sentient ? (k == 2 ? aim.z - e.origin.z : 10.0f) : e.maxs[k];
+                }
+                const int dt = e.snapTime - e.prevSnapTime;
+                for (int k = 0; dt > 0 && k < 3; ++k)
+                    t.velocity[k] = (e.origin[k] - e.prevOrigin[k]) * (1000.0f / (float)dt);
+                if (e.kind == AIM_ENT_PLAYER || !sentient)
+                {
+                    const Vec3 middle = {(t.mins[0] + t.maxs[0]) * 0.5f, (t.mins[1] + t.maxs[1]) * 0.5f,
+                                         (t.mins[2] + t.maxs[2]) * 0.5f};
+                    aim = e.origin;
+                    for (int axis = 0; axis < 3; ++axis)
+                        aim = Vec3Mad(aim, middle[axis], e.axis[axis]);
+                }
+                // After every entry not farther away; a full list drops its last.
+                size_t at = 0;
+                while (at < plain.size() && plain[at].worldDistSqr <= distSqr)
+                    ++at;
+                if (at >= 64)
+                    continue;
+                ties += at > 0 && plain[at - 1].worldDistSqr == distSqr;
+                plain.insert(plain.begin() + (ptrdiff_t)at, t);
+                aimPoints.insert(aimPoints.begin() + (ptrdiff_t)at, aim);
+                if (plain.size() > 64)
+                {
+                    plain.pop_back();
+                    aimPoints.pop_back();
+                    ++overfull;
+                }
+            }
+            const AimTarget *targets = nullptr;
+            const int got = AimTarget_GetList(0, &targets);
+            ASSERT_EQ(plain.size(), (size_t)got);
+            for (int i = 0; i < got; ++i)
+            {
+                SCOPED_TRACE(i);
+                EXPECT_EQ(plain[(size_t)i].entIndex, targets[i].entIndex);
+                EXPECT_EQ(0, memcmp(&plain[(size_t)i], &targets[i], sizeof(AimTarget)));
+            }
+
+            // The plain form of the screen list, from the aim targets in their order.
+            const AimAssistState &s = State();
+            std::vector<AimScreenTarget> screen;
+            for (size_t i = 0; i < plain.size(); ++i)
+            {
+                const AimTarget &t = plain[i];
+                const ScalarBox box = ProjectScalar(s, cg.ents[t.entIndex], t.mins, t.maxs);
+                if (!box.inFront || !(box.mins[0] < box.maxs[0]) || !(box.mins[1] < box.maxs[1]) || box.maxs[0] < -1.0f ||
+                    box.mins[0] > 1.0f || box.maxs[1] < -1.0f || box.mins[1] > 1.0f)
+                    continue;
+                AimScreenTarget st = {};
+                st.entIndex = t.entIndex;
+                st.clipMins[0] = box.mins[0] < -1.0f ? -1.0f : box.mins[0];
+                st.clipMins[1] = box.mins[1] < -1.0f ? -1.0f : box.mins[1];
+                st.clipMaxs[0] = box.maxs[0] > 1.0f ? 1.0f : box.maxs[0];
+                st.clipMaxs[1] = box.maxs[1] > 1.0f ? 1.0f : box.maxs[1];
+                for (int k = 0; k < 3; ++k)
+                {
+                    st.aimPos[k] = aimPoints[i][k];
+                    st.velocity[k] = t.velocity[k];
+                }
+                st.distSqr = t.worldDistSqr;
+                const float cx = (st.clipMins[0] + st.clipMaxs[0]) * 0.5f, cy = (st.clipMins[1] + st.clipMaxs[1]) * 0.5f;
+                st.crosshairDistSqr = cx * cx + cy * cy;
+                size_t at = 0;
+                while (at < screen.size() && screen[at].crosshairDistSqr <= st.crosshairDistSqr)
+                    ++at;
+                screen.insert(screen.begin() + (ptrdiff_t)at, st);
+            }
+            onScreen += (int)screen.size();
+            ASSERT_EQ(screen.size(), (size_t)s.screenTargetCount);
+            for (size_t i = 0; i < screen.size(); ++i)
+            {
+                SCOPED_TRACE(i);
+                EXPECT_EQ(screen[i].entIndex, s.screenTargets[i].entIndex);
+                EXPECT_EQ(0, memcmp(&screen[i], &s.screenTargets[i], sizeof(AimScreenTarget)));
+            }
+        }
+    }
+    EXPECT_GT(overfull, 0);
+    EXPECT_GT(ties, 0);
+    EXPECT_GT(onScreen, 100) << overfull << " dropped, " << ties << " ties";
 }
 
 // Yaw at full stick for 50 ms: 260 degrees a second from the hip, 0.4 of it
