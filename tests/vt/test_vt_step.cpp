@@ -383,14 +383,17 @@ TEST_F(StepTest, HingeLimitsHoldADoorKickedBothWays)
 // were judged at the predicted pose, whose turn is capped there: a lever at
 // 20 radians a second in 20 Hz steps went 14 degrees past its limit, one at
 // 80 radians a second in 60 Hz steps 48 degrees past and 12 units off its
-// pivot.
+// pivot. Turns of more than half a revolution a step (70 to 100 radians a
+// second at 20 Hz) wrap round at the end pose: at 80 the lever seemed short
+// of its limit there, went through it and 34 units off its pivot.
 TEST_F(StepTest, AFastLeverKeepsItsPivotIntoItsLimit)
 {
     struct Case
     {
         int rate;   // steps a second
         float speed;
-    } cases[] = {{60, 20.0f}, {60, 40.0f}, {60, 80.0f}, {20, 10.0f}, {20, 20.0f}, {20, 40.0f}};
+    } cases[] = {{60, 20.0f}, {60, 40.0f}, {60, 80.0f}, {20, 10.0f}, {20, 20.0f}, {20, 40.0f},
+                 {20, 70.0f}, {20, 80.0f}, {20, 100.0f}};
     for (bool joint : {false, true})
         for (const Case &c : cases)
         {
