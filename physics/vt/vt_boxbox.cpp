@@ -11,6 +11,8 @@
 #include <math.h>
 #include <string.h>
 
+#include <type_traits>
+
 namespace
 {
 // What a candidate's query asks of the pair: contact within this distance.
@@ -235,42 +237,48 @@ Search FindAxis(const Pair &p, const float *sweep, Axis *best)
         if (face(AXIS_FACE_B, -1, j, p.rb[j], dB[j], rA, p.b.h[j]))
             return SEARCH_APART;
     }
-    for (int i = 0; i < 3; ++i)
+    // One edge crossing, A's axis i against B's axis j; the nine are made
+    // with their indices known to the compiler, in the order i, then j.
+    auto edges = [&](auto I, auto J)
     {
-        int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
-        for (int j = 0; j < 3; ++j)
+        constexpr int i = decltype(I)::value, j = decltype(J)::value;
+        constexpr int i1 = (i + 1) % 3, i2 = (i + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+        // L = e_i x b_j has components i1 and i2 only; on B's other two
+        // axes it is e_i . (b_j x b_l), so its size there is |c[i][m]|
+        // for the third axis m.
+        float L[3];
+        L[i] = 0.0f;
+        L[i1] = -c[i2][j];
+        L[i2] = c[i1][j];
+        float ll = L[i1] * L[i1] + L[i2] * L[i2];
+        if (!(ll > kParallelSq))
+            return false;
+        float rA = p.a.h[i1] * ac[i2][j] + p.a.h[i2] * ac[i1][j];
+        float rB = p.b.h[j1] * ac[i][j2] + p.b.h[j2] * ac[i][j1];
+        float dist = p.d[i1] * L[i1] + p.d[i2] * L[i2];
+        // The gap along the unit axis is x / |L|; it is compared squared
+        // against the best so far and the contact distance, and |L| is
+        // only taken for an axis that wins or that parts the boxes.
+        float x = fabsf(dist) - rA - rB;
+        float xx = x * x;
+        if (x > 0.0f && xx > kContactDistance * kContactDistance * ll && staysApart(L, sqrtf(ll), dist, x))
+            return true;
+        float bar = bestSep + (kind != AXIS_EDGES ? kAxisPreference : 0.0f);
+        float barSq = bar * bar * ll;
+        bool wins = bar < 0.0f ? (x >= 0.0f || xx < barSq) : (x > 0.0f && xx > barSq);
+        if (wins)
         {
-            int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
-            // L = e_i x b_j has components i1 and i2 only; on B's other two
-            // axes it is e_i . (b_j x b_l), so its size there is |c[i][m]|
-            // for the third axis m.
-            float L[3];
-            L[i] = 0.0f;
-            L[i1] = -c[i2][j];
-            L[i2] = c[i1][j];
-            float ll = L[i1] * L[i1] + L[i2] * L[i2];
-            if (!(ll > kParallelSq))
-                continue;
-            float rA = p.a.h[i1] * ac[i2][j] + p.a.h[i2] * ac[i1][j];
-            float rB = p.b.h[j1] * ac[i][j2] + p.b.h[j2] * ac[i][j1];
-            float dist = p.d[i1] * L[i1] + p.d[i2] * L[i2];
-            // The gap along the unit axis is x / |L|; it is compared squared
-            // against the best so far and the contact distance, and |L| is
-            // only taken for an axis that wins or that parts the boxes.
-            float x = fabsf(dist) - rA - rB;
-            float xx = x * x;
-            if (x > 0.0f && xx > kContactDistance * kContactDistance * ll && staysApart(L, sqrtf(ll), dist, x))
-                return SEARCH_APART;
-            float bar = bestSep + (kind != AXIS_EDGES ? kAxisPreference : 0.0f);
-            float barSq = bar * bar * ll;
-            bool wins = bar < 0.0f ? (x >= 0.0f || xx < barSq) : (x > 0.0f && xx > barSq);
-            if (wins)
-            {
-                float length = sqrtf(ll);
-                take(AXIS_EDGES, i, j, L, length, dist, x / length);
-            }
+            float length = sqrtf(ll);
+            take(AXIS_EDGES, i, j, L, length, dist, x / length);
         }
-    }
+        return false;
+    };
+    using I0 = std::integral_constant<int, 0>;
+    using I1 = std::integral_constant<int, 1>;
+    using I2 = std::integral_constant<int, 2>;
+    if (edges(I0(), I0()) || edges(I0(), I1()) || edges(I0(), I2()) || edges(I1(), I0()) || edges(I1(), I1()) ||
+        edges(I1(), I2()) || edges(I2(), I0()) || edges(I2(), I1()) || edges(I2(), I2()))
+        return SEARCH_APART;
     best->kind = kind;
     best->i = bestI;
     best->j = bestJ;
