@@ -85,13 +85,14 @@ const float (*LimitPose(const VT_Body *body, float T, VT_Transform scratch))[4]
     return scratch;
 }
 
-// The angle of a limit from ref about axis: positive when the limit lies
-// ahead of ref in the positive sense (all three in the world).
-float AngleToLimit(const float *axis, const float *ref, const float *limit)
+// The angle from one direction to another about axis in the positive
+// sense, in [0, 2 pi) (all three in the world).
+float AngleOnward(const float *axis, const float *from, const float *to)
 {
     float c[3];
-    VT_Cross3(ref, limit, c);
-    return atan2f(VT_Dot3(axis, c), VT_Dot3(ref, limit));
+    VT_Cross3(from, to, c);
+    float angle = atan2f(VT_Dot3(axis, c), VT_Dot3(from, to));
+    return angle < 0.0f ? angle + 6.2831853f : angle;
 }
 
 // The half-width of the band at a limit where its row is built, 2.5 degrees
@@ -113,13 +114,20 @@ bool TurnsPastHalfARevolution(const VT_Body *A, const VT_Body *B, const float *a
 
 // The limit bits of such a turn, judged by its whole swept angle from the
 // present pose: a turn in the positive sense reaches the upper limit when it
-// comes within the band of it, a negative one the lower.
+// comes within the band of it, a negative one the lower. The distances to
+// the limits are measured from the lower one onwards, so that limits more
+// than half a revolution apart keep their order; a reference outside them
+// is past the nearer one.
 uint32_t SweptLimits(const float *axis, const float *ref, const float *lower, const float *upper, float turn,
                      uint32_t lowerBit, uint32_t upperBit)
 {
+    float range = AngleOnward(axis, lower, upper);
+    float at = AngleOnward(axis, lower, ref);
+    if (at > range && 6.2831853f - at < at - range)
+        at -= 6.2831853f;   // past the lower limit
     if (turn > 0.0f)
-        return turn >= AngleToLimit(axis, ref, upper) - VT_LIMIT_BAND ? upperBit : 0u;
-    return turn <= AngleToLimit(axis, ref, lower) + VT_LIMIT_BAND ? lowerBit : 0u;
+        return turn >= range - at - VT_LIMIT_BAND ? upperBit : 0u;
+    return turn <= -at + VT_LIMIT_BAND ? lowerBit : 0u;
 }
 
 void HingeLimitState(VT_HingeConstraint *c, float T)

@@ -440,6 +440,59 @@ TEST_F(StepTest, AFastLeverKeepsItsPivotIntoItsLimit)
         }
 }
 
+// A turn of more than half a revolution in a sub-step meets a limit when
+// its whole swept angle reaches it, from where the body stands now, also
+// for limits more than half a revolution apart (±170 degrees): from -160
+// degrees a turn of 3.5 radians ends at 40 and meets neither. Hinge and
+// hinge-locked joint alike (the joint's twist limits are its bits 0x10 and
+// 0x20).
+TEST_F(StepTest, AFastTurnMeetsTheLimitItsSweepReaches)
+{
+    struct Case
+    {
+        float startDegrees, turn;
+        bool lower, upper;
+    } cases[] = {{0, 3.3f, false, true},    {0, -3.3f, true, false},     {-160, 3.5f, false, false},
+                 {-160, -3.3f, true, false}, {160, -3.3f, false, false}, {160, 3.3f, false, true},
+                 {0, 6.5f, false, true}};
+    const float T = 0.05f, limit = 2.9670597f;   // 170 degrees
+    for (bool joint : {false, true})
+        for (const Case &c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << (joint ? "joint" : "hinge") << " from " << c.startDegrees
+                                            << " degrees turning " << c.turn);
+            TearDown();
+            SetUp();
+            VT_Body *a = Ball(0, 0, 0);
+            float rv[3] = {0, c.startDegrees * 0.017453293f, 0};
+            PhysMat44_FromRotationVector(rv, 1000.0f, a->transform);
+            a->angularVelocity[1] = c.turn / T;
+            float zero[3] = {}, axis[3] = {0, 1, 0}, ref[3] = {1, 0, 0};
+            uint32_t lowerBit, upperBit, bits;
+            if (joint)
+            {
+                VT_JointConstraint *j = VT_CreateJointConstraint(a, VT_GetWorldBody(), 0);
+                VT_JointSetAnchors(j, zero, zero);
+                VT_JointSetHinge(j, axis, axis, ref, ref, -limit, limit);
+                VT_ConstraintBeforeIsland(j, 4, T);
+                lowerBit = 0x10;
+                upperBit = 0x20;
+                bits = j->flags;
+            }
+            else
+            {
+                VT_HingeConstraint *hinge = VT_CreateHingeConstraint(a, VT_GetWorldBody(), 0);
+                VT_HingeSetup(hinge, zero, zero, axis, axis, ref, ref, -limit, limit, 0.0f);
+                VT_ConstraintBeforeIsland(hinge, 2, T);
+                lowerBit = VT_HINGE_AT_LOWER;
+                upperBit = VT_HINGE_AT_UPPER;
+                bits = hinge->flags;
+            }
+            EXPECT_EQ(c.lower, (bits & lowerBit) != 0);
+            EXPECT_EQ(c.upper, (bits & upperBit) != 0);
+        }
+}
+
 TEST_F(StepTest, HingeWithBothLimitsAtZeroSetsBothBits)
 {
     VT_Body *a = Ball(0, 0, 0);
