@@ -443,24 +443,26 @@ TEST_F(StepTest, AFastLeverKeepsItsPivotIntoItsLimit)
 // A turn of more than half a revolution in a sub-step meets a limit when
 // its whole swept angle reaches it, from where the body stands now, also
 // for limits more than half a revolution apart (±170 degrees): from -160
-// degrees a turn of 3.5 radians ends at 40 and meets neither. Hinge and
+// degrees a turn of 3.5 radians ends at 40 and meets neither. A body that
+// stands past a limit (-60 degrees against ±45) is at that one. Hinge and
 // hinge-locked joint alike (the joint's twist limits are its bits 0x10 and
 // 0x20).
 TEST_F(StepTest, AFastTurnMeetsTheLimitItsSweepReaches)
 {
     struct Case
     {
-        float startDegrees, turn;
+        float limitDegrees, startDegrees, turn;
         bool lower, upper;
-    } cases[] = {{0, 3.3f, false, true},    {0, -3.3f, true, false},     {-160, 3.5f, false, false},
-                 {-160, -3.3f, true, false}, {160, -3.3f, false, false}, {160, 3.3f, false, true},
-                 {0, 6.5f, false, true}};
-    const float T = 0.05f, limit = 2.9670597f;   // 170 degrees
+    } cases[] = {{170, 0, 3.3f, false, true},     {170, 0, -3.3f, true, false},   {170, -160, 3.5f, false, false},
+                 {170, -160, -3.3f, true, false}, {170, 160, -3.3f, false, false}, {170, 160, 3.3f, false, true},
+                 {170, 0, 6.5f, false, true},     {45, -60, -3.3f, true, false},  {45, 60, 3.3f, false, true}};
+    const float T = 0.05f;
     for (bool joint : {false, true})
         for (const Case &c : cases)
         {
-            SCOPED_TRACE(testing::Message() << (joint ? "joint" : "hinge") << " from " << c.startDegrees
-                                            << " degrees turning " << c.turn);
+            SCOPED_TRACE(testing::Message() << (joint ? "joint" : "hinge") << " limits ±" << c.limitDegrees
+                                            << " from " << c.startDegrees << " degrees turning " << c.turn);
+            const float limit = c.limitDegrees * 0.017453293f;
             TearDown();
             SetUp();
             VT_Body *a = Ball(0, 0, 0);
