@@ -24,6 +24,15 @@
 // (BM_PeerBoxBoxManifold). Our path keeps nothing between queries, so there
 // is no warm case.
 //
+// The races (BM_RaceBoxBox, BM_RaceCapsuleBrush) time both sides in the
+// same rounds, back to back, and give the peer's time over ours: the
+// figures to read on a shared machine. The peer's box-box detector reports
+// overlapping boxes only, where our path also makes the contacts of boxes a
+// little apart (within the contact distance, four of the twelve poses): the
+// whole table races that extra work too, "same_contacts" only the poses
+// where both find the same, the equal work. The host's box question is the
+// engine's kind (the shape's class), not the tests' counted one.
+//
 // Before timing, both sides are checked to agree on every pose: contact or
 // not, the normal and the signed distance within a tolerance; our box-box
 // path agrees with our search on the same, and with the peer's box-box
@@ -48,6 +57,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 
 #include "bench/bench_sampler.h"
+#include "bench/bench_stats.h"
 #include "physics/vt/vt_library.h"
 #include "tests/vt/vt_test_boxes.h"
 #include "tests/vt/vt_test_shapes.h"
@@ -332,12 +342,13 @@ struct OurCase
 
     // One pass of the box-box path over the pose table, the search taking
     // what it leaves (as a collision job does); the manifolds made.
-    int PassBoxBox()
+    int PassBoxBox(const std::vector<int> *poses = nullptr)
     {
         StartBuilder();
         int contacts = 0;
-        for (int i = 0; i < kPoseCount; ++i)
+        for (int k = 0, count = poses ? (int)poses->size() : kPoseCount; k < count; ++k)
         {
+            const int i = poses ? (*poses)[k] : k;
             VT_Manifold *before = builder.tail;
             if (!VT_BoxBoxCollideCandidate(&builder, &candidates[i]))
             {
@@ -564,11 +575,12 @@ struct PeerCase
         return contacts;
     }
 
-    int PassBoxBox()
+    int PassBoxBox(const std::vector<int> *poses = nullptr)
     {
         int contacts = 0;
-        for (int i = 0; i < kPoseCount; ++i)
+        for (int k = 0, count = poses ? (int)poses->size() : kPoseCount; k < count; ++k)
         {
+            const int i = poses ? (*poses)[k] : k;
             PeerResult result;
             QueryBoxBox(i, &result);
             contacts += result.any;
@@ -634,12 +646,13 @@ struct PeerCase
         }
     }
 
-    int PassWorldPairs()
+    int PassWorldPairs(const std::vector<int> *poses = nullptr)
     {
         btDispatcherInfo info;
         int contacts = 0;
-        for (auto &pair : worldPairs)
+        for (int k = 0, count = poses ? (int)poses->size() : (int)worldPairs.size(); k < count; ++k)
         {
+            auto &pair = worldPairs[poses ? (*poses)[k] : k];
             btCollisionObjectWrapper wrapA(nullptr, shapeA.get(), &pair->a, pair->a.getWorldTransform(), -1, -1);
             btCollisionObjectWrapper wrapB(nullptr, shapeB.get(), &pair->b, pair->b.getWorldTransform(), -1, -1);
             btManifoldResult result(&wrapA, &wrapB);
@@ -902,11 +915,141 @@ void BM_PeerBoxBox(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kPoseCount);
 }
 
+// The box poses on which our box-box path and the peer's box-box detector
+// find the same (contact or none): the peer's detector reports overlapping
+// boxes only, where our path also makes the contacts of boxes a little apart
+// (within the contact distance), so only these are equal work.
+const std::vector<int> &SameContactPoses()
+{
+    static std::vector<int> poses;
+    static bool made = false;
+    if (!made)
+    {
+        made = true;
+        OurCase &ours = Ours(CASE_BOX_BOX);
+        PeerCase &peer = Peer(CASE_BOX_BOX);
+        ours.UseCaches(false);
+        for (int i = 0; i < kPoseCount; ++i)
+        {
+            bool answered = false;
+            Answer a = ours.AskBoxBox(i, &answered);
+            if (answered && a.contact == peer.AskBoxBox(i).contact)
+                poses.push_back(i);
+        }
+    }
+    return poses;
+}
+
+// A paired race (bench/bench_stats.h): every round times some passes of our
+// side and of the peer's back to back, which goes first alternating, so
+// that the load of a shared machine falls on both alike. The figure is the
+// median of the peer's time over ours (above 1: ours is the faster), with
+// each side's time a pair. Where the race is equal work, both sides must
+// find the same contacts.
+template <class OursPass, class PeerPass>
+void Race(benchmark::State &state, int pairs, bool sameContacts, OursPass &&ours, PeerPass &&peer)
+{
+    constexpr int kPasses = 40;
+    const int ourContacts = ours(), peerContacts = peer();
+    if (sameContacts && ourContacts != peerContacts)
+    {
+        state.SkipWithError(("ours find " + std::to_string(ourContacts) + " contacts, the peer " +
+                             std::to_string(peerContacts))
+                                .c_str());
+        return;
+    }
+    std::vector<double> oursNs, peerNs, speed;
+    int round = 0, sink = 0;
+    for (auto _ : state)
+    {
+        double t[2];
+        BenchTimePairedRound(
+            round++,
+            [&] {
+                for (int p = 0; p < kPasses; ++p)
+                    sink += ours();
+            },
+            [&] {
+                for (int p = 0; p < kPasses; ++p)
+                    sink += peer();
+            },
+            &t[0], &t[1]);
+        oursNs.push_back(t[0] * 1e9 / (kPasses * pairs));
+        peerNs.push_back(t[1] * 1e9 / (kPasses * pairs));
+        speed.push_back(t[1] / t[0]);
+    }
+    benchmark::DoNotOptimize(sink);
+    const double median = BenchMedian(speed);
+    state.counters["ours_ns_pair"] = BenchMedian(oursNs);
+    state.counters["peer_ns_pair"] = BenchMedian(peerNs);
+    state.counters["speed_vs_peer"] = median;
+    state.counters["pairs"] = pairs;
+    state.counters["contacts_ours"] = ourContacts;
+    state.counters["contacts_peer"] = peerContacts;
+    BenchLabelAim(state, "speed vs the peer", median, 1.0, false, 2);
+}
+
+// Our box-box path against the peer's box-box detector alone, or as its
+// world runs it into the pair's persistent manifold; over the whole pose
+// table, or over the poses where both find the same.
+void BM_RaceBoxBox(benchmark::State &state, bool manifold, bool sameContacts)
+{
+    if (!Checked(state, CASE_BOX_BOX))
+        return;
+    OurCase &ours = Ours(CASE_BOX_BOX);
+    PeerCase &peer = Peer(CASE_BOX_BOX);
+    ours.UseCaches(false);
+    peer.MakeWorldPairs();
+    const std::vector<int> *poses = sameContacts ? &SameContactPoses() : nullptr;
+    const int pairs = poses ? (int)poses->size() : kPoseCount;
+    // Over the whole table our path makes more contacts than the peer's
+    // detector.
+    auto ourPass = [&] { return ours.PassBoxBox(poses); };
+    if (manifold)
+        Race(state, pairs, sameContacts, ourPass, [&] { return peer.PassWorldPairs(poses); });
+    else
+        Race(state, pairs, sameContacts, ourPass, [&] { return peer.PassBoxBox(poses); });
+}
+
+// The capsule and the brush, cold: our search against the peer's detector,
+// and our search with its manifold against the peer's world pair.
+void BM_RaceCapsuleBrush(benchmark::State &state, bool manifold)
+{
+    if (!Checked(state, CASE_CAPSULE_BRUSH))
+        return;
+    OurCase &ours = Ours(CASE_CAPSULE_BRUSH);
+    PeerCase &peer = Peer(CASE_CAPSULE_BRUSH);
+    ours.UseCaches(false);
+    peer.Forget();
+    if (manifold)
+    {
+        peer.MakeWorldPairs(kContactDistance);
+        Race(state, kPoseCount, true, [&] { return ours.Pass(true); }, [&] { return peer.PassWorldPairs(); });
+    }
+    else
+    {
+        Race(state, kPoseCount, true, [&] { return ours.Pass(false); }, [&] { return peer.Pass(false); });
+    }
+}
+
+// The host's box question as the engine asks it (a look at the shape's
+// class): the tests' own also counts the questions, on a shared counter, a
+// locked add in every query that the engine does not make.
+bool BenchBoxShape(const VT_Shape *shape, float *centre, float *halfExtents)
+{
+    if (!shape || typeid(*shape) != typeid(vttest::BoxShape))
+        return false;
+    const vttest::BoxShape *box = static_cast<const vttest::BoxShape *>(shape);
+    vttest::shapes::Copy3(centre, box->centre);
+    vttest::shapes::Copy3(halfExtents, box->half);
+    return true;
+}
+
 void Register()
 {
     // Our boxes take the box-box path wherever the library would give them
     // it; the search's cases call the search themselves.
-    vttest::UseBoxBoxPath(true);
+    VT_SetBoxShapeCallback(BenchBoxShape);
     for (int k = 0; k < CASE_COUNT; ++k)
     {
         CaseKind kind = (CaseKind)k;
@@ -920,13 +1063,27 @@ void Register()
             benchmark::RegisterBenchmark(("BM_PeerGjk" + suffix).c_str(), BM_Peer, kind, warm != 0)->UseRealTime();
         }
         if (kind == CASE_CAPSULE_BRUSH)
+        {
             benchmark::RegisterBenchmark("BM_PeerGjkWorldPair/capsule_brush/cold", BM_PeerGjkWorldPair, kind)
                 ->UseRealTime();
+            benchmark::RegisterBenchmark("BM_RaceCapsuleBrush/cold/detector", BM_RaceCapsuleBrush, false)
+                ->UseRealTime();
+            benchmark::RegisterBenchmark("BM_RaceCapsuleBrush/cold/world_manifold", BM_RaceCapsuleBrush, true)
+                ->UseRealTime();
+        }
         if (kind == CASE_BOX_BOX)
         {
             benchmark::RegisterBenchmark("BM_OursBoxBox/box_box", BM_OursBoxBox)->UseRealTime();
             benchmark::RegisterBenchmark("BM_PeerBoxBox/box_box", BM_PeerBoxBox)->UseRealTime();
             benchmark::RegisterBenchmark("BM_PeerBoxBoxManifold/box_box", BM_PeerBoxBoxManifold)->UseRealTime();
+            for (int manifold = 0; manifold < 2; ++manifold)
+                for (int same = 0; same < 2; ++same)
+                    benchmark::RegisterBenchmark((std::string("BM_RaceBoxBox/box_box/") +
+                                                  (manifold ? "world_manifold" : "detector") +
+                                                  (same ? "/same_contacts" : "/whole_table"))
+                                                     .c_str(),
+                                                 BM_RaceBoxBox, manifold != 0, same != 0)
+                        ->UseRealTime();
         }
     }
 }

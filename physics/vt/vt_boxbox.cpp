@@ -5,11 +5,15 @@
 // manifold finished as the distance search's manifolds are. Everything is
 // worked in box A's shape frame, and the clipping relative to a corner at
 // the contact, so that a wide floor box far from the origin costs no
-// precision.
+// precision. The loops over a box's three axes and eight corners are
+// unrolled (GCC unroll): the optimizer leaves most of them rolled, and
+// their counters and indexed loads were a tenth of every pair's time.
 #include "physics/vt/vt_manifold_clip.h"
 
 #include <math.h>
 #include <string.h>
+
+#include <type_traits>
 
 namespace
 {
@@ -117,6 +121,7 @@ void TransformPoint(const float (*t)[4], const float *p, float *out)
 {
     float r[3];
     VT_RotateVector(t, p, r);
+#pragma GCC unroll 8
     for (int k = 0; k < 3; ++k)
         out[k] = r[k] + t[3][k];
 }
@@ -130,6 +135,7 @@ void InverseRotate(const float (*t)[4], const float *v, float *out)
 // The pose of frame S (mapped to the world by s) in frame B (by b).
 void RelativePose(const float (*s)[4], const float (*b)[4], VT_Transform out)
 {
+#pragma GCC unroll 8
     for (int i = 0; i < 3; ++i)
     {
         InverseRotate(b, s[i], out[i]);
@@ -143,6 +149,7 @@ void RelativePose(const float (*s)[4], const float (*b)[4], VT_Transform out)
 // A point of B's shape frame in A's.
 void PointOfB(const Pair &p, const float *local, float *out)
 {
+#pragma GCC unroll 8
     for (int k = 0; k < 3; ++k)
         out[k] = p.tb[k] + local[0] * p.rb[0][k] + local[1] * p.rb[1][k] + local[2] * p.rb[2][k];
 }
@@ -151,11 +158,13 @@ void MakePair(const float (*ta)[4], const float (*tb)[4], const Box &a, const Bo
 {
     p->a = a;
     p->b = b;
+#pragma GCC unroll 8
     for (int i = 0; i < 3; ++i)
         InverseRotate(ta, tb[i], p->rb[i]);
     float d[3] = {tb[3][0] - ta[3][0], tb[3][1] - ta[3][1], tb[3][2] - ta[3][2]};
     InverseRotate(ta, d, p->tb);
     PointOfB(*p, b.c, p->pb);
+#pragma GCC unroll 8
     for (int k = 0; k < 3; ++k)
         p->d[k] = p->pb[k] - a.c[k];
 }
@@ -176,14 +185,17 @@ Search FindAxis(const Pair &p, const float *sweep, Axis *best)
 {
     // c[i][j]: A's axis i against B's axis j, and its size; d along B's axes.
     float c[3][3], ac[3][3], dB[3];
+#pragma GCC unroll 8
     for (int i = 0; i < 3; ++i)
     {
+#pragma GCC unroll 8
         for (int j = 0; j < 3; ++j)
         {
             c[i][j] = p.rb[j][i];
             ac[i][j] = fabsf(c[i][j]);
         }
     }
+#pragma GCC unroll 8
     for (int j = 0; j < 3; ++j)
         dB[j] = VT_Dot3(p.d, p.rb[j]);
 
@@ -222,6 +234,7 @@ Search FindAxis(const Pair &p, const float *sweep, Axis *best)
             take(axisKind, i, j, L, 1.0f, dist, sep);
         return false;
     };
+#pragma GCC unroll 8
     for (int i = 0; i < 3; ++i)
     {
         float L[3] = {i == 0 ? 1.0f : 0.0f, i == 1 ? 1.0f : 0.0f, i == 2 ? 1.0f : 0.0f};
@@ -229,48 +242,55 @@ Search FindAxis(const Pair &p, const float *sweep, Axis *best)
         if (face(AXIS_FACE_A, i, -1, L, p.d[i], p.a.h[i], rB))
             return SEARCH_APART;
     }
+#pragma GCC unroll 8
     for (int j = 0; j < 3; ++j)
     {
         float rA = p.a.h[0] * ac[0][j] + p.a.h[1] * ac[1][j] + p.a.h[2] * ac[2][j];
         if (face(AXIS_FACE_B, -1, j, p.rb[j], dB[j], rA, p.b.h[j]))
             return SEARCH_APART;
     }
-    for (int i = 0; i < 3; ++i)
+    // One edge crossing, A's axis i against B's axis j; the nine are made
+    // with their indices known to the compiler, in the order i, then j.
+    auto edges = [&](auto I, auto J)
     {
-        int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
-        for (int j = 0; j < 3; ++j)
+        constexpr int i = decltype(I)::value, j = decltype(J)::value;
+        constexpr int i1 = (i + 1) % 3, i2 = (i + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+        // L = e_i x b_j has components i1 and i2 only; on B's other two
+        // axes it is e_i . (b_j x b_l), so its size there is |c[i][m]|
+        // for the third axis m.
+        float L[3];
+        L[i] = 0.0f;
+        L[i1] = -c[i2][j];
+        L[i2] = c[i1][j];
+        float ll = L[i1] * L[i1] + L[i2] * L[i2];
+        if (!(ll > kParallelSq))
+            return false;
+        float rA = p.a.h[i1] * ac[i2][j] + p.a.h[i2] * ac[i1][j];
+        float rB = p.b.h[j1] * ac[i][j2] + p.b.h[j2] * ac[i][j1];
+        float dist = p.d[i1] * L[i1] + p.d[i2] * L[i2];
+        // The gap along the unit axis is x / |L|; it is compared squared
+        // against the best so far and the contact distance, and |L| is
+        // only taken for an axis that wins or that parts the boxes.
+        float x = fabsf(dist) - rA - rB;
+        float xx = x * x;
+        if (x > 0.0f && xx > kContactDistance * kContactDistance * ll && staysApart(L, sqrtf(ll), dist, x))
+            return true;
+        float bar = bestSep + (kind != AXIS_EDGES ? kAxisPreference : 0.0f);
+        float barSq = bar * bar * ll;
+        bool wins = bar < 0.0f ? (x >= 0.0f || xx < barSq) : (x > 0.0f && xx > barSq);
+        if (wins)
         {
-            int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
-            // L = e_i x b_j has components i1 and i2 only; on B's other two
-            // axes it is e_i . (b_j x b_l), so its size there is |c[i][m]|
-            // for the third axis m.
-            float L[3];
-            L[i] = 0.0f;
-            L[i1] = -c[i2][j];
-            L[i2] = c[i1][j];
-            float ll = L[i1] * L[i1] + L[i2] * L[i2];
-            if (!(ll > kParallelSq))
-                continue;
-            float rA = p.a.h[i1] * ac[i2][j] + p.a.h[i2] * ac[i1][j];
-            float rB = p.b.h[j1] * ac[i][j2] + p.b.h[j2] * ac[i][j1];
-            float dist = p.d[i1] * L[i1] + p.d[i2] * L[i2];
-            // The gap along the unit axis is x / |L|; it is compared squared
-            // against the best so far and the contact distance, and |L| is
-            // only taken for an axis that wins or that parts the boxes.
-            float x = fabsf(dist) - rA - rB;
-            float xx = x * x;
-            if (x > 0.0f && xx > kContactDistance * kContactDistance * ll && staysApart(L, sqrtf(ll), dist, x))
-                return SEARCH_APART;
-            float bar = bestSep + (kind != AXIS_EDGES ? kAxisPreference : 0.0f);
-            float barSq = bar * bar * ll;
-            bool wins = bar < 0.0f ? (x >= 0.0f || xx < barSq) : (x > 0.0f && xx > barSq);
-            if (wins)
-            {
-                float length = sqrtf(ll);
-                take(AXIS_EDGES, i, j, L, length, dist, x / length);
-            }
+            float length = sqrtf(ll);
+            take(AXIS_EDGES, i, j, L, length, dist, x / length);
         }
-    }
+        return false;
+    };
+    using I0 = std::integral_constant<int, 0>;
+    using I1 = std::integral_constant<int, 1>;
+    using I2 = std::integral_constant<int, 2>;
+    if (edges(I0(), I0()) || edges(I0(), I1()) || edges(I0(), I2()) || edges(I1(), I0()) || edges(I1(), I1()) ||
+        edges(I1(), I2()) || edges(I2(), I0()) || edges(I2(), I1()) || edges(I2(), I2()))
+        return SEARCH_APART;
     best->kind = kind;
     best->i = bestI;
     best->j = bestJ;
@@ -287,6 +307,7 @@ Search FindAxis(const Pair &p, const float *sweep, Axis *best)
 // nearest the other box when N points into this one.
 void SupportCorner(const Box &box, const float *N, float *out)
 {
+#pragma GCC unroll 8
     for (int i = 0; i < 3; ++i)
         out[i] = box.c[i] + (N[i] > 0.0f ? -box.h[i] : box.h[i]);
 }
@@ -298,12 +319,14 @@ void FaceFeature(const Box &box, int k, int side, uint32_t taken, Feature *f)
     int i = (k + 1) % 3, j = (k + 2) % 3;
     const int cycle[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     f->count = 0;
+#pragma GCC unroll 8
     for (const int *ij : cycle)
     {
         int s = (side << k) | (ij[0] << i) | (ij[1] << j);
         if (!((taken >> s) & 1))
             continue;
         float *out = f->points[f->count++];
+#pragma GCC unroll 8
         for (int a = 0; a < 3; ++a)
             out[a] = box.c[a] + ((s >> a) & 1 ? box.h[a] : -box.h[a]);
     }
@@ -323,6 +346,7 @@ void GatherFeature(const Box &box, const float *ref, const float *N, float dista
     // Corner s has coordinate i at +h when bit i of s is set: its depth a
     // and squared distance b from the reference point add up axis by axis.
     float da[3][2], db[3][2];
+#pragma GCC unroll 8
     for (int i = 0; i < 3; ++i)
     {
         float lo = box.c[i] - box.h[i] - ref[i], hi = box.c[i] + box.h[i] - ref[i];
@@ -332,6 +356,7 @@ void GatherFeature(const Box &box, const float *ref, const float *N, float dista
         db[i][1] = hi * hi;
     }
     uint32_t taken = 0;
+#pragma GCC unroll 8
     for (int s = 0; s < 8; ++s)
     {
         int x = s & 1, y = (s >> 1) & 1, z = (s >> 2) & 1;
@@ -346,6 +371,7 @@ void GatherFeature(const Box &box, const float *ref, const float *N, float dista
 
     auto corner = [&](int s, float *out)
     {
+#pragma GCC unroll 8
         for (int i = 0; i < 3; ++i)
             out[i] = box.c[i] + ((s >> i) & 1 ? box.h[i] : -box.h[i]);
     };
@@ -364,6 +390,7 @@ void GatherFeature(const Box &box, const float *ref, const float *N, float dista
         if (!(ee > kSamePointSq))
             return;
         float t = VT_Dot3(e, N) / ee;
+#pragma GCC unroll 8
         for (int i = 0; i < 3; ++i)
             f->plane[i] = N[i] - t * e[i];
         f->count = 2;
@@ -377,8 +404,10 @@ void GatherFeature(const Box &box, const float *ref, const float *N, float dista
     const float cosFloor = 0.34202014f * sqrtf(VT_Dot3(N, N));
     int bestAxis = -1, bestSide = 0;
     float bestCos = cosFloor;
+#pragma GCC unroll 8
     for (int k = 0; k < 3; ++k)
     {
+#pragma GCC unroll 8
         for (int side = 0; side < 2; ++side)
         {
             float c = side ? -N[k] : N[k];   // the inward normal is -e_k on the + side
@@ -636,6 +665,7 @@ bool EdgeWitnesses(const float *pa, const float *ea, float ha, const float *pb, 
     bool inside = fabsf(s) <= ha + kFeatureSlack && fabsf(t) <= hb + kFeatureSlack;
     s = Clamp(s, -ha, ha);
     t = Clamp(t, -hb, hb);
+#pragma GCC unroll 8
     for (int k = 0; k < 3; ++k)
     {
         wa[k] = pa[k] + s * ea[k];
@@ -649,6 +679,7 @@ bool EdgeWitnesses(const float *pa, const float *ea, float ha, const float *pb, 
 // reached through the pair.
 bool OverFaceOfA(const Pair &p, const float *point, int k)
 {
+#pragma GCC unroll 8
     for (int i = 0; i < 3; ++i)
     {
         if (i != k && fabsf(point[i] - p.a.c[i]) > p.a.h[i] + kFeatureSlack)
@@ -660,6 +691,7 @@ bool OverFaceOfA(const Pair &p, const float *point, int k)
 bool OverFaceOfB(const Pair &p, const float *point, int k)
 {
     float d[3] = {point[0] - p.pb[0], point[1] - p.pb[1], point[2] - p.pb[2]};
+#pragma GCC unroll 8
     for (int j = 0; j < 3; ++j)
     {
         if (j != k && fabsf(VT_Dot3(d, p.rb[j])) > p.b.h[j] + kFeatureSlack)
@@ -678,6 +710,7 @@ bool Witnesses(const Pair &p, const Axis &axis, const float *sa, const float *sb
     if (axis.kind == AXIS_FACE_A)
     {
         Copy3(wb, sb);
+#pragma GCC unroll 8
         for (int k = 0; k < 3; ++k)
             wa[k] = wb[k] + axis.sep * n[k];
         return axis.sep <= 0.0f || OverFaceOfA(p, wb, axis.i);
@@ -685,6 +718,7 @@ bool Witnesses(const Pair &p, const Axis &axis, const float *sa, const float *sb
     if (axis.kind == AXIS_FACE_B)
     {
         Copy3(wa, sa);
+#pragma GCC unroll 8
         for (int k = 0; k < 3; ++k)
             wb[k] = wa[k] - axis.sep * n[k];
         return axis.sep <= 0.0f || OverFaceOfB(p, wa, axis.j);
@@ -696,6 +730,7 @@ bool Witnesses(const Pair &p, const Axis &axis, const float *sa, const float *sb
     ea[axis.i] = 1.0f;
     const float *eb = p.rb[axis.j];
     float along = VT_Dot3(eb, sb) - VT_Dot3(eb, p.pb);
+#pragma GCC unroll 8
     for (int k = 0; k < 3; ++k)
         pb[k] = sb[k] - along * eb[k];
     bool inside = EdgeWitnesses(pa, ea, p.a.h[axis.i], pb, eb, p.b.h[axis.j], wa, wb);
@@ -779,6 +814,7 @@ bool VT_BoxBoxCollideCandidate(VT_ManifoldBuilder *builder, VT_Candidate *candid
     // overlap between the contact planes.
     float minusN[3] = {-n[0], -n[1], -n[2]};
     float nB[3], minusNB[3];
+#pragma GCC unroll 8
     for (int j = 0; j < 3; ++j)
     {
         nB[j] = VT_Dot3(n, p.rb[j]);
@@ -819,6 +855,7 @@ bool VT_BoxBoxCollideCandidate(VT_ManifoldBuilder *builder, VT_Candidate *candid
         fb.count = local.count;
         for (int i = 0; i < local.count; ++i)
             PointOfB(p, local.points[i], fb.points[i]);
+#pragma GCC unroll 8
         for (int k = 0; k < 3; ++k)
             fb.plane[k] = local.plane[0] * p.rb[0][k] + local.plane[1] * p.rb[1][k] + local.plane[2] * p.rb[2][k];
     }
@@ -854,6 +891,7 @@ bool VT_BoxBoxCollideCandidate(VT_ManifoldBuilder *builder, VT_Candidate *candid
     {
         // B's body frame is its shape frame: A's frame there is the inverse
         // of B's pose in A's.
+#pragma GCC unroll 8
         for (int i = 0; i < 3; ++i)
         {
             Set3(poseAInB[i], p.rb[0][i], p.rb[1][i], p.rb[2][i]);
@@ -872,6 +910,7 @@ bool VT_BoxBoxCollideCandidate(VT_ManifoldBuilder *builder, VT_Candidate *candid
         // Depth along n of a point o of the contact plane: A's plane through
         // its corner and B's through its own, each a skin towards the other.
         float g[3];
+#pragma GCC unroll 8
         for (int k = 0; k < 3; ++k)
             g[k] = fb.plane[k] / PBn - fa.plane[k] / PAn;
         Simplify(&clipped);
@@ -880,6 +919,7 @@ bool VT_BoxBoxCollideCandidate(VT_ManifoldBuilder *builder, VT_Candidate *candid
         if (!m)
             return true;
         float ca[3], cb[3];
+#pragma GCC unroll 8
         for (int k = 0; k < 3; ++k)
         {
             ca[k] = -kSkin * n[k];
@@ -891,10 +931,12 @@ bool VT_BoxBoxCollideCandidate(VT_ManifoldBuilder *builder, VT_Candidate *candid
         for (int i = 0; i < clipped.count; ++i)
         {
             float o[3], q[3], r[3];
+#pragma GCC unroll 8
             for (int k = 0; k < 3; ++k)
                 o[k] = clipped.p[i].x * u[k] + clipped.p[i].y * v[k];
             float sA = (dA - VT_Dot3(fa.plane, o)) / PAn;
             float sB = (dB - VT_Dot3(fb.plane, o)) / PBn;
+#pragma GCC unroll 8
             for (int k = 0; k < 3; ++k)
             {
                 q[k] = origin[k] + o[k] + sA * n[k];
@@ -912,6 +954,7 @@ bool VT_BoxBoxCollideCandidate(VT_ManifoldBuilder *builder, VT_Candidate *candid
         if (!m)
             return true;
         float q[3], r[3];
+#pragma GCC unroll 8
         for (int k = 0; k < 3; ++k)
         {
             q[k] = wa[k] - kSkin * n[k];
@@ -924,6 +967,7 @@ bool VT_BoxBoxCollideCandidate(VT_ManifoldBuilder *builder, VT_Candidate *candid
         TransformPoint(poseAInB, r, pointsB[0]);
         pointsB[0][3] = 0.0f;
     }
+#pragma GCC unroll 8
     for (int k = 0; k < 3; ++k)
     {
         builder->n[k] = n[k];

@@ -85,6 +85,51 @@ const float (*LimitPose(const VT_Body *body, float T, VT_Transform scratch))[4]
     return scratch;
 }
 
+// The angle from one direction to another about axis in the positive
+// sense, in [0, 2 pi) (all three in the world).
+float AngleOnward(const float *axis, const float *from, const float *to)
+{
+    float c[3];
+    VT_Cross3(from, to, c);
+    float angle = atan2f(VT_Dot3(axis, c), VT_Dot3(from, to));
+    return angle < 0.0f ? angle + 6.2831853f : angle;
+}
+
+// The half-width of the band at a limit where its row is built, 2.5 degrees
+// (the sine that the pose tests compare against).
+constexpr float VT_LIMIT_BAND = 0.0436332f;
+
+// A turn about axis of more than half a revolution in the step: the end
+// pose has wrapped round, and tells nothing of which limit the turn passes
+// (a lever at 80 radians a second in 20 Hz steps, 4 radians a step, seemed
+// short of its limit at the end pose and went round through it). Then
+// *turn is the relative turn of A against B about the axis over the step.
+bool TurnsPastHalfARevolution(const VT_Body *A, const VT_Body *B, const float *axis, float T, float *turn)
+{
+    float w[3] = {A->angularVelocity[0] - B->angularVelocity[0], A->angularVelocity[1] - B->angularVelocity[1],
+                  A->angularVelocity[2] - B->angularVelocity[2]};
+    *turn = VT_Dot3(w, axis) * T;
+    return fabsf(*turn) > 3.14159265f;
+}
+
+// The limit bits of such a turn, judged by its whole swept angle from the
+// present pose: a turn in the positive sense reaches the upper limit when it
+// comes within the band of it, a negative one the lower. The distances to
+// the limits are measured from the lower one onwards, so that limits more
+// than half a revolution apart keep their order; a reference outside them
+// is past the nearer one.
+uint32_t SweptLimits(const float *axis, const float *ref, const float *lower, const float *upper, float turn,
+                     uint32_t lowerBit, uint32_t upperBit)
+{
+    float range = AngleOnward(axis, lower, upper);
+    float at = AngleOnward(axis, lower, ref);
+    if (at > range && 6.2831853f - at < at - range)
+        at -= 6.2831853f;   // past the lower limit
+    if (turn > 0.0f)
+        return turn >= range - at - VT_LIMIT_BAND ? upperBit : 0u;
+    return turn <= -at + VT_LIMIT_BAND ? lowerBit : 0u;
+}
+
 void HingeLimitState(VT_HingeConstraint *c, float T)
 {
     VT_Transform scratchA, scratchB;
@@ -104,6 +149,17 @@ void HingeLimitState(VT_HingeConstraint *c, float T)
     if (c->flags & VT_HINGE_NEAREST_LIMIT)
     {
         c->flags |= VT_Dot3(ref, upper) <= VT_Dot3(ref, lower) ? VT_HINGE_AT_LOWER : VT_HINGE_AT_UPPER;
+        return;
+    }
+    VT_Body *A = c->header.bodyA, *B = c->header.bodyB;
+    float turn;
+    if (TurnsPastHalfARevolution(A, B, axis, T, &turn))
+    {
+        VT_RotateVector(A->transform, c->referenceA, ref);
+        VT_RotateVector(B->transform, c->lowerDirB, lower);
+        VT_RotateVector(B->transform, c->upperDirB, upper);
+        VT_RotateVector(B->transform, c->axisB, axis);
+        c->flags |= SweptLimits(axis, ref, lower, upper, turn, VT_HINGE_AT_LOWER, VT_HINGE_AT_UPPER);
         return;
     }
     float cl[3], cu[3];
@@ -347,10 +403,23 @@ void JointLimitState(VT_JointConstraint *c, float T)
     const float(*ta)[4] = LimitPose(c->header.bodyA, T, scratchA);
     const float(*tb)[4] = LimitPose(c->header.bodyB, T, scratchB);
     float b[3], lo[3], up[3], r[3];
-    VT_RotateVector(tb, c->axisB, b);
-    VT_RotateVector(tb, c->lowerDirB, lo);
-    VT_RotateVector(tb, c->upperDirB, up);
-    VT_RotateVector(ta, c->referenceA, r);
+    // The twist's axis, limits and reference at a pose (with a swing, the
+    // reference turned onto B's axis by A's).
+    auto twistFrame = [&](const float(*poseA)[4], const float(*poseB)[4])
+    {
+        VT_RotateVector(poseB, c->axisB, b);
+        VT_RotateVector(poseB, c->lowerDirB, lo);
+        VT_RotateVector(poseB, c->upperDirB, up);
+        VT_RotateVector(poseA, c->referenceA, r);
+        if (c->flags & VT_JOINT_SWING)
+        {
+            float a[3], turned[3];
+            VT_RotateVector(poseA, c->axisA, a);
+            TurnOnto(a, b, r, turned);
+            memcpy(r, turned, sizeof(r));
+        }
+    };
+    twistFrame(ta, tb);
     if (c->flags & VT_JOINT_SWING)
     {
         for (int k = 0; k < c->coneCount && k < 2; ++k)
@@ -362,10 +431,14 @@ void JointLimitState(VT_JointConstraint *c, float T)
             else
                 c->flags &= ~(1u << k);
         }
-        float a[3], turned[3];
-        VT_RotateVector(ta, c->axisA, a);
-        TurnOnto(a, b, r, turned);
-        memcpy(r, turned, sizeof(r));
+    }
+    float turn;
+    if (TurnsPastHalfARevolution(c->header.bodyA, c->header.bodyB, b, T, &turn))
+    {
+        twistFrame(c->header.bodyA->transform, c->header.bodyB->transform);
+        c->flags &= ~(VT_JOINT_LOWER_TWIST | VT_JOINT_UPPER_TWIST);
+        c->flags |= SweptLimits(b, r, lo, up, turn, VT_JOINT_LOWER_TWIST, VT_JOINT_UPPER_TWIST);
+        return;
     }
     float cl[3], cu[3];
     VT_Cross3(r, lo, cl);

@@ -79,17 +79,21 @@ void ComputeSubset(VT_GjkSolver *s, uint32_t x)
         subset.delta[kLowestSlot[x]] = 1.0;
         return;
     }
-    for (uint32_t js = x; js; js &= js - 1)
+    // Slots in rising order, as the bits of the subsets run.
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j)
     {
-        int j = kLowestSlot[js & 15];
+        if (!(x & (1u << j)))
+            continue;
         uint32_t y = x & ~(1u << j);
         int m = kLowestSlot[y];
         const double *deltaY = s->subsets[y].delta;
         double sum = 0.0;
-        for (uint32_t is = y; is; is &= is - 1)
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i)
         {
-            int i = kLowestSlot[is & 15];
-            sum += deltaY[i] * (s->dots[i][m] - s->dots[i][j]);
+            if (y & (1u << i))
+                sum += deltaY[i] * (s->dots[i][m] - s->dots[i][j]);
         }
         subset.delta[j] = sum;
     }

@@ -337,6 +337,192 @@ TEST_F(BoxBoxTest, EveryPoseGetsTheManifoldTheDistanceSearchGives)
     EXPECT_GE(answered, 3 * (int)(sizeof(rows) / sizeof(rows[0])) - 3);
 }
 
+// Seeded pairs of boxes of every shape (cubes, slabs, posts, plates of no
+// thickness, boxes thinner than the gather's depth), turned at random, a
+// quarter of a turn, or barely, overlapping, touching or apart, still or
+// swept, B on the world or on a body of its own with a shape offset, with a
+// cache or none: every answer of the path to the bit (taken or left, the
+// manifold's normal, material, time of impact, points and warm starts, and
+// the cache it leaves), as a digest. The path's arithmetic may be made
+// cheaper, never different: the digest is the plain form's.
+uint32_t Mix(uint32_t hash, const void *data, size_t size)
+{
+    const unsigned char *p = (const unsigned char *)data;
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ p[i]) * 16777619u;
+    return hash;
+}
+
+struct Seeded
+{
+    uint32_t state;
+    uint32_t Next()
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+    // A multiple of 1/1024 in [lo, hi]: exact on every machine.
+    float In(float lo, float hi) { return lo + (float)(Next() % 1025u) * (hi - lo) / 1024.0f; }
+};
+
+// A rotation from a seeded unit quaternion (rows: the local axes).
+void SeededRotation(Seeded &rng, int kind, VT_Transform t)
+{
+    float q[4];
+    if (kind == 0)
+    {
+        // A quarter turn about an axis, or none.
+        const float h = 0.70710678f;
+        const float quarters[4][4] = {{1, 0, 0, 0}, {h, h, 0, 0}, {h, 0, h, 0}, {h, 0, 0, h}};
+        memcpy(q, quarters[rng.Next() % 4], sizeof(q));
+    }
+    else
+    {
+        float spread = kind == 1 ? 0.02f : 1.0f;
+        q[0] = kind == 1 ? 1.0f : rng.In(-1.0f, 1.0f);
+        for (int k = 1; k < 4; ++k)
+            q[k] = rng.In(-spread, spread);
+    }
+    float n = sqrtf(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    if (!(n > 0.01f))
+    {
+        q[0] = 1.0f;
+        q[1] = q[2] = q[3] = 0.0f;
+        n = 1.0f;
+    }
+    for (float &x : q)
+        x /= n;
+    float w = q[0], x = q[1], y = q[2], z = q[3];
+    const float m[3][3] = {
+        {1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y)},
+        {2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x)},
+        {2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y)},
+    };
+    for (int i = 0; i < 3; ++i)
+    {
+        for (int j = 0; j < 3; ++j)
+            t[i][j] = m[i][j];
+        t[i][3] = 0.0f;
+    }
+}
+
+TEST_F(BoxBoxTest, SeededPairsGetTheirManifoldsToTheBit)
+{
+    Seeded rng{12345u};
+    VT_Body *bodyC = MakeBody(2.0f);
+    ASSERT_NE(nullptr, bodyC);
+    uint32_t digest = 2166136261u;
+    int taken = 0, left = 0, made = 0, faces = 0;
+    VT_Transform shapeWorldB, localB;
+    for (int n = 0; n < 3000; ++n)
+    {
+        float halfA[3], halfB[3], centreA[3], centreB[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            halfA[k] = rng.In(0.5f, 12.0f);
+            halfB[k] = rng.In(0.5f, 40.0f);
+            centreA[k] = rng.Next() % 4 == 0 ? rng.In(-2.0f, 2.0f) : 0.0f;
+            centreB[k] = rng.Next() % 4 == 0 ? rng.In(-2.0f, 2.0f) : 0.0f;
+        }
+        uint32_t thin = rng.Next() % 8;
+        if (thin == 0)
+            halfA[rng.Next() % 3] = 0.0f;
+        else if (thin == 1)
+            halfA[rng.Next() % 3] = rng.In(0.0f, 0.8f);
+        VT_Shape *a = Box(halfA, centreA);
+        VT_Shape *b = Box(halfB, centreB);
+
+        // B's pose; A's centre off B's along a seeded direction, at about the
+        // boxes' reach along it plus a gap.
+        VT_Body *owner = rng.Next() % 3 == 0 ? bodyC : bodyB;
+        VT_Transform poseB;
+        SeededRotation(rng, (int)(rng.Next() % 3), poseB);
+        for (int k = 0; k < 3; ++k)
+            poseB[3][k] = owner == bodyB ? 0.0f : rng.In(-50.0f, 50.0f);
+        poseB[3][3] = 0.0f;
+        SeededRotation(rng, (int)(rng.Next() % 3), bodyA->transform);
+        float dir[3] = {rng.In(-1.0f, 1.0f), rng.In(-1.0f, 1.0f), rng.In(-1.0f, 1.0f)};
+        if (rng.Next() % 3 == 0)
+            dir[0] = dir[1] = 0.0f;   // straight above
+        float dd = sqrtf(VT_Dot3(dir, dir));
+        if (!(dd > 0.01f))
+            dir[2] = dd = 1.0f;
+        float reach = 0.0f;
+        for (int k = 0; k < 3; ++k)
+        {
+            dir[k] /= dd;
+            reach += halfA[k] * fabsf(VT_Dot3(dir, bodyA->transform[k])) + halfB[k] * fabsf(VT_Dot3(dir, poseB[k]));
+        }
+        float gap = rng.In(-3.0f, 2.5f);
+        for (int k = 0; k < 3; ++k)
+            bodyA->transform[3][k] = poseB[3][k] + dir[k] * (reach + gap);
+        bool swept = rng.Next() % 3 == 0;
+        for (int k = 0; k < 3; ++k)
+        {
+            bodyA->displacement[k] = swept ? rng.In(-3.0f, 3.0f) : 0.0f;
+            bodyC->displacement[k] = swept && owner == bodyC ? rng.In(-1.0f, 1.0f) : 0.0f;
+        }
+
+        proxyA.Set(bodyA, a);
+        if (owner == bodyC)
+        {
+            // B's shape offset from its body by a turn and a shift.
+            SeededRotation(rng, 2, localB);
+            for (int k = 0; k < 3; ++k)
+                localB[3][k] = rng.In(-5.0f, 5.0f);
+            localB[3][3] = 0.0f;
+            VT_Transform inverse;
+            for (int i = 0; i < 3; ++i)
+            {
+                for (int j = 0; j < 3; ++j)
+                    inverse[i][j] = localB[j][i];
+                inverse[i][3] = 0.0f;
+                inverse[3][i] = -(localB[3][0] * localB[i][0] + localB[3][1] * localB[i][1] +
+                                  localB[3][2] * localB[i][2]);
+            }
+            inverse[3][3] = 0.0f;
+            PhysMat44_Multiply(poseB, inverse, bodyC->transform);
+            PhysMat44_Multiply(bodyC->transform, localB, shapeWorldB);
+            proxyB.Set(bodyC, b);
+            proxyB.proxy.localTransform = localB;
+            proxyB.proxy.worldTransform = shapeWorldB;
+        }
+        else
+        {
+            proxyB.Set(bodyB, b);
+            proxyB.proxy.localTransform = nullptr;
+        }
+        VT_GjkCache cache = {};
+        bool cached = rng.Next() % 2 == 0;
+        VT_Candidate candidate{nullptr, &proxyA.proxy, &proxyB.proxy, cached ? &cache : nullptr};
+        Reset();
+        bool took = VT_BoxBoxCollideCandidate(&builder, &candidate);
+        digest = Mix(digest, &took, sizeof(took));
+        (took ? taken : left) += 1;
+        if (cached)
+            digest = Mix(digest, &cache, sizeof(cache));
+        const VT_Manifold *m = builder.head;
+        bool any = m != nullptr;
+        digest = Mix(digest, &any, sizeof(any));
+        if (!m)
+            continue;
+        ++made;
+        faces += m->pointCount >= 3;
+        // The header up to its pointers, then the points and warm starts.
+        digest = Mix(digest, m, offsetof(VT_Manifold, next));
+        digest = Mix(digest, &m->timeOfImpact, sizeof(m->timeOfImpact));
+        digest = Mix(digest, m + 1, (size_t)m->pointCount * (2 * 4 * sizeof(float) + sizeof(VT_ManifoldCache)));
+    }
+    // Every kind of answer is among them.
+    EXPECT_GT(taken, 2000);
+    EXPECT_GT(left, 20);
+    EXPECT_GT(made, 700);
+    EXPECT_GT(faces, 300);
+    EXPECT_EQ(3771092071u, digest) << taken << " taken, " << left << " left, " << made << " manifolds, " << faces << " faces";
+}
+
 // Two crates edge to edge, the upper turned 45 degrees about x and the lower
 // about y so that their edges cross: one point, the normal straight down.
 TEST_F(BoxBoxTest, CrossedEdgesMeetAtOnePoint)

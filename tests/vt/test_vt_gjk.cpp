@@ -684,9 +684,17 @@ TEST(GjkPenetrationTest, BoxCornerOnAWideFloorTable)
 // before it reads them, so it leaves them as it finds them: a solver record
 // full of NaN bytes gives the same answer and the same cache, to the bit, as
 // one of zeros, over seeded poses of touching, overlapping and separated
-// pairs, cold and warm, swept and not, in both modes.
+// pairs, cold and warm, swept and not, in both modes. The answers
+// themselves are the plain form's to the bit (a digest of them all): the
+// search's arithmetic may be made cheaper, never different.
 TEST(GjkCollideTest, WhatTheSolverRecordHeldBeforeNeverReachesTheAnswer)
 {
+    uint32_t digest = 2166136261u;
+    auto mix = [&](const void *data, size_t size)
+    {
+        for (size_t i = 0; i < size; ++i)
+            digest = (digest ^ ((const unsigned char *)data)[i]) * 16777619u;
+    };
     vttest::ShapePools pools;
     std::vector<Vec3> octagon, prism;
     for (int k = 0; k < 8; ++k)
@@ -749,6 +757,14 @@ TEST(GjkCollideTest, WhatTheSolverRecordHeldBeforeNeverReachesTheAnswer)
                     EXPECT_EQ(s.bits, t.bits);
                     EXPECT_EQ(s.iterations, t.iterations);
                     EXPECT_EQ(0, memcmp(&caches[0], &caches[1], sizeof(caches[0])));
+                    mix(&hit[0], sizeof(hit[0]));
+                    mix(s.pointA, sizeof(s.pointA));
+                    mix(s.pointB, sizeof(s.pointB));
+                    mix(s.normal, sizeof(s.normal));
+                    mix(&s.toi, sizeof(s.toi));
+                    mix(&s.bits, sizeof(s.bits));
+                    mix(&s.iterations, sizeof(s.iterations));
+                    mix(&caches[0], sizeof(caches[0]));
                     // The next round starts from what this one kept.
                     primed = caches[0];
                     if (!warm)
@@ -764,4 +780,5 @@ TEST(GjkCollideTest, WhatTheSolverRecordHeldBeforeNeverReachesTheAnswer)
     // The table reaches both answers.
     EXPECT_GT(contacts, queries / 10);
     EXPECT_LT(contacts, queries - queries / 10);
+    EXPECT_EQ(1439080229u, digest);
 }

@@ -383,14 +383,17 @@ TEST_F(StepTest, HingeLimitsHoldADoorKickedBothWays)
 // were judged at the predicted pose, whose turn is capped there: a lever at
 // 20 radians a second in 20 Hz steps went 14 degrees past its limit, one at
 // 80 radians a second in 60 Hz steps 48 degrees past and 12 units off its
-// pivot.
+// pivot. Turns of more than half a revolution a step (70 to 100 radians a
+// second at 20 Hz) wrap round at the end pose: at 80 the lever seemed short
+// of its limit there, went through it and 34 units off its pivot.
 TEST_F(StepTest, AFastLeverKeepsItsPivotIntoItsLimit)
 {
     struct Case
     {
         int rate;   // steps a second
         float speed;
-    } cases[] = {{60, 20.0f}, {60, 40.0f}, {60, 80.0f}, {20, 10.0f}, {20, 20.0f}, {20, 40.0f}};
+    } cases[] = {{60, 20.0f}, {60, 40.0f}, {60, 80.0f}, {20, 10.0f}, {20, 20.0f}, {20, 40.0f},
+                 {20, 70.0f}, {20, 80.0f}, {20, 100.0f}};
     for (bool joint : {false, true})
         for (const Case &c : cases)
         {
@@ -434,6 +437,61 @@ TEST_F(StepTest, AFastLeverKeepsItsPivotIntoItsLimit)
             EXPECT_LT(gap, 0.01f);
             EXPECT_GT(furthest, limit - 0.0436332f);
             EXPECT_LT(furthest, limit + 0.0436332f);
+        }
+}
+
+// A turn of more than half a revolution in a sub-step meets a limit when
+// its whole swept angle reaches it, from where the body stands now, also
+// for limits more than half a revolution apart (±170 degrees): from -160
+// degrees a turn of 3.5 radians ends at 40 and meets neither. A body that
+// stands past a limit (-60 degrees against ±45) is at that one. Hinge and
+// hinge-locked joint alike (the joint's twist limits are its bits 0x10 and
+// 0x20).
+TEST_F(StepTest, AFastTurnMeetsTheLimitItsSweepReaches)
+{
+    struct Case
+    {
+        float limitDegrees, startDegrees, turn;
+        bool lower, upper;
+    } cases[] = {{170, 0, 3.3f, false, true},     {170, 0, -3.3f, true, false},   {170, -160, 3.5f, false, false},
+                 {170, -160, -3.3f, true, false}, {170, 160, -3.3f, false, false}, {170, 160, 3.3f, false, true},
+                 {170, 0, 6.5f, false, true},     {45, -60, -3.3f, true, false},  {45, 60, 3.3f, false, true}};
+    const float T = 0.05f;
+    for (bool joint : {false, true})
+        for (const Case &c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << (joint ? "joint" : "hinge") << " limits ±" << c.limitDegrees
+                                            << " from " << c.startDegrees << " degrees turning " << c.turn);
+            const float limit = c.limitDegrees * 0.017453293f;
+            TearDown();
+            SetUp();
+            VT_Body *a = Ball(0, 0, 0);
+            float rv[3] = {0, c.startDegrees * 0.017453293f, 0};
+            PhysMat44_FromRotationVector(rv, 1000.0f, a->transform);
+            a->angularVelocity[1] = c.turn / T;
+            float zero[3] = {}, axis[3] = {0, 1, 0}, ref[3] = {1, 0, 0};
+            uint32_t lowerBit, upperBit, bits;
+            if (joint)
+            {
+                VT_JointConstraint *j = VT_CreateJointConstraint(a, VT_GetWorldBody(), 0);
+                VT_JointSetAnchors(j, zero, zero);
+                VT_JointSetHinge(j, axis, axis, ref, ref, -limit, limit);
+                VT_ConstraintBeforeIsland(j, 4, T);
+                lowerBit = 0x10;
+                upperBit = 0x20;
+                bits = j->flags;
+            }
+            else
+            {
+                VT_HingeConstraint *hinge = VT_CreateHingeConstraint(a, VT_GetWorldBody(), 0);
+                VT_HingeSetup(hinge, zero, zero, axis, axis, ref, ref, -limit, limit, 0.0f);
+                VT_ConstraintBeforeIsland(hinge, 2, T);
+                lowerBit = VT_HINGE_AT_LOWER;
+                upperBit = VT_HINGE_AT_UPPER;
+                bits = hinge->flags;
+            }
+            EXPECT_EQ(c.lower, (bits & lowerBit) != 0);
+            EXPECT_EQ(c.upper, (bits & upperBit) != 0);
         }
 }
 
