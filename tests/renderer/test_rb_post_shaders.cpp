@@ -528,9 +528,11 @@ TEST_F(PostShaderTest, OverlaysGradeAndFadeWithTheirFilmSetsAndWaterSheetingGrad
     }
 
     // The distortion: the flat map's 128 / 255 is 0.00196 above mid grey, so
-    // a distortion of 100 across reads the scene 0.196 of the width (125.5
-    // pixels) to the right, scaled by what is left of the fade. The columns
-    // from 400 on are white, those left of it green; no film grade.
+    // a distortion of 25 across reads the scene 0.049 of the width (31.4
+    // pixels) to the right, scaled by what is left of the fade. (The copied
+    // scene's reads wrap: with a distortion of 100 a shift by whole widths,
+    // such as reading about 0.4 in place of mid grey, would not show.) The
+    // columns from 400 on are white, those left of it green; no film grade.
     const Rgb green = {0, 255, 0}, white = {255, 255, 255};
     const GfxFilmSet neutral = {{1, 1, 1}, {1, 1, 1}, 0.0f, 1.0f, 0.0f, 0, 0, {}};
     struct Shift
@@ -540,28 +542,28 @@ TEST_F(PostShaderTest, OverlaysGradeAndFadeWithTheirFilmSetsAndWaterSheetingGrad
         int fadeStart, now, fadeDuration, x;
         Rgb want;
     } const shifts[] = {
-        {"flame, the whole shift", false, 0, 0, 0, 280, white},
-        {"flame, short of the step", false, 0, 0, 0, 270, green},
-        // Half faded: 62.7 pixels.
-        {"flame, half the shift", false, 0, 250, 500, 345, white},
-        {"flame, half the shift short of the step", false, 0, 250, 500, 330, green},
-        {"water, the whole shift", true, 0, 0, 2000, 280, white},
-        {"water, short of the step", true, 0, 0, 2000, 270, green},
-        {"water, half faded", true, 0, 1000, 2000, 345, white},
-        {"water, half faded short of the step", true, 0, 1000, 2000, 330, green},
+        {"flame, the whole shift", false, 0, 0, 0, 372, white},
+        {"flame, short of the step", false, 0, 0, 0, 364, green},
+        // Half faded: 15.7 pixels.
+        {"flame, half the shift", false, 0, 250, 500, 388, white},
+        {"flame, half the shift short of the step", false, 0, 250, 500, 380, green},
+        {"water, the whole shift", true, 0, 0, 2000, 372, white},
+        {"water, short of the step", true, 0, 0, 2000, 364, green},
+        {"water, half faded", true, 0, 1000, 2000, 388, white},
+        {"water, half faded short of the step", true, 0, 1000, 2000, 380, green},
     };
     for (const Shift &row : shifts)
     {
         SCOPED_TRACE(row.name);
         std::unique_ptr<GfxViewInfo> view = PlainView();
         if (row.water)
-            view->effects.water = GfxWaterSheeting{100.0f, 4.44f, 0.0f, 0.0f, row.fadeStart, row.now, row.fadeDuration, 1, {}};
+            view->effects.water = GfxWaterSheeting{25.0f, 4.44f, 0.0f, 0.0f, row.fadeStart, row.now, row.fadeDuration, 1, {}};
         else
         {
             GfxOverlayEffect &overlay = view->effects.flame;
             overlay.active = 1;
             overlay.film = neutral;
-            overlay.distortion0 = 100.0f;
+            overlay.distortion0 = 25.0f;
             overlay.distortion1 = 0.0f;
             overlay.fadeStart = row.fadeStart;
             overlay.currentTime = row.now;
