@@ -11,27 +11,9 @@
 #include "vertex.hlsl"
 #include "sampling.hlsl"
 
-// The coordinates of reads 2i and 2i + 1 in at[i].
-struct MotionBlurVertexOutput
-{
-    float4 position : POSITION;
-#if MOTIONBLUR_SAMPLES > 1
-    float4 at0 : TEXCOORD0;
-#else
-    float2 at0 : TEXCOORD0;
-#endif
-#if MOTIONBLUR_SAMPLES > 2
-    float4 at1 : TEXCOORD1;
-#endif
-#if MOTIONBLUR_SAMPLES > 4
-    float4 at2 : TEXCOORD2;
-#endif
-#if MOTIONBLUR_SAMPLES > 6
-    float4 at3 : TEXCOORD3;
-#endif
-};
-
-struct MotionBlurPixelInput
+// The coordinates of reads 2i and 2i + 1 in at[i], from the vertex shader
+// to the pixel shader.
+struct MotionBlurCoordinates
 {
 #if MOTIONBLUR_SAMPLES > 1
     float4 at0 : TEXCOORD0;
@@ -52,10 +34,9 @@ struct MotionBlurPixelInput
 #if IS_VERTEX_SHADER
 float4 motionblurDirectionAndMagnitude;
 
-MotionBlurVertexOutput vs_main(VertexInput2D v)
+void vs_main(VertexInput2D v, out float4 position : POSITION, out MotionBlurCoordinates o)
 {
-    MotionBlurVertexOutput o;
-    o.position = CLIP_POSITION(v);
+    position = CLIP_POSITION(v);
 #if MOTIONBLUR_SAMPLES > 1
     float2 motion = motionblurDirectionAndMagnitude.xy * motionblurDirectionAndMagnitude.z;
     float2 first = v.texcoord - motion * 0.5;
@@ -73,14 +54,13 @@ MotionBlurVertexOutput vs_main(VertexInput2D v)
 #if MOTIONBLUR_SAMPLES > 6
     o.at3 = float4(first + step * 6.0, first + step * 7.0);
 #endif
-    return o;
 }
 #endif
 
 #if IS_PIXEL_SHADER
 SAMPLER_2D(source);
 
-float4 ps_main(MotionBlurPixelInput p) : COLOR
+float4 ps_main(MotionBlurCoordinates p) : COLOR
 {
 #if MOTIONBLUR_SAMPLES > 1
     float3 sum = SAMPLE_2D(source, p.at0.xy).rgb;
