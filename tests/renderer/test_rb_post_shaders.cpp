@@ -527,6 +527,53 @@ TEST_F(PostShaderTest, OverlaysGradeAndFadeWithTheirFilmSetsAndWaterSheetingGrad
             EXPECT_TRUE(Near(At(out, at.first, at.second), row.want, 3)) << "pixel " << at.first << ", " << at.second;
     }
 
+    // The distortion: the flat map's 128 / 255 is 0.00196 above mid grey, so
+    // a distortion of 25 across reads the scene 0.049 of the width (31.4
+    // pixels) to the right, scaled by what is left of the fade. (The copied
+    // scene's reads wrap: with a distortion of 100 a shift by whole widths,
+    // such as reading about 0.4 in place of mid grey, would not show.) The
+    // columns from 400 on are white, those left of it green; no film grade.
+    const Rgb green = {0, 255, 0}, white = {255, 255, 255};
+    const GfxFilmSet neutral = {{1, 1, 1}, {1, 1, 1}, 0.0f, 1.0f, 0.0f, 0, 0, {}};
+    struct Shift
+    {
+        const char *name;
+        bool water;
+        int fadeStart, now, fadeDuration, x;
+        Rgb want;
+    } const shifts[] = {
+        {"flame, the whole shift", false, 0, 0, 0, 372, white},
+        {"flame, short of the step", false, 0, 0, 0, 364, green},
+        // Half faded: 15.7 pixels.
+        {"flame, half the shift", false, 0, 250, 500, 388, white},
+        {"flame, half the shift short of the step", false, 0, 250, 500, 380, green},
+        {"water, the whole shift", true, 0, 0, 2000, 372, white},
+        {"water, short of the step", true, 0, 0, 2000, 364, green},
+        {"water, half faded", true, 0, 1000, 2000, 388, white},
+        {"water, half faded short of the step", true, 0, 1000, 2000, 380, green},
+    };
+    for (const Shift &row : shifts)
+    {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<GfxViewInfo> view = PlainView();
+        if (row.water)
+            view->effects.water = GfxWaterSheeting{25.0f, 4.44f, 0.0f, 0.0f, row.fadeStart, row.now, row.fadeDuration, 1, {}};
+        else
+        {
+            GfxOverlayEffect &overlay = view->effects.flame;
+            overlay.active = 1;
+            overlay.film = neutral;
+            overlay.distortion0 = 25.0f;
+            overlay.distortion1 = 0.0f;
+            overlay.fadeStart = row.fadeStart;
+            overlay.currentTime = row.now;
+            overlay.fadeDuration = row.fadeDuration;
+        }
+        const std::vector<Rgb> out = Run(view.get(), ColumnStep(400, green, white));
+        ASSERT_EQ(out.size(), (size_t)kWidth * kHeight);
+        EXPECT_TRUE(Near(At(out, row.x, 240), row.want, 3)) << "column " << row.x;
+    }
+
     // Water sheeting grades nothing, though the source holds a film grade
     // that inverts (the view's own, its film pass off): over the flat
     // distortion map the scene stays as it is, fading or not.
@@ -566,6 +613,11 @@ TEST_F(PostShaderTest, MotionBlurAveragesItsFiltersReadsAlongTheMotionAndMixesTh
         // 16 pixels, one of four on the green side at column 330.
         {"four reads across the step", 0.0f, 1.0f, 330, Rgb{191, 255, 191}},
         {"four reads right of the step", 0.0f, 1.0f, 350, white},
+        // Magnitude 2.5 draws "motionblurfilter8": reads 80 / 7 = 11.4 pixels
+        // apart from -40 to 40; at column 300 the last two of them (at 28.6
+        // and 40 pixels) are on the white side.
+        {"eight reads across the step", 0.0f, 2.5f, 300, Rgb{64, 255, 64}},
+        {"eight reads left of the step", 0.0f, 2.5f, 275, green},
     };
     Set("r_motionblur_enable", "1");
     for (const Row &row : rows)
