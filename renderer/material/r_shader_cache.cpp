@@ -179,6 +179,25 @@ bool Material_ShaderCachePath(const char *entryPoint, const char *target, const 
     return Com_sprintf(osPath, FS_MAX_OSPATH, "%s\\%s", folder, name) < FS_MAX_OSPATH;
 }
 
+bool Material_ShaderFileSnapshotPath(char *osPath)
+{
+    // In a folder of its own: the cache folder holds entries only.
+    char folder[MAX_PATH];
+    return CacheFolder(SHADER_CACHE_VERSION, folder, sizeof(folder)) &&
+           Com_sprintf(osPath, FS_MAX_OSPATH, "%s\\files\\snapshot%d", folder, SHADER_SNAPSHOT_VERSION) <
+               FS_MAX_OSPATH;
+}
+
+bool Material_IsShaderCacheEntryPath(const char *osPath)
+{
+    char folder[MAX_PATH];
+    if (!CacheFolder(SHADER_CACHE_VERSION, folder, sizeof(folder)))
+        return false;
+    size_t length = strlen(folder);
+    return !strncmp(osPath, folder, length) && osPath[length] == '\\' &&
+           Material_IsShaderCacheFileName(osPath + length + 1);
+}
+
 ID3DXBuffer *Material_ReadCachedShader(const uint8_t *file, int fileLength, const char *text, int length,
                                        bool isPixelShader)
 {

@@ -54,6 +54,48 @@ void Material_ForgetShaderFiles();
 // Files opened and read since start, sources and cache entries (tests and
 // benchmarks count them).
 int Material_ShaderFileReadCount();
+// Writes the snapshot of the files kept, when they changed since it was
+// last read or written: the next run then takes them from it in one read.
+void Material_SaveShaderFiles();
+
+// ---------------------------------------------------------------------------
+// Snapshot of the kept files, in the cache folder's "files" folder
+
+enum
+{
+    SHADER_FILES_MAX_BYTES = 64 << 20,   // all the bytes kept
+    SHADER_SNAPSHOT_VERSION = 1,
+    SHADER_SNAPSHOT_MAX_RECORDS = 2 * 16384,
+    // The bytes kept and each record's head, key and OS path.
+    SHADER_SNAPSHOT_MAX_BYTES = SHADER_FILES_MAX_BYTES + SHADER_SNAPSHOT_MAX_RECORDS * (24 + 2 * 256) + 20,
+};
+
+struct ShaderFileSnapshotRecord
+{
+    bool isCacheEntry;
+    const char *key;      // a source's game name, an entry's OS path
+    const char *osPath;
+    const uint8_t *bytes;
+    int length;           // also the file's size
+    uint64_t writeTime;   // 100 ns units
+};
+
+// The snapshot's OS path; false when there is no per-user folder.
+bool Material_ShaderFileSnapshotPath(char *osPath /* FS_MAX_OSPATH */);
+// True for an OS path of an entry of the cache in use.
+bool Material_IsShaderCacheEntryPath(const char *osPath);
+// The records of a snapshot, pointing into it; false (none taken) for a
+// damaged or unknown one.
+bool Material_ParseShaderFileSnapshot(const uint8_t *file, int length, ShaderFileSnapshotRecord *records,
+                                      int maxRecords, int *count);
+// The snapshot of the records, allocated with malloc; null when it cannot be made.
+uint8_t *Material_PackShaderFileSnapshot(const ShaderFileSnapshotRecord *records, int count, int *length);
+// Lists each record's folder once and marks the records whose file it shows
+// with the record's size and write time.
+void Material_ListShaderFileStamps(const ShaderFileSnapshotRecord *records, int count, bool *holds);
+// The snapshot's bytes, in one read, or null; valid until the next call.
+const uint8_t *Material_ReadShaderFileSnapshot(const char *osPath, int *length);
+bool Material_WriteShaderFileSnapshot(const char *osPath, const uint8_t *file, int length);
 
 // ---------------------------------------------------------------------------
 // Text assembly

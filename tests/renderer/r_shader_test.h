@@ -128,6 +128,26 @@ inline int Count(const std::string &text, const std::string &part)
     return count;
 }
 
+// Sets a file's last write time the given seconds back: files that settled
+// long ago are the ones a later session only looks at.
+inline void SetWrittenAgo(const std::string &path, int seconds)
+{
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file) << path;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER time;
+    time.LowPart = now.dwLowDateTime;
+    time.HighPart = now.dwHighDateTime;
+    time.QuadPart -= (ULONGLONG)seconds * 10000000ull;
+    FILETIME written;
+    written.dwLowDateTime = time.LowPart;
+    written.dwHighDateTime = time.HighPart;
+    EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &written));
+    CloseHandle(file);
+}
+
 class ShaderTest : public fstest::TreeTest
 {
 protected:
