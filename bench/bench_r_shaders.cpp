@@ -92,6 +92,24 @@ void RemoveBenchTree()
     testfiles::RemoveTree(g_root);
 }
 
+// A game folder's files were installed before the run: a file written in
+// the last moments is read again each time, as its time may not yet show a
+// second change.
+bool SetWrittenAnHourAgo(const std::string &path)
+{
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    uint64_t time = ((uint64_t)now.dwHighDateTime << 32 | now.dwLowDateTime) - 3600ull * 10000000ull;
+    FILETIME written = {(DWORD)time, (DWORD)(time >> 32)};
+    bool set = SetFileTime(file, nullptr, nullptr, &written);
+    CloseHandle(file);
+    return set;
+}
+
 void EnsureTree()
 {
     static bool ready = false;
@@ -139,8 +157,9 @@ void EnsureTree()
                        "    lit += lightColor[i].rgb * fall * (saturate(dot(n, l)) + \\\n"
                        "        pow(saturate(dot(n, h)), specularPower)); }\n");
     for (int i = 0; i < VARIANT_COUNT && written; ++i)
-        written = testfiles::WriteWholeFile(shared + "\\shaders\\" + VariantName(i), VariantText(i));
-    if (!written)
+        written = testfiles::WriteWholeFile(shared + "\\shaders\\" + VariantName(i), VariantText(i)) &&
+                  SetWrittenAnHourAgo(shared + "\\shaders\\" + VariantName(i));
+    if (!written || !SetWrittenAnHourAgo(shared + "\\shaders\\lib\\bench_common.hlsl"))
         abort();
     std::atexit(RemoveBenchTree);
     Dvar_SetFromStringByName("fs_basepath", (g_root + "\\base").c_str(), DVAR_SOURCE_INTERNAL);
@@ -309,6 +328,43 @@ void BM_RegisterShaderVariantsWarmNewRun(benchmark::State &state)
     state.counters["variants"] = VARIANT_COUNT;
 }
 BENCHMARK(BM_RegisterShaderVariantsWarmNewRun)->ArgName("snapshot")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// Where a new run's warm round goes, in milliseconds (medians): taking the
+// snapshot (its read, check and the listing of its folders), then the
+// library and the registrations, which look at each file once more.
+void BM_RegisterShaderVariantsWarmNewRunPhases(benchmark::State &state)
+{
+    EnsureTree();
+    std::vector<uint8_t> cold;
+    NewRunRound(true, true, &cold);
+    std::vector<double> take;
+    std::vector<double> library;
+    std::vector<double> registration;
+    for (auto _ : state)
+    {
+        Material_ForgetShaderFiles();
+        Material_ResetShaderCacheCleanup();
+        Material_ClearShaderRegistries();
+        Material_ClearShaderLibrary();
+        Com_InitHunkMemoryOfSize(32 << 20);
+        auto start = std::chrono::steady_clock::now();
+        int length = 0;
+        Material_ReadShaderFile("shaders/lib/bench_common.hlsl", &length);
+        auto taken = std::chrono::steady_clock::now();
+        R_LoadShaderLibrary();
+        auto loaded = std::chrono::steady_clock::now();
+        if (RegisterAll() != cold || cold.empty())
+            state.SkipWithError("the cached code differs from the compiled code");
+        auto registered = std::chrono::steady_clock::now();
+        take.push_back(std::chrono::duration<double, std::milli>(taken - start).count());
+        library.push_back(std::chrono::duration<double, std::milli>(loaded - taken).count());
+        registration.push_back(std::chrono::duration<double, std::milli>(registered - loaded).count());
+    }
+    state.counters["snapshot_ms"] = BenchMedian(take);
+    state.counters["library_ms"] = BenchMedian(library);
+    state.counters["registration_ms"] = BenchMedian(registration);
+}
+BENCHMARK(BM_RegisterShaderVariantsWarmNewRunPhases)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // What reading would cost without the snapshot on this platform: opening,
 // reading and closing the same files (every variant's source, the library
