@@ -153,6 +153,29 @@ void FindCacheFiles(const std::string &folder, std::vector<Sample> *found)
     FindClose(find);
 }
 
+void ClearRegistries()
+{
+    Material_ClearTechniqueSets();
+    Material_ClearTechniques();
+    Material_ClearStateMaps();
+    Material_ClearTechniqueRegistries();
+    Material_ClearShaderRegistries();
+}
+
+void SetWrittenAnHourAgo(const std::string &path)
+{
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    uint64_t time = ((uint64_t)now.dwHighDateTime << 32 | now.dwLowDateTime) - 3600ull * 10000000ull;
+    FILETIME written = {(DWORD)time, (DWORD)(time >> 32)};
+    SetFileTime(file, nullptr, nullptr, &written);
+    CloseHandle(file);
+}
+
 void ResetMaterials()
 {
     Material_Shutdown();
@@ -262,6 +285,15 @@ int main(int argc, char **argv)
         std::string goodSnapshot;
         if (snapshotDamaged)
         {
+            // The snapshot a run leaves over files that settled long ago:
+            // every file set an hour back, read again and saved.
+            for (const Sample &sample : samples)
+                SetWrittenAnHourAgo(sample.path);
+            Material_ForgetShaderFiles();
+            R_LoadShaderLibrary();
+            if (testerrors::RaiseOf([] { Material_RegisterTechniqueSet("fuzz"); }).code >= 0)
+                Com_ResetParseSessions();
+            ClearRegistries();
             Material_SaveShaderFiles();
             goodSnapshot = testfiles::ReadWholeFile(snapshotPath);
             if (!testfiles::WriteWholeFile(snapshotPath, snapshotdamage::Damage(rng, goodSnapshot)))
@@ -312,13 +344,7 @@ int main(int argc, char **argv)
         if (i % 64 == 63)
             ResetMaterials();
         else
-        {
-            Material_ClearTechniqueSets();
-            Material_ClearTechniques();
-            Material_ClearStateMaps();
-            Material_ClearTechniqueRegistries();
-            Material_ClearShaderRegistries();
-        }
+            ClearRegistries();
         ++fuzzwatch::g_progress;
     }
     Material_Shutdown();
