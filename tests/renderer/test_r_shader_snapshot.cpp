@@ -135,11 +135,18 @@ TEST_F(ShaderSnapshotTest, SourcesThatChangedBetweenRunsAreReadAgain)
     }
     files.push_back({"kept.hlsl", "kept\n"});
     names.push_back("kept.hlsl");
+    // Edited too, but not wanted by the next run: the snapshot it leaves
+    // must not keep the old source.
+    files.push_back({"unused.hlsl", "unused_old\n"});
     PutSettled(files);
     Put("shaders/just_written.hlsl", "c_ok\n");
-    ASSERT_EQ(6, Session(names));
-    ASSERT_EQ(2, g_fake.calls);   // identical texts share one entry
+    names.push_back("unused.hlsl");
+    ASSERT_EQ(7, Session(names));
+    names.pop_back();
+    ASSERT_EQ(3, g_fake.calls);   // identical texts share one entry
     NewRun();
+    Put("shaders/unused.hlsl", "unused_new\n");
+    SetWrittenAgo(ShaderPath("unused.hlsl"), 1800);
 
     std::string mod = appData + "\\mods\\mymod\\shaders\\";
     fstest::MakeFolders(mod);
@@ -186,7 +193,12 @@ TEST_F(ShaderSnapshotTest, SourcesThatChangedBetweenRunsAreReadAgain)
             compiled = compiled || compiledText.find(c.edited) != std::string::npos;
         EXPECT_TRUE(compiled) << c.what;
     }
-    EXPECT_EQ(6, g_fake.calls);   // "kept" hits
+    EXPECT_EQ(7, g_fake.calls);   // "kept" hits
+    Material_SaveShaderFiles();
+    std::string snapshot = testfiles::ReadWholeFile(SnapshotPath());
+    EXPECT_NE(std::string::npos, snapshot.find("shaders/kept.hlsl"));
+    // Its entry is still sound and stays; its source went stale.
+    EXPECT_EQ(std::string::npos, snapshot.find("shaders/unused.hlsl"));
 }
 
 TEST_F(ShaderSnapshotTest, AnEntryDeletedOrDamagedBetweenRunsIsAMissAndIsWrittenAgain)
