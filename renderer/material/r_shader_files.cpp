@@ -206,7 +206,7 @@ void TakeSnapshot()
     s_snapshotTaken = true;
     char path[FS_MAX_OSPATH];
     int length = 0;
-    const uint8_t *snapshot =
+    uint8_t *snapshot =
         Material_ShaderFileSnapshotPath(path) ? Material_ReadShaderFileSnapshot(path, &length) : nullptr;
     if (!snapshot)
         return;
@@ -219,6 +219,7 @@ void TakeSnapshot()
     {
         free(records);
         free(holds);
+        free(snapshot);
         s_changedSinceSnapshot = true;
         return;
     }
@@ -229,7 +230,7 @@ void TakeSnapshot()
         const ShaderFileSnapshotRecord &record = records[i];
         bool isEntry = record.isCacheEntry;
         RememberedFile *file = nullptr;
-        if (holds[i] && (!isEntry || Material_IsShaderCacheEntryPath(record.key)))
+        if (holds[i])
             file = Record(isEntry ? &s_cacheEntries : &s_sources, record.key);
         if (!file || file->bytes ||
             !Keep(file, record.bytes, record.length, true, (uint64_t)record.length, record.writeTime,
@@ -243,6 +244,7 @@ void TakeSnapshot()
     }
     free(records);
     free(holds);
+    free(snapshot);
     s_changedSinceSnapshot = !allTaken;
 }
 

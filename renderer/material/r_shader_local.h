@@ -90,11 +90,15 @@ bool Material_ParseShaderFileSnapshot(const uint8_t *file, int length, ShaderFil
                                       int maxRecords, int *count);
 // The snapshot of the records, allocated with malloc; null when it cannot be made.
 uint8_t *Material_PackShaderFileSnapshot(const ShaderFileSnapshotRecord *records, int count, int *length);
-// Lists each record's folder once and marks the records whose file it shows
-// with the record's size and write time.
+// True when the OS path ends in the game name ("shaders/a.hlsl") below a
+// folder, and names no pattern and no parent folder.
+bool Material_IsShaderSourcePathOf(const char *osPath, const char *name);
+// Lists once each folder that this run reads the records' files from (the
+// cache's, and those holding a source at its own name) and marks the
+// records whose file it shows with the record's size and write time.
 void Material_ListShaderFileStamps(const ShaderFileSnapshotRecord *records, int count, bool *holds);
-// The snapshot's bytes, in one read, or null; valid until the next call.
-const uint8_t *Material_ReadShaderFileSnapshot(const char *osPath, int *length);
+// The snapshot's bytes, in one read, allocated with malloc, or null.
+uint8_t *Material_ReadShaderFileSnapshot(const char *osPath, int *length);
 bool Material_WriteShaderFileSnapshot(const char *osPath, const uint8_t *file, int length);
 
 // ---------------------------------------------------------------------------

@@ -200,6 +200,27 @@ uint8_t *Material_PackShaderFileSnapshot(const ShaderFileSnapshotRecord *records
     return file;
 }
 
+bool Material_IsShaderSourcePathOf(const char *osPath, const char *name)
+{
+    if (strpbrk(osPath, "*?") || strstr(osPath, ".."))
+        return false;
+    size_t pathLength = strlen(osPath);
+    size_t nameLength = strlen(name);
+    if (!nameLength || pathLength <= nameLength)
+        return false;
+    const char *tail = osPath + pathLength - nameLength;
+    if (tail[-1] != '\\' && tail[-1] != '/')
+        return false;
+    for (size_t i = 0; i < nameLength; ++i)
+    {
+        char a = tail[i] == '/' ? '\\' : tail[i];
+        char b = name[i] == '/' ? '\\' : name[i];
+        if (a != b && !(a >= 'A' && a <= 'Z' && a + ('a' - 'A') == b) && !(b >= 'A' && b <= 'Z' && b + ('a' - 'A') == a))
+            return false;
+    }
+    return true;
+}
+
 void Material_ListShaderFileStamps(const ShaderFileSnapshotRecord *records, int count, bool *holds)
 {
     memset(holds, 0, (size_t)count * sizeof(bool));
@@ -219,7 +240,13 @@ void Material_ListShaderFileStamps(const ShaderFileSnapshotRecord *records, int 
     for (int i = 0; i < count; ++i)
     {
         folderOf[i] = -1;
-        int folderLength = FolderLength(records[i].osPath);
+        // Only the folders this run would read from are listed: an entry of
+        // the cache in use, a source at its own name below a folder.
+        const ShaderFileSnapshotRecord &record = records[i];
+        if (record.isCacheEntry ? !Material_IsShaderCacheEntryPath(record.osPath)
+                                : !Material_IsShaderSourcePathOf(record.osPath, record.key))
+            continue;
+        int folderLength = FolderLength(record.osPath);
         if (!folderLength)
             continue;
         int folder = 0;
@@ -252,11 +279,9 @@ void Material_ListShaderFileStamps(const ShaderFileSnapshotRecord *records, int 
     free(folders);
 }
 
-const uint8_t *Material_ReadShaderFileSnapshot(const char *osPath, int *length)
+uint8_t *Material_ReadShaderFileSnapshot(const char *osPath, int *length)
 {
-    static uint8_t *s_snapshot;
-    free(s_snapshot);
-    s_snapshot = nullptr;
+    uint8_t *snapshot = nullptr;
     *length = 0;
     HANDLE handle = CreateFileA(osPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
@@ -268,20 +293,20 @@ const uint8_t *Material_ReadShaderFileSnapshot(const char *osPath, int *length)
         size.QuadPart <= SHADER_SNAPSHOT_MAX_BYTES)
     {
         // One byte more than the size asks for: a file that grew since is refused.
-        s_snapshot = (uint8_t *)malloc((size_t)size.QuadPart + 1);
+        snapshot = (uint8_t *)malloc((size_t)size.QuadPart + 1);
         DWORD read = 0;
-        whole = s_snapshot && ReadFile(handle, s_snapshot, (DWORD)size.QuadPart + 1, &read, nullptr) &&
+        whole = snapshot && ReadFile(handle, snapshot, (DWORD)size.QuadPart + 1, &read, nullptr) &&
                 read == (DWORD)size.QuadPart;
         *length = (int)read;
     }
     CloseHandle(handle);
     if (!whole)
     {
-        free(s_snapshot);
-        s_snapshot = nullptr;
+        free(snapshot);
+        snapshot = nullptr;
         *length = 0;
     }
-    return s_snapshot;
+    return snapshot;
 }
 
 bool Material_WriteShaderFileSnapshot(const char *osPath, const uint8_t *file, int length)

@@ -324,3 +324,30 @@ TEST_F(ShaderSnapshotTest, SeededDamagedSnapshotsNeverCrashTheReader)
     EXPECT_GT(taken, 0);
 }
 }   // namespace
+
+namespace
+{
+// Only a source at its own name is looked for by the snapshot's listing.
+TEST(ShaderSnapshotPathTest, ASourceIsListedOnlyAtItsOwnNameBelowAFolder)
+{
+    struct Case
+    {
+        const char *osPath;
+        const char *name;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"C:\\game\\main_shared\\shaders/lib/x.hlsl", "shaders/lib/x.hlsl", true},
+        {"C:\\game\\main_shared\\shaders\\LIB\\X.hlsl", "shaders/lib/x.hlsl", true},
+        {"C:\\game\\main_shared\\myshaders/lib/x.hlsl", "shaders/lib/x.hlsl", false},
+        {"C:\\game\\main_shared\\shaders/lib/y.hlsl", "shaders/lib/x.hlsl", false},
+        {"shaders/lib/x.hlsl", "shaders/lib/x.hlsl", false},
+        {"C:\\game\\*\\shaders/a.hlsl", "shaders/a.hlsl", false},
+        {"C:\\game\\main?\\shaders/a.hlsl", "shaders/a.hlsl", false},
+        {"C:\\game\\..\\shaders/a.hlsl", "shaders/a.hlsl", false},
+        {"C:\\game\\shaders/a.hlsl", "", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.taken, Material_IsShaderSourcePathOf(c.osPath, c.name)) << c.osPath << " " << c.name;
+}
+}   // namespace
