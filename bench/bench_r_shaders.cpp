@@ -92,24 +92,6 @@ void RemoveBenchTree()
     testfiles::RemoveTree(g_root);
 }
 
-// A game folder's files were installed before the run: a file written in
-// the last moments is read again each time, as its time may not yet show a
-// second change.
-bool SetWrittenAnHourAgo(const std::string &path)
-{
-    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    uint64_t time = ((uint64_t)now.dwHighDateTime << 32 | now.dwLowDateTime) - 3600ull * 10000000ull;
-    FILETIME written = {(DWORD)time, (DWORD)(time >> 32)};
-    bool set = SetFileTime(file, nullptr, nullptr, &written);
-    CloseHandle(file);
-    return set;
-}
-
 void EnsureTree()
 {
     static bool ready = false;
@@ -156,10 +138,13 @@ void EnsureTree()
                        "    float3 h = normalize(l + v); \\\n"
                        "    lit += lightColor[i].rgb * fall * (saturate(dot(n, l)) + \\\n"
                        "        pow(saturate(dot(n, h)), specularPower)); }\n");
+    // A game folder's files were installed before the run: a file written in
+    // the last moments is read again each time, as its time may not yet show
+    // a second change.
     for (int i = 0; i < VARIANT_COUNT && written; ++i)
         written = testfiles::WriteWholeFile(shared + "\\shaders\\" + VariantName(i), VariantText(i)) &&
-                  SetWrittenAnHourAgo(shared + "\\shaders\\" + VariantName(i));
-    if (!written || !SetWrittenAnHourAgo(shared + "\\shaders\\lib\\bench_common.hlsl"))
+                  testfiles::SetWrittenAgo(shared + "\\shaders\\" + VariantName(i), 3600);
+    if (!written || !testfiles::SetWrittenAgo(shared + "\\shaders\\lib\\bench_common.hlsl", 3600))
         abort();
     std::atexit(RemoveBenchTree);
     Dvar_SetFromStringByName("fs_basepath", (g_root + "\\base").c_str(), DVAR_SOURCE_INTERNAL);

@@ -162,19 +162,6 @@ void ClearRegistries()
     Material_ClearShaderRegistries();
 }
 
-void SetWrittenAnHourAgo(const std::string &path)
-{
-    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return;
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    uint64_t time = ((uint64_t)now.dwHighDateTime << 32 | now.dwLowDateTime) - 3600ull * 10000000ull;
-    FILETIME written = {(DWORD)time, (DWORD)(time >> 32)};
-    SetFileTime(file, nullptr, nullptr, &written);
-    CloseHandle(file);
-}
 
 void ResetMaterials()
 {
@@ -288,7 +275,7 @@ int main(int argc, char **argv)
             // The snapshot a run leaves over files that settled long ago:
             // every file set an hour back, read again and saved.
             for (const Sample &sample : samples)
-                SetWrittenAnHourAgo(sample.path);
+                testfiles::SetWrittenAgo(sample.path, 3600);
             Material_ForgetShaderFiles();
             R_LoadShaderLibrary();
             if (testerrors::RaiseOf([] { Material_RegisterTechniqueSet("fuzz"); }).code >= 0)

@@ -20,6 +20,7 @@
 #include "renderer/material/r_shader_local.h"
 #include "renderer/r_local.h"
 #include "tests/support/fake_d3d9.h"
+#include "tests/support/test_files.h"
 #include "tests/support/test_fs.h"
 
 namespace rshadertest
@@ -132,20 +133,7 @@ inline int Count(const std::string &text, const std::string &part)
 // long ago are the ones a later session only looks at.
 inline void SetWrittenAgo(const std::string &path, int seconds)
 {
-    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, file) << path;
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER time;
-    time.LowPart = now.dwLowDateTime;
-    time.HighPart = now.dwHighDateTime;
-    time.QuadPart -= (ULONGLONG)seconds * 10000000ull;
-    FILETIME written;
-    written.dwLowDateTime = time.LowPart;
-    written.dwHighDateTime = time.HighPart;
-    EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &written));
-    CloseHandle(file);
+    EXPECT_TRUE(testfiles::SetWrittenAgo(path, seconds)) << path;
 }
 
 class ShaderTest : public fstest::TreeTest
