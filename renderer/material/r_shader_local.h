@@ -149,6 +149,11 @@ ID3DXBuffer *Material_FindCachedShader(const char *entryPoint, const char *targe
 void Material_CacheShader(const char *entryPoint, const char *target, const char *text, int length, ID3DXBuffer *code);
 // Lets the next lookup age the cache out again (tests).
 void Material_ResetShaderCacheCleanup();
+// Ages the cache out now, when this run has not yet, and hands each entry
+// left (its name in the cache folder, size and write time) to the visitor:
+// the one listing of the folder serves both. False when it was done before.
+typedef void (*ShaderCacheFileVisitor)(const char *name, uint64_t size, uint64_t writeTime, void *context);
+bool Material_CleanUpShaderCacheListing(ShaderCacheFileVisitor visit, void *context);
 // True for a name the cache writes: only such files are ever deleted.
 bool Material_IsShaderCacheFileName(const char *name);
 // What a cache file holds, checked against the text: null for a bad or

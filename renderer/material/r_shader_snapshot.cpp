@@ -64,10 +64,38 @@ int CompareListedNames(const void *a, const void *b)
     return I_stricmp(((const ListedName *)a)->name, ((const ListedName *)b)->name);
 }
 
-// Marks the folder's records (names sorted) that its listing shows with
-// their size and write time.
-void ListFolder(const char *folder, const ListedName *names, int nameCount, const ShaderFileSnapshotRecord *records,
-                bool *holds)
+// A folder's records, their names sorted, to be marked as its listing shows them.
+struct FolderRecords
+{
+    const ListedName *names;
+    int nameCount;
+    const ShaderFileSnapshotRecord *records;
+    bool *holds;
+};
+
+// Marks the records of the listed file that have its size and write time.
+void MarkListed(const char *name, uint64_t size, uint64_t writeTime, void *context)
+{
+    const FolderRecords *folder = (const FolderRecords *)context;
+    // The first name not before the listed one, then every one equal to it.
+    int low = 0;
+    int high = folder->nameCount;
+    while (low < high)
+    {
+        int mid = (low + high) / 2;
+        if (I_stricmp(folder->names[mid].name, name) < 0)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    for (int i = low; i < folder->nameCount && !I_stricmp(folder->names[i].name, name); ++i)
+    {
+        const ShaderFileSnapshotRecord &record = folder->records[folder->names[i].record];
+        folder->holds[folder->names[i].record] = size == (uint64_t)record.length && writeTime == record.writeTime;
+    }
+}
+
+void ListFolder(const char *folder, FolderRecords *records)
 {
     char pattern[FS_MAX_OSPATH + 2];
     if (Com_sprintf(pattern, sizeof(pattern), "%s\\*", folder) >= (int)sizeof(pattern))
@@ -81,25 +109,9 @@ void ListFolder(const char *folder, const ListedName *names, int nameCount, cons
     {
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             continue;
-        // The first name not before the found one, then every one equal to it.
-        int low = 0;
-        int high = nameCount;
-        while (low < high)
-        {
-            int mid = (low + high) / 2;
-            if (I_stricmp(names[mid].name, found.cFileName) < 0)
-                low = mid + 1;
-            else
-                high = mid;
-        }
-        uint64_t size = (uint64_t)found.nFileSizeHigh << 32 | found.nFileSizeLow;
-        uint64_t writeTime =
-            (uint64_t)found.ftLastWriteTime.dwHighDateTime << 32 | found.ftLastWriteTime.dwLowDateTime;
-        for (int i = low; i < nameCount && !I_stricmp(names[i].name, found.cFileName); ++i)
-        {
-            const ShaderFileSnapshotRecord &record = records[names[i].record];
-            holds[names[i].record] = size == (uint64_t)record.length && writeTime == record.writeTime;
-        }
+        MarkListed(found.cFileName, (uint64_t)found.nFileSizeHigh << 32 | found.nFileSizeLow,
+                   (uint64_t)found.ftLastWriteTime.dwHighDateTime << 32 | found.ftLastWriteTime.dwLowDateTime,
+                   records);
     } while (FindNextFileA(find, &found));
     FindClose(find);
 }
@@ -237,6 +249,7 @@ void Material_ListShaderFileStamps(const ShaderFileSnapshotRecord *records, int 
         return;
     }
     int folderCount = 0;
+    int cacheFolder = -1;
     for (int i = 0; i < count; ++i)
     {
         folderOf[i] = -1;
@@ -262,6 +275,8 @@ void Material_ListShaderFileStamps(const ShaderFileSnapshotRecord *records, int 
             ++folderCount;
         }
         folderOf[i] = folder;
+        if (record.isCacheEntry)
+            cacheFolder = folder;
     }
     for (int folder = 0; folder < folderCount; ++folder)
     {
@@ -272,7 +287,10 @@ void Material_ListShaderFileStamps(const ShaderFileSnapshotRecord *records, int 
                 names[nameCount++] = {records[i].osPath + strlen(folders[folder]) + 1, i};
         }
         qsort(names, (size_t)nameCount, sizeof(ListedName), CompareListedNames);
-        ListFolder(folders[folder], names, nameCount, records, holds);
+        FolderRecords listed = {names, nameCount, records, holds};
+        // The cache folder is listed once a run anyway, to age it out.
+        if (folder != cacheFolder || !Material_CleanUpShaderCacheListing(MarkListed, &listed))
+            ListFolder(folders[folder], &listed);
     }
     free(folderOf);
     free(names);

@@ -228,6 +228,24 @@ TEST_F(ShaderSnapshotTest, AnEntryDeletedOrDamagedBetweenRunsIsAMissAndIsWritten
     NewRun();
     EXPECT_EQ(0, Session(kNames));
     EXPECT_EQ(4, g_fake.calls);
+
+    // An entry last read a month ago is aged out as the next run starts
+    // (the same listing that checks the snapshot), and not taken from it.
+    NewRun();
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER old;
+    old.LowPart = now.dwLowDateTime;
+    old.HighPart = now.dwHighDateTime;
+    old.QuadPart -= 30ull * 24 * 3600 * 10000000;
+    FILETIME oldTime = {old.LowPart, old.HighPart};
+    HANDLE file = CreateFileA(deleted.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    EXPECT_TRUE(SetFileTime(file, nullptr, &oldTime, nullptr));
+    CloseHandle(file);
+    EXPECT_EQ(0, Session(kNames));
+    EXPECT_EQ(5, g_fake.calls);
+    EXPECT_EQ(deletedBytes, testfiles::ReadWholeFile(deleted));
 }
 
 TEST_F(ShaderSnapshotTest, ADamagedSnapshotIsNotTakenAndIsWrittenAgain)
