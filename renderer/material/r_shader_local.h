@@ -38,7 +38,9 @@ int Material_ShaderLibraryFileCount();
 // ---------------------------------------------------------------------------
 // Files kept in memory: a source, library file or cache entry is read once
 // and then only looked at (its size and write time) each time it is wanted.
-// A changed, moved or missing file is read again.
+// A changed, moved or missing file is read again. What is kept is saved in
+// a snapshot for the next run, which takes it for the files that a listing
+// of their folders shows unchanged, instead of opening each again.
 
 // The text of a game file ("shaders/..."), NUL-terminated, or null when it
 // cannot be read; valid until the next call of this or the cache's read.

@@ -101,8 +101,8 @@ void ListFolder(const char *folder, FolderRecords *records)
     if (Com_sprintf(pattern, sizeof(pattern), "%s\\*", folder) >= (int)sizeof(pattern))
         return;
     WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileExA(pattern, FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
-                                   FIND_FIRST_EX_LARGE_FETCH);
+    HANDLE find =
+        FindFirstFileExA(pattern, FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (find == INVALID_HANDLE_VALUE)
         return;
     do
@@ -110,8 +110,7 @@ void ListFolder(const char *folder, FolderRecords *records)
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             continue;
         MarkListed(found.cFileName, (uint64_t)found.nFileSizeHigh << 32 | found.nFileSizeLow,
-                   (uint64_t)found.ftLastWriteTime.dwHighDateTime << 32 | found.ftLastWriteTime.dwLowDateTime,
-                   records);
+                   (uint64_t)found.ftLastWriteTime.dwHighDateTime << 32 | found.ftLastWriteTime.dwLowDateTime, records);
     } while (FindNextFileA(find, &found));
     FindClose(find);
 }
@@ -128,8 +127,7 @@ bool Material_ParseShaderFileSnapshot(const uint8_t *file, int length, ShaderFil
         recordCount > (uint32_t)SHADER_SNAPSHOT_MAX_RECORDS)
         return false;
     if (Material_ReadShaderWord(file + 12) != (uint32_t)(length - SNAPSHOT_HEADER_SIZE) ||
-        Material_ReadShaderWord(file + 16) !=
-            Com_Crc32(0, file + SNAPSHOT_HEADER_SIZE, length - SNAPSHOT_HEADER_SIZE))
+        Material_ReadShaderWord(file + 16) != Com_Crc32(0, file + SNAPSHOT_HEADER_SIZE, length - SNAPSHOT_HEADER_SIZE))
         return false;
     const uint8_t *at = file + SNAPSHOT_HEADER_SIZE;
     const uint8_t *end = file + length;
@@ -227,7 +225,8 @@ bool Material_IsShaderSourcePathOf(const char *osPath, const char *name)
     {
         char a = tail[i] == '/' ? '\\' : tail[i];
         char b = name[i] == '/' ? '\\' : name[i];
-        if (a != b && !(a >= 'A' && a <= 'Z' && a + ('a' - 'A') == b) && !(b >= 'A' && b <= 'Z' && b + ('a' - 'A') == a))
+        if (a != b && !(a >= 'A' && a <= 'Z' && a + ('a' - 'A') == b) &&
+            !(b >= 'A' && b <= 'Z' && b + ('a' - 'A') == a))
             return false;
     }
     return true;
@@ -263,8 +262,8 @@ void Material_ListShaderFileStamps(const ShaderFileSnapshotRecord *records, int 
         if (!folderLength)
             continue;
         int folder = 0;
-        while (folder < folderCount && (strncmp(folders[folder], records[i].osPath, (size_t)folderLength) ||
-                                        folders[folder][folderLength]))
+        while (folder < folderCount &&
+               (strncmp(folders[folder], records[i].osPath, (size_t)folderLength) || folders[folder][folderLength]))
             ++folder;
         if (folder == folderCount)
         {
@@ -301,8 +300,8 @@ uint8_t *Material_ReadShaderFileSnapshot(const char *osPath, int *length)
 {
     uint8_t *snapshot = nullptr;
     *length = 0;
-    HANDLE handle = CreateFileA(osPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    HANDLE handle =
+        CreateFileA(osPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return nullptr;
     LARGE_INTEGER size;
@@ -335,8 +334,7 @@ bool Material_WriteShaderFileSnapshot(const char *osPath, const uint8_t *file, i
     if (Com_sprintf(temporary, sizeof(temporary), "%s.%lu", osPath, GetCurrentProcessId()) >= FS_MAX_OSPATH ||
         FS_MakeFoldersForPath(temporary))
         return false;
-    HANDLE handle =
-        CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     DWORD written = 0;

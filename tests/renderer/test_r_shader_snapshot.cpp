@@ -161,8 +161,8 @@ TEST_F(ShaderSnapshotTest, SourcesThatChangedBetweenRunsAreReadAgain)
             ASSERT_TRUE(GetFileAttributesExA(ShaderPath(c.name).c_str(), GetFileExInfoStandard, &data));
             std::string path = c.shadowed ? mod + c.name : ShaderPath(c.name);
             fstest::WriteText(path, c.edited);
-            HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                      0, nullptr);
+            HANDLE file =
+                CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
             ASSERT_NE(INVALID_HANDLE_VALUE, file);
             EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &data.ftLastWriteTime));
             CloseHandle(file);
@@ -257,7 +257,10 @@ TEST_F(ShaderSnapshotTest, ADamagedSnapshotIsNotTakenAndIsWrittenAgain)
     const std::string good = testfiles::ReadWholeFile(SnapshotPath());
     const std::vector<std::string> damages = {
         std::string(good).replace(good.find("float x;"), 1, "g"),   // a source's byte
-        good.substr(0, good.size() - 1), good + "x", "", std::string(good).replace(4, 1, "\x02"),
+        good.substr(0, good.size() - 1),
+        good + "x",
+        "",
+        std::string(good).replace(4, 1, "\x02"),
     };
     for (size_t i = 0; i < damages.size(); ++i)
     {

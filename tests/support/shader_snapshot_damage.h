@@ -57,8 +57,8 @@ inline std::vector<size_t> RecordHeads(const std::string &file)
 
 inline std::string Damage(testrandom::Random &rng, std::string file)
 {
-    static const uint32_t kEdges[] = {0, 1, 2, 255, 256, 0x10000, 64u << 20, (64u << 20) + 1,
-                                      0x7FFFFFFF, 0x80000000u, 0xFFFFFFFEu, 0xFFFFFFFFu};
+    static const uint32_t kEdges[] = {
+        0, 1, 2, 255, 256, 0x10000, 64u << 20, (64u << 20) + 1, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFEu, 0xFFFFFFFFu};
     const uint32_t edge = kEdges[rng.Below(sizeof(kEdges) / sizeof(kEdges[0]))];
     const std::vector<size_t> heads = RecordHeads(file);
     bool reseal = rng.Below(4) != 0;
