@@ -6,13 +6,14 @@
 // a cold and a warm round per iteration and reports the median of the warm
 // to cold ratios; the aim is at most 0.05. Within a run the sources and
 // cache entries are kept in memory and only looked at (size and write
-// time), so a warm round opens no file; the warm round of a new run, which
-// reads every source and entry once, is a case of its own, and is paired
-// with opening and reading the same files alone: under the emulation layer a
-// file open costs about 0.15 ms whatever the threads, so the two files a
-// variant already come to about a fifth of a cold round. Two cases show
-// what reading costs: the sources through the search path, and their texts
-// assembled, which a hit needs to find its entry.
+// time), so a warm round opens no file. A new run takes them from the
+// snapshot that the run before wrote, after one listing of each folder;
+// its rounds are cases of their own, paired with a new run without the
+// snapshot (every source and entry opened and read: under the emulation
+// layer a file open costs about 0.15 ms whatever the threads) and with the
+// same files opened and read alone. Two cases show what reading costs: the
+// sources through the search path, and their texts assembled, which a hit
+// needs to find its entry.
 #include <benchmark/benchmark.h>
 
 #include <windows.h>
@@ -137,9 +138,13 @@ void EnsureTree()
                        "    float3 h = normalize(l + v); \\\n"
                        "    lit += lightColor[i].rgb * fall * (saturate(dot(n, l)) + \\\n"
                        "        pow(saturate(dot(n, h)), specularPower)); }\n");
+    // A game folder's files were installed before the run: a file written in
+    // the last moments is read again each time, as its time may not yet show
+    // a second change.
     for (int i = 0; i < VARIANT_COUNT && written; ++i)
-        written = testfiles::WriteWholeFile(shared + "\\shaders\\" + VariantName(i), VariantText(i));
-    if (!written)
+        written = testfiles::WriteWholeFile(shared + "\\shaders\\" + VariantName(i), VariantText(i)) &&
+                  testfiles::SetWrittenAgo(shared + "\\shaders\\" + VariantName(i), 3600);
+    if (!written || !testfiles::SetWrittenAgo(shared + "\\shaders\\lib\\bench_common.hlsl", 3600))
         abort();
     std::atexit(RemoveBenchTree);
     Dvar_SetFromStringByName("fs_basepath", (g_root + "\\base").c_str(), DVAR_SOURCE_INTERNAL);
@@ -258,31 +263,101 @@ void BM_RegisterShaderVariantsWarmOverCold(benchmark::State &state)
 }
 BENCHMARK(BM_RegisterShaderVariantsWarmOverCold)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A warm round as the first one of a run: nothing kept in memory, so every
-// source and cache entry is opened and read (two files a variant).
+// A round as a new run of the program has it: nothing kept in memory, the
+// cache aged out once, the library read, every variant registered and, at
+// the end (not timed), the snapshot of the files read written for the next
+// run. Cold,
+// the cache folder is emptied first. Without the snapshot (today's way for
+// a run whose previous one left none) it is put aside for the round, so that
+// every source and entry is opened and read.
+double NewRunRound(bool cold, bool snapshot, std::vector<uint8_t> *code)
+{
+    Material_ForgetShaderFiles();
+    Material_ResetShaderCacheCleanup();
+    Material_ClearShaderRegistries();
+    Material_ClearShaderLibrary();
+    Com_InitHunkMemoryOfSize(32 << 20);
+    if (cold)
+        testfiles::RemoveTree(g_cacheFolder);
+    char path[FS_MAX_OSPATH];
+    std::string aside;
+    if (!snapshot && Material_ShaderFileSnapshotPath(path))
+    {
+        aside = std::string(path) + ".aside";
+        MoveFileExA(path, aside.c_str(), MOVEFILE_REPLACE_EXISTING);
+    }
+    auto start = std::chrono::steady_clock::now();
+    R_LoadShaderLibrary();
+    *code = RegisterAll();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // At the run's shutdown, left out of the time: the cold round then does
+    // what it did before the snapshot, and a warm round has nothing to save.
+    if (snapshot)
+        Material_SaveShaderFiles();
+    if (!aside.empty())
+        MoveFileExA(aside.c_str(), path, MOVEFILE_REPLACE_EXISTING);
+    return seconds;
+}
+
 void BM_RegisterShaderVariantsWarmNewRun(benchmark::State &state)
 {
     EnsureTree();
     std::vector<uint8_t> cold;
-    TimedRound(true, &cold);
+    NewRunRound(true, true, &cold);
     for (auto _ : state)
     {
-        state.PauseTiming();
-        Material_ForgetShaderFiles();
-        StartRound(false);
-        state.ResumeTiming();
-        if (RegisterAll() != cold || cold.empty())
+        std::vector<uint8_t> warm;
+        int reads = Material_ShaderFileReadCount();
+        NewRunRound(false, state.range(0) != 0, &warm);
+        if (warm != cold || cold.empty())
             state.SkipWithError("the cached code differs from the compiled code");
+        state.counters["files_read"] = Material_ShaderFileReadCount() - reads;
     }
     state.counters["variants"] = VARIANT_COUNT;
 }
-BENCHMARK(BM_RegisterShaderVariantsWarmNewRun)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegisterShaderVariantsWarmNewRun)->ArgName("snapshot")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
-// What a new run cannot go below on this platform: opening, reading and
-// closing the same files (every variant's source, the library file and every
-// cache entry) with the plain system calls, nothing else done. Paired with a
-// cold round and the new run's warm round, each iteration; the medians of the
-// three ratios are printed.
+// Where a new run's warm round goes, in milliseconds (medians): taking the
+// snapshot (its read, check and the listing of its folders), then the
+// library and the registrations, which look at each file once more.
+void BM_RegisterShaderVariantsWarmNewRunPhases(benchmark::State &state)
+{
+    EnsureTree();
+    std::vector<uint8_t> cold;
+    NewRunRound(true, true, &cold);
+    std::vector<double> take;
+    std::vector<double> library;
+    std::vector<double> registration;
+    for (auto _ : state)
+    {
+        Material_ForgetShaderFiles();
+        Material_ResetShaderCacheCleanup();
+        Material_ClearShaderRegistries();
+        Material_ClearShaderLibrary();
+        Com_InitHunkMemoryOfSize(32 << 20);
+        auto start = std::chrono::steady_clock::now();
+        int length = 0;
+        Material_ReadShaderFile("shaders/lib/bench_common.hlsl", &length);
+        auto taken = std::chrono::steady_clock::now();
+        R_LoadShaderLibrary();
+        auto loaded = std::chrono::steady_clock::now();
+        if (RegisterAll() != cold || cold.empty())
+            state.SkipWithError("the cached code differs from the compiled code");
+        auto registered = std::chrono::steady_clock::now();
+        take.push_back(std::chrono::duration<double, std::milli>(taken - start).count());
+        library.push_back(std::chrono::duration<double, std::milli>(loaded - taken).count());
+        registration.push_back(std::chrono::duration<double, std::milli>(registered - loaded).count());
+    }
+    state.counters["snapshot_ms"] = BenchMedian(take);
+    state.counters["library_ms"] = BenchMedian(library);
+    state.counters["registration_ms"] = BenchMedian(registration);
+}
+BENCHMARK(BM_RegisterShaderVariantsWarmNewRunPhases)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// What reading would cost without the snapshot on this platform: opening,
+// reading and closing the same files (every variant's source, the library
+// file and every cache entry) with the plain system calls, nothing else
+// done.
 std::vector<std::string> ListFolder(const std::string &folder)
 {
     std::vector<std::string> names;
@@ -319,43 +394,149 @@ long long ReadFilesPlainly(const std::vector<std::string> &paths)
     return total;
 }
 
-void BM_RegisterShaderVariantsWarmNewRunOverTheFilesAlone(benchmark::State &state)
+std::vector<std::string> VariantFiles()
+{
+    std::vector<std::string> paths = ListFolder(g_cacheFolder);
+    for (int i = 0; i < VARIANT_COUNT; ++i)
+        paths.push_back(g_root + "\\base\\main_shared\\shaders\\" + VariantName(i));
+    paths.push_back(g_root + "\\base\\main_shared\\shaders\\lib\\bench_common.hlsl");
+    return paths;
+}
+
+// The aim for a new run: per iteration a cold new run, then warm new runs
+// with the snapshot and without it (in alternating order), the in-process
+// warm round and the files opened and read alone; the medians of their
+// ratios to the cold run are printed.
+void BM_RegisterShaderVariantsWarmNewRunOverCold(benchmark::State &state)
 {
     EnsureTree();
-    std::vector<double> newRunOverCold;
-    std::vector<double> newRunOverFiles;
+    std::vector<double> snapshotOverCold;
+    std::vector<double> plainOverCold;
+    std::vector<double> inProcessOverCold;
     std::vector<double> filesOverCold;
+    int round = 0;
     for (auto _ : state)
     {
         std::vector<uint8_t> coldCode;
-        std::vector<uint8_t> warmCode;
-        double cold = TimedRound(true, &coldCode);
-        std::vector<std::string> paths = ListFolder(g_cacheFolder);
-        size_t entries = paths.size();
-        for (int i = 0; i < VARIANT_COUNT; ++i)
-            paths.push_back(g_root + "\\base\\main_shared\\shaders\\" + VariantName(i));
-        paths.push_back(g_root + "\\base\\main_shared\\shaders\\lib\\bench_common.hlsl");
-        Material_ForgetShaderFiles();
-        double newRun = TimedRound(false, &warmCode);
+        std::vector<uint8_t> snapshotCode;
+        std::vector<uint8_t> plainCode;
+        std::vector<uint8_t> inProcessCode;
+        double cold = NewRunRound(true, true, &coldCode);
+        double withSnapshot = 0;
+        double plain = 0;
+        int compiles = Material_ShaderCompileCount();
+        int reads = 0;
+        BenchTimePairedRound(
+            round++,
+            [&]
+            {
+                int before = Material_ShaderFileReadCount();
+                withSnapshot = NewRunRound(false, true, &snapshotCode);
+                reads = Material_ShaderFileReadCount() - before;
+            },
+            [&] { plain = NewRunRound(false, false, &plainCode); }, &withSnapshot, &plain);
+        double inProcess = TimedRound(false, &inProcessCode);
+        std::vector<std::string> paths = VariantFiles();
         auto start = std::chrono::steady_clock::now();
         long long bytes = ReadFilesPlainly(paths);
         double files = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (coldCode.empty() || coldCode != warmCode)
+        if (coldCode.empty() || coldCode != snapshotCode || coldCode != plainCode || coldCode != inProcessCode)
             state.SkipWithError("the cached code differs from the compiled code");
-        if (entries != (size_t)VARIANT_COUNT || bytes <= 0)
+        if (Material_ShaderCompileCount() != compiles)
+            state.SkipWithError("a warm round compiled");
+        if (reads != 0)
+            state.SkipWithError("a new run with the snapshot read a source or an entry");
+        if (paths.size() != (size_t)VARIANT_COUNT * 2 + 1 || bytes <= 0)
             state.SkipWithError("the cache does not hold one entry a variant");
-        newRunOverCold.push_back(newRun / cold);
-        newRunOverFiles.push_back(newRun / files);
+        snapshotOverCold.push_back(withSnapshot / cold);
+        plainOverCold.push_back(plain / cold);
+        inProcessOverCold.push_back(inProcess / cold);
         filesOverCold.push_back(files / cold);
     }
-    state.counters["newrun_over_cold"] = BenchMedian(newRunOverCold);
-    state.counters["newrun_over_files"] = BenchMedian(newRunOverFiles);
+    double ratio = BenchMedian(snapshotOverCold);
+    state.counters["newrun_over_cold"] = ratio;
+    state.counters["no_snapshot_over_cold"] = BenchMedian(plainOverCold);
+    state.counters["in_process_over_cold"] = BenchMedian(inProcessOverCold);
     state.counters["files_over_cold"] = BenchMedian(filesOverCold);
-    printf("shader variants, a new run: warm/cold = %.4f; warm/the same files opened and read alone = %.2f; "
-           "the files alone/cold = %.4f\n",
-           BenchMedian(newRunOverCold), BenchMedian(newRunOverFiles), BenchMedian(filesOverCold));
+    BenchLabelAim(state, "new run warm/cold", ratio, 0.05, true, 2);
+    printf("shader variants, a new run: warm/cold = %.4f with the snapshot (aim: at most 0.05), %.4f without; "
+           "in one run %.4f; the files opened and read alone/cold = %.4f\n",
+           ratio, BenchMedian(plainOverCold), BenchMedian(inProcessOverCold), BenchMedian(filesOverCold));
 }
-BENCHMARK(BM_RegisterShaderVariantsWarmNewRunOverTheFilesAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RegisterShaderVariantsWarmNewRunOverCold)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// What looking at the 200 cache entries costs, four ways: one listing of
+// their folder (ANSI and wide), asking each file's size and time, and
+// opening, reading and closing each. Microseconds a file, medians of the
+// rounds.
+void BM_ShaderCacheEntriesLookedAt(benchmark::State &state)
+{
+    EnsureTree();
+    std::vector<uint8_t> code;
+    NewRunRound(true, true, &code);
+    std::vector<std::string> paths = ListFolder(g_cacheFolder);
+    std::wstring widePattern;
+    for (char c : g_cacheFolder + "\\*")
+        widePattern += (wchar_t)(unsigned char)c;
+    std::vector<double> listing;
+    std::vector<double> wideListing;
+    std::vector<double> stamps;
+    std::vector<double> reads;
+    auto timed = [](auto &&run)
+    {
+        auto start = std::chrono::steady_clock::now();
+        run();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    uint64_t seen = 0;
+    for (auto _ : state)
+    {
+        listing.push_back(timed(
+            [&]
+            {
+                WIN32_FIND_DATAA found;
+                HANDLE find = FindFirstFileExA((g_cacheFolder + "\\*").c_str(), FindExInfoBasic, &found,
+                                               FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+                if (find == INVALID_HANDLE_VALUE)
+                    return;
+                do
+                    seen += found.nFileSizeLow;
+                while (FindNextFileA(find, &found));
+                FindClose(find);
+            }));
+        wideListing.push_back(timed(
+            [&]
+            {
+                WIN32_FIND_DATAW found;
+                HANDLE find = FindFirstFileExW(widePattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                               nullptr, FIND_FIRST_EX_LARGE_FETCH);
+                if (find == INVALID_HANDLE_VALUE)
+                    return;
+                do
+                    seen += found.nFileSizeLow;
+                while (FindNextFileW(find, &found));
+                FindClose(find);
+            }));
+        stamps.push_back(timed(
+            [&]
+            {
+                for (const std::string &path : paths)
+                {
+                    WIN32_FILE_ATTRIBUTE_DATA data;
+                    if (GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+                        seen += data.nFileSizeLow;
+                }
+            }));
+        reads.push_back(timed([&] { seen += (uint64_t)ReadFilesPlainly(paths); }));
+    }
+    benchmark::DoNotOptimize(seen);
+    double perFile = 1e6 / (double)(paths.empty() ? 1 : paths.size());
+    state.counters["listing_us_a_file"] = BenchMedian(listing) * perFile;
+    state.counters["wide_listing_us_a_file"] = BenchMedian(wideListing) * perFile;
+    state.counters["stamp_us_a_file"] = BenchMedian(stamps) * perFile;
+    state.counters["open_read_us_a_file"] = BenchMedian(reads) * perFile;
+}
+BENCHMARK(BM_ShaderCacheEntriesLookedAt)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // Reading each variant's source through the search path, and assembling its
 // text (from the kept files after the first round).

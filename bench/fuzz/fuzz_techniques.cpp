@@ -1,8 +1,9 @@
 // Long runs of damaged material texts and shader cache files through the
 // real registration path: fuzz_techniques [seed [count]]. Each case writes a
 // technique set, its technique, the technique's state map and shader, and
-// damages one of them (or one file of the shader cache), then registers the
-// set on the recording device with a compiler that hands back real byte code
+// damages one of them (or one file of the shader cache, or the snapshot of
+// the shader files that a new run takes), then registers the set on the
+// recording device with a compiler that hands back real byte code
 // (compiled once at the start by the system's compiler, whatever the text).
 // A crash, a hang, an error that escapes, or a set that is not sound ends
 // the run.
@@ -24,6 +25,7 @@
 #include "renderer/material/r_techset_local.h"
 #include "renderer/r_local.h"
 #include "tests/support/fake_d3d9.h"
+#include "tests/support/shader_snapshot_damage.h"
 #include "tests/support/techset_text_damage.h"
 #include "tests/support/test_errors.h"
 #include "tests/support/test_files.h"
@@ -151,6 +153,16 @@ void FindCacheFiles(const std::string &folder, std::vector<Sample> *found)
     FindClose(find);
 }
 
+void ClearRegistries()
+{
+    Material_ClearTechniqueSets();
+    Material_ClearTechniques();
+    Material_ClearStateMaps();
+    Material_ClearTechniqueRegistries();
+    Material_ClearShaderRegistries();
+}
+
+
 void ResetMaterials()
 {
     Material_Shutdown();
@@ -221,6 +233,18 @@ int main(int argc, char **argv)
         printf("seed %u: note: the undamaged set does not load whole\n", seed);
     const size_t textFiles = samples.size();
     FindCacheFiles(fuzzfs::Root() + "\\appdata", &samples);
+    // A file is written only when its text changes, so that the others keep
+    // their stamps and the snapshot's records of them can be taken.
+    std::vector<std::string> written;
+    for (const Sample &sample : samples)
+        written.push_back(sample.good);
+    char snapshotPath[FS_MAX_OSPATH];
+    if (!Material_ShaderFileSnapshotPath(snapshotPath))
+    {
+        printf("seed %u: no per-user folder for the shader files' snapshot\n", seed);
+        return 1;
+    }
+    long snapshotsTaken = 0;
 
     std::thread(fuzzwatch::Watch, seed, 30L).detach();
     long loaded = 0;
@@ -229,16 +253,44 @@ int main(int argc, char **argv)
     {
         testrandom::Random rng = testrandom::Stream(seed + (unsigned)i, "material file");
         fuzzwatch::g_currentSeed = seed + (unsigned)i;
-        const size_t target = rng.Below((uint32_t)samples.size());
+        // One case in as many as there are files damages the snapshot and
+        // starts a new run, which takes it.
+        const size_t target = rng.Below((uint32_t)samples.size() + 1);
+        const bool snapshotDamaged = target == samples.size();
         for (size_t f = 0; f < samples.size(); ++f)
         {
             const std::string text = f == target ? techsetdamage::Damage(rng, samples[f].good) : samples[f].good;
+            if (text == written[f])
+                continue;
             if (!testfiles::WriteWholeFile(samples[f].path, text))
             {
                 printf("seed %u case %ld: cannot write %s\n", seed, i, samples[f].path.c_str());
                 return 1;
             }
+            written[f] = text;
         }
+        std::string goodSnapshot;
+        if (snapshotDamaged)
+        {
+            // The snapshot a run leaves over files that settled long ago:
+            // every file set an hour back, read again and saved.
+            for (const Sample &sample : samples)
+                testfiles::SetWrittenAgo(sample.path, 3600);
+            Material_ForgetShaderFiles();
+            R_LoadShaderLibrary();
+            if (testerrors::RaiseOf([] { Material_RegisterTechniqueSet("fuzz"); }).code >= 0)
+                Com_ResetParseSessions();
+            ClearRegistries();
+            Material_SaveShaderFiles();
+            goodSnapshot = testfiles::ReadWholeFile(snapshotPath);
+            if (!testfiles::WriteWholeFile(snapshotPath, snapshotdamage::Damage(rng, goodSnapshot)))
+            {
+                printf("seed %u case %ld: cannot write %s\n", seed, i, snapshotPath);
+                return 1;
+            }
+            Material_ForgetShaderFiles();
+        }
+        const int readsBefore = Material_ShaderFileReadCount();
         // The library is read once; a damaged library file is read in, and
         // the good one again in the case after.
         const bool libraryDamaged = target == textFiles - 1;
@@ -268,20 +320,23 @@ int main(int argc, char **argv)
             return 1;
         }
         loaded += set != nullptr;
+        if (snapshotDamaged)
+        {
+            // A damage that got through sealed may have put other bytes in
+            // memory: the next case starts again from the good snapshot.
+            snapshotsTaken += Material_ShaderFileReadCount() == readsBefore;
+            testfiles::WriteWholeFile(snapshotPath, goodSnapshot);
+            Material_ForgetShaderFiles();
+        }
         if (i % 64 == 63)
             ResetMaterials();
         else
-        {
-            Material_ClearTechniqueSets();
-            Material_ClearTechniques();
-            Material_ClearStateMaps();
-            Material_ClearTechniqueRegistries();
-            Material_ClearShaderRegistries();
-        }
+            ClearRegistries();
         ++fuzzwatch::g_progress;
     }
     Material_Shutdown();
-    printf("seed %u: %ld cases over %d texts and %d cache files, %ld sets loaded, none unsound\n", seed, count,
-           (int)textFiles, (int)(samples.size() - textFiles), loaded);
+    printf("seed %u: %ld cases over %d texts, %d cache files and the files' snapshot (%ld new runs read no file), "
+           "%ld sets loaded, none unsound\n",
+           seed, count, (int)textFiles, (int)(samples.size() - textFiles), snapshotsTaken, loaded);
     return 0;
 }

@@ -1,5 +1,6 @@
 // The material system's share of device loss and of renderer shutdown.
 #include "renderer/material/r_material_local.h"
+#include "renderer/material/r_shader_local.h"
 #include "renderer/material/r_techset_local.h"
 
 void Material_ReleaseAll()
@@ -16,6 +17,8 @@ void Material_ReloadAll()
 // while their vertex declarations and shaders still exist.
 void Material_Shutdown()
 {
+    // The next run takes the shader files it read from the snapshot.
+    Material_SaveShaderFiles();
     Material_ClearStateMaps();
     Material_ClearTechniqueSets();
     Material_ClearTechniques();

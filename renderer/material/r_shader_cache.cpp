@@ -79,8 +79,10 @@ void DeleteCacheFile(const char *folder, const char *name)
 }
 
 // Deletes the folder's cache files (all of them, or those last read before
-// the cut-off). Folders, read-only files and files of other names stay.
-void CleanCacheFolder(const char *folder, const FILETIME *cutOff)
+// the cut-off). Folders, read-only files and files of other names stay; the
+// files left are handed to the visitor, when there is one.
+void CleanCacheFolder(const char *folder, const FILETIME *cutOff, ShaderCacheFileVisitor visit = nullptr,
+                      void *context = nullptr)
 {
     char pattern[MAX_PATH];
     Com_sprintf(pattern, sizeof(pattern), "%s\\*", folder);
@@ -96,13 +98,19 @@ void CleanCacheFolder(const char *folder, const FILETIME *cutOff)
         if (!Material_IsShaderCacheFileName(found.cFileName))
             continue;
         if (cutOff && CompareFileTime(&found.ftLastAccessTime, cutOff) >= 0)
+        {
+            if (visit)
+                visit(found.cFileName, (uint64_t)found.nFileSizeHigh << 32 | found.nFileSizeLow,
+                      (uint64_t)found.ftLastWriteTime.dwHighDateTime << 32 | found.ftLastWriteTime.dwLowDateTime,
+                      context);
             continue;
+        }
         DeleteCacheFile(folder, found.cFileName);
     } while (FindNextFileA(find, &found));
     FindClose(find);
 }
 
-void CleanUpCache()
+void CleanUpCache(ShaderCacheFileVisitor visit = nullptr, void *context = nullptr)
 {
     char folder[MAX_PATH];
     if (CacheFolder(1, folder, sizeof(folder)))
@@ -113,7 +121,7 @@ void CleanUpCache()
     if (CacheFolder(SHADER_CACHE_VERSION, folder, sizeof(folder)))
     {
         FILETIME cutOff = AgeCutOff();
-        CleanCacheFolder(folder, &cutOff);
+        CleanCacheFolder(folder, &cutOff, visit, context);
     }
 }
 
@@ -132,6 +140,15 @@ ID3DXBuffer *CopyToBuffer(const void *data, int size)
     return buffer;
 }
 }   // namespace
+
+bool Material_CleanUpShaderCacheListing(ShaderCacheFileVisitor visit, void *context)
+{
+    if (s_cacheCleanedUp)
+        return false;
+    s_cacheCleanedUp = true;
+    CleanUpCache(visit, context);
+    return true;
+}
 
 void Material_ResetShaderCacheCleanup()
 {
@@ -177,6 +194,25 @@ bool Material_ShaderCachePath(const char *entryPoint, const char *target, const 
     if (!Material_IsShaderCacheFileName(name))
         return false;
     return Com_sprintf(osPath, FS_MAX_OSPATH, "%s\\%s", folder, name) < FS_MAX_OSPATH;
+}
+
+bool Material_ShaderFileSnapshotPath(char *osPath)
+{
+    // In a folder of its own: the cache folder holds entries only.
+    char folder[MAX_PATH];
+    return CacheFolder(SHADER_CACHE_VERSION, folder, sizeof(folder)) &&
+           Com_sprintf(osPath, FS_MAX_OSPATH, "%s\\files\\snapshot%d", folder, SHADER_SNAPSHOT_VERSION) <
+               FS_MAX_OSPATH;
+}
+
+bool Material_IsShaderCacheEntryPath(const char *osPath)
+{
+    char folder[MAX_PATH];
+    if (!CacheFolder(SHADER_CACHE_VERSION, folder, sizeof(folder)))
+        return false;
+    size_t length = strlen(folder);
+    return !strncmp(osPath, folder, length) && osPath[length] == '\\' &&
+           Material_IsShaderCacheFileName(osPath + length + 1);
 }
 
 ID3DXBuffer *Material_ReadCachedShader(const uint8_t *file, int fileLength, const char *text, int length,

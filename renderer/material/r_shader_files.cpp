@@ -5,6 +5,8 @@
 // that is gone, is read again. A file
 // written in the last moments is not trusted by its time alone, because a
 // second change within the file system's time resolution would keep it.
+// What is kept goes into a snapshot at shutdown, which the next run takes
+// for the files that a listing of their folders shows unchanged.
 #include "renderer/material/r_shader_local.h"
 
 #include <windows.h>
@@ -19,7 +21,7 @@ namespace
 enum
 {
     REMEMBERED_SLOTS = 16384,   // per kind; more sources than the registries hold
-    REMEMBERED_MAX_BYTES = 64 << 20,
+    REMEMBERED_MAX_BYTES = SHADER_FILES_MAX_BYTES,
 };
 // Write times this close to the moment of looking may still change unseen:
 // two seconds covers the coarsest file system in use (FAT). A cache entry
@@ -49,6 +51,9 @@ RememberedFiles s_sources;
 RememberedFiles s_cacheEntries;
 int64_t s_rememberedBytes;
 int s_readCount;
+// What is kept differs from the snapshot on disk.
+bool s_changedSinceSnapshot;
+bool s_snapshotTaken;
 
 uint64_t Now()
 {
@@ -120,6 +125,7 @@ void DropBytes(RememberedFile *file)
 {
     if (!file->bytes)
         return;
+    s_changedSinceSnapshot = true;
     s_rememberedBytes -= file->length + 1;
     free(file->bytes);
     file->bytes = nullptr;
@@ -163,6 +169,7 @@ bool Keep(RememberedFile *file, const void *bytes, int length, bool stamped, uin
     memcpy(copy, bytes, (size_t)length);
     copy[length] = 0;
     s_rememberedBytes += length + 1;
+    s_changedSinceSnapshot = true;
     file->bytes = copy;
     file->length = length;
     file->size = size;
@@ -189,6 +196,77 @@ void Forget(RememberedFiles *files)
     }
     files->count = 0;
 }
+
+// Takes the snapshot's records whose files are as it says, once a run,
+// before any file is looked at.
+void TakeSnapshot()
+{
+    if (s_snapshotTaken)
+        return;
+    s_snapshotTaken = true;
+    char path[FS_MAX_OSPATH];
+    int length = 0;
+    uint8_t *snapshot =
+        Material_ShaderFileSnapshotPath(path) ? Material_ReadShaderFileSnapshot(path, &length) : nullptr;
+    if (!snapshot)
+        return;
+    // A record takes at least its head and two NULs.
+    int maxRecords = length / 26 < SHADER_SNAPSHOT_MAX_RECORDS ? length / 26 : SHADER_SNAPSHOT_MAX_RECORDS;
+    ShaderFileSnapshotRecord *records = (ShaderFileSnapshotRecord *)malloc((size_t)(maxRecords + 1) * sizeof(*records));
+    bool *holds = (bool *)malloc((size_t)maxRecords + 1);
+    int count = 0;
+    if (!records || !holds || !Material_ParseShaderFileSnapshot(snapshot, length, records, maxRecords, &count))
+    {
+        free(records);
+        free(holds);
+        free(snapshot);
+        s_changedSinceSnapshot = true;
+        return;
+    }
+    Material_ListShaderFileStamps(records, count, holds);
+    bool allTaken = true;
+    for (int i = 0; i < count; ++i)
+    {
+        const ShaderFileSnapshotRecord &record = records[i];
+        bool isEntry = record.isCacheEntry;
+        RememberedFile *file = nullptr;
+        if (holds[i])
+            file = Record(isEntry ? &s_cacheEntries : &s_sources, record.key);
+        if (!file || file->bytes ||
+            !Keep(file, record.bytes, record.length, true, (uint64_t)record.length, record.writeTime,
+                  isEntry ? CACHE_SETTLE_TIME : SOURCE_SETTLE_TIME) ||
+            !file->trusted)
+        {
+            allTaken = false;
+            continue;
+        }
+        I_strncpyz(file->osPath, record.osPath, sizeof(file->osPath));
+    }
+    free(records);
+    free(holds);
+    free(snapshot);
+    s_changedSinceSnapshot = !allTaken;
+}
+
+// The kept files worth a snapshot: those trusted by their stamp, and of
+// entries, only the cache's in use.
+int SnapshotRecords(const RememberedFiles *files, bool isCacheEntry, ShaderFileSnapshotRecord *records)
+{
+    int count = 0;
+    for (const RememberedFile *file : files->slots)
+    {
+        if (!file)
+            continue;
+        // An entry's key is its OS path; a source read from an archive has none.
+        const char *osPath = isCacheEntry ? file->key : file->osPath;
+        if (!file->bytes || !file->trusted || !osPath[0] ||
+            (isCacheEntry && !Material_IsShaderCacheEntryPath(file->key)))
+            continue;
+        records[count++] = {isCacheEntry, file->key, osPath, (const uint8_t *)file->bytes, file->length,
+                            file->writeTime};
+    }
+    return count;
+}
 }   // namespace
 
 void Material_ForgetShaderFiles()
@@ -196,6 +274,27 @@ void Material_ForgetShaderFiles()
     Forget(&s_sources);
     Forget(&s_cacheEntries);
     s_rememberedBytes = 0;
+    s_changedSinceSnapshot = false;
+    s_snapshotTaken = false;
+}
+
+void Material_SaveShaderFiles()
+{
+    char path[FS_MAX_OSPATH];
+    if (!s_changedSinceSnapshot || !Material_ShaderFileSnapshotPath(path))
+        return;
+    ShaderFileSnapshotRecord *records =
+        (ShaderFileSnapshotRecord *)malloc((size_t)(s_sources.count + s_cacheEntries.count + 1) * sizeof(*records));
+    if (!records)
+        return;
+    int count = SnapshotRecords(&s_sources, false, records);
+    count += SnapshotRecords(&s_cacheEntries, true, records + count);
+    int length = 0;
+    uint8_t *snapshot = Material_PackShaderFileSnapshot(records, count, &length);
+    free(records);
+    if (snapshot && Material_WriteShaderFileSnapshot(path, snapshot, length))
+        s_changedSinceSnapshot = false;
+    free(snapshot);
 }
 
 int Material_ShaderFileReadCount()
@@ -205,6 +304,7 @@ int Material_ShaderFileReadCount()
 
 const char *Material_ReadShaderFile(const char *name, int *length)
 {
+    TakeSnapshot();
     RememberedFile *file = Record(&s_sources, name);
     // Where the file system would read it from now: a file that another
     // folder of the search path now shadows has another path.
@@ -294,6 +394,7 @@ void Material_KeepWrittenShaderCacheFile(const char *osPath, void *osHandle, con
 
 const uint8_t *Material_ReadShaderCacheFile(const char *osPath, int maxLength, int *length)
 {
+    TakeSnapshot();
     uint64_t size = 0;
     uint64_t writeTime = 0;
     RememberedFile *file = Record(&s_cacheEntries, osPath);

@@ -38,7 +38,9 @@ int Material_ShaderLibraryFileCount();
 // ---------------------------------------------------------------------------
 // Files kept in memory: a source, library file or cache entry is read once
 // and then only looked at (its size and write time) each time it is wanted.
-// A changed, moved or missing file is read again.
+// A changed, moved or missing file is read again. What is kept is saved in
+// a snapshot for the next run, which takes it for the files that a listing
+// of their folders shows unchanged, instead of opening each again.
 
 // The text of a game file ("shaders/..."), NUL-terminated, or null when it
 // cannot be read; valid until the next call of this or the cache's read.
@@ -54,6 +56,52 @@ void Material_ForgetShaderFiles();
 // Files opened and read since start, sources and cache entries (tests and
 // benchmarks count them).
 int Material_ShaderFileReadCount();
+// Writes the snapshot of the files kept, when they changed since it was
+// last read or written: the next run then takes them from it in one read.
+void Material_SaveShaderFiles();
+
+// ---------------------------------------------------------------------------
+// Snapshot of the kept files, in the cache folder's "files" folder
+
+enum
+{
+    SHADER_FILES_MAX_BYTES = 64 << 20,   // all the bytes kept
+    SHADER_SNAPSHOT_VERSION = 1,
+    SHADER_SNAPSHOT_MAX_RECORDS = 2 * 16384,
+    // The bytes kept and each record's head, key and OS path.
+    SHADER_SNAPSHOT_MAX_BYTES = SHADER_FILES_MAX_BYTES + SHADER_SNAPSHOT_MAX_RECORDS * (24 + 2 * 256) + 20,
+};
+
+struct ShaderFileSnapshotRecord
+{
+    bool isCacheEntry;
+    const char *key;      // a source's game name, an entry's OS path
+    const char *osPath;
+    const uint8_t *bytes;
+    int length;           // also the file's size
+    uint64_t writeTime;   // 100 ns units
+};
+
+// The snapshot's OS path; false when there is no per-user folder.
+bool Material_ShaderFileSnapshotPath(char *osPath /* FS_MAX_OSPATH */);
+// True for an OS path of an entry of the cache in use.
+bool Material_IsShaderCacheEntryPath(const char *osPath);
+// The records of a snapshot, pointing into it; false (none taken) for a
+// damaged or unknown one.
+bool Material_ParseShaderFileSnapshot(const uint8_t *file, int length, ShaderFileSnapshotRecord *records,
+                                      int maxRecords, int *count);
+// The snapshot of the records, allocated with malloc; null when it cannot be made.
+uint8_t *Material_PackShaderFileSnapshot(const ShaderFileSnapshotRecord *records, int count, int *length);
+// True when the OS path ends in the game name ("shaders/a.hlsl") below a
+// folder, and names no pattern and no parent folder.
+bool Material_IsShaderSourcePathOf(const char *osPath, const char *name);
+// Lists once each folder that this run reads the records' files from (the
+// cache's, and those holding a source at its own name) and marks the
+// records whose file it shows with the record's size and write time.
+void Material_ListShaderFileStamps(const ShaderFileSnapshotRecord *records, int count, bool *holds);
+// The snapshot's bytes, in one read, allocated with malloc, or null.
+uint8_t *Material_ReadShaderFileSnapshot(const char *osPath, int *length);
+bool Material_WriteShaderFileSnapshot(const char *osPath, const uint8_t *file, int length);
 
 // ---------------------------------------------------------------------------
 // Text assembly
@@ -103,6 +151,11 @@ ID3DXBuffer *Material_FindCachedShader(const char *entryPoint, const char *targe
 void Material_CacheShader(const char *entryPoint, const char *target, const char *text, int length, ID3DXBuffer *code);
 // Lets the next lookup age the cache out again (tests).
 void Material_ResetShaderCacheCleanup();
+// Ages the cache out now, when this run has not yet, and hands each entry
+// left (its name in the cache folder, size and write time) to the visitor:
+// the one listing of the folder serves both. False when it was done before.
+typedef void (*ShaderCacheFileVisitor)(const char *name, uint64_t size, uint64_t writeTime, void *context);
+bool Material_CleanUpShaderCacheListing(ShaderCacheFileVisitor visit, void *context);
 // True for a name the cache writes: only such files are ever deleted.
 bool Material_IsShaderCacheFileName(const char *name);
 // What a cache file holds, checked against the text: null for a bad or

@@ -20,6 +20,7 @@
 #include "renderer/material/r_shader_local.h"
 #include "renderer/r_local.h"
 #include "tests/support/fake_d3d9.h"
+#include "tests/support/test_files.h"
 #include "tests/support/test_fs.h"
 
 namespace rshadertest
@@ -126,6 +127,13 @@ inline int Count(const std::string &text, const std::string &part)
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
         ++count;
     return count;
+}
+
+// Sets a file's last write time the given seconds back: files that settled
+// long ago are the ones a later session only looks at.
+inline void SetWrittenAgo(const std::string &path, int seconds)
+{
+    EXPECT_TRUE(testfiles::SetWrittenAgo(path, seconds)) << path;
 }
 
 class ShaderTest : public fstest::TreeTest

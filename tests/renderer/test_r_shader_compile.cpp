@@ -16,6 +16,7 @@ namespace
 using rshadertest::Count;
 using rshadertest::g_console;
 using rshadertest::g_fake;
+using rshadertest::SetWrittenAgo;
 
 class ShaderCompileTest : public rshadertest::ShaderTest
 {
@@ -169,26 +170,6 @@ TEST_F(ShaderCompileTest, ChangingOneLibraryFileRecompilesOnlyTheShadersThatIncl
     EXPECT_NE(std::string::npos, g_fake.texts[4].find("float z;\n\na\n"));
     EXPECT_NE(std::string::npos, g_fake.texts[5].find("float z;\n\nfloat y;\n\nb\n"));
     EXPECT_EQ(6u, CacheFiles().size());
-}
-
-// Sets a file's last write time the given seconds back: files that settled
-// long ago are the ones a later session only looks at.
-void SetWrittenAgo(const std::string &path, int seconds)
-{
-    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, file) << path;
-    FILETIME now;
-    GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER time;
-    time.LowPart = now.dwLowDateTime;
-    time.HighPart = now.dwHighDateTime;
-    time.QuadPart -= (ULONGLONG)seconds * 10000000ull;
-    FILETIME written;
-    written.dwLowDateTime = time.LowPart;
-    written.dwHighDateTime = time.HighPart;
-    EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &written));
-    CloseHandle(file);
 }
 
 TEST_F(ShaderCompileTest, SettledFilesAreReadOnceAndAnEditedIncludeRecompilesOnlyItsShaders)

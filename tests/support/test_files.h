@@ -142,4 +142,26 @@ inline std::string ReadTextFile(const std::string &path)
     ReadFileInMode(path, "rt", &text);
     return text;
 }
+
+// Sets the file's last write time the given seconds before now; false when
+// it cannot be set.
+inline bool SetWrittenAgo(const std::string &path, int seconds)
+{
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER time;
+    time.LowPart = now.dwLowDateTime;
+    time.HighPart = now.dwHighDateTime;
+    time.QuadPart -= (ULONGLONG)seconds * 10000000ull;
+    FILETIME written;
+    written.dwLowDateTime = time.LowPart;
+    written.dwHighDateTime = time.HighPart;
+    bool set = SetFileTime(file, nullptr, nullptr, &written) != 0;
+    CloseHandle(file);
+    return set;
+}
 } // namespace testfiles
