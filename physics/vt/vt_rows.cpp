@@ -2,7 +2,6 @@
 // store for the next step and the island sub-step driver.
 #include "physics/vt/vt_manifold_clip.h"
 
-#include <emmintrin.h>
 #include <math.h>
 #include <string.h>
 
@@ -428,18 +427,21 @@ inline float Dot(Lanes a, Lanes b)
 // Dots2 gives {a's sum, b's sum, -, -}.
 inline Lanes Dots2(Lanes a, Lanes b)
 {
-    __m128 lo = _mm_unpacklo_ps(a, b), hi = _mm_unpackhi_ps(a, b);
-    return _mm_add_ps(_mm_add_ps(lo, _mm_movehl_ps(lo, lo)), hi);
+    const LaneOrder low = {0, 4, 1, 5}, high = {2, 6, 3, 7}, upper = {2, 3, 2, 3};
+    Lanes lo = __builtin_shuffle(a, b, low), hi = __builtin_shuffle(a, b, high);
+    return (lo + __builtin_shuffle(lo, upper)) + hi;
 }
 
 // {a's sum - c's sum, b's sum - d's sum, -, -}.
 inline Lanes Dots4(Lanes a, Lanes b, Lanes c, Lanes d)
 {
-    __m128 ab = _mm_unpacklo_ps(a, b), cd = _mm_unpacklo_ps(c, d);
-    __m128 x = _mm_movelh_ps(ab, cd), y = _mm_movehl_ps(cd, ab);
-    __m128 z = _mm_movelh_ps(_mm_unpackhi_ps(a, b), _mm_unpackhi_ps(c, d));
-    __m128 sums = _mm_add_ps(_mm_add_ps(x, y), z);
-    return _mm_sub_ps(sums, _mm_movehl_ps(sums, sums));
+    const LaneOrder low = {0, 4, 1, 5}, high = {2, 6, 3, 7}, first = {0, 1, 4, 5}, second = {2, 3, 6, 7},
+                    upper = {2, 3, 2, 3};
+    Lanes ab = __builtin_shuffle(a, b, low), cd = __builtin_shuffle(c, d, low);
+    Lanes x = __builtin_shuffle(ab, cd, first), y = __builtin_shuffle(ab, cd, second);
+    Lanes z = __builtin_shuffle(__builtin_shuffle(a, b, high), __builtin_shuffle(c, d, high), first);
+    Lanes sums = (x + y) + z;
+    return sums - __builtin_shuffle(sums, upper);
 }
 
 inline void Store3(float *out, Lanes v)
@@ -452,21 +454,20 @@ inline void Store3(float *out, Lanes v)
 // The patch point's clamps without a branch: which way they go follows the
 // contacts, no pattern a predictor learns, and every wrong guess throws away
 // the work of the patches solved beside it. The same results as the tests
-// they replace, NaNs and signed zeros included: "0 < v ? 0 : v" is what
-// minss computes, and the clamp's two tests are kept as they stand.
+// they replace, NaNs and signed zeros included: the tests are the same
+// comparisons, made on lanes, where a choice is a mask.
 inline float NotAbove0(float value)
 {
-    return _mm_cvtss_f32(_mm_min_ss(_mm_setzero_ps(), _mm_set1_ps(value)));
+    const Lanes zero = {}, v = Splat(value);
+    return (zero < v ? zero : v)[0];
 }
 
 // ClampPlain: value < lower ? lower : (value > upper ? upper : value).
 inline float ClampWithoutBranch(float value, float lower, float upper)
 {
-    // Only the first lane counts: the others are what a splat costs least.
-    __m128 v = _mm_set1_ps(value), lo = _mm_set1_ps(lower);
-    __m128 inner = _mm_min_ss(_mm_set1_ps(upper), v); // upper < value ? upper : value
-    __m128 below = _mm_cmplt_ss(v, lo);
-    return _mm_cvtss_f32(_mm_or_ps(_mm_and_ps(below, lo), _mm_andnot_ps(below, inner)));
+    const Lanes v = Splat(value), lo = Splat(lower), hi = Splat(upper);
+    const Lanes inner = hi < v ? hi : v;
+    return (v < lo ? lo : inner)[0];
 }
 
 // One patch's solve in progress: its two bodies' corrections in registers.
