@@ -85,6 +85,33 @@ bool PairPoints(VT_Body *bodyA, const float *pA, VT_Body *bodyB, const float *pB
     return true;
 }
 
+// A row's vectors along n between the points of a pair and its effective
+// mass: w1 = I1^-1 (arm x n) with the arm body 1's offset (or that plus a
+// lever), w2 body 2's own, or its point velocity when it is external.
+float RowResponse(const VT_SolverBody *b1, const VT_SolverBody *b2, const PointPair &pair, const float *arm,
+                  const float *n, float *w1, float *w2)
+{
+    float c[4];
+    VT_Cross3(arm, n, c);
+    MulInertia(b1, c, w1);
+    float t[4];
+    VT_Cross3(w1, pair.r1, t);
+    float K = b1->invMass * VT_Dot3(n, n) + VT_Dot3(n, t);
+    if (b2)
+    {
+        VT_Cross3(pair.r2, n, c);
+        MulInertia(b2, c, w2);
+        VT_Cross3(w2, pair.r2, t);
+        K += b2->invMass * VT_Dot3(n, n) + VT_Dot3(n, t);
+    }
+    else
+    {
+        Set(w2, pair.v2);
+    }
+    // A zero direction or two massless bodies: no division by zero later.
+    return K > 1.0e-12f && isfinite(K) ? K : 1.0e30f;
+}
+
 // How far a point at offset r from a body's centre ends a step of length h
 // off the straight line its velocity gives it, the body turning at w by
 // a = w h: to third order in the turn, a x (a x r) / 2 (towards the axis)
@@ -477,6 +504,7 @@ struct PatchRun
     VT_SolverBody *b1;
     VT_SolverBody *b2;
     Lanes n, m1, m2, dv1, dw1, dv2, dw2;
+    float big; // the largest squared change of its points
 };
 
 __attribute__((always_inline)) inline void BeginPatch(PatchRun *run, VT_ContactPatch *patch)
@@ -490,6 +518,7 @@ __attribute__((always_inline)) inline void BeginPatch(PatchRun *run, VT_ContactP
     run->dv1 = Lanes{b1->dv[0], b1->dv[1], b1->dv[2], 0.0f};
     run->dw1 = Lanes{b1->dw[0], b1->dw[1], b1->dw[2], 0.0f};
     run->dv2 = run->dw2 = Lanes{};
+    run->big = 0.0f;
     if (b2)
     {
         run->dv2 = Lanes{b2->dv[0], b2->dv[1], b2->dv[2], 0.0f};
@@ -497,8 +526,9 @@ __attribute__((always_inline)) inline void BeginPatch(PatchRun *run, VT_ContactP
     }
 }
 
-__attribute__((always_inline)) inline void SolvePatchPoint(PatchRun *run, VT_PatchPoint *p, float *big)
+__attribute__((always_inline)) inline void SolvePatchPoint(PatchRun *run, VT_PatchPoint *p)
 {
+    float *big = &run->big;
     const Lanes n = run->n;
     const float mu = run->patch->mu;
     const Lanes t = Load3(p->t);
@@ -538,8 +568,13 @@ __attribute__((always_inline)) inline void SolvePatchPoint(PatchRun *run, VT_Pat
         *big = et * et;
 }
 
-__attribute__((always_inline)) inline void EndPatch(const PatchRun *run)
+// Ends a patch's run; the largest change becomes the larger of the two. A
+// maximum is the same whatever the order it is taken in, so each run keeps
+// its own, and side by side the runs do not wait on one another for it.
+__attribute__((always_inline)) inline void EndPatch(const PatchRun *run, float *largest)
 {
+    if (run->big > *largest)
+        *largest = run->big;
     Store3(run->b1->dv, run->dv1);
     Store3(run->b1->dw, run->dw1);
     if (run->b2)
@@ -553,11 +588,9 @@ void SolvePatch(VT_ContactPatch *patch, float *largest)
 {
     PatchRun run;
     BeginPatch(&run, patch);
-    float big = *largest;
     for (int k = 0; k < patch->count; ++k)
-        SolvePatchPoint(&run, &patch->points[k], &big);
-    *largest = big;
-    EndPatch(&run);
+        SolvePatchPoint(&run, &patch->points[k]);
+    EndPatch(&run, largest);
 }
 
 // Patches that share no solver body, solved side by side: none reads what
@@ -575,18 +608,16 @@ template <int G> void SolvePatchGroup(VT_ContactPatch *const *patches, float *la
         if (patches[g]->count > most)
             most = patches[g]->count;
     }
-    float big = *largest;
     for (int k = 0; k < most; ++k)
     {
         for (int g = 0; g < G; ++g)
         {
             if (k < patches[g]->count)
-                SolvePatchPoint(&runs[g], &patches[g]->points[k], &big);
+                SolvePatchPoint(&runs[g], &patches[g]->points[k]);
         }
     }
-    *largest = big;
     for (int g = 0; g < G; ++g)
-        EndPatch(&runs[g]);
+        EndPatch(&runs[g], largest);
 }
 
 // ---------------------------------------------------------------------------
@@ -761,25 +792,7 @@ void VT_SetupLinearRow(VT_LinearRow *row, VT_Body *bodyA, const float *pA, VT_Bo
         for (int i = 0; i < 3; ++i)
             arm[i] += lever[i];
     }
-    float c[4];
-    VT_Cross3(arm, row->n, c);
-    MulInertia(b1, c, row->w1);
-    float t[4];
-    VT_Cross3(row->w1, row->r1, t);
-    float K = b1->invMass * VT_Dot3(row->n, row->n) + VT_Dot3(row->n, t);
-    if (b2)
-    {
-        VT_Cross3(row->r2, row->n, c);
-        MulInertia(b2, c, row->w2);
-        VT_Cross3(row->w2, row->r2, t);
-        K += b2->invMass * VT_Dot3(row->n, row->n) + VT_Dot3(row->n, t);
-    }
-    else
-    {
-        Set(row->w2, pair.v2);
-    }
-    // A zero direction or two massless bodies: no division by zero later.
-    row->K = K > 1.0e-12f && isfinite(K) ? K : 1.0e30f;
+    row->K = RowResponse(b1, b2, pair, arm, row->n, row->w1, row->w2);
 }
 
 void VT_SetupAngularRow(VT_AngularRow *row, VT_Body *bodyA, const float *uA, VT_Body *bodyB, const float *uB,
@@ -1054,31 +1067,40 @@ void VT_SetupPatchPoint(VT_ContactPatch *patch, VT_PatchPoint *p, VT_Body *bodyA
 {
     memset(p, 0, sizeof(*p));
     p->slots = slots;
-    VT_LinearRow normal, along;
-    VT_SetupLinearRow(&normal, bodyA, pA, bodyB, pB, patch->n, nullptr, nullptr);
-    VT_SetupLinearRow(&along, bodyA, pA, bodyB, pB, tangent, nullptr, nullptr);
-    if (!normal.body1)
+    // The normal's row and the tangent's, as VT_SetupLinearRow makes them,
+    // from one pairing of the points.
+    PointPair pair;
+    if (!PairPoints(bodyA, pA, bodyB, pB, &pair))
         return;
+    VT_SolverBody *b1 = pair.body1->solverRecord;
+    VT_SolverBody *b2 = pair.body2 ? pair.body2->solverRecord : nullptr;
     // The patch's normal is already body 1's: a swap would turn it round.
-    patch->body1 = normal.body1;
-    patch->body2 = normal.body2;
-    Set(p->r1, normal.r1);
-    Set(p->r2, normal.r2);
-    Set(p->t, along.n);
-    Set(p->i1n, normal.w1);
-    Set(p->i2n, normal.w2);
-    Set(p->i1t, along.w1);
-    Set(p->i2t, along.w2);
-    p->Kn = normal.K;
-    p->Kt = along.K;
+    patch->body1 = b1;
+    patch->body2 = b2;
+    float n[4], t[4];
+    if (pair.swapped)
+    {
+        Neg(n, patch->n);
+        Neg(t, tangent);
+    }
+    else
+    {
+        Set(n, patch->n);
+        Set(t, tangent);
+    }
+    Set(p->r1, pair.r1);
+    Set(p->r2, pair.r2);
+    Set(p->t, t);
+    p->Kn = RowResponse(b1, b2, pair, pair.r1, n, p->i1n, p->i2n);
+    p->Kt = RowResponse(b1, b2, pair, pair.r1, t, p->i1t, p->i2t);
     p->invKn = 1.0f / p->Kn;
     p->invKt = 1.0f / p->Kt;
-        float cn[4];
-    VT_Cross3(p->r1, normal.n, cn);
+    float cn[4];
+    VT_Cross3(p->r1, n, cn);
     float knt = VT_Dot3(cn, p->i1t);
-    if (patch->body2)
+    if (b2)
     {
-        VT_Cross3(p->r2, normal.n, cn);
+        VT_Cross3(p->r2, n, cn);
         knt += VT_Dot3(cn, p->i2t);
     }
     p->Knt = knt;
