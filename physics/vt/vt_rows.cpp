@@ -88,8 +88,9 @@ bool PairPoints(VT_Body *bodyA, const float *pA, VT_Body *bodyB, const float *pB
 // A row's vectors along n between the points of a pair and its effective
 // mass: w1 = I1^-1 (arm x n) with the arm body 1's offset (or that plus a
 // lever), w2 body 2's own, or its point velocity when it is external.
-float RowResponse(const VT_SolverBody *b1, const VT_SolverBody *b2, const PointPair &pair, const float *arm,
-                  const float *n, float *w1, float *w2)
+__attribute__((always_inline)) inline float RowResponse(const VT_SolverBody *b1, const VT_SolverBody *b2,
+                                                       const PointPair &pair, const float *arm, const float *n,
+                                                       float *w1, float *w2)
 {
     float c[4];
     VT_Cross3(arm, n, c);
@@ -504,7 +505,6 @@ struct PatchRun
     VT_SolverBody *b1;
     VT_SolverBody *b2;
     Lanes n, m1, m2, dv1, dw1, dv2, dw2;
-    float big; // the largest squared change of its points
 };
 
 __attribute__((always_inline)) inline void BeginPatch(PatchRun *run, VT_ContactPatch *patch)
@@ -518,7 +518,6 @@ __attribute__((always_inline)) inline void BeginPatch(PatchRun *run, VT_ContactP
     run->dv1 = Lanes{b1->dv[0], b1->dv[1], b1->dv[2], 0.0f};
     run->dw1 = Lanes{b1->dw[0], b1->dw[1], b1->dw[2], 0.0f};
     run->dv2 = run->dw2 = Lanes{};
-    run->big = 0.0f;
     if (b2)
     {
         run->dv2 = Lanes{b2->dv[0], b2->dv[1], b2->dv[2], 0.0f};
@@ -526,9 +525,8 @@ __attribute__((always_inline)) inline void BeginPatch(PatchRun *run, VT_ContactP
     }
 }
 
-__attribute__((always_inline)) inline void SolvePatchPoint(PatchRun *run, VT_PatchPoint *p)
+__attribute__((always_inline)) inline void SolvePatchPoint(PatchRun *run, VT_PatchPoint *p, float *big)
 {
-    float *big = &run->big;
     const Lanes n = run->n;
     const float mu = run->patch->mu;
     const Lanes t = Load3(p->t);
@@ -568,13 +566,8 @@ __attribute__((always_inline)) inline void SolvePatchPoint(PatchRun *run, VT_Pat
         *big = et * et;
 }
 
-// Ends a patch's run; the largest change becomes the larger of the two. A
-// maximum is the same whatever the order it is taken in, so each run keeps
-// its own, and side by side the runs do not wait on one another for it.
-__attribute__((always_inline)) inline void EndPatch(const PatchRun *run, float *largest)
+__attribute__((always_inline)) inline void EndPatch(const PatchRun *run)
 {
-    if (run->big > *largest)
-        *largest = run->big;
     Store3(run->b1->dv, run->dv1);
     Store3(run->b1->dw, run->dw1);
     if (run->b2)
@@ -588,9 +581,11 @@ void SolvePatch(VT_ContactPatch *patch, float *largest)
 {
     PatchRun run;
     BeginPatch(&run, patch);
+    float big = *largest;
     for (int k = 0; k < patch->count; ++k)
-        SolvePatchPoint(&run, &patch->points[k]);
-    EndPatch(&run, largest);
+        SolvePatchPoint(&run, &patch->points[k], &big);
+    *largest = big;
+    EndPatch(&run);
 }
 
 // Patches that share no solver body, solved side by side: none reads what
@@ -608,16 +603,18 @@ template <int G> void SolvePatchGroup(VT_ContactPatch *const *patches, float *la
         if (patches[g]->count > most)
             most = patches[g]->count;
     }
+    float big = *largest;
     for (int k = 0; k < most; ++k)
     {
         for (int g = 0; g < G; ++g)
         {
             if (k < patches[g]->count)
-                SolvePatchPoint(&runs[g], &patches[g]->points[k]);
+                SolvePatchPoint(&runs[g], &patches[g]->points[k], &big);
         }
     }
+    *largest = big;
     for (int g = 0; g < G; ++g)
-        EndPatch(&runs[g], largest);
+        EndPatch(&runs[g]);
 }
 
 // ---------------------------------------------------------------------------
