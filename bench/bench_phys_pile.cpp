@@ -2,7 +2,8 @@
 // 60 Hz by the rigid-body library's world step and by the peer library's
 // discrete dynamics world in the same run: the same boxes, masses, inertia,
 // friction (1), restitution (0), gravity (800 units/s^2), step, sweep
-// budgets (the library's defaults) and early stop (bench/bench_phys_peer.h).
+// budgets (the library's defaults, a pass of ours making a sweep more than
+// its budget, the peer's as many) and early stop (bench/bench_phys_peer.h).
 // The peer removes the boxes' overlap in its velocity iterations (its split
 // impulse off), which then get both our passes' budgets, as its users do
 // for stacks: with its separate position iterations the pile's upper
@@ -195,6 +196,10 @@ struct PeerPile
         gDeactivationTime = kRestTime;
         world.setGravity(btVector3(0, 0, -Scene::kGravity));
         benchpeer::EarlyStopSolver::SolveLikeOursInOnePass(&world.getSolverInfo());
+        // A pass of ours makes a sweep more than its budget (up to 9 for 8)
+        // and the peer's iterations are its sweeps: its one pass gets as
+        // many as our two make.
+        world.getSolverInfo().m_numIterations = (VT_DEFAULT_VELOCITY_ITERATIONS + 1) + (VT_DEFAULT_POSITION_ITERATIONS + 1);
         btRigidBody::btRigidBodyConstructionInfo floorInfo(0.0f, nullptr, &floorShape);
         floorInfo.m_startWorldTransform = btTransform(btMatrix3x3::getIdentity(), btVector3(0, 0, -8.0f));
         floorInfo.m_friction = 1.0f;

@@ -9,7 +9,8 @@
 // preset's mass, the inertia our body was given, gravity -800, the same
 // step lengths (17, 17, 16 ms), the same passes of sweeps (the engine's
 // velocity iterations, the library's position ones, each with our early stop:
-// bench/bench_phys_peer.h), friction and bounce as our
+// bench/bench_phys_peer.h; a pass of ours makes a sweep more than its budget,
+// and the peer's as many), friction and bounce as our
 // contact material gives them (against the level, the crate's times the
 // level's 1 and 1; between crates, the average of theirs), the same drag,
 // and our rest rule (half a second below a linear and an angular speed of
@@ -224,7 +225,11 @@ struct PeerWorld
         gCalculateCombinedFrictionCallback = CombineFriction;
         gCalculateCombinedRestitutionCallback = CombineRestitution;
         world.setGravity(btVector3(0, 0, -800.0f));
-        benchpeer::EarlyStopSolver::SolveLikeOurs(&world.getSolverInfo(), PHYS_VELOCITY_ITERATIONS);
+        // A pass of ours makes a sweep more than its budget (up to 9 for 8);
+        // the peer's iterations are its sweeps, so each of its passes gets
+        // one more.
+        benchpeer::EarlyStopSolver::SolveLikeOurs(&world.getSolverInfo(), PHYS_VELOCITY_ITERATIONS + 1);
+        solver.positionIterations = VT_DEFAULT_POSITION_ITERATIONS + 1;
         PhysPreset preset = physlevel::CratePreset();
         const btVector3 inertia(crateInertia[0], crateInertia[1], crateInertia[2]);
         for (const Vec4 &p : physlevel::BenchCratePlacements())

@@ -202,6 +202,10 @@ constexpr float VT_SECOND_THRESHOLD = 0.000001f;
 // start before pass 1; after it the slots (but a contact face's) and the
 // position biases; after pass 2 the contact faces' slots.
 void VT_WarmStartRows(VT_SolverContext *context);
+// VT_IterateRows as VT_SolveRows sweeps: contact patches that share no solver
+// body solved side by side, every impulse and correction the list order's.
+// The grouping is carved from the context's arena and given back after.
+int VT_IterateRowsSideBySide(VT_SolverContext *context, int sweeps, float threshold);
 void VT_AddPositionBiases(VT_SolverContext *context);
 void VT_StoreRowImpulses(VT_SolverContext *context, bool afterPositionPass);
 // A contact patch of three points or more: a face on a face.

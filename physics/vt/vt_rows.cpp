@@ -85,6 +85,34 @@ bool PairPoints(VT_Body *bodyA, const float *pA, VT_Body *bodyB, const float *pB
     return true;
 }
 
+// A row's vectors along n between the points of a pair and its effective
+// mass: w1 = I1^-1 (arm x n) with the arm body 1's offset (or that plus a
+// lever), w2 body 2's own, or its point velocity when it is external.
+__attribute__((always_inline)) inline float RowResponse(const VT_SolverBody *b1, const VT_SolverBody *b2,
+                                                       const PointPair &pair, const float *arm, const float *n,
+                                                       float *w1, float *w2)
+{
+    float c[4];
+    VT_Cross3(arm, n, c);
+    MulInertia(b1, c, w1);
+    float t[4];
+    VT_Cross3(w1, pair.r1, t);
+    float K = b1->invMass * VT_Dot3(n, n) + VT_Dot3(n, t);
+    if (b2)
+    {
+        VT_Cross3(pair.r2, n, c);
+        MulInertia(b2, c, w2);
+        VT_Cross3(w2, pair.r2, t);
+        K += b2->invMass * VT_Dot3(n, n) + VT_Dot3(n, t);
+    }
+    else
+    {
+        Set(w2, pair.v2);
+    }
+    // A zero direction or two massless bodies: no division by zero later.
+    return K > 1.0e-12f && isfinite(K) ? K : 1.0e30f;
+}
+
 // How far a point at offset r from a body's centre ends a step of length h
 // off the straight line its velocity gives it, the body turning at w by
 // a = w h: to third order in the turn, a x (a x r) / 2 (towards the axis)
@@ -422,6 +450,28 @@ inline float Dot(Lanes a, Lanes b)
     return m[0] + m[1] + m[2];
 }
 
+// Dot products of several pairs at once from their lane products, each
+// summed (x + y) + z as Dot sums: the lanes of a and b go side by side.
+// Dots2 gives {a's sum, b's sum, -, -}.
+inline Lanes Dots2(Lanes a, Lanes b)
+{
+    const LaneOrder low = {0, 4, 1, 5}, high = {2, 6, 3, 7}, upper = {2, 3, 2, 3};
+    Lanes lo = __builtin_shuffle(a, b, low), hi = __builtin_shuffle(a, b, high);
+    return (lo + __builtin_shuffle(lo, upper)) + hi;
+}
+
+// {a's sum - c's sum, b's sum - d's sum, -, -}.
+inline Lanes Dots4(Lanes a, Lanes b, Lanes c, Lanes d)
+{
+    const LaneOrder low = {0, 4, 1, 5}, high = {2, 6, 3, 7}, first = {0, 1, 4, 5}, second = {2, 3, 6, 7},
+                    upper = {2, 3, 2, 3};
+    Lanes ab = __builtin_shuffle(a, b, low), cd = __builtin_shuffle(c, d, low);
+    Lanes x = __builtin_shuffle(ab, cd, first), y = __builtin_shuffle(ab, cd, second);
+    Lanes z = __builtin_shuffle(__builtin_shuffle(a, b, high), __builtin_shuffle(c, d, high), first);
+    Lanes sums = (x + y) + z;
+    return sums - __builtin_shuffle(sums, upper);
+}
+
 inline void Store3(float *out, Lanes v)
 {
     out[0] = v[0];
@@ -429,69 +479,142 @@ inline void Store3(float *out, Lanes v)
     out[2] = v[2];
 }
 
+// The patch point's clamps without a branch: which way they go follows the
+// contacts, no pattern a predictor learns, and every wrong guess throws away
+// the work of the patches solved beside it. The same results as the tests
+// they replace, NaNs and signed zeros included: the tests are the same
+// comparisons, made on lanes, where a choice is a mask.
+inline float NotAbove0(float value)
+{
+    const Lanes zero = {}, v = Splat(value);
+    return (zero < v ? zero : v)[0];
+}
+
+// ClampPlain: value < lower ? lower : (value > upper ? upper : value).
+inline float ClampWithoutBranch(float value, float lower, float upper)
+{
+    const Lanes v = Splat(value), lo = Splat(lower), hi = Splat(upper);
+    const Lanes inner = hi < v ? hi : v;
+    return (v < lo ? lo : inner)[0];
+}
+
+// One patch's solve in progress: its two bodies' corrections in registers.
+struct PatchRun
+{
+    VT_ContactPatch *patch;
+    VT_SolverBody *b1;
+    VT_SolverBody *b2;
+    Lanes n, m1, m2, dv1, dw1, dv2, dw2;
+};
+
+__attribute__((always_inline)) inline void BeginPatch(PatchRun *run, VT_ContactPatch *patch)
+{
+    run->patch = patch;
+    VT_SolverBody *b1 = run->b1 = patch->body1;
+    VT_SolverBody *b2 = run->b2 = patch->body2;
+    run->n = Load3(patch->n);
+    run->m1 = Splat(b1->invMass);
+    run->m2 = Splat(b2 ? b2->invMass : 0.0f);
+    run->dv1 = Lanes{b1->dv[0], b1->dv[1], b1->dv[2], 0.0f};
+    run->dw1 = Lanes{b1->dw[0], b1->dw[1], b1->dw[2], 0.0f};
+    run->dv2 = run->dw2 = Lanes{};
+    if (b2)
+    {
+        run->dv2 = Lanes{b2->dv[0], b2->dv[1], b2->dv[2], 0.0f};
+        run->dw2 = Lanes{b2->dw[0], b2->dw[1], b2->dw[2], 0.0f};
+    }
+}
+
+__attribute__((always_inline)) inline void SolvePatchPoint(PatchRun *run, VT_PatchPoint *p, float *big)
+{
+    const Lanes n = run->n;
+    const float mu = run->patch->mu;
+    const Lanes t = Load3(p->t);
+    Lanes p1 = run->dv1 + Cross(run->dw1, Load3(p->r1));
+    Lanes j;
+    if (run->b2)
+    {
+        Lanes p2 = run->dv2 + Cross(run->dw2, Load3(p->r2));
+        j = Dots4(n * p1, t * p1, n * p2, t * p2);
+    }
+    else
+    {
+        j = Dots2(n * p1, t * p1);
+    }
+    float jn = j[0], jt = j[1];
+    float ln = NotAbove0(p->lambdaN - (jn - p->targetN) * p->invKn);
+    float lt = p->lambdaT - ((ln - p->lambdaN) * p->Knt + jt - p->targetT) * p->invKt;
+    float limit = -ln * mu;
+    lt = ClampWithoutBranch(lt, -limit, limit);
+    float dn = ln - p->lambdaN;
+    float dt = lt - p->lambdaT;
+    p->lambdaN = ln;
+    p->lambdaT = lt;
+    const Lanes dnv = Splat(dn), dtv = Splat(dt);
+    const Lanes push = dnv * n + dtv * t;
+    run->dv1 += run->m1 * push;
+    run->dw1 += dnv * Load3(p->i1n) + dtv * Load3(p->i1t);
+    if (run->b2)
+    {
+        run->dv2 -= run->m2 * push;
+        run->dw2 -= dnv * Load3(p->i2n) + dtv * Load3(p->i2t);
+    }
+    float en = p->Kn * dn, et = p->Kt * dt;
+    if (en * en > *big)
+        *big = en * en;
+    if (et * et > *big)
+        *big = et * et;
+}
+
+__attribute__((always_inline)) inline void EndPatch(const PatchRun *run)
+{
+    Store3(run->b1->dv, run->dv1);
+    Store3(run->b1->dw, run->dw1);
+    if (run->b2)
+    {
+        Store3(run->b2->dv, run->dv2);
+        Store3(run->b2->dw, run->dw2);
+    }
+}
+
 void SolvePatch(VT_ContactPatch *patch, float *largest)
 {
-    VT_SolverBody *b1 = patch->body1;
-    VT_SolverBody *b2 = patch->body2;
-    const Lanes n = Load3(patch->n);
-    const float mu = patch->mu;
-    const Lanes m1 = Splat(b1->invMass);
-    const Lanes m2 = Splat(b2 ? b2->invMass : 0.0f);
-    Lanes dv1 = {b1->dv[0], b1->dv[1], b1->dv[2], 0.0f};
-    Lanes dw1 = {b1->dw[0], b1->dw[1], b1->dw[2], 0.0f};
-    Lanes dv2 = {}, dw2 = {};
-    if (b2)
-    {
-        dv2 = Lanes{b2->dv[0], b2->dv[1], b2->dv[2], 0.0f};
-        dw2 = Lanes{b2->dw[0], b2->dw[1], b2->dw[2], 0.0f};
-    }
+    PatchRun run;
+    BeginPatch(&run, patch);
     float big = *largest;
     for (int k = 0; k < patch->count; ++k)
+        SolvePatchPoint(&run, &patch->points[k], &big);
+    *largest = big;
+    EndPatch(&run);
+}
+
+// Patches that share no solver body, solved side by side: none reads what
+// another writes, so the result is the one of solving them one after the
+// other (the largest change is a maximum, the same in any order), but each
+// point's long chain of dependent operations now runs beside the others',
+// and the processor fills the one's waits with the others' work.
+template <int G> void SolvePatchGroup(VT_ContactPatch *const *patches, float *largest)
+{
+    PatchRun runs[G];
+    int most = 0;
+    for (int g = 0; g < G; ++g)
     {
-        VT_PatchPoint *p = &patch->points[k];
-        const Lanes t = Load3(p->t);
-        Lanes p1 = dv1 + Cross(dw1, Load3(p->r1));
-        float jn = Dot(n, p1);
-        float jt = Dot(t, p1);
-        if (b2)
+        BeginPatch(&runs[g], patches[g]);
+        if (patches[g]->count > most)
+            most = patches[g]->count;
+    }
+    float big = *largest;
+    for (int k = 0; k < most; ++k)
+    {
+        for (int g = 0; g < G; ++g)
         {
-            Lanes p2 = dv2 + Cross(dw2, Load3(p->r2));
-            jn -= Dot(n, p2);
-            jt -= Dot(t, p2);
+            if (k < patches[g]->count)
+                SolvePatchPoint(&runs[g], &patches[g]->points[k], &big);
         }
-        float ln = p->lambdaN - (jn - p->targetN) * p->invKn;
-        if (ln > 0.0f)
-            ln = 0.0f;
-        float lt = p->lambdaT - ((ln - p->lambdaN) * p->Knt + jt - p->targetT) * p->invKt;
-        float limit = -ln * mu;
-        lt = ClampPlain(lt, -limit, limit);
-        float dn = ln - p->lambdaN;
-        float dt = lt - p->lambdaT;
-        p->lambdaN = ln;
-        p->lambdaT = lt;
-        const Lanes dnv = Splat(dn), dtv = Splat(dt);
-        const Lanes push = dnv * n + dtv * t;
-        dv1 += m1 * push;
-        dw1 += dnv * Load3(p->i1n) + dtv * Load3(p->i1t);
-        if (b2)
-        {
-            dv2 -= m2 * push;
-            dw2 -= dnv * Load3(p->i2n) + dtv * Load3(p->i2t);
-        }
-        float en = p->Kn * dn, et = p->Kt * dt;
-        if (en * en > big)
-            big = en * en;
-        if (et * et > big)
-            big = et * et;
     }
     *largest = big;
-    Store3(b1->dv, dv1);
-    Store3(b1->dw, dw1);
-    if (b2)
-    {
-        Store3(b2->dv, dv2);
-        Store3(b2->dw, dw2);
-    }
+    for (int g = 0; g < G; ++g)
+        EndPatch(&runs[g]);
 }
 
 // ---------------------------------------------------------------------------
@@ -666,25 +789,7 @@ void VT_SetupLinearRow(VT_LinearRow *row, VT_Body *bodyA, const float *pA, VT_Bo
         for (int i = 0; i < 3; ++i)
             arm[i] += lever[i];
     }
-    float c[4];
-    VT_Cross3(arm, row->n, c);
-    MulInertia(b1, c, row->w1);
-    float t[4];
-    VT_Cross3(row->w1, row->r1, t);
-    float K = b1->invMass * VT_Dot3(row->n, row->n) + VT_Dot3(row->n, t);
-    if (b2)
-    {
-        VT_Cross3(row->r2, row->n, c);
-        MulInertia(b2, c, row->w2);
-        VT_Cross3(row->w2, row->r2, t);
-        K += b2->invMass * VT_Dot3(row->n, row->n) + VT_Dot3(row->n, t);
-    }
-    else
-    {
-        Set(row->w2, pair.v2);
-    }
-    // A zero direction or two massless bodies: no division by zero later.
-    row->K = K > 1.0e-12f && isfinite(K) ? K : 1.0e30f;
+    row->K = RowResponse(b1, b2, pair, arm, row->n, row->w1, row->w2);
 }
 
 void VT_SetupAngularRow(VT_AngularRow *row, VT_Body *bodyA, const float *uA, VT_Body *bodyB, const float *uB,
@@ -959,31 +1064,40 @@ void VT_SetupPatchPoint(VT_ContactPatch *patch, VT_PatchPoint *p, VT_Body *bodyA
 {
     memset(p, 0, sizeof(*p));
     p->slots = slots;
-    VT_LinearRow normal, along;
-    VT_SetupLinearRow(&normal, bodyA, pA, bodyB, pB, patch->n, nullptr, nullptr);
-    VT_SetupLinearRow(&along, bodyA, pA, bodyB, pB, tangent, nullptr, nullptr);
-    if (!normal.body1)
+    // The normal's row and the tangent's, as VT_SetupLinearRow makes them,
+    // from one pairing of the points.
+    PointPair pair;
+    if (!PairPoints(bodyA, pA, bodyB, pB, &pair))
         return;
+    VT_SolverBody *b1 = pair.body1->solverRecord;
+    VT_SolverBody *b2 = pair.body2 ? pair.body2->solverRecord : nullptr;
     // The patch's normal is already body 1's: a swap would turn it round.
-    patch->body1 = normal.body1;
-    patch->body2 = normal.body2;
-    Set(p->r1, normal.r1);
-    Set(p->r2, normal.r2);
-    Set(p->t, along.n);
-    Set(p->i1n, normal.w1);
-    Set(p->i2n, normal.w2);
-    Set(p->i1t, along.w1);
-    Set(p->i2t, along.w2);
-    p->Kn = normal.K;
-    p->Kt = along.K;
+    patch->body1 = b1;
+    patch->body2 = b2;
+    float n[4], t[4];
+    if (pair.swapped)
+    {
+        Neg(n, patch->n);
+        Neg(t, tangent);
+    }
+    else
+    {
+        Set(n, patch->n);
+        Set(t, tangent);
+    }
+    Set(p->r1, pair.r1);
+    Set(p->r2, pair.r2);
+    Set(p->t, t);
+    p->Kn = RowResponse(b1, b2, pair, pair.r1, n, p->i1n, p->i2n);
+    p->Kt = RowResponse(b1, b2, pair, pair.r1, t, p->i1t, p->i2t);
     p->invKn = 1.0f / p->Kn;
     p->invKt = 1.0f / p->Kt;
-        float cn[4];
-    VT_Cross3(p->r1, normal.n, cn);
+    float cn[4];
+    VT_Cross3(p->r1, n, cn);
     float knt = VT_Dot3(cn, p->i1t);
-    if (patch->body2)
+    if (b2)
     {
-        VT_Cross3(p->r2, normal.n, cn);
+        VT_Cross3(p->r2, n, cn);
         knt += VT_Dot3(cn, p->i2t);
     }
     p->Knt = knt;
@@ -992,7 +1106,93 @@ void VT_SetupPatchPoint(VT_ContactPatch *patch, VT_PatchPoint *p, VT_Body *bodyA
 // ---------------------------------------------------------------------------
 // The sweeps and the sub-step
 
-int VT_IterateRows(VT_SolverContext *context, int sweeps, float threshold)
+namespace
+{
+// The order a sweep takes the contact patches in: the list's, with a patch
+// taken forward to be solved beside an earlier one when it shares no solver
+// body with that one nor with any patch it is taken past. Moving a patch
+// past patches it shares no body with changes nothing they compute, so every
+// impulse is the list order's own.
+constexpr int kGroupSize = 4;
+
+struct PatchStep
+{
+    VT_ContactPatch *patches[kGroupSize];
+    int count;
+};
+
+struct PatchSchedule
+{
+    PatchStep *steps;
+    int count;
+};
+
+// How far ahead partners are looked for: a pile's patches come in the order
+// of their pairs, a box's few patches after one another.
+constexpr int kPartnerWindow = 32;
+
+inline bool ShareABody(const VT_ContactPatch *a, const VT_ContactPatch *b)
+{
+    return a->body1 == b->body1 || a->body1 == b->body2 || (a->body2 && (a->body2 == b->body1 || a->body2 == b->body2));
+}
+
+// Carved from the context's arena after the rows; without room the sweeps
+// take the list as it stands (the same impulses, one patch at a time).
+bool SchedulePatches(VT_SolverContext *context, PatchSchedule *out)
+{
+    out->steps = nullptr;
+    out->count = 0;
+    int n = 0;
+    for (VT_ContactPatch *patch = context->contactPatches.head; patch; patch = patch->next)
+        n += patch->body1 != nullptr;
+    if (n < 2)
+        return false;
+    char *mark = context->arenaCursor;
+    VT_ContactPatch **list = (VT_ContactPatch **)VT_ContextAlloc(context, (uint32_t)n * sizeof(VT_ContactPatch *));
+    PatchStep *steps = (PatchStep *)VT_ContextAlloc(context, (uint32_t)n * sizeof(PatchStep));
+    if (!list || !steps)
+    {
+        context->arenaCursor = mark;
+        return false;
+    }
+    int k = 0;
+    for (VT_ContactPatch *patch = context->contactPatches.head; patch; patch = patch->next)
+    {
+        if (patch->body1)
+            list[k++] = patch;
+    }
+    // A patch taken forward leaves a null in the list.
+    int count = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        if (!list[i])
+            continue;
+        PatchStep &step = steps[count++];
+        step.patches[0] = list[i];
+        step.count = 1;
+        int end = i + kPartnerWindow < n ? i + kPartnerWindow : n - 1;
+        for (int j = i + 1; j <= end && step.count < kGroupSize; ++j)
+        {
+            if (!list[j])
+                continue;
+            bool apart = true;
+            for (int g = 0; apart && g < step.count; ++g)
+                apart = !ShareABody(list[j], step.patches[g]);
+            for (int m = i + 1; apart && m < j; ++m)
+                apart = !list[m] || !ShareABody(list[j], list[m]);
+            if (apart)
+            {
+                step.patches[step.count++] = list[j];
+                list[j] = nullptr;
+            }
+        }
+    }
+    out->steps = steps;
+    out->count = count;
+    return true;
+}
+
+int IterateRows(VT_SolverContext *context, int sweeps, float threshold, const PatchSchedule *schedule)
 {
     float largest = 2.0f * threshold;
     int count = 0;
@@ -1020,12 +1220,52 @@ int VT_IterateRows(VT_SolverContext *context, int sweeps, float threshold)
             if (set->normal.body1)
                 SolveFrictionSet(set, &largest);
         }
-        for (VT_ContactPatch *patch = context->contactPatches.head; patch; patch = patch->next)
+        if (schedule)
         {
-            if (patch->body1)
-                SolvePatch(patch, &largest);
+            for (int i = 0; i < schedule->count; ++i)
+            {
+                const PatchStep &step = schedule->steps[i];
+                switch (step.count)
+                {
+                case 4:
+                    SolvePatchGroup<4>(step.patches, &largest);
+                    break;
+                case 3:
+                    SolvePatchGroup<3>(step.patches, &largest);
+                    break;
+                case 2:
+                    SolvePatchGroup<2>(step.patches, &largest);
+                    break;
+                default:
+                    SolvePatch(step.patches[0], &largest);
+                    break;
+                }
+            }
+        }
+        else
+        {
+            for (VT_ContactPatch *patch = context->contactPatches.head; patch; patch = patch->next)
+            {
+                if (patch->body1)
+                    SolvePatch(patch, &largest);
+            }
         }
     }
+    return count;
+}
+} // namespace
+
+int VT_IterateRows(VT_SolverContext *context, int sweeps, float threshold)
+{
+    return IterateRows(context, sweeps, threshold, nullptr);
+}
+
+int VT_IterateRowsSideBySide(VT_SolverContext *context, int sweeps, float threshold)
+{
+    char *cursor = context->arenaCursor;
+    PatchSchedule schedule;
+    int count = IterateRows(context, sweeps, threshold, SchedulePatches(context, &schedule) ? &schedule : nullptr);
+    context->arenaCursor = cursor;
     return count;
 }
 
@@ -1205,7 +1445,9 @@ void VT_SolveRows(VT_SolverContext *context)
     VT_WarmStartRows(context);
 
     // 3. Pass 1.
-    VT_IterateRows(context, context->firstSweepBudget, context->firstThreshold);
+    PatchSchedule schedule;
+    const PatchSchedule *order = SchedulePatches(context, &schedule) ? &schedule : nullptr;
+    IterateRows(context, context->firstSweepBudget, context->firstThreshold, order);
 
     // 4. The slots take pass 1's impulses (all but those of contact faces,
     // below), then the position biases join the targets.
@@ -1213,7 +1455,7 @@ void VT_SolveRows(VT_SolverContext *context)
     VT_AddPositionBiases(context);
 
     // 5. Pass 2.
-    VT_IterateRows(context, context->secondSweepBudget, context->secondThreshold);
+    IterateRows(context, context->secondSweepBudget, context->secondThreshold, order);
 
     // 6. A face resting on a face (three points or more) keeps a little
     // overlap that pass 2 pushes out every sub-step, and that push is part

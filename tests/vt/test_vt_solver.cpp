@@ -712,21 +712,21 @@ void PlainPatchSweep(VT_ContactPatch *patch)
     }
 }
 
-// Random patches between random solver bodies (some against an external
-// body), swept by the solver and by the plain loops from the same start.
-TEST(SolverPatchSweepTest, TheVectorSweepIsThePlainSweepToTheBit)
+// Random patches between random solver bodies (a quarter against an
+// external body): copies of one start, each side linked into its own list.
+struct RandomPatches
 {
-    std::mt19937 random(11);
-    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
-    auto value = [&](float scale) { return scale * u(random); };
-    for (int trial = 0; trial < 50; ++trial)
+    std::vector<VT_SolverBody> bodies;
+    std::vector<VT_ContactPatch> patches;
+    std::vector<std::vector<VT_PatchPoint>> points;
+    std::vector<int> ones, twos;
+
+    RandomPatches(std::mt19937 &random, int bodyCount, int patchCount)
     {
-        std::vector<VT_SolverBody> bodies[2];
-        std::vector<VT_ContactPatch> patches[2];
-        std::vector<std::vector<VT_PatchPoint>> points[2];
-        const int bodyCount = 6, patchCount = 12;
-        bodies[0].resize(bodyCount);
-        for (VT_SolverBody &b : bodies[0])
+        std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+        auto value = [&](float scale) { return scale * u(random); };
+        bodies.resize(bodyCount);
+        for (VT_SolverBody &b : bodies)
         {
             b = VT_SolverBody{};
             b.invMass = 0.1f + 0.9f * fabsf(u(random));
@@ -736,18 +736,18 @@ TEST(SolverPatchSweepTest, TheVectorSweepIsThePlainSweepToTheBit)
                 b.dw[i] = value(5.0f);
             }
         }
-        patches[0].resize(patchCount);
-        points[0].resize(patchCount);
+        patches.resize(patchCount);
+        points.resize(patchCount);
         for (int k = 0; k < patchCount; ++k)
         {
-            VT_ContactPatch &patch = patches[0][k];
+            VT_ContactPatch &patch = patches[k];
             patch = VT_ContactPatch{};
             float n[3] = {value(1.0f), value(1.0f), value(1.0f)};
             VT_Vec3Normalize(patch.n, n);
             patch.mu = fabsf(u(random));
             patch.count = 1 + (int)(random() % VT_MAX_MANIFOLD_POINTS);
-            points[0][k].resize(patch.count);
-            for (VT_PatchPoint &p : points[0][k])
+            points[k].resize(patch.count);
+            for (VT_PatchPoint &p : points[k])
             {
                 p = VT_PatchPoint{};
                 for (float *v : {p.r1, p.r2})
@@ -769,45 +769,101 @@ TEST(SolverPatchSweepTest, TheVectorSweepIsThePlainSweepToTheBit)
                 p.invKt = 1.0f / p.Kt;
             }
         }
-        bodies[1] = bodies[0];
-        patches[1] = patches[0];
-        points[1] = points[0];
-        std::vector<int> ones(patchCount), twos(patchCount);
+        ones.resize(patchCount);
+        twos.resize(patchCount);
         for (int k = 0; k < patchCount; ++k)
         {
             ones[k] = (int)(random() % bodyCount);
             twos[k] = random() % 4 == 0 ? -1 : (ones[k] + 1 + (int)(random() % (bodyCount - 1))) % bodyCount;
         }
-        VT_SolverContext context = {};
-        for (int side = 0; side < 2; ++side)
-            for (int k = 0; k < patchCount; ++k)
+        Link();
+    }
+
+    RandomPatches(const RandomPatches &other)
+        : bodies(other.bodies), patches(other.patches), points(other.points), ones(other.ones), twos(other.twos)
+    {
+        Link();
+    }
+
+    void Link()
+    {
+        for (size_t k = 0; k < patches.size(); ++k)
+        {
+            VT_ContactPatch &patch = patches[k];
+            patch.points = points[k].data();
+            patch.body1 = &bodies[ones[k]];
+            patch.body2 = twos[k] < 0 ? nullptr : &bodies[twos[k]];
+            patch.next = k + 1 < patches.size() ? &patches[k + 1] : nullptr;
+        }
+    }
+
+    void Into(VT_SolverContext *context)
+    {
+        context->contactPatches.head = &patches.front();
+        context->contactPatches.tail = &patches.back();
+    }
+
+    // Every correction and impulse equal to the other side's, to the bit.
+    void ExpectSame(const RandomPatches &other, int trial) const
+    {
+        for (size_t b = 0; b < bodies.size(); ++b)
+            for (int i = 0; i < 3; ++i)
             {
-                VT_ContactPatch &patch = patches[side][k];
-                patch.points = points[side][k].data();
-                patch.body1 = &bodies[side][ones[k]];
-                patch.body2 = twos[k] < 0 ? nullptr : &bodies[side][twos[k]];
-                patch.next = side == 0 && k + 1 < patchCount ? &patches[side][k + 1] : nullptr;
+                ASSERT_TRUE(isfinite(bodies[b].dv[i]));
+                ASSERT_EQ(other.bodies[b].dv[i], bodies[b].dv[i]) << trial << " body " << b;
+                ASSERT_EQ(other.bodies[b].dw[i], bodies[b].dw[i]) << trial << " body " << b;
             }
-        context.contactPatches.head = &patches[0][0];
-        context.contactPatches.tail = &patches[0][patchCount - 1];
+        for (size_t k = 0; k < patches.size(); ++k)
+            for (int i = 0; i < patches[k].count; ++i)
+            {
+                ASSERT_EQ(other.points[k][i].lambdaN, points[k][i].lambdaN) << trial << " patch " << k;
+                ASSERT_EQ(other.points[k][i].lambdaT, points[k][i].lambdaT) << trial << " patch " << k;
+            }
+    }
+};
+
+// Swept by the solver and by the plain loops from the same start.
+TEST(SolverPatchSweepTest, TheVectorSweepIsThePlainSweepToTheBit)
+{
+    std::mt19937 random(11);
+    for (int trial = 0; trial < 50; ++trial)
+    {
+        RandomPatches solved(random, 6, 12);
+        RandomPatches plain(solved);
+        VT_SolverContext context = {};
+        solved.Into(&context);
         const int sweeps = 3;
         ASSERT_EQ(sweeps + 1, VT_IterateRows(&context, sweeps, 1e-30f));
         for (int s = 0; s <= sweeps; ++s)
-            for (VT_ContactPatch &patch : patches[1])
+            for (VT_ContactPatch &patch : plain.patches)
                 PlainPatchSweep(&patch);
-        for (int b = 0; b < bodyCount; ++b)
-            for (int i = 0; i < 3; ++i)
-            {
-                ASSERT_TRUE(isfinite(bodies[0][b].dv[i]));
-                ASSERT_EQ(bodies[1][b].dv[i], bodies[0][b].dv[i]) << trial << " body " << b;
-                ASSERT_EQ(bodies[1][b].dw[i], bodies[0][b].dw[i]) << trial << " body " << b;
-            }
-        for (int k = 0; k < patchCount; ++k)
-            for (int i = 0; i < patches[0][k].count; ++i)
-            {
-                ASSERT_EQ(points[1][k][i].lambdaN, points[0][k][i].lambdaN) << trial;
-                ASSERT_EQ(points[1][k][i].lambdaT, points[0][k][i].lambdaT) << trial;
-            }
+        solved.ExpectSame(plain, trial);
+    }
+}
+
+// The sub-step's sweeps, with patches that share no body solved side by
+// side, against the list order: the same sweeps, corrections and impulses.
+// Few bodies make long runs of patches that share one, many make groups of
+// four; a threshold the changes fall under ends both on the same sweep.
+TEST(SolverPatchSweepTest, PatchesSolvedSideBySideGiveTheListOrdersImpulses)
+{
+    std::mt19937 random(5);
+    std::vector<char> arena(1 << 16);
+    for (int trial = 0; trial < 60; ++trial)
+    {
+        const int bodyCount = trial % 3 == 0 ? 4 : (trial % 3 == 1 ? 12 : 60);
+        RandomPatches grouped(random, bodyCount, 10 + trial % 50);
+        RandomPatches listed(grouped);
+        VT_SolverContext contexts[2] = {};
+        grouped.Into(&contexts[0]);
+        listed.Into(&contexts[1]);
+        contexts[0].arenaStart = contexts[0].arenaCursor = arena.data();
+        contexts[0].arenaEnd = arena.data() + arena.size();
+        const float threshold = trial % 2 ? 1e-30f : 40.0f;
+        int sweeps = VT_IterateRowsSideBySide(&contexts[0], 6, threshold);
+        EXPECT_EQ(arena.data(), contexts[0].arenaCursor);
+        ASSERT_EQ(VT_IterateRows(&contexts[1], 6, threshold), sweeps) << trial;
+        grouped.ExpectSame(listed, trial);
     }
 }
 } // namespace
