@@ -19,6 +19,13 @@
 
 namespace
 {
+enum DbLongRead
+{
+    DB_LONG_READ_NONE,
+    DB_LONG_READ_ASKED,
+    DB_LONG_READ_TAKEN,
+};
+
 // How the zone stream stopped, at the inflated byte count where it did.
 enum DbStreamEnd
 {
@@ -76,6 +83,13 @@ struct XFileReader
     std::atomic<bool> stop;
     std::atomic<bool> inflaterWaits;    // for room in the ring
     std::atomic<bool> inflaterReads;    // for a read
+    // A long read handed to the inflater: its place, its first stream byte
+    // and its size; the written count at which the inflater took it.
+    std::atomic<int> longRead;
+    char *longDest;
+    uint32_t longStart;
+    uint32_t longSize;
+    uint32_t longFrom;
 };
 
 XFileReader db_reader;
@@ -371,11 +385,43 @@ bool DB_InflateChunk(char *out, uint32_t room)
     }
 }
 
+// A long read the walkers hand to the inflater: it inflates the read's
+// bytes from where it stands straight into their place; those it had put
+// in the ring before, the walkers copy.
+bool DB_TakeLongRead()
+{
+    uint32_t at = db_reader.written.load(std::memory_order_relaxed);
+    if (db_reader.longRead.load(std::memory_order_acquire) != DB_LONG_READ_ASKED || at - db_reader.longStart >=
+                                                                                        db_reader.longSize)
+        return false;
+    db_reader.longFrom = at;
+    int asked = DB_LONG_READ_ASKED;
+    if (!db_reader.longRead.compare_exchange_strong(asked, DB_LONG_READ_TAKEN, std::memory_order_acq_rel))
+        return false;
+    return true;
+}
+
+bool DB_InflateLongRead()
+{
+    for (;;)
+    {
+        uint32_t at = db_reader.written.load(std::memory_order_relaxed);
+        uint32_t done = at - db_reader.longStart;
+        if (done == db_reader.longSize)
+            return true;
+        if (db_reader.stop.load(std::memory_order_relaxed) ||
+            !DB_InflateChunk(db_reader.longDest + done, db_reader.longSize - done))
+            return false;
+    }
+}
+
 // Inflates up to the next chunk boundary of the ring, once the walkers have
 // left that room free (without the inflater they have taken every byte
-// before they ask for more).
+// before they ask for more), or into the place of a long read they hand it.
 bool DB_FillRingChunk()
 {
+    if (db_reader.threaded && DB_TakeLongRead())
+        return DB_InflateLongRead();
     uint32_t at = db_reader.written.load(std::memory_order_relaxed);
     uint32_t room = DB_RING_CHUNK - at % DB_RING_CHUNK;
     for (int spins = 0; db_reader.threaded;)
@@ -385,6 +431,8 @@ bool DB_FillRingChunk()
             break;
         if (db_reader.stop.load(std::memory_order_relaxed))
             return false;
+        if (DB_TakeLongRead())
+            return DB_InflateLongRead();
         db_reader.inflaterWaits.store(true, std::memory_order_seq_cst);
         if (db_reader.consumed.load(std::memory_order_seq_cst) == consumed)
             DB_WaitWhile(&db_reader.consumed, consumed, true, &spins);
@@ -537,16 +585,108 @@ uint32_t DB_RunAtHand()
 }
 } // namespace
 
-// Without the inflater, a read longer than the ring is inflated in place,
-// once the bytes at hand are taken; every other read (record heads, texts,
-// small arrays) is a copy out of the ring, so inflate decodes in its fast
-// path, which needs room for a few hundred bytes of output.
+namespace
+{
+// Copies the ring's bytes from the walkers' count up to end into out.
+void DB_CopyFromRing(char *out, uint32_t end)
+{
+    while (db_reader.readPos != end)
+    {
+        uint32_t run = DB_RunAtHand();
+        uint32_t take = run < end - db_reader.readPos ? run : end - db_reader.readPos;
+        DB_CopyBytes(out, db_reader.ring + db_reader.readPos % DB_RING_SIZE, take);
+        db_reader.readPos += take;
+        out += take;
+        DB_Consumed();
+    }
+}
+
+// A long read on the inflater: handed to it, the bytes it put in the ring
+// before it took the read are copied, the rest arrive in place. Once the
+// walkers have copied every byte from the ring, they take the read back
+// (when the inflater has not taken it meanwhile).
+void DB_ReadLongOnInflater(char *out, uint32_t size)
+{
+    const uint32_t start = db_reader.readPos;
+    db_reader.longDest = out;
+    db_reader.longStart = start;
+    db_reader.longSize = size;
+    db_reader.longRead.store(DB_LONG_READ_ASKED, std::memory_order_seq_cst);
+    if (db_reader.inflaterWaits.load(std::memory_order_seq_cst))
+        DB_Wake(&db_reader.consumed);
+    for (int spins = 0;;)
+    {
+        if (db_reader.longRead.load(std::memory_order_acquire) == DB_LONG_READ_TAKEN)
+            break;
+        uint32_t written = db_reader.written.load(std::memory_order_acquire);
+        if (written == db_reader.readPos)
+        {
+            // Nothing at hand, and the stream stopped before the inflater
+            // took the read: the walkers raise what it left.
+            if (db_reader.ended.load(std::memory_order_acquire) && db_reader.endAt == written)
+            {
+                int asked = DB_LONG_READ_ASKED;
+                if (db_reader.longRead.compare_exchange_strong(asked, DB_LONG_READ_NONE))
+                    DB_RaiseStreamEnd();
+                continue;
+            }
+            if (!spins && db_reader.published != db_reader.readPos)
+                DB_PublishConsumed();
+            DB_WaitWhile(&db_reader.written, written, !db_reader.inflaterReads.load(std::memory_order_relaxed),
+                         &spins);
+            continue;
+        }
+        uint32_t end = written - start < size ? written : start + size;
+        DB_CopyFromRing(out + (db_reader.readPos - start), end);
+        if (end == start + size)
+        {
+            int asked = DB_LONG_READ_ASKED;
+            if (db_reader.longRead.compare_exchange_strong(asked, DB_LONG_READ_NONE))
+                return;
+            break;
+        }
+    }
+    // Taken: the bytes before longFrom are in the ring, the rest in place.
+    DB_CopyFromRing(out + (db_reader.readPos - start), db_reader.longFrom);
+    for (int spins = 0;;)
+    {
+        uint32_t written = db_reader.written.load(std::memory_order_acquire);
+        if (written - start >= size)
+            break;
+        if (db_reader.ended.load(std::memory_order_acquire) && db_reader.endAt == written)
+        {
+            // The stream stopped inside the read: its bytes up to there came.
+            db_reader.longRead.store(DB_LONG_READ_NONE, std::memory_order_relaxed);
+            db_reader.readPos = written;
+            db_reader.seen = written;
+            DB_Consumed();
+            DB_RaiseStreamEnd();
+        }
+        DB_WaitWhile(&db_reader.written, written, !db_reader.inflaterReads.load(std::memory_order_relaxed), &spins);
+    }
+    db_reader.longRead.store(DB_LONG_READ_NONE, std::memory_order_relaxed);
+    db_reader.readPos = start + size;
+    db_reader.seen = db_reader.readPos;
+    DB_Consumed();
+}
+} // namespace
+
+// A read longer than the stage is inflated in place once the bytes at hand
+// are taken (by the inflater, when the zone has one); every other read
+// (record heads, texts, small arrays) is a copy out of the ring, so inflate
+// decodes in its fast path, which needs room for a few hundred bytes of
+// output.
 void DB_ReadXFile(void *dest, uint32_t size)
 {
     char *out = (char *)dest;
+    if (size >= DB_STAGE_SIZE && db_reader.threaded)
+    {
+        DB_ReadLongOnInflater(out, size);
+        return;
+    }
     while (size)
     {
-        if (!db_reader.threaded && size >= DB_STAGE_SIZE && db_reader.seen == db_reader.readPos)
+        if (size >= DB_STAGE_SIZE && db_reader.seen == db_reader.readPos)
         {
             uint32_t before = db_reader.written.load(std::memory_order_relaxed);
             if (before == db_reader.readPos && db_reader.ended.load(std::memory_order_relaxed) &&
@@ -662,6 +802,7 @@ void DB_PrepareXFileReader(void *fileHandle, uint64_t fileSize, const char *zone
     db_reader.stop.store(false, std::memory_order_relaxed);
     db_reader.inflaterWaits.store(false, std::memory_order_relaxed);
     db_reader.inflaterReads.store(false, std::memory_order_relaxed);
+    db_reader.longRead.store(DB_LONG_READ_NONE, std::memory_order_relaxed);
 }
 
 void DB_LoadXFile()
