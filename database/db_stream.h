@@ -15,9 +15,7 @@ enum
     DB_READ_BLOCK_SIZE = 262144,            // one overlapped read
     DB_INPUT_BUFFER_SIZE = 524288,          // two halves, one read in flight
     DB_INFLATE_PREFETCH = 512,              // input fetched ahead of inflate
-    DB_STAGE_SIZE = 262144,                 // reads from this length on are inflated in place
-    DB_RING_SIZE = 524288,                  // inflated ahead of the walkers
-    DB_RING_CHUNK = 65536,                  // the inflater's step in the ring
+    DB_STAGE_SIZE = 262144,                 // inflated ahead for shorter reads
     DB_STREAM_STACK_SIZE = 64,
     DB_DEFERRED_MAX = 4096,
     DB_MAX_WALK_DEPTH = 256,                // nesting of recursive records
@@ -37,9 +35,8 @@ enum : uint32_t
 // closing the reader. Never returns.
 [[noreturn]] void DB_ZoneCorrupt();
 // Inflates exactly size bytes into dest; a zone that ends first is corrupt.
-// Up to DB_RING_SIZE bytes may be inflated ahead of what was asked for (on
-// the inflater thread for a zone of more than a read); a failure of the
-// stream among them is raised when they are asked for.
+// Up to DB_STAGE_SIZE bytes may be inflated ahead of what was asked for; a
+// failure of the stream among them is raised when they are asked for.
 void DB_ReadXFile(void *dest, uint32_t size);
 // Reads a NUL-terminated text of at most room bytes into dest, as that many
 // one-byte DB_ReadXFile calls would, stopping after the NUL; returns the
@@ -49,9 +46,6 @@ uint32_t DB_ReadXFileText(char *dest, uint32_t room);
 bool DB_ReadXFileStage();
 // Waits for the reads in flight, ends the inflate stream, closes the file.
 void DB_CloseXFile();
-// Stops the inflater thread's work on the zone (it waits for its reads);
-// nothing when it has none.
-void DB_StopInflater();
 const char *DB_GetLoadingZoneName();
 
 // ---- Stream ----
@@ -94,9 +88,6 @@ struct DbLoaderHooks
     void *(*inflateAlloc)(void *opaque, unsigned items, unsigned size);
 };
 void DB_SetLoaderHooks(const DbLoaderHooks *hooks);   // null restores the services
-// Zone files of more than this many bytes are inflated on the inflater
-// thread (one read's worth unless a test sets it; 0: every zone).
-void DB_SetInflateAheadFrom(uint64_t fileBytes);
 const DbLoaderHooks *DB_GetLoaderHooks();
 
 // Progress of the zone being loaded: the renderer adds each image's bytes and
