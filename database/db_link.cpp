@@ -359,12 +359,10 @@ void DB_DeferAssetOverride(XAssetEntry *entry)
 XAssetEntry *DB_LinkDeferredEntry(XAssetEntry *newEntry)
 {
     int type = newEntry->type;
-    const char *name = DB_EntryName(newEntry);
-    const unsigned bucket = DB_HashForName(type, name);
-    XAssetEntry *existing = DB_FindAssetEntryInBucket(type, name, bucket);
+    XAssetEntry *existing = DB_FindAssetEntry(type, DB_EntryName(newEntry));
     if (!existing)
     {
-        DB_PushBucketHead(newEntry, bucket);
+        DB_PushBucketHead(newEntry, DB_HashForName(type, DB_EntryName(newEntry)));
         return newEntry;
     }
     if (existing->zoneIndex != 0)
