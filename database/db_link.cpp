@@ -80,9 +80,11 @@ void DB_InsertOlderVersion(XAssetEntry *head, XAssetEntry *version)
     prev->nextOverride = (uint16_t)DB_EntryIndex(version);
 }
 
-void DB_PushBucketHead(XAssetEntry *entry)
+// The bucket is the hash of the entry's name, worked out once by the caller's
+// search.
+void DB_PushBucketHead(XAssetEntry *entry, unsigned bucketIndex)
 {
-    uint16_t *bucket = DB_HashBucket(DB_HashForName(entry->type, DB_EntryName(entry)));
+    uint16_t *bucket = DB_HashBucket((int)bucketIndex);
     entry->nextHash = *bucket;
     *bucket = (uint16_t)DB_EntryIndex(entry);
 }
@@ -307,7 +309,8 @@ XAssetEntry *DB_LinkLoadedAsset(int type, void *loadedRecord, int zoneIndex)
     bool reference = name[0] == ',';
     if (reference)
         ++name;
-    XAssetEntry *existing = DB_FindAssetEntry(type, name);
+    const unsigned bucket = DB_HashForName(type, name);
+    XAssetEntry *existing = DB_FindAssetEntryInBucket(type, name, bucket);
     if (reference)
         return existing ? existing : DB_CreateDefaultEntry(type, name);
 
@@ -323,7 +326,7 @@ XAssetEntry *DB_LinkLoadedAsset(int type, void *loadedRecord, int zoneIndex)
     DB_CopyRecord(type, entry->header.data, loadedRecord);
     if (!existing)
     {
-        DB_PushBucketHead(entry);
+        DB_PushBucketHead(entry, bucket);
         return entry;
     }
     if (existing->zoneIndex != 0)
@@ -359,7 +362,7 @@ XAssetEntry *DB_LinkDeferredEntry(XAssetEntry *newEntry)
     XAssetEntry *existing = DB_FindAssetEntry(type, DB_EntryName(newEntry));
     if (!existing)
     {
-        DB_PushBucketHead(newEntry);
+        DB_PushBucketHead(newEntry, DB_HashForName(type, DB_EntryName(newEntry)));
         return newEntry;
     }
     if (existing->zoneIndex != 0)

@@ -155,6 +155,8 @@ uint16_t *DB_HashBucket(int bucket);
 unsigned DB_HashForName(int type, const char *name);
 bool DB_AssetNamesMatch(const char *a, const char *b);
 XAssetEntry *DB_FindAssetEntry(int type, const char *name);
+// The same search in the bucket DB_HashForName(type, name) gave.
+XAssetEntry *DB_FindAssetEntryInBucket(int type, const char *name, unsigned bucket);
 void DB_LockRead();
 void DB_UnlockRead();
 void DB_LockWrite();

@@ -329,6 +329,9 @@ void *DB_AllocAssetHeader(int type)
         {
             record = pool.freeHead;
             memcpy(&pool.freeHead, record, sizeof(void *));
+            // The next record of the list, on its way for the next asset.
+            if (pool.freeHead)
+                __builtin_prefetch(pool.freeHead, 1);
         }
         else if (pool.neverUsed < pool.slots)
         {
@@ -369,9 +372,16 @@ XAssetEntry *DB_AllocAssetEntry(int type, int zoneIndex)
     XAssetEntry *entry = &db_entries[index];
     void *record = DB_AllocAssetHeader(type);
     if (db_freeEntryHead)
+    {
         db_freeEntryHead = entry->type;
+        // Freed entries come back in the order an unload's walk freed them:
+        // the next one is fetched while this asset is linked.
+        __builtin_prefetch(&db_entries[db_freeEntryHead], 1);
+    }
     else
+    {
         ++db_entriesNeverUsed;
+    }
     entry->type = type;
     entry->header.data = record;
     entry->zoneIndex = (uint8_t)zoneIndex;
@@ -449,13 +459,19 @@ bool DB_AssetNamesMatch(const char *a, const char *b)
 }
 
 // The bucket is the name's hash, which lookups work out before they take
-// the lock, so the lock is held for the chain walk alone.
-static XAssetEntry *DB_FindAssetEntryInBucket(int type, const char *name, unsigned bucket)
+// the lock, so the lock is held for the chain walk alone. An entry of the
+// type is of a type with records, so its name lies at the type's offset.
+XAssetEntry *DB_FindAssetEntryInBucket(int type, const char *name, unsigned bucket)
 {
-    for (int index = *DB_HashBucket((int)bucket); index; index = db_entries[index].nextHash)
+    for (int index = db_hashTable[bucket & (ASSET_HASH_SIZE - 1)]; index; index = db_entries[index].nextHash)
     {
         XAssetEntry *entry = &db_entries[index];
-        if (entry->type == type && DB_AssetNamesMatch(DB_NameOrEmpty(type, entry->header.data), name))
+        if (entry->type != type)
+            continue;
+        const char *entryName = nullptr;
+        if (entry->header.data)
+            memcpy(&entryName, (const char *)entry->header.data + kAssetTypes[type].nameOffset, sizeof(entryName));
+        if (DB_AssetNamesMatch(entryName ? entryName : "", name))
             return entry;
     }
     return nullptr;

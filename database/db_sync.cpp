@@ -287,7 +287,9 @@ void DB_LostDevicePauseAtZoneStart()
 
 void DB_LostDevicePauseAfterAsset()
 {
-    if (!Sys_IsDatabaseThread())
+    // Asked after every asset: the pending flag is one read, the thread's
+    // identity a look into its thread-local block.
+    if (!DB_IsDeviceRecoveryPending() || !Sys_IsDatabaseThread())
         return;
     while (DB_IsDeviceRecoveryPending())
     {

@@ -4,6 +4,7 @@
 #include "database/db_layout.h"
 
 #include <windows.h>
+#include <emmintrin.h>
 #include <zlib.h>
 
 #include <math.h>
@@ -40,7 +41,7 @@ struct XFileReader
     // Inflated bytes not yet handed out, and how the stream stopped after
     // them (Z_OK: it did not): a failure that counts once the reads reach
     // it, or only once they want a byte past it.
-    char stage[DB_STAGE_SIZE];
+    alignas(16) char stage[DB_STAGE_SIZE];
     uint32_t stagePos;
     uint32_t stageEnd;
     int pendingResult;
@@ -279,6 +280,29 @@ __attribute__((optimize("no-tree-loop-distribute-patterns"))) void DB_CopyBytes(
     for (; size; --size)
         *to++ = *from++;
 }
+// The bytes of a text at from, up to and with its NUL, but at most take
+// (at least 1) bytes: searched 16 bytes at a time. The stage is 16-aligned,
+// so aligned loads never leave it; bytes before from or past take that a
+// load sees are masked out.
+uint32_t DB_TextRunLength(const char *from, uint32_t take)
+{
+    const char *base = (const char *)((uintptr_t)from & ~(uintptr_t)15);
+    uint32_t skip = (uint32_t)(from - base);
+    const __m128i zero = _mm_setzero_si128();
+    uint32_t mask = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128((const __m128i *)base), zero));
+    mask &= 0xFFFFu << skip;
+    uint32_t seen = 16 - skip;          // bytes of from the loads have covered
+    while (!mask)
+    {
+        if (seen >= take)
+            return take;
+        base += 16;
+        mask = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128((const __m128i *)base), zero));
+        seen += 16;
+    }
+    uint32_t length = (uint32_t)(base - from) + (uint32_t)__builtin_ctz(mask) + 1;
+    return length < take ? length : take;
+}
 } // namespace
 
 void DB_ReadXFile(void *dest, uint32_t size)
@@ -330,16 +354,10 @@ uint32_t DB_ReadXFileText(char *dest, uint32_t room)
         }
         uint32_t staged = db_reader.stageEnd - db_reader.stagePos;
         uint32_t take = staged < room - done ? staged : room - done;
-        // Texts are short: copied as they are searched, in line.
         const char *from = db_reader.stage + db_reader.stagePos;
-        char *to = dest + done;
-        uint32_t copied = 0;
-        char c;
-        do
-        {
-            c = from[copied];
-            to[copied++] = c;
-        } while (c && copied < take);
+        uint32_t copied = DB_TextRunLength(from, take);
+        DB_CopyBytes(dest + done, from, copied);
+        char c = from[copied - 1];
         db_reader.stagePos += copied;
         done += copied;
         if (db_reader.stagePos == db_reader.stageEnd && db_reader.pendingResult != Z_OK &&

@@ -298,4 +298,46 @@ TEST_F(LinkTest, DefaultCopiesComeFromTheOldestVersionOfTheDefaultAsset)
     EXPECT_TRUE(DB_IsDefaultAsset(ASSET_TYPE_STRINGTABLE, "elsewhere"));
     EXPECT_EQ(1u, StampOf(ASSET_TYPE_STRINGTABLE, "elsewhere"));
 }
+// Names of every length up to past the 16-byte steps of the text reader, in
+// mixed letter case and with separators: each is found whatever case it is
+// asked in, never under the other separator, and a zone loaded later that
+// spells it in the other case overrides it at the sync.
+TEST_F(LinkTest, NamesOfEveryLengthAndCaseLinkAndOverrideAsOne)
+{
+    std::vector<TestAsset> first, later;
+    std::vector<std::string> names;
+    for (int length = 1; length <= 48; ++length)
+    {
+        std::string name;
+        for (int i = 0; i < length; ++i)
+            name += i % 7 == 6 ? '/' : (char)((i % 2 ? 'a' : 'A') + (length + i) % 26);
+        std::string other = name;
+        for (char &c : other)
+            c = c >= 'a' && c <= 'z' ? (char)(c - 32) : c >= 'A' && c <= 'Z' ? (char)(c + 32) : c;
+        names.push_back(name);
+        first.push_back({ASSET_TYPE_LOCALIZE, name, (uint32_t)length});
+        later.push_back({ASSET_TYPE_LOCALIZE, other, (uint32_t)(100 + length)});
+    }
+    AddZone("common", first);
+    AddZone("patch", later);
+    Load("common", ZONE_FLAG_COMMON);
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        std::string upper = names[i], backslashed = names[i];
+        for (char &c : upper)
+            c = c >= 'a' && c <= 'z' ? (char)(c - 32) : c;
+        for (char &c : backslashed)
+            c = c == '/' ? '\\' : c;
+        EXPECT_EQ(i + 1, StampOf(ASSET_TYPE_LOCALIZE, upper.c_str())) << names[i];
+        if (backslashed != names[i])
+        {
+            EXPECT_EQ(nullptr, DB_FindAssetHeader(ASSET_TYPE_LOCALIZE, backslashed.c_str()).data) << names[i];
+        }
+    }
+    EXPECT_EQ(names.size() + 1, (size_t)DB_ListAssetsOfType(ASSET_TYPE_LOCALIZE, nullptr));
+    Load("patch", ZONE_FLAG_PATCH);
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(101 + i, StampOf(ASSET_TYPE_LOCALIZE, names[i].c_str())) << names[i];
+    EXPECT_EQ(names.size() + 1, (size_t)DB_ListAssetsOfType(ASSET_TYPE_LOCALIZE, nullptr));
+}
 } // namespace

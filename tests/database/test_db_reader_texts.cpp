@@ -41,6 +41,10 @@ std::string Text(size_t length, uint32_t seed)
 TEST_F(ReaderTextTest, TextsArriveWholeWhereverTheyFallAgainstTheStagedBytes)
 {
     std::vector<size_t> lengths = {1, 2, 3, 255, 4095, 70000, 262143, 262144, 262145, 600000};
+    // Every length around the 16-byte steps the search takes, so texts start
+    // and end at every place in them.
+    for (size_t length = 1; length <= 40; ++length)
+        lengths.push_back(length);
     for (size_t i = 0; lengths.size() < 400; ++i)
         lengths.push_back(1 + (i * 2654435761u) % 9000);
     ZwZone *zone = ZW_CreateZone();
@@ -69,7 +73,7 @@ TEST_F(ReaderTextTest, TextsArriveWholeWhereverTheyFallAgainstTheStagedBytes)
 // the text (shorter than, as long as, and longer than the staged bytes).
 TEST_F(ReaderTextTest, ATextWhoseNulFallsOutsideItsBlockRefusesTheZone)
 {
-    const size_t lengths[] = {10, 262144, 300000};
+    const size_t lengths[] = {10, 15, 16, 17, 33, 262144, 300000};
     for (size_t length : lengths)
     {
         for (uint32_t cut : {0u, 1u})
