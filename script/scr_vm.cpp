@@ -2,6 +2,13 @@
 // entered thread, and the threads it starts inline, until that thread waits
 // or ends. A runtime error long-jumps back into the loop, is reported, and
 // the faulting opcode completes neutrally so that the thread goes on.
+//
+// The loop's values are 8-byte slots moved as two words: paired into one
+// SSE register, as the compiler's block vectorizer would, every read of a
+// variable goes through a spill to the stack and each following test of a
+// slot's type waits for that store. Set before the headers, so that their
+// in-line steps are compiled the same way.
+#pragma GCC optimize("no-tree-slp-vectorize")
 #include "script/scr_vm_local.h"
 
 #include <math.h>
