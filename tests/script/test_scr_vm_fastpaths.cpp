@@ -14,6 +14,7 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -71,6 +72,8 @@ const Operator kOperators[] = {
 // the failing pairs are compared.
 int g_plainErrors;
 
+void AddResult(ScrStackValue left, bool objects);
+
 void Bi_Plain()
 {
     const int op = Scr_GetInt(g_inst, 0);
@@ -92,8 +95,19 @@ void Bi_Plain()
         Scr_ClearErrorMessage(g_inst);
     }
     Scr_ReleaseStackSlot(g_inst, &right);
+    AddResult(left, false);
+}
+
+// The value as a built-in's result, its reference given up after.
+void AddResult(ScrStackValue left, bool objects)
+{
     switch (left.type)
     {
+    case SCR_TYPE_OBJECT:
+        if (!objects)
+            goto unexpected;
+        Scr_AddObject(g_inst, left.value);
+        break;
     case SCR_TYPE_INT: Scr_AddInt(g_inst, (int)left.value); break;
     case SCR_TYPE_FLOAT:
     {
@@ -110,9 +124,35 @@ void Bi_Plain()
         break;
     }
     case SCR_TYPE_UNDEFINED: Scr_AddUndefined(g_inst); break;
-    default: ADD_FAILURE() << "plain() result of type " << left.type; Scr_AddUndefined(g_inst); break;
+    default:
+    unexpected:
+        ADD_FAILURE() << "plain() result of type " << left.type;
+        Scr_AddUndefined(g_inst);
+        break;
     }
     Scr_ReleaseStackSlot(g_inst, &left);
+}
+
+// plainfield(object, "name"): the object's field as the variables' own
+// look-up finds it, past every cache of the interpreter; undefined for a
+// value that is not an object.
+void Bi_PlainField()
+{
+    const ScrStackValue object = scr_vm[g_inst].argTop[0];
+    const unsigned name = Scr_GetCanonicalId(Scr_GetString(g_inst, 1), g_inst);
+    if (object.type != SCR_TYPE_OBJECT)
+    {
+        Scr_AddUndefined(g_inst);
+        return;
+    }
+    AddResult(Scr_EvalFieldValue(g_inst, object.value, name), true);
+}
+
+// setfrees(n): the count of freed children that field sites' entries are
+// taken at, set to the int n.
+void Bi_SetFrees()
+{
+    scr_fieldCache[g_inst].frees = (uint32_t)Scr_GetInt(g_inst, 0);
 }
 
 // freeobjects(): the count of free object entries.
@@ -127,6 +167,10 @@ ScrBuiltinFunc FastPathFunctions(const char **name, int *type)
         return Bi_Plain;
     if (strcmp(*name, "freeobjects") == 0)
         return Bi_FreeObjects;
+    if (strcmp(*name, "plainfield") == 0)
+        return Bi_PlainField;
+    if (strcmp(*name, "setfrees") == 0)
+        return Bi_SetFrees;
     return scrvm::Functions(name, type);
 }
 
@@ -351,6 +395,64 @@ TEST_F(VmTest, LevelFieldObjectsSelectedAgainGiveWhatAPlainSelectionGives)
     Run("plainside");
     EXPECT_EQ(scrvm::Summarize(g_log), fusedLog);
     EXPECT_NE(std::string::npos, fusedLog.find("1 1 1\n2 2 1\n10 10 1\n2 2 1\n")) << fusedLog;
+}
+
+// Field reads and writes remember per code site the variable they found
+// (level.x read and stored, level.s.y, o.y): the same sites, run after each
+// step that adds, removes or moves a field, frees an object whose id comes
+// back for another, or gives a site another object, must read what the
+// variables' own look-up reads, for values of every kind. The count the
+// entries are taken at comes round too.
+TEST_F(VmTest, FieldSitesReadWhatTheVariablesHold)
+{
+    const char *const steps[] = {
+        "level.x = 1; level.s = spawnstruct(); level.s.y = 2; o = level.s;",
+        "level.x = undefined;",
+        "level.x = 3; level.x = level.x + 1;",
+        // The record of s.y freed, and taken by another struct's y.
+        "level.s.y = undefined; t = spawnstruct(); t.y = \"t\";",
+        "level.s.y = 0;",
+        "o = t;",
+        // The struct freed with its fields; the next one takes its id and a
+        // field of another name takes y's record first.
+        "level.s = undefined; o = undefined; u = spawnstruct(); u.z = 0.5; u.y = 6; level.s = u; o = u;",
+        "level.s = t; t.y = undefined; t.w = 7; o = spawnstruct();",
+        "level.x = spawnstruct(); level.x.y = 8; t.y = (1 > 2);",
+        "level.x = \"\"; level.s = spawnstruct(); level.s.y = undefined; o = level.s; o.y = [];",
+        // The count comes round to 0 after an entry was taken at its last
+        // value: that entry must not come back with the count.
+        "setfrees(-1); show(o); level.s.y = undefined; setfrees(-1); level.s.y = 9;",
+        "setfrees(-1); show(o); level.s.y = undefined; setfrees(-1);",
+    };
+    std::string body;
+    for (const char *step : steps)
+        body += std::string(step) + " show(o); plainshow(o);\n";
+    functionLookup = FastPathFunctions;
+    ASSERT_TRUE(Load("main() {\n" + body + "}\n"
+                     "show(o) { level.x = level.x; print(level.x, level.s.y, o.y); }\n"
+                     "plainshow(o) { print(plainfield(level, \"x\"), plainfield(plainfield(level, \"s\"), \"y\"), "
+                     "plainfield(o, \"y\")); }\n",
+                     {"main"}, true));
+    Run("main");
+    // Each step's two lines are the same; the count set round is a show of
+    // its own before the step's pair.
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = g_log.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(g_log.substr(at, end - at));
+    ASSERT_EQ(sizeof(steps) / sizeof(steps[0]) * 2 + 2, lines.size()) << g_log;
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+    {
+        if (i == 20 || i == 23)
+            continue;   // the extra shows
+        EXPECT_EQ(lines[i], lines[i + 1]) << "step " << i / 2 << "\n" << g_log;
+        ++i;
+    }
+    std::string shown;
+    for (size_t i = 0; i < 16; i += 2)
+        shown += lines[i] + "\n";
+    EXPECT_EQ("1 2 2\nundefined 2 2\n4 2 2\n4 undefined undefined\n4 0 0\n4 0 t\n4 6 6\n"
+              "4 undefined undefined\n",
+              shown);
 }
 
 // An int worked in line and stored into a local at once, over a local of
