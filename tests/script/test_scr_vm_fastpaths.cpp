@@ -148,6 +148,34 @@ void Bi_PlainField()
     AddResult(Scr_EvalFieldValue(g_inst, object.value, name), true);
 }
 
+// keeper(): a struct whose children take the records just freed.
+// takefreerecord(v): a new child of the keeper in a bucket that another
+// variable heads, so that it takes the first free record: the one freed
+// last. It holds v.
+unsigned g_keeper;
+int g_taken;
+
+void Bi_Keeper()
+{
+    g_keeper = Scr_AllocStruct(g_inst);
+    g_taken = 0;
+    Scr_AddObject(g_inst, g_keeper);
+    Scr_ReleaseObject(g_keeper, g_inst);
+}
+
+void Bi_TakeFreeRecord()
+{
+    const unsigned level = scr_varPub[g_inst].levelId;
+    const unsigned headed = Scr_ChildBucket(level, Scr_GetCanonicalId("keeper", g_inst));
+    // (name + keeper) mod 65,533 + 1 is that bucket: an int-key name, one
+    // lap of the hash further for each call.
+    unsigned name = (headed - 1 + 2u * VARIABLELIST_CHILD_HASH - g_keeper) % VARIABLELIST_CHILD_HASH;
+    name += (2u + (unsigned)g_taken++) * VARIABLELIST_CHILD_HASH;
+    ASSERT_EQ(headed, Scr_ChildBucket(g_keeper, name));
+    const unsigned record = Scr_GetVariable(g_inst, g_keeper, name);
+    Scr_SetVariableValue(g_inst, ScrStackValue{(uint32_t)Scr_GetInt(g_inst, 0), SCR_TYPE_INT}, record);
+}
+
 // setfrees(n): the count of freed children that field sites' entries are
 // taken at, set to the int n.
 void Bi_SetFrees()
@@ -171,6 +199,10 @@ ScrBuiltinFunc FastPathFunctions(const char **name, int *type)
         return Bi_PlainField;
     if (strcmp(*name, "setfrees") == 0)
         return Bi_SetFrees;
+    if (strcmp(*name, "keeper") == 0)
+        return Bi_Keeper;
+    if (strcmp(*name, "takefreerecord") == 0)
+        return Bi_TakeFreeRecord;
     return scrvm::Functions(name, type);
 }
 
@@ -453,6 +485,25 @@ TEST_F(VmTest, FieldSitesReadWhatTheVariablesHold)
     EXPECT_EQ("1 2 2\nundefined 2 2\n4 2 2\n4 undefined undefined\n4 0 0\n4 0 t\n4 6 6\n"
               "4 undefined undefined\n",
               shown);
+}
+
+// A field site's variable freed and its record taken at once by a variable
+// of another object: the site must not read that one, whether the field was
+// removed or its object freed (and the object's id taken by a new one).
+TEST_F(VmTest, FieldSitesForgetRecordsTakenByOtherVariables)
+{
+    functionLookup = FastPathFunctions;
+    ASSERT_TRUE(Load("main() { level.keeper = keeper(); level.s = spawnstruct(); level.s.y = 1; o = level.s; show(o);\n"
+                     "  level.s.y = undefined; takefreerecord(42); show(o); plainshow(o);\n"
+                     "  level.s.y = 2; show(o); plainshow(o);\n"
+                     "  level.s = undefined; o = undefined; takefreerecord(43); level.s = spawnstruct(); o = level.s;\n"
+                     "  show(o); plainshow(o); }\n"
+                     "show(o) { print(level.s.y, o.y); }\n"
+                     "plainshow(o) { print(plainfield(plainfield(level, \"s\"), \"y\"), plainfield(o, \"y\")); }\n",
+                     {"main"}, true));
+    Run("main");
+    EXPECT_EQ("1 1\nundefined undefined\nundefined undefined\n2 2\n2 2\nundefined undefined\nundefined undefined\n",
+              g_log);
 }
 
 // An int worked in line and stored into a local at once, over a local of
