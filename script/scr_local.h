@@ -384,10 +384,12 @@ inline void Scr_RemoveRefToValue(int inst, unsigned type, uint32_t value)
 
 // The interpreter's field sites remember the record they found last (see
 // Scr_FindFieldAtSite in scr_vm_local.h). Records stay put while their
-// variable lives, so such a record stays right until some child record is
-// freed: every free moves `frees`, and an entry taken at another count is
-// not used. A count that comes round to 0 empties the table first, so that
-// no entry from a lap before can match.
+// variable lives, so such a record stays right until some hashed child
+// record is freed: every such free moves `frees`, and an entry taken at
+// another count is not used (a loose child is never found by name, so its
+// free needs no move). A count that comes round to 0 empties the table
+// first, so that no entry from a lap before can match; so does a pool made
+// anew.
 enum
 {
     SCR_FIELD_CACHE_SIZE = 256,

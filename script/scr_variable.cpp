@@ -256,7 +256,6 @@ void Scr_FreeUnhashedChild(unsigned record, int inst)
     ScrVariable *c = Scr_Children(inst);
     ScrVariable saved = c[record];
     c[record].typeWord = 0;
-    Scr_NoteChildFreed(inst);
     Scr_FreeListPush(c, c[record].next);
     Scr_ReleaseValueOf(inst, &saved);
 }
