@@ -189,20 +189,16 @@ void Bi_FreeObjects()
     Scr_AddInt(g_inst, Scr_FreeObjectCount(g_inst));
 }
 
+const scrvm::BuiltinEntry kFastPathFunctions[] = {
+    {"plain", Bi_Plain},           {"freeobjects", Bi_FreeObjects}, {"plainfield", Bi_PlainField},
+    {"setfrees", Bi_SetFrees},     {"keeper", Bi_Keeper},           {"takefreerecord", Bi_TakeFreeRecord},
+};
+
 ScrBuiltinFunc FastPathFunctions(const char **name, int *type)
 {
-    if (strcmp(*name, "plain") == 0)
-        return Bi_Plain;
-    if (strcmp(*name, "freeobjects") == 0)
-        return Bi_FreeObjects;
-    if (strcmp(*name, "plainfield") == 0)
-        return Bi_PlainField;
-    if (strcmp(*name, "setfrees") == 0)
-        return Bi_SetFrees;
-    if (strcmp(*name, "keeper") == 0)
-        return Bi_Keeper;
-    if (strcmp(*name, "takefreerecord") == 0)
-        return Bi_TakeFreeRecord;
+    for (const scrvm::BuiltinEntry &e : kFastPathFunctions)
+        if (strcmp(*name, e.name) == 0)
+            return e.func;
     return scrvm::Functions(name, type);
 }
 
