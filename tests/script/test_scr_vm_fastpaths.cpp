@@ -448,9 +448,11 @@ TEST_F(VmTest, FieldSitesReadWhatTheVariablesHold)
         "level.x = spawnstruct(); level.x.y = 8; t.y = (1 > 2);",
         "level.x = \"\"; level.s = spawnstruct(); level.s.y = undefined; o = level.s; o.y = [];",
         // The count comes round to 0 after an entry was taken at its last
-        // value: that entry must not come back with the count.
-        "setfrees(-1); show(o); level.s.y = undefined; setfrees(-1); level.s.y = 9;",
-        "setfrees(-1); show(o); level.s.y = undefined; setfrees(-1);",
+        // value, and the entry's record goes to another variable: that
+        // entry must not come back with the count.
+        "level.keeper = keeper(); setfrees(-1); show(o); level.s.y = undefined; setfrees(-1); "
+        "takefreerecord(44);",
+        "level.s.y = 9;",
     };
     std::string body;
     for (const char *step : steps)
@@ -463,15 +465,15 @@ TEST_F(VmTest, FieldSitesReadWhatTheVariablesHold)
                      {"main"}, true));
     Run("main");
     // Each step's two lines are the same; the count set round is a show of
-    // its own before the step's pair.
+    // its own before its step's pair.
     std::vector<std::string> lines;
     for (size_t at = 0, end; (end = g_log.find('\n', at)) != std::string::npos; at = end + 1)
         lines.push_back(g_log.substr(at, end - at));
-    ASSERT_EQ(sizeof(steps) / sizeof(steps[0]) * 2 + 2, lines.size()) << g_log;
+    ASSERT_EQ(sizeof(steps) / sizeof(steps[0]) * 2 + 1, lines.size()) << g_log;
     for (size_t i = 0; i + 1 < lines.size(); ++i)
     {
-        if (i == 20 || i == 23)
-            continue;   // the extra shows
+        if (i == 20)
+            continue;   // the extra show
         EXPECT_EQ(lines[i], lines[i + 1]) << "step " << i / 2 << "\n" << g_log;
         ++i;
     }
