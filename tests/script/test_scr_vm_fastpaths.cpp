@@ -504,6 +504,23 @@ TEST_F(VmTest, FieldSitesForgetRecordsTakenByOtherVariables)
               g_log);
 }
 
+// Within one function nothing need be freed between two runs of a site: one
+// site meets two objects in turn, and another misses a field that is added
+// before its next run.
+TEST_F(VmTest, FieldSitesWithinOneFunctionReadWhatTheVariablesHold)
+{
+    functionLookup = FastPathFunctions;
+    ASSERT_TRUE(Load("main() { a = spawnstruct(); a.y = 1; b = spawnstruct(); b.y = \"b\"; level.s = a;\n"
+                     "  for (i = 0; i < 6; i++) { if (i % 2) p = b; else p = a; if (i == 2) a.z = 5;\n"
+                     "    print(p.y, p.z, level.s.z);\n"
+                     "    print(plainfield(p, \"y\"), plainfield(p, \"z\"), plainfield(level.s, \"z\")); } }\n",
+                     {"main"}, true));
+    Run("main");
+    EXPECT_EQ("1 undefined undefined\n1 undefined undefined\nb undefined undefined\nb undefined undefined\n"
+              "1 5 5\n1 5 5\nb undefined 5\nb undefined 5\n1 5 5\n1 5 5\nb undefined 5\nb undefined 5\n",
+              g_log);
+}
+
 // An int worked in line and stored into a local at once, over a local of
 // every kind (whose old value may hold a reference), ends as the general
 // evaluator's result stored the plain way.
