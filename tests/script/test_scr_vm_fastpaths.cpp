@@ -176,6 +176,17 @@ void Bi_TakeFreeRecord()
     Scr_SetVariableValue(g_inst, ScrStackValue{(uint32_t)Scr_GetInt(g_inst, 0), SCR_TYPE_INT}, record);
 }
 
+// removefirst(o): the struct's first child removed, as a block's locals go
+// (the step for a child alone in its bucket, which the test needs).
+void Bi_RemoveFirst()
+{
+    const unsigned object = scr_vm[g_inst].argTop[0].value;
+    const ScrVariable *c = Scr_ChildEntry(g_inst, 0);
+    const unsigned record = Scr_ObjectEntry(g_inst, object)->nextSibling;
+    EXPECT_TRUE(Scr_EntryStat(&c[record]) == VAR_STAT_HEAD && c[c[record].next].index == record);
+    Scr_RemoveFirstChild(g_inst, object);
+}
+
 // setfrees(n): the count of freed children that field sites' entries are
 // taken at, set to the int n.
 void Bi_SetFrees()
@@ -192,6 +203,7 @@ void Bi_FreeObjects()
 const scrvm::BuiltinEntry kFastPathFunctions[] = {
     {"plain", Bi_Plain},           {"freeobjects", Bi_FreeObjects}, {"plainfield", Bi_PlainField},
     {"setfrees", Bi_SetFrees},     {"keeper", Bi_Keeper},           {"takefreerecord", Bi_TakeFreeRecord},
+    {"removefirst", Bi_RemoveFirst},
 };
 
 ScrBuiltinFunc FastPathFunctions(const char **name, int *type)
@@ -519,6 +531,16 @@ TEST_F(VmTest, FieldSitesWithinOneFunctionReadWhatTheVariablesHold)
     EXPECT_EQ("1 undefined undefined\n1 undefined undefined\nb undefined undefined\nb undefined undefined\n"
               "1 5 5\n1 5 5\nb undefined 5\nb undefined 5\n1 5 5\n1 5 5\nb undefined 5\nb undefined 5\n",
               g_log);
+    // A field alone in its bucket removed in one step, and its record taken
+    // by another variable before the site runs again.
+    EndLevel();
+    g_log.clear();
+    ASSERT_TRUE(Load("main() { level.keeper = keeper(); a = spawnstruct(); a.y = 1;\n"
+                     "  for (i = 0; i < 2; i++) { print(a.y, plainfield(a, \"y\"));\n"
+                     "    if (!i) { removefirst(a); takefreerecord(45); } } }\n",
+                     {"main"}, true));
+    Run("main");
+    EXPECT_EQ("1 1\nundefined undefined\n", g_log);
 }
 
 // An int worked in line and stored into a local at once, over a local of
