@@ -382,6 +382,39 @@ inline void Scr_RemoveRefToValue(int inst, unsigned type, uint32_t value)
     }
 }
 
+// The interpreter's field sites remember the record they found last (see
+// Scr_FindFieldAtSite in scr_vm_local.h). Records stay put while their
+// variable lives, so such a record stays right until some hashed child
+// record is freed: every such free moves `frees`, and an entry taken at
+// another count is not used (a loose child is never found by name, so its
+// free needs no move). A count that comes round to 0 empties the table
+// first, so that no entry from a lap before can match; so does a pool made
+// anew.
+enum
+{
+    SCR_FIELD_CACHE_SIZE = 256,
+};
+struct ScrFieldCacheEntry
+{
+    uint32_t key;      // object | name << 16
+    uint32_t frees;    // the count when the record was found
+    uint32_t record;
+    uint32_t spare;
+};
+struct ScrFieldCache
+{
+    uint32_t frees;
+    ScrFieldCacheEntry entries[SCR_FIELD_CACHE_SIZE];
+};
+extern ScrFieldCache scr_fieldCache[SCRIPTINSTANCE_COUNT];
+void Scr_ForgetFieldCache(int inst);
+
+inline void Scr_NoteChildFreed(int inst)
+{
+    if (!++scr_fieldCache[inst].frees)
+        Scr_ForgetFieldCache(inst);
+}
+
 // The first child of a parent that is not an array, when it is alone in its
 // bucket (its chain links its id to itself), leaves the hash and the
 // sibling list in one step, its id to the front of the free list and its
@@ -407,6 +440,7 @@ inline __attribute__((always_inline)) bool Scr_FreeLoneFirstChild(int inst, ScrV
     }
     const unsigned type = Scr_EntryType(v);
     const uint32_t value = v->u.value;
+    Scr_NoteChildFreed(inst);
     const unsigned firstFree = c[0].u.value & 0xFFFF;
     v->u.value = firstFree;
     v->typeWord = 0;

@@ -18,6 +18,15 @@
 #include "core/core.h"
 
 ScrVariable scr_variables[SCRIPTINSTANCE_COUNT][VARIABLELIST_SIZE];
+ScrFieldCache scr_fieldCache[SCRIPTINSTANCE_COUNT];
+
+void Scr_ForgetFieldCache(int inst)
+{
+    ScrFieldCache &cache = scr_fieldCache[inst];
+    memset(cache.entries, 0, sizeof(cache.entries));
+    // No entry holds count 1 now.
+    cache.frees = 1;
+}
 
 namespace
 {
@@ -177,6 +186,7 @@ void Scr_InitVariableFreeList(unsigned first, unsigned end, int inst)
     unsigned stop = first - 1 < VARIABLELIST_CHILD_BEGIN ? VARIABLELIST_CHILD_BEGIN : VARIABLELIST_SIZE;
     for (unsigned e = end - 1; e < stop; ++e)
         memset(&scr_variables[inst][e], 0, sizeof(ScrVariable));
+    Scr_ForgetFieldCache(inst);
     // A fresh pool holds nothing that the instance's records could name.
     ScrVarPub &pub = scr_varPub[inst];
     if (first - 1 < VARIABLELIST_CHILD_BEGIN)
@@ -441,6 +451,7 @@ void Scr_FreeChildVariable(unsigned record, int inst, unsigned parent)
     ScrVariable saved = c[record];
     c[record].typeWord = 0;
     c[record].nextSibling = 0;
+    Scr_NoteChildFreed(inst);
     Scr_FreeListPush(c, id);
     Scr_ReleaseValueOf(inst, &saved);
 }

@@ -2,6 +2,13 @@
 // entered thread, and the threads it starts inline, until that thread waits
 // or ends. A runtime error long-jumps back into the loop, is reported, and
 // the faulting opcode completes neutrally so that the thread goes on.
+//
+// The loop's values are 8-byte slots moved as two words: paired into one
+// SSE register, as the compiler's block vectorizer would, every read of a
+// variable goes through a spill to the stack and each following test of a
+// slot's type waits for that store. Set before the headers, so that their
+// in-line steps are compiled the same way.
+#pragma GCC optimize("no-tree-slp-vectorize")
 #include "script/scr_vm_local.h"
 
 #include <math.h>
@@ -1133,8 +1140,9 @@ L_PushLevelField:
 L_PushAnimField:
 {
     const unsigned name = Scr_Fetch16(pc);
+    unsigned record =
+        Scr_FindFieldAtSite(inst, pc, *vm.opPos == OP_PushLevelField ? pub.levelId : pub.animId, name);
     pc += 2;
-    unsigned record = Scr_FindVariable(*vm.opPos == OP_PushLevelField ? pub.levelId : pub.animId, name, inst);
     if (record)
     {
         // A field object selected at once (level.s.y): what
@@ -1187,11 +1195,11 @@ L_PushSelfField:
 L_PushField:
 {
     const unsigned name = Scr_Fetch16(pc);
-    pc += 2;
     // A script variable is read in place; only the game's built-in fields
     // (which run game code) need the registers written back, so that the
     // loop's pc and top stay in registers on the common path.
-    const unsigned record = r.object ? Scr_FindVariable(r.object, name, inst) : 0;
+    const unsigned record = r.object ? Scr_FindFieldAtSite(inst, pc, r.object, name) : 0;
+    pc += 2;
     if (record)
     {
         *++top = Scr_GetVariableValue(inst, record);
@@ -1336,11 +1344,11 @@ L_SetLevelField:
 L_SetAnimField:
 {
     const unsigned name = Scr_Fetch16(pc);
-    pc += 2;
     const unsigned object = *vm.opPos == OP_SetLevelField ? pub.levelId : pub.animId;
     // An existing field is stored in place; only making one (which may find
     // the pool exhausted) writes the registers back.
-    unsigned record = Scr_FindVariable(object, name, inst);
+    unsigned record = Scr_FindFieldAtSite(inst, pc, object, name);
+    pc += 2;
     if (!record)
         VM_CALL(record = Scr_GetVariable(inst, object, name));
     Scr_SetVariableValue(inst, *top, record);

@@ -327,6 +327,28 @@ inline __attribute__((always_inline)) const uint8_t *Scr_VmReturnInline(int inst
     vm.localId = parent;
     return f->pos;
 }
+// Scr_FindVariable for a field opcode at a code site: the record that site
+// found last for the same object and name, while no child was freed since
+// (scr_local.h); else the look-up, remembered when it finds one. A miss is
+// not remembered: a field added later must be found.
+inline __attribute__((always_inline)) unsigned Scr_FindFieldAtSite(int inst, const uint8_t *site, unsigned object,
+                                                                   unsigned name)
+{
+    ScrFieldCache &cache = scr_fieldCache[inst];
+    ScrFieldCacheEntry &e = cache.entries[(uintptr_t)site & (SCR_FIELD_CACHE_SIZE - 1)];
+    const uint32_t key = object | name << 16;
+    if (e.key == key && e.frees == cache.frees)
+        return e.record;
+    const unsigned record = Scr_FindVariable(object, name, inst);
+    if (record)
+    {
+        e.key = key;
+        e.frees = cache.frees;
+        e.record = record;
+    }
+    return record;
+}
+
 // Thread exit; true when the activation returns to its caller.
 bool Scr_VmThreadExit(int inst);
 // True when the guard killed the running thread (thread exit follows).

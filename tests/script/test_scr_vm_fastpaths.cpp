@@ -14,6 +14,7 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -71,6 +72,8 @@ const Operator kOperators[] = {
 // the failing pairs are compared.
 int g_plainErrors;
 
+void AddResult(ScrStackValue left, bool objects);
+
 void Bi_Plain()
 {
     const int op = Scr_GetInt(g_inst, 0);
@@ -92,8 +95,19 @@ void Bi_Plain()
         Scr_ClearErrorMessage(g_inst);
     }
     Scr_ReleaseStackSlot(g_inst, &right);
+    AddResult(left, false);
+}
+
+// The value as a built-in's result, its reference given up after.
+void AddResult(ScrStackValue left, bool objects)
+{
     switch (left.type)
     {
+    case SCR_TYPE_OBJECT:
+        if (!objects)
+            goto unexpected;
+        Scr_AddObject(g_inst, left.value);
+        break;
     case SCR_TYPE_INT: Scr_AddInt(g_inst, (int)left.value); break;
     case SCR_TYPE_FLOAT:
     {
@@ -110,9 +124,74 @@ void Bi_Plain()
         break;
     }
     case SCR_TYPE_UNDEFINED: Scr_AddUndefined(g_inst); break;
-    default: ADD_FAILURE() << "plain() result of type " << left.type; Scr_AddUndefined(g_inst); break;
+    default:
+    unexpected:
+        ADD_FAILURE() << "plain() result of type " << left.type;
+        Scr_AddUndefined(g_inst);
+        break;
     }
     Scr_ReleaseStackSlot(g_inst, &left);
+}
+
+// plainfield(object, "name"): the object's field as the variables' own
+// look-up finds it, past every cache of the interpreter; undefined for a
+// value that is not an object.
+void Bi_PlainField()
+{
+    const ScrStackValue object = scr_vm[g_inst].argTop[0];
+    const unsigned name = Scr_GetCanonicalId(Scr_GetString(g_inst, 1), g_inst);
+    if (object.type != SCR_TYPE_OBJECT)
+    {
+        Scr_AddUndefined(g_inst);
+        return;
+    }
+    AddResult(Scr_EvalFieldValue(g_inst, object.value, name), true);
+}
+
+// keeper(): a struct whose children take the records just freed.
+// takefreerecord(v): a new child of the keeper in a bucket that another
+// variable heads, so that it takes the first free record: the one freed
+// last. It holds v.
+unsigned g_keeper;
+int g_taken;
+
+void Bi_Keeper()
+{
+    g_keeper = Scr_AllocStruct(g_inst);
+    g_taken = 0;
+    Scr_AddObject(g_inst, g_keeper);
+    Scr_ReleaseObject(g_keeper, g_inst);
+}
+
+void Bi_TakeFreeRecord()
+{
+    const unsigned level = scr_varPub[g_inst].levelId;
+    const unsigned headed = Scr_ChildBucket(level, Scr_GetCanonicalId("keeper", g_inst));
+    // (name + keeper) mod 65,533 + 1 is that bucket: an int-key name, one
+    // lap of the hash further for each call.
+    unsigned name = (headed - 1 + 2u * VARIABLELIST_CHILD_HASH - g_keeper) % VARIABLELIST_CHILD_HASH;
+    name += (2u + (unsigned)g_taken++) * VARIABLELIST_CHILD_HASH;
+    ASSERT_EQ(headed, Scr_ChildBucket(g_keeper, name));
+    const unsigned record = Scr_GetVariable(g_inst, g_keeper, name);
+    Scr_SetVariableValue(g_inst, ScrStackValue{(uint32_t)Scr_GetInt(g_inst, 0), SCR_TYPE_INT}, record);
+}
+
+// removefirst(o): the struct's first child removed, as a block's locals go
+// (the step for a child alone in its bucket, which the test needs).
+void Bi_RemoveFirst()
+{
+    const unsigned object = scr_vm[g_inst].argTop[0].value;
+    const ScrVariable *c = Scr_ChildEntry(g_inst, 0);
+    const unsigned record = Scr_ObjectEntry(g_inst, object)->nextSibling;
+    EXPECT_TRUE(Scr_EntryStat(&c[record]) == VAR_STAT_HEAD && c[c[record].next].index == record);
+    Scr_RemoveFirstChild(g_inst, object);
+}
+
+// setfrees(n): the count of freed children that field sites' entries are
+// taken at, set to the int n.
+void Bi_SetFrees()
+{
+    scr_fieldCache[g_inst].frees = (uint32_t)Scr_GetInt(g_inst, 0);
 }
 
 // freeobjects(): the count of free object entries.
@@ -121,12 +200,17 @@ void Bi_FreeObjects()
     Scr_AddInt(g_inst, Scr_FreeObjectCount(g_inst));
 }
 
+const scrvm::BuiltinEntry kFastPathFunctions[] = {
+    {"plain", Bi_Plain},           {"freeobjects", Bi_FreeObjects}, {"plainfield", Bi_PlainField},
+    {"setfrees", Bi_SetFrees},     {"keeper", Bi_Keeper},           {"takefreerecord", Bi_TakeFreeRecord},
+    {"removefirst", Bi_RemoveFirst},
+};
+
 ScrBuiltinFunc FastPathFunctions(const char **name, int *type)
 {
-    if (strcmp(*name, "plain") == 0)
-        return Bi_Plain;
-    if (strcmp(*name, "freeobjects") == 0)
-        return Bi_FreeObjects;
+    for (const scrvm::BuiltinEntry &e : kFastPathFunctions)
+        if (strcmp(*name, e.name) == 0)
+            return e.func;
     return scrvm::Functions(name, type);
 }
 
@@ -351,6 +435,112 @@ TEST_F(VmTest, LevelFieldObjectsSelectedAgainGiveWhatAPlainSelectionGives)
     Run("plainside");
     EXPECT_EQ(scrvm::Summarize(g_log), fusedLog);
     EXPECT_NE(std::string::npos, fusedLog.find("1 1 1\n2 2 1\n10 10 1\n2 2 1\n")) << fusedLog;
+}
+
+// Field reads and writes remember per code site the variable they found
+// (level.x read and stored, level.s.y, o.y): the same sites, run after each
+// step that adds, removes or moves a field, frees an object whose id comes
+// back for another, or gives a site another object, must read what the
+// variables' own look-up reads, for values of every kind. The count the
+// entries are taken at comes round too.
+TEST_F(VmTest, FieldSitesReadWhatTheVariablesHold)
+{
+    const char *const steps[] = {
+        "level.x = 1; level.s = spawnstruct(); level.s.y = 2; o = level.s;",
+        "level.x = undefined;",
+        "level.x = 3; level.x = level.x + 1;",
+        // The record of s.y freed, and taken by another struct's y.
+        "level.s.y = undefined; t = spawnstruct(); t.y = \"t\";",
+        "level.s.y = 0;",
+        "o = t;",
+        // The struct freed with its fields; the next one takes its id and a
+        // field of another name takes y's record first.
+        "level.s = undefined; o = undefined; u = spawnstruct(); u.z = 0.5; u.y = 6; level.s = u; o = u;",
+        "level.s = t; t.y = undefined; t.w = 7; o = spawnstruct();",
+        "level.x = spawnstruct(); level.x.y = 8; t.y = (1 > 2);",
+        "level.x = \"\"; level.s = spawnstruct(); level.s.y = undefined; o = level.s; o.y = [];",
+        // The count comes round to 0 after an entry was taken at its last
+        // value, and the entry's record goes to another variable: that
+        // entry must not come back with the count.
+        "level.keeper = keeper(); setfrees(-1); show(o); level.s.y = undefined; setfrees(-1); "
+        "takefreerecord(44);",
+        "level.s.y = 9;",
+    };
+    std::string body;
+    for (const char *step : steps)
+        body += std::string(step) + " show(o); plainshow(o);\n";
+    functionLookup = FastPathFunctions;
+    ASSERT_TRUE(Load("main() {\n" + body + "}\n"
+                     "show(o) { level.x = level.x; print(level.x, level.s.y, o.y); }\n"
+                     "plainshow(o) { print(plainfield(level, \"x\"), plainfield(plainfield(level, \"s\"), \"y\"), "
+                     "plainfield(o, \"y\")); }\n",
+                     {"main"}, true));
+    Run("main");
+    // Each step's two lines are the same; the count set round is a show of
+    // its own before its step's pair.
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = g_log.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(g_log.substr(at, end - at));
+    ASSERT_EQ(sizeof(steps) / sizeof(steps[0]) * 2 + 1, lines.size()) << g_log;
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+    {
+        if (i == 20)
+            continue;   // the extra show
+        EXPECT_EQ(lines[i], lines[i + 1]) << "step " << i / 2 << "\n" << g_log;
+        ++i;
+    }
+    std::string shown;
+    for (size_t i = 0; i < 16; i += 2)
+        shown += lines[i] + "\n";
+    EXPECT_EQ("1 2 2\nundefined 2 2\n4 2 2\n4 undefined undefined\n4 0 0\n4 0 t\n4 6 6\n"
+              "4 undefined undefined\n",
+              shown);
+}
+
+// A field site's variable freed and its record taken at once by a variable
+// of another object: the site must not read that one, whether the field was
+// removed or its object freed (and the object's id taken by a new one).
+TEST_F(VmTest, FieldSitesForgetRecordsTakenByOtherVariables)
+{
+    functionLookup = FastPathFunctions;
+    ASSERT_TRUE(Load("main() { level.keeper = keeper(); level.s = spawnstruct(); level.s.y = 1; o = level.s; show(o);\n"
+                     "  level.s.y = undefined; takefreerecord(42); show(o); plainshow(o);\n"
+                     "  level.s.y = 2; show(o); plainshow(o);\n"
+                     "  level.s = undefined; o = undefined; takefreerecord(43); level.s = spawnstruct(); o = level.s;\n"
+                     "  show(o); plainshow(o); }\n"
+                     "show(o) { print(level.s.y, o.y); }\n"
+                     "plainshow(o) { print(plainfield(plainfield(level, \"s\"), \"y\"), plainfield(o, \"y\")); }\n",
+                     {"main"}, true));
+    Run("main");
+    EXPECT_EQ("1 1\nundefined undefined\nundefined undefined\n2 2\n2 2\nundefined undefined\nundefined undefined\n",
+              g_log);
+}
+
+// Within one function nothing need be freed between two runs of a site: one
+// site meets two objects in turn, and another misses a field that is added
+// before its next run.
+TEST_F(VmTest, FieldSitesWithinOneFunctionReadWhatTheVariablesHold)
+{
+    functionLookup = FastPathFunctions;
+    ASSERT_TRUE(Load("main() { a = spawnstruct(); a.y = 1; b = spawnstruct(); b.y = \"b\"; level.s = a;\n"
+                     "  for (i = 0; i < 6; i++) { if (i % 2) p = b; else p = a; if (i == 2) a.z = 5;\n"
+                     "    print(p.y, p.z, level.s.z);\n"
+                     "    print(plainfield(p, \"y\"), plainfield(p, \"z\"), plainfield(level.s, \"z\")); } }\n",
+                     {"main"}, true));
+    Run("main");
+    EXPECT_EQ("1 undefined undefined\n1 undefined undefined\nb undefined undefined\nb undefined undefined\n"
+              "1 5 5\n1 5 5\nb undefined 5\nb undefined 5\n1 5 5\n1 5 5\nb undefined 5\nb undefined 5\n",
+              g_log);
+    // A field alone in its bucket removed in one step, and its record taken
+    // by another variable before the site runs again.
+    EndLevel();
+    g_log.clear();
+    ASSERT_TRUE(Load("main() { level.keeper = keeper(); a = spawnstruct(); a.y = 1;\n"
+                     "  for (i = 0; i < 2; i++) { print(a.y, plainfield(a, \"y\"));\n"
+                     "    if (!i) { removefirst(a); takefreerecord(45); } } }\n",
+                     {"main"}, true));
+    Run("main");
+    EXPECT_EQ("1 1\nundefined undefined\n", g_log);
 }
 
 // An int worked in line and stored into a local at once, over a local of
