@@ -222,7 +222,8 @@ std::vector<Rgb> Read(GfxRenderTargetId id)
 // desaturation (at least 2^-12), d = brightness + 0.5 - contrast / 2 and
 // tint = dark + (light - dark) x lum,
 //   out = d + contrast x tint x (a x lum + (1 - a) x colour).
-Rgb Graded(Rgb in, const GfxReviveFilm &film)
+// Inverted, the contrast is negated and 1 added to d: 1 + 2d minus that.
+Rgb Graded(Rgb in, const GfxReviveFilm &film, bool invert = false)
 {
     const float c[3] = {in.r / 255.0f, in.g / 255.0f, in.b / 255.0f};
     const float lum = c[0] * 0.299f + c[1] * 0.587f + c[2] * 0.114f;
@@ -232,7 +233,8 @@ Rgb Graded(Rgb in, const GfxReviveFilm &film)
     for (int i = 0; i < 3; ++i)
     {
         const float tint = film.darkTint[i] + (film.lightTint[i] - film.darkTint[i]) * lum;
-        const float v = d + film.contrast * tint * (a * lum + (1.0f - a) * c[i]);
+        const float plain = d + film.contrast * tint * (a * lum + (1.0f - a) * c[i]);
+        const float v = invert ? 1.0f + 2.0f * d - plain : plain;
         out[i] = (int)lroundf(fminf(fmaxf(v, 0.0f), 1.0f) * 255.0f);
     }
     return Rgb{out[0], out[1], out[2]};
@@ -353,6 +355,46 @@ TEST_F(PostShaderTest, ReviveGradesTheSharpCentreAndTheBlurredEdgeWithTheirOwnFi
         EXPECT_TRUE(Near(At(out, 321, 241), row.centreWant, 3)) << "centre";
         for (const auto &at : kEdgePixels)
             EXPECT_TRUE(Near(At(out, at.first, at.second), row.edgeWant, 4)) << "edge " << at.first << ", " << at.second;
+    }
+}
+
+// The film pass alone over four colours of different luminance (the
+// quadrants of the screen): each within 3 levels of its documented grade,
+// plain and inverted.
+TEST_F(PostShaderTest, FilmGradesEachColourByItsLuminanceTintAndInvertsIt)
+{
+    const Rgb quadrant[4] = {{51, 102, 153}, {230, 40, 20}, {20, 200, 90}, {250, 250, 240}};
+    const Picture picture = [&quadrant](int x, int y) { return quadrant[(x >= kWidth / 2) + 2 * (y >= kHeight / 2)]; };
+    struct Row
+    {
+        const char *name;
+        GfxReviveFilm film;
+        bool invert;
+    } const rows[] = {
+        {"the tweak dvars' defaults", {{0.7f, 0.85f, 1}, {1.1f, 1.05f, 0.85f}, 0.0f, 1.4f, 0.2f}, false},
+        {"inverted, tinted and desaturated", {{0.7f, 0.85f, 1}, {1.1f, 1.05f, 0.85f}, 0.0f, 1.4f, 0.2f}, true},
+        {"no desaturation (its floor), a strong tint, a bias", {{0.2f, 1, 1.6f}, {1.5f, 0.6f, 0.3f}, 0.1f, 0.8f, 0}, false},
+        {"full desaturation, low contrast, inverted", {{1, 1, 1}, {1, 1, 1}, -0.2f, 0.6f, 1}, true},
+    };
+    for (const Row &row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<GfxViewInfo> view = PlainView();
+        GfxFilmSet &film = view->effects.film;
+        memcpy(&film, &row.film, sizeof(row.film));
+        film.invert = row.invert;
+        film.enable = 1;
+        R_FilmConstants(&film, true, view->input.consts[CONST_SRC_CODE_COLOR_BIAS],
+                        view->input.consts[CONST_SRC_CODE_COLOR_TINT_BASE],
+                        view->input.consts[CONST_SRC_CODE_COLOR_TINT_DELTA]);
+        const std::vector<Rgb> out = Run(view.get(), picture);
+        ASSERT_EQ(out.size(), (size_t)kWidth * kHeight);
+        for (int q = 0; q < 4; ++q)
+        {
+            const Rgb want = Graded(quadrant[q], row.film, row.invert);
+            const int x = kWidth / 4 + (q & 1) * kWidth / 2, y = kHeight / 4 + (q >> 1) * kHeight / 2;
+            EXPECT_TRUE(Near(At(out, x, y), want, 3)) << "quadrant " << q;
+        }
     }
 }
 
