@@ -20,8 +20,6 @@ enum
 {
     BURN_CHECK_MS = 300,
     BURN_LIFETIME_MS = 60000,
-    CG_MOD_GRENADE = 3,
-    CG_MOD_PROJECTILE = 5,
     CG_ENTITY_TYPE_SCRIPT_MODEL = 6,
     CG_ENTITY_NUM_LIMIT = 0x8000,   // client-only entities count on past the server's 1024
 };
@@ -34,7 +32,7 @@ constexpr float kTraceReach = 5.0f;
 
 bool IsExplosiveOrBurn(int meansOfDeath)
 {
-    return meansOfDeath == CG_MOD_EXPLOSIVE || meansOfDeath == CG_MOD_BURNED;
+    return meansOfDeath == MOD_EXPLOSIVE || meansOfDeath == MOD_BURNED;
 }
 
 void ClearRecord(Destructible *record)
@@ -95,19 +93,6 @@ void PlayBreaks(Destructible *record, int piece, int oldState, int newState, con
         CG_DestructiblePieceBreak(record, piece, s, dir, meansOfDeath, time);
 }
 
-// The piece that the display object's model index shows: the body for 0,
-// then the pieces from 1 that show a model now; -1 past them.
-int PieceOfModel(const Destructible *record, int modelIndex)
-{
-    if (modelIndex <= 0)
-        return 0;
-    int models = 0;
-    for (int i = 1; i < record->def->numPieces; ++i)
-        if (Destructible_GetPieceState(record->def, i, record->pieceHealth[i]) >= 0 && ++models == modelIndex)
-            return i;
-    return -1;
-}
-
 }   // namespace
 
 Destructible *CG_FindDestructible(int entityNum, int localClientNum)
@@ -148,7 +133,7 @@ void CG_DestructibleDamage(const float *origin, const float *direction, int amou
     if (Vec3Normalize(dir) < 0.001f)
         dir = Vec3{0.0f, 0.0f, 1.0f};
     const int time = g_destructibleClock;
-    if (meansOfDeath == CG_MOD_BURNED)
+    if (meansOfDeath == MOD_BURNED)
     {
         for (int i = 0; i < def->numPieces; ++i)
         {
@@ -161,12 +146,12 @@ void CG_DestructibleDamage(const float *origin, const float *direction, int amou
     const int hitModel = CG_TraceDestructibleDObj(0, ent->number, Vec3Sub(point, Vec3Scale(dir, kTraceReach)),
                                                   Vec3Add(point, Vec3Scale(dir, kTraceReach)));
     if (hitModel >= 0)
-        piece = PieceOfModel(record, hitModel);
+        piece = Destructible_PieceOfModel(record, hitModel);
     if (piece < 0 || piece >= def->numPieces)
         return;
     const DestructiblePiece &p = def->pieces[piece];
     const bool explosive =
-        meansOfDeath == CG_MOD_GRENADE || meansOfDeath == CG_MOD_PROJECTILE || meansOfDeath == CG_MOD_EXPLOSIVE;
+        meansOfDeath == MOD_GRENADE || meansOfDeath == MOD_PROJECTILE || meansOfDeath == MOD_EXPLOSIVE;
     const int scaled = (int)((float)amount * (explosive ? p.explosiveDamageScale : p.bulletDamageScale));
     if (scaled > 0)
         CG_DestructiblePieceDamage(record, piece, scaled, meansOfDeath, true, time, &point, &dir);

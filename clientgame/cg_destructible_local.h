@@ -8,15 +8,6 @@
 
 struct PhysConstraint;
 
-// Means of death the visual side tells apart.
-enum
-{
-    CG_MOD_GRENADE_SPLASH = 4,
-    CG_MOD_PROJECTILE_SPLASH = 6,
-    CG_MOD_EXPLOSIVE = 15,
-    CG_MOD_BURNED = 17,
-};
-
 // The piece's bone in the world, else the entity's origin.
 Vec3 CG_DestructiblePiecePoint(const Destructible *record, int piece);
 // The first constraint of that kind in the piece's constraint data; null for none.

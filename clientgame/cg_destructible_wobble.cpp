@@ -47,8 +47,8 @@ CgBoneWobbleEntry *EntryOf(CgBoneWobbleRow *row, uint16_t bone, int piece, const
 
 bool IsExplosion(int meansOfDeath)
 {
-    return meansOfDeath == CG_MOD_GRENADE_SPLASH || meansOfDeath == CG_MOD_PROJECTILE_SPLASH ||
-           meansOfDeath == CG_MOD_EXPLOSIVE || meansOfDeath == CG_MOD_BURNED;
+    return meansOfDeath == MOD_GRENADE_SPLASH || meansOfDeath == MOD_PROJECTILE_SPLASH ||
+           meansOfDeath == MOD_EXPLOSIVE || meansOfDeath == MOD_BURNED;
 }
 
 // One frame of an entry's spring; true once it has settled.
@@ -82,7 +82,7 @@ void CG_DestructibleWobbleHit(Destructible *record, int piece, const Vec3 &point
     CgBoneWobbleEntry *entry = EntryOf(row, def.attachBone, piece, axis);
     if (!entry)
         return;
-    if (meansOfDeath == CG_MOD_BURNED)
+    if (meansOfDeath == MOD_BURNED)
     {
         entry->velocity = Vec3Add(entry->velocity, kBurnWobble);
         return;

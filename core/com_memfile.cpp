@@ -308,6 +308,32 @@ int MemFile_ReadSegmentEnd(const MemoryFile *file)
     return start + length;
 }
 
+// Takes the zero-run coding's next control byte: a tail marker with its
+// literal count, a run of zero words or a run of literal words. False when
+// the byte or the marker's count lies at or beyond the segment's end.
+inline bool MemFile_TakeControl(MemoryFile *file, int end)
+{
+    const uint8_t *const data = file->buffer;
+    if (file->pos < 0 || file->pos >= end)
+        return false;
+    const uint8_t control = data[file->pos++];
+    if (control == kTailMarker)
+    {
+        if (file->pos >= end)
+            return false;
+        file->literalPending = data[file->pos++];
+    }
+    else if (control & kZeroRunBase)
+    {
+        file->zerosPending = (control - kZeroRunBase) * kWordSize;
+    }
+    else
+    {
+        file->literalPending = control * kWordSize;
+    }
+    return true;
+}
+
 // Decodes count bytes of zero-run coding; runs may continue across reads.
 // Nothing is taken from at or beyond the end of the segment.
 bool MemFile_ZeroRunDecode(MemoryFile *file, int count, uint8_t *destination, int end)
@@ -342,23 +368,8 @@ bool MemFile_ZeroRunDecode(MemoryFile *file, int count, uint8_t *destination, in
         }
         else
         {
-            if (file->pos < 0 || file->pos >= end)
+            if (!MemFile_TakeControl(file, end))
                 return false;
-            const uint8_t control = data[file->pos++];
-            if (control == kTailMarker)
-            {
-                if (file->pos >= end)
-                    return false;
-                file->literalPending = data[file->pos++];
-            }
-            else if (control & kZeroRunBase)
-            {
-                file->zerosPending = (control - kZeroRunBase) * kWordSize;
-            }
-            else
-            {
-                file->literalPending = control * kWordSize;
-            }
         }
     }
     return true;
@@ -659,23 +670,8 @@ const char *MemFile_ReadTextInRuns(MemoryFile *file, int end)
         }
         else
         {
-            if (file->pos < 0 || file->pos >= end)
+            if (!MemFile_TakeControl(file, end))
                 return MemFile_FailText(file, len);
-            const uint8_t control = data[file->pos++];
-            if (control == kTailMarker)
-            {
-                if (file->pos >= end)
-                    return MemFile_FailText(file, len);
-                file->literalPending = data[file->pos++];
-            }
-            else if (control & kZeroRunBase)
-            {
-                file->zerosPending = (control - kZeroRunBase) * kWordSize;
-            }
-            else
-            {
-                file->literalPending = control * kWordSize;
-            }
         }
     }
     text[0] = 0;

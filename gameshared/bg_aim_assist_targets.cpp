@@ -221,12 +221,10 @@ void CreateTarget(AimTargetGlob &glob, int entIndex, const AimEntity &ent, float
         const int position = AimSorted_Position(glob.keys, glob.targetCount, distSqr);
         if (position >= AIM_TARGET_MAX)
             return;
-        const int inUse = glob.targetCount;
-        if (inUse == AIM_TARGET_MAX)
-            slot = AimSorted_LastSlot(glob.ranks);   // the farthest drops out and leaves its slot
-        else
-            slot = glob.targetCount++;
-        AimSorted_Enter(glob.ranks, inUse, position, slot);
+        // The list is full here (it is placed only once full): the farthest
+        // drops out and leaves its slot.
+        slot = AimSorted_LastSlot(glob.ranks);
+        AimSorted_Enter(glob.ranks, AIM_TARGET_MAX, position, slot);
     }
     glob.keys[slot] = distSqr;
 

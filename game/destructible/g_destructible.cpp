@@ -665,18 +665,22 @@ bool G_DestructiblePiecePoint(GameEntity *ent, int piece, const float *centre, f
     return true;
 }
 
-int G_DestructibleFindHitPiece(const GameEntity *ent, int hitModelIndex)
+int Destructible_PieceOfModel(const Destructible *record, int modelIndex)
 {
-    const Destructible *record = ent->destructible;
-    if (hitModelIndex <= 0)
+    if (modelIndex <= 0)
         return 0;
     int models = 0;
     for (int i = 1; i < record->def->numPieces; ++i)
     {
-        if (ShowsModel(record, i) && ++models == hitModelIndex)
+        if (ShowsModel(record, i) && ++models == modelIndex)
             return i;
     }
     return -1;
+}
+
+int G_DestructibleFindHitPiece(const GameEntity *ent, int hitModelIndex)
+{
+    return Destructible_PieceOfModel(ent->destructible, hitModelIndex);
 }
 
 float G_DestructibleRadiusDamage(GameEntity *ent, const float *point, float fullDamage, float edgeDamage,

@@ -19,6 +19,9 @@ enum
 // The state 0..4 of the piece at that health, or -1 when it shows no model:
 // the body (piece 0) keeps its last defined state, other pieces vanish.
 int Destructible_GetPieceState(const DestructibleDef *def, int piece, int health);
+// The piece that a display object's model index shows: the body for 0, then
+// the pieces from 1 that show a model now; -1 past them.
+int Destructible_PieceOfModel(const Destructible *record, int modelIndex);
 
 // The health of the piece after the damage, with the states before and
 // after: a bullet never damages a piece in an explosive-only state (false)

@@ -85,6 +85,9 @@ const float (*LimitPose(const VT_Body *body, float T, VT_Transform scratch))[4]
     return scratch;
 }
 
+// A whole revolution in radians.
+constexpr float VT_REVOLUTION = 6.2831853f;
+
 // The angle from one direction to another about axis in the positive
 // sense, in [0, 2 pi) (all three in the world).
 float AngleOnward(const float *axis, const float *from, const float *to)
@@ -92,7 +95,7 @@ float AngleOnward(const float *axis, const float *from, const float *to)
     float c[3];
     VT_Cross3(from, to, c);
     float angle = atan2f(VT_Dot3(axis, c), VT_Dot3(from, to));
-    return angle < 0.0f ? angle + 6.2831853f : angle;
+    return angle < 0.0f ? angle + VT_REVOLUTION : angle;
 }
 
 // The half-width of the band at a limit where its row is built, 2.5 degrees
@@ -123,8 +126,8 @@ uint32_t SweptLimits(const float *axis, const float *ref, const float *lower, co
 {
     float range = AngleOnward(axis, lower, upper);
     float at = AngleOnward(axis, lower, ref);
-    if (at > range && 6.2831853f - at < at - range)
-        at -= 6.2831853f;   // past the lower limit
+    if (at > range && VT_REVOLUTION - at < at - range)
+        at -= VT_REVOLUTION;   // past the lower limit
     if (turn > 0.0f)
         return turn >= range - at - VT_LIMIT_BAND ? upperBit : 0u;
     return turn <= -at + VT_LIMIT_BAND ? lowerBit : 0u;
@@ -141,10 +144,14 @@ void HingeLimitState(VT_HingeConstraint *c, float T)
         return;
     }
     float ref[3], lower[3], upper[3], axis[3];
-    VT_RotateVector(ta, c->referenceA, ref);
-    VT_RotateVector(tb, c->lowerDirB, lower);
-    VT_RotateVector(tb, c->upperDirB, upper);
-    VT_RotateVector(tb, c->axisB, axis);
+    auto frame = [&](const float(*poseA)[4], const float(*poseB)[4])
+    {
+        VT_RotateVector(poseA, c->referenceA, ref);
+        VT_RotateVector(poseB, c->lowerDirB, lower);
+        VT_RotateVector(poseB, c->upperDirB, upper);
+        VT_RotateVector(poseB, c->axisB, axis);
+    };
+    frame(ta, tb);
     c->flags &= ~(VT_HINGE_AT_LOWER | VT_HINGE_AT_UPPER);
     if (c->flags & VT_HINGE_NEAREST_LIMIT)
     {
@@ -155,10 +162,7 @@ void HingeLimitState(VT_HingeConstraint *c, float T)
     float turn;
     if (TurnsPastHalfARevolution(A, B, axis, T, &turn))
     {
-        VT_RotateVector(A->transform, c->referenceA, ref);
-        VT_RotateVector(B->transform, c->lowerDirB, lower);
-        VT_RotateVector(B->transform, c->upperDirB, upper);
-        VT_RotateVector(B->transform, c->axisB, axis);
+        frame(A->transform, B->transform);
         c->flags |= SweptLimits(axis, ref, lower, upper, turn, VT_HINGE_AT_LOWER, VT_HINGE_AT_UPPER);
         return;
     }

@@ -577,17 +577,6 @@ __attribute__((always_inline)) inline void EndPatch(const PatchRun *run)
     }
 }
 
-void SolvePatch(VT_ContactPatch *patch, float *largest)
-{
-    PatchRun run;
-    BeginPatch(&run, patch);
-    float big = *largest;
-    for (int k = 0; k < patch->count; ++k)
-        SolvePatchPoint(&run, &patch->points[k], &big);
-    *largest = big;
-    EndPatch(&run);
-}
-
 // Patches that share no solver body, solved side by side: none reads what
 // another writes, so the result is the one of solving them one after the
 // other (the largest change is a maximum, the same in any order), but each
@@ -615,6 +604,11 @@ template <int G> void SolvePatchGroup(VT_ContactPatch *const *patches, float *la
     *largest = big;
     for (int g = 0; g < G; ++g)
         EndPatch(&runs[g]);
+}
+
+void SolvePatch(VT_ContactPatch *patch, float *largest)
+{
+    SolvePatchGroup<1>(&patch, largest);
 }
 
 // ---------------------------------------------------------------------------

@@ -110,7 +110,7 @@ void CleanCacheFolder(const char *folder, const FILETIME *cutOff, ShaderCacheFil
     FindClose(find);
 }
 
-void CleanUpCache(ShaderCacheFileVisitor visit = nullptr, void *context = nullptr)
+void CleanUpCache(ShaderCacheFileVisitor visit, void *context)
 {
     char folder[MAX_PATH];
     if (CacheFolder(1, folder, sizeof(folder)))
@@ -242,11 +242,9 @@ ID3DXBuffer *Material_ReadCachedShader(const uint8_t *file, int fileLength, cons
 ID3DXBuffer *Material_FindCachedShader(const char *entryPoint, const char *target, const char *text, int length,
                                        bool isPixelShader)
 {
-    if (!s_cacheCleanedUp)
-    {
-        s_cacheCleanedUp = true;
-        CleanUpCache();
-    }
+    // Once a run; the kept files' snapshot, taken at the first shader file
+    // read, normally does this in its own listing of the cache folder.
+    Material_CleanUpShaderCacheListing(nullptr, nullptr);
     char path[FS_MAX_OSPATH];
     if (!Material_ShaderCachePath(entryPoint, target, text, length, path))
         return nullptr;

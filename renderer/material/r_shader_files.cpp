@@ -211,7 +211,9 @@ void TakeSnapshot()
     if (!snapshot)
         return;
     // A record takes at least its head and two NULs.
-    int maxRecords = length / 26 < SHADER_SNAPSHOT_MAX_RECORDS ? length / 26 : SHADER_SNAPSHOT_MAX_RECORDS;
+    const int leastRecord = SHADER_SNAPSHOT_RECORD_HEAD_SIZE + 2;
+    int maxRecords =
+        length / leastRecord < SHADER_SNAPSHOT_MAX_RECORDS ? length / leastRecord : SHADER_SNAPSHOT_MAX_RECORDS;
     ShaderFileSnapshotRecord *records = (ShaderFileSnapshotRecord *)malloc((size_t)(maxRecords + 1) * sizeof(*records));
     bool *holds = (bool *)malloc((size_t)maxRecords + 1);
     int count = 0;

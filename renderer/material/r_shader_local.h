@@ -68,8 +68,12 @@ enum
     SHADER_FILES_MAX_BYTES = 64 << 20,   // all the bytes kept
     SHADER_SNAPSHOT_VERSION = 1,
     SHADER_SNAPSHOT_MAX_RECORDS = 2 * 16384,
+    SHADER_SNAPSHOT_HEADER_SIZE = 20,
+    SHADER_SNAPSHOT_RECORD_HEAD_SIZE = 24,
     // The bytes kept and each record's head, key and OS path.
-    SHADER_SNAPSHOT_MAX_BYTES = SHADER_FILES_MAX_BYTES + SHADER_SNAPSHOT_MAX_RECORDS * (24 + 2 * 256) + 20,
+    SHADER_SNAPSHOT_MAX_BYTES = SHADER_FILES_MAX_BYTES +
+                                SHADER_SNAPSHOT_MAX_RECORDS * (SHADER_SNAPSHOT_RECORD_HEAD_SIZE + 2 * 256) +
+                                SHADER_SNAPSHOT_HEADER_SIZE,
 };
 
 struct ShaderFileSnapshotRecord

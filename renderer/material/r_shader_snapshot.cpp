@@ -25,8 +25,8 @@ namespace
 const char SNAPSHOT_MAGIC[4] = {'V', 'S', 'F', 'S'};
 enum
 {
-    SNAPSHOT_HEADER_SIZE = 20,
-    SNAPSHOT_RECORD_HEAD_SIZE = 24,
+    SNAPSHOT_HEADER_SIZE = SHADER_SNAPSHOT_HEADER_SIZE,
+    SNAPSHOT_RECORD_HEAD_SIZE = SHADER_SNAPSHOT_RECORD_HEAD_SIZE,
     // Few folders hold shaders: the cache's and "shaders" and "shaders/lib"
     // of each search folder. Records of folders past these are not taken.
     SNAPSHOT_MAX_FOLDERS = 64,

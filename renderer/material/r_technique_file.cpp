@@ -364,18 +364,23 @@ MaterialTechnique *ParseTechnique(const char *name, const char *path, const char
     memcpy(technique->passArray, passes, sizeof(MaterialPass) * passCount);
     return technique;
 }
+
+// The technique's game path. A name too long for a game path is not a file
+// there (the file system would end the program on it).
+bool TechniquePath(const char *name, char (&path)[128])
+{
+    if (Com_sprintf(path, sizeof(path), "techniques/%s.tech", name) >= 0)
+        return true;
+    Com_PrintError(CON_CHANNEL_GFX, "Couldn't open technique '%s'\n", name);
+    return false;
+}
 }   // namespace
 
 MaterialTechnique *Material_LoadTechnique(const char *name, int renderer)
 {
-    // A name too long for a game path is not a file there (the file system
-    // would end the program on it).
     char path[128];
-    if (Com_sprintf(path, sizeof(path), "techniques/%s.tech", name) < 0)
-    {
-        Com_PrintError(CON_CHANNEL_GFX, "Couldn't open technique '%s'\n", name);
+    if (!TechniquePath(name, path))
         return nullptr;
-    }
     void *buffer = nullptr;
     if (FS_ReadFile(path, &buffer) < 0 || !buffer)
     {
@@ -390,10 +395,7 @@ MaterialTechnique *Material_LoadTechnique(const char *name, int renderer)
 MaterialTechnique *Material_ParseTechniqueText(const char *name, const char *text, int renderer)
 {
     char path[128];
-    if (Com_sprintf(path, sizeof(path), "techniques/%s.tech", name) < 0)
-    {
-        Com_PrintError(CON_CHANNEL_GFX, "Couldn't open technique '%s'\n", name);
+    if (!TechniquePath(name, path))
         return nullptr;
-    }
     return ParseTechnique(name, path, text, renderer);
 }
