@@ -322,6 +322,81 @@ void BM_PlainFullScreenTexturedQuad(benchmark::State &state)
 }
 BENCHMARK(BM_PlainFullScreenTexturedQuad)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// What one texture read costs by its kind, on this device: a plain quad
+// reading one image through one sampler state against the peer's own quad
+// (the resolved scene, the code sampler's point filter and wrap), in turns
+// in one process so that the machine's load moves both alike. "ratio" is
+// the kind's quad over the peer's; a kind at 1.0 costs what the peer's read
+// does. The sampler byte is the material texture's: filter 1 point, 2
+// linear; 0x60 clamps u and v.
+struct ReadKind
+{
+    const char *name;
+    GfxRenderTargetId target;   // R_RENDERTARGET_NONE: the built-in 1 x 1 grey
+    uint8_t samplerByte;
+};
+const ReadKind kReadKinds[] = {
+    {"scene point wrap (the peer's own)", R_RENDERTARGET_RESOLVED_SCENE, 0x01},
+    {"scene point clamp", R_RENDERTARGET_RESOLVED_SCENE, 0x61},
+    {"scene linear clamp", R_RENDERTARGET_RESOLVED_SCENE, 0x62},
+    {"scene linear wrap", R_RENDERTARGET_RESOLVED_SCENE, 0x02},
+    {"1x1 point clamp", R_RENDERTARGET_NONE, 0x61},
+    {"1x1 linear clamp", R_RENDERTARGET_NONE, 0x62},
+    {"float z point wrap", R_RENDERTARGET_FLOAT_Z, 0x01},
+    {"post effect 0 point wrap", R_RENDERTARGET_POST_EFFECT_0, 0x01},
+};
+
+void QuadOfKind(GfxViewInfo *view, const ReadKind &kind)
+{
+    BeginView(view);
+    const GfxImage *image =
+        kind.target == R_RENDERTARGET_NONE ? r_builtInImages.gray : gfxRenderTargets[kind.target].image;
+    gfxCmdBufSourceState.input.codeImageSamplerStates[TEXTURE_SRC_CODE_FEEDBACK] = kind.samplerByte;
+    R_SetCodeImageTexture(&gfxCmdBufSourceState, TEXTURE_SRC_CODE_FEEDBACK, image);
+    RB_DrawFullTargetQuadUnit(R_CodeMaterial("feedbackreplace"));
+    gfxCmdBufSourceState.input.codeImageSamplerStates[TEXTURE_SRC_CODE_FEEDBACK] = 0;
+}
+
+void BM_ReadKind(benchmark::State &state)
+{
+    if (!StartEngine())
+    {
+        state.SkipWithError("no device or no code materials");
+        return;
+    }
+    const ReadKind &kind = kReadKinds[state.range(0)];
+    std::unique_ptr<GfxViewInfo> view = PlainView();
+    std::vector<double> kindTimes, peerTimes;
+    bool kindFirst = true;
+    for (auto _ : state)
+    {
+        double kindTime = 0.0, peerTime = 0.0;
+        for (int side = 0; side < 2; ++side)
+        {
+            const double t0 = Seconds();
+            if ((side == 0) == kindFirst)
+                QuadOfKind(view.get(), kind);
+            else
+                PlainQuads(view.get(), 1);
+            WaitForDevice();
+            ((side == 0) == kindFirst ? kindTime : peerTime) = Seconds() - t0;
+        }
+        kindFirst = !kindFirst;
+        state.SetIterationTime(kindTime);
+        kindTimes.push_back(kindTime);
+        peerTimes.push_back(peerTime);
+    }
+    const double kindUs = Median(kindTimes) * 1e6, peerUs = Median(peerTimes) * 1e6;
+    state.counters["kind_us"] = kindUs;
+    state.counters["peer_us"] = peerUs;
+    state.counters["ratio"] = peerUs > 0.0 ? kindUs / peerUs : 0.0;
+    state.SetLabel(kind.name);
+}
+BENCHMARK(BM_ReadKind)
+    ->DenseRange(0, (int)(sizeof(kReadKinds) / sizeof(kReadKinds[0])) - 1)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime();
+
 typedef void (*AskEffect)(GfxViewEffects &fx);
 
 void RunEffect(benchmark::State &state, const char *name, AskEffect ask, const char *dvar, const char *value)
