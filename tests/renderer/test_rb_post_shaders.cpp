@@ -634,6 +634,78 @@ TEST_F(PostShaderTest, OverlaysGradeAndFadeWithTheirFilmSetsAndWaterSheetingGrad
     }
 }
 
+// The overlays' and the water's own images are read with point sampling,
+// which reads the same as a linear read only where each image is 1 x 1: every
+// point-sampled image of those materials is, and the flame overlay and the
+// water sheeting draw the same pixels with their textures' bytes turned back
+// to linear (0x62), over a picture whose distortion shift shows.
+TEST_F(PostShaderTest, OverlayAndWaterImagesReadTheSameWithPointSamplingAsWithLinear)
+{
+    const char *const names[] = {"flamethrowerfx_color_distort_overlay_bloom", "zombie_electric_shock_overlay",
+                                 "zombie_transporter_overlay", "watersheeting_color_distort_blur", "water_droplet"};
+    for (const char *name : names)
+    {
+        SCOPED_TRACE(name);
+        Material *material = R_CodeMaterial(name);
+        ASSERT_NE(nullptr, material);
+        for (int i = 0; i < material->textureCount; ++i)
+        {
+            const MaterialTextureDef &texture = material->textureTable[i];
+            const GfxImage *image = texture.u.image;
+            ASSERT_NE(nullptr, image);
+            if ((texture.samplerState & SAMPLER_BYTE_FILTER_MASK) > 1)
+                continue;
+            EXPECT_TRUE(image->width == 1 && image->height == 1 && image->depth == 1)
+                << "point-sampled image " << (image->name ? image->name : "") << " is " << image->width << " x "
+                << image->height;
+        }
+    }
+
+    const GfxFilmSet warm = {{1, 0.5f, 0.25f}, {1, 0.5f, 0.25f}, 0.0f, 1.0f, 0.0f, 0, 0, {}};
+    for (bool water : {false, true})
+    {
+        SCOPED_TRACE(water ? "water" : "flame");
+        Material *material = R_CodeMaterial(water ? names[3] : names[0]);
+        ASSERT_NE(nullptr, material);
+        auto draw = [&]
+        {
+            std::unique_ptr<GfxViewInfo> view = PlainView();
+            if (water)
+                view->effects.water = GfxWaterSheeting{25.0f, 4.44f, 0.0f, 0.0f, 0, 500, 2000, 1, {}};
+            else
+            {
+                GfxOverlayEffect &overlay = view->effects.flame;
+                overlay = GfxOverlayEffect{};
+                overlay.active = 1;
+                overlay.film = warm;
+                overlay.distortion0 = 25.0f;
+                overlay.fadeStart = 0;
+                overlay.currentTime = 125;
+                overlay.fadeDuration = 500;
+            }
+            return Run(view.get(), ColumnStep(400, Rgb{0, 255, 0}, Rgb{255, 255, 255}));
+        };
+        const std::vector<Rgb> shipped = draw();
+        std::vector<uint8_t> bytes;
+        for (int i = 0; i < material->textureCount; ++i)
+        {
+            bytes.push_back(material->textureTable[i].samplerState);
+            material->textureTable[i].samplerState = 0x62;
+        }
+        const std::vector<Rgb> linear = draw();
+        for (int i = 0; i < material->textureCount; ++i)
+            material->textureTable[i].samplerState = bytes[(size_t)i];
+        ASSERT_EQ(shipped.size(), (size_t)kWidth * kHeight);
+        ASSERT_EQ(linear.size(), shipped.size());
+        size_t differ = 0;
+        for (size_t i = 0; i < shipped.size(); ++i)
+            differ += shipped[i].r != linear[i].r || shipped[i].g != linear[i].g || shipped[i].b != linear[i].b;
+        EXPECT_EQ(0u, differ) << "pixels that differ";
+        // The shift shows: the step moved left of column 400.
+        EXPECT_TRUE(Near(At(shipped, 390, 240), At(shipped, 500, 240), 0));
+    }
+}
+
 // Motion blur: the filter material the magnitude picks reads as many times
 // along the motion, centred on the pixel, and the frame-based blur mixes the
 // saved last frame in by its weight. The columns left of 320 are green, the
