@@ -1109,10 +1109,13 @@ namespace
 // impulse is the list order's own.
 constexpr int kGroupSize = 4;
 
+struct LaneGroup;
+
 struct PatchStep
 {
     VT_ContactPatch *patches[kGroupSize];
     int count;
+    LaneGroup *lanes;   // the group's points lane by lane, or null (solved from the points)
 };
 
 struct PatchSchedule
@@ -1129,6 +1132,8 @@ inline bool ShareABody(const VT_ContactPatch *a, const VT_ContactPatch *b)
 {
     return a->body1 == b->body1 || a->body1 == b->body2 || (a->body2 && (a->body2 == b->body1 || a->body2 == b->body2));
 }
+
+bool g_patchLanes = true;
 
 // Carved from the context's arena after the rows; without room the sweeps
 // take the list as it stands (the same impulses, one patch at a time).
@@ -1186,6 +1191,264 @@ bool SchedulePatches(VT_SolverContext *context, PatchSchedule *out)
     return true;
 }
 
+// ---------------------------------------------------------------------------
+// Groups solved lane by lane
+//
+// A group's patches share no body, so the points of up to four of them are
+// solved by one sequence of vector instructions, a patch a lane: the lanes
+// hold its k-th point, its bodies' corrections and its own numbers. Each
+// lane makes exactly the operations SolvePatchPoint makes for its point, in
+// the same order and at the same precision; a lane whose patch has fewer
+// points keeps its corrections through a mask, and an external body 2 has
+// its terms chosen out, not subtracted as zeros (which would turn a -0 into
+// +0). So every impulse and correction is the one-patch-at-a-time solve's
+// to the bit. The points are copied into lanes once a pass pair (the
+// targets again when the position biases join them), the bodies' velocities
+// gathered and scattered once a group and sweep.
+
+struct LaneRow
+{
+    Lanes r1[3], r2[3], t[3], i1n[3], i2n[3], i1t[3], i2t[3];
+    Lanes lambdaN, lambdaT, targetN, targetT, invKn, invKt, Knt, Kn, Kt;
+    LaneOrder active;   // all bits set in the lanes whose patch has this point
+};
+
+struct LaneGroup
+{
+    VT_SolverBody *b1[kGroupSize];
+    VT_SolverBody *b2[kGroupSize];   // null: an external body 2, or no patch in the lane
+    Lanes n[3], mu, m1, m2;
+    LaneOrder two;   // lanes whose body 2 has a solver body
+    bool anyTwo;
+    int rowCount;
+    LaneRow *rows;
+};
+
+const float kNoBody[4] = {};
+
+// a, b, c, d the rows of a 4 x 4 block; out their columns.
+inline void Transpose(Lanes a, Lanes b, Lanes c, Lanes d, Lanes *out)
+{
+    const LaneOrder low = {0, 4, 1, 5}, high = {2, 6, 3, 7}, first = {0, 1, 4, 5}, second = {2, 3, 6, 7};
+    Lanes ab0 = __builtin_shuffle(a, b, low), cd0 = __builtin_shuffle(c, d, low);
+    Lanes ab1 = __builtin_shuffle(a, b, high), cd1 = __builtin_shuffle(c, d, high);
+    out[0] = __builtin_shuffle(ab0, cd0, first);
+    out[1] = __builtin_shuffle(ab0, cd0, second);
+    out[2] = __builtin_shuffle(ab1, cd1, first);
+    out[3] = __builtin_shuffle(ab1, cd1, second);
+}
+
+// One vector of each lane's body (dv or dw, at the offset given) as x, y, z
+// and the fourth floats, which go back as they came.
+inline void GatherLanes(VT_SolverBody *const *bodies, size_t offset, Lanes *xyzw)
+{
+    Lanes rows[kGroupSize];
+    for (int g = 0; g < kGroupSize; ++g)
+        rows[g] = Load3(bodies[g] ? (const float *)((const char *)bodies[g] + offset) : kNoBody);
+    Transpose(rows[0], rows[1], rows[2], rows[3], xyzw);
+}
+
+inline void ScatterLanes(VT_SolverBody *const *bodies, size_t offset, const Lanes *xyzw)
+{
+    Lanes rows[kGroupSize];
+    Transpose(xyzw[0], xyzw[1], xyzw[2], xyzw[3], rows);
+    for (int g = 0; g < kGroupSize; ++g)
+    {
+        if (bodies[g])
+            memcpy((char *)bodies[g] + offset, &rows[g], sizeof(Lanes));
+    }
+}
+
+inline Lanes CrossX(const Lanes *a, const Lanes *b, int i)
+{
+    const int j = (i + 1) % 3, k = (i + 2) % 3;
+    return a[j] * b[k] - a[k] * b[j];
+}
+
+inline Lanes DotLanes(const Lanes *a, const Lanes *b)
+{
+    return (a[0] * b[0] + a[1] * b[1]) + a[2] * b[2];
+}
+
+// SolvePatchPoint on four lanes: v1 and v2 hold dv x, y, z, -, dw x, y, z, -
+// of each lane's body 1 and body 2.
+template <bool Two>
+__attribute__((always_inline)) inline void SolveLaneRow(const LaneGroup &group, LaneRow &row, Lanes *v1, Lanes *v2,
+                                                        Lanes *big)
+{
+    const Lanes *n = group.n;
+    Lanes p1[3];
+    for (int i = 0; i < 3; ++i)
+        p1[i] = v1[i] + CrossX(v1 + 4, row.r1, i);
+    Lanes jn = DotLanes(n, p1), jt = DotLanes(row.t, p1);
+    if (Two)
+    {
+        Lanes p2[3];
+        for (int i = 0; i < 3; ++i)
+            p2[i] = v2[i] + CrossX(v2 + 4, row.r2, i);
+        jn = group.two ? jn - DotLanes(n, p2) : jn;
+        jt = group.two ? jt - DotLanes(row.t, p2) : jt;
+    }
+    const Lanes zero = {};
+    Lanes ln = row.lambdaN - (jn - row.targetN) * row.invKn;
+    ln = zero < ln ? zero : ln;
+    Lanes lt = row.lambdaT - ((ln - row.lambdaN) * row.Knt + jt - row.targetT) * row.invKt;
+    const Lanes limit = -ln * group.mu, lower = -limit;
+    const Lanes inner = limit < lt ? limit : lt;
+    lt = lt < lower ? lower : inner;
+    const Lanes dn = ln - row.lambdaN, dt = lt - row.lambdaT;
+    row.lambdaN = ln;
+    row.lambdaT = lt;
+    const LaneOrder active = row.active;
+    for (int i = 0; i < 3; ++i)
+    {
+        const Lanes push = dn * n[i] + dt * row.t[i];
+        v1[i] = active ? v1[i] + group.m1 * push : v1[i];
+        v1[4 + i] = active ? v1[4 + i] + (dn * row.i1n[i] + dt * row.i1t[i]) : v1[4 + i];
+        if (Two)
+        {
+            v2[i] = active ? v2[i] - group.m2 * push : v2[i];
+            v2[4 + i] = active ? v2[4 + i] - (dn * row.i2n[i] + dt * row.i2t[i]) : v2[4 + i];
+        }
+    }
+    // A lane without this point changed nothing: its Kn and Kt are 0.
+    const Lanes en = row.Kn * dn, et = row.Kt * dt;
+    const Lanes en2 = en * en, et2 = et * et;
+    *big = en2 > *big ? en2 : *big;
+    *big = et2 > *big ? et2 : *big;
+}
+
+template <bool Two> void SolveLaneGroupRows(LaneGroup *group, float *largest)
+{
+    Lanes v1[8], v2[8];
+    GatherLanes(group->b1, offsetof(VT_SolverBody, dv), v1);
+    GatherLanes(group->b1, offsetof(VT_SolverBody, dw), v1 + 4);
+    if (Two)
+    {
+        GatherLanes(group->b2, offsetof(VT_SolverBody, dv), v2);
+        GatherLanes(group->b2, offsetof(VT_SolverBody, dw), v2 + 4);
+    }
+    Lanes big = Splat(*largest);
+    for (int k = 0; k < group->rowCount; ++k)
+        SolveLaneRow<Two>(*group, group->rows[k], v1, v2, &big);
+    for (int g = 0; g < kGroupSize; ++g)
+    {
+        if (big[g] > *largest)
+            *largest = big[g];
+    }
+    ScatterLanes(group->b1, offsetof(VT_SolverBody, dv), v1);
+    ScatterLanes(group->b1, offsetof(VT_SolverBody, dw), v1 + 4);
+    if (Two)
+    {
+        ScatterLanes(group->b2, offsetof(VT_SolverBody, dv), v2);
+        ScatterLanes(group->b2, offsetof(VT_SolverBody, dw), v2 + 4);
+    }
+}
+
+void SolveLaneGroup(LaneGroup *group, float *largest)
+{
+    if (group->anyTwo)
+        SolveLaneGroupRows<true>(group, largest);
+    else
+        SolveLaneGroupRows<false>(group, largest);
+}
+
+inline void PutLanes(Lanes *out, int g, const float *v)
+{
+    for (int i = 0; i < 3; ++i)
+        out[i][g] = v[i];
+}
+
+// The lanes of the schedule's groups of two patches or more, carved from
+// the context's arena; a group without room stays with its points.
+void PackLanes(VT_SolverContext *context, PatchSchedule *schedule)
+{
+    for (int s = 0; s < schedule->count; ++s)
+    {
+        PatchStep &step = schedule->steps[s];
+        step.lanes = nullptr;
+        if (step.count < 2 || !g_patchLanes)
+            continue;
+        int rowCount = 0;
+        for (int g = 0; g < step.count; ++g)
+            rowCount = step.patches[g]->count > rowCount ? step.patches[g]->count : rowCount;
+        char *mark = context->arenaCursor;
+        LaneGroup *group = (LaneGroup *)VT_ContextAlloc(context, sizeof(LaneGroup));
+        LaneRow *rows = group ? (LaneRow *)VT_ContextAlloc(context, (uint32_t)rowCount * sizeof(LaneRow)) : nullptr;
+        if (!rows)
+        {
+            context->arenaCursor = mark;
+            continue;
+        }
+        // Everything starts zero: an empty lane solves nothing into nothing.
+        group->rows = rows;
+        group->rowCount = rowCount;
+        for (int g = 0; g < step.count; ++g)
+        {
+            const VT_ContactPatch *patch = step.patches[g];
+            group->b1[g] = patch->body1;
+            group->b2[g] = patch->body2;
+            group->two[g] = patch->body2 ? -1 : 0;
+            group->anyTwo = group->anyTwo || patch->body2;
+            PutLanes(group->n, g, patch->n);
+            group->mu[g] = patch->mu;
+            group->m1[g] = patch->body1->invMass;
+            group->m2[g] = patch->body2 ? patch->body2->invMass : 0.0f;
+            for (int k = 0; k < patch->count; ++k)
+            {
+                const VT_PatchPoint *p = &patch->points[k];
+                LaneRow &row = rows[k];
+                PutLanes(row.r1, g, p->r1);
+                PutLanes(row.t, g, p->t);
+                PutLanes(row.i1n, g, p->i1n);
+                PutLanes(row.i1t, g, p->i1t);
+                if (patch->body2)
+                {
+                    PutLanes(row.r2, g, p->r2);
+                    PutLanes(row.i2n, g, p->i2n);
+                    PutLanes(row.i2t, g, p->i2t);
+                }
+                row.lambdaN[g] = p->lambdaN;
+                row.lambdaT[g] = p->lambdaT;
+                row.targetN[g] = p->targetN;
+                row.targetT[g] = p->targetT;
+                row.invKn[g] = p->invKn;
+                row.invKt[g] = p->invKt;
+                row.Knt[g] = p->Knt;
+                row.Kn[g] = p->Kn;
+                row.Kt[g] = p->Kt;
+                row.active[g] = -1;
+            }
+        }
+        step.lanes = group;
+    }
+}
+
+// The impulses back to the points, for the slots; with refresh, the points'
+// normal targets into the lanes (the position biases have joined them).
+void UnpackLanes(const PatchSchedule *schedule, bool refreshTargets)
+{
+    for (int s = 0; s < schedule->count; ++s)
+    {
+        const PatchStep &step = schedule->steps[s];
+        if (!step.lanes)
+            continue;
+        for (int g = 0; g < step.count; ++g)
+        {
+            VT_ContactPatch *patch = step.patches[g];
+            for (int k = 0; k < patch->count; ++k)
+            {
+                VT_PatchPoint *p = &patch->points[k];
+                LaneRow &row = step.lanes->rows[k];
+                p->lambdaN = row.lambdaN[g];
+                p->lambdaT = row.lambdaT[g];
+                if (refreshTargets)
+                    row.targetN[g] = p->targetN;
+            }
+        }
+    }
+}
+
 int IterateRows(VT_SolverContext *context, int sweeps, float threshold, const PatchSchedule *schedule)
 {
     float largest = 2.0f * threshold;
@@ -1219,6 +1482,11 @@ int IterateRows(VT_SolverContext *context, int sweeps, float threshold, const Pa
             for (int i = 0; i < schedule->count; ++i)
             {
                 const PatchStep &step = schedule->steps[i];
+                if (step.lanes)
+                {
+                    SolveLaneGroup(step.lanes, &largest);
+                    continue;
+                }
                 switch (step.count)
                 {
                 case 4:
@@ -1249,6 +1517,11 @@ int IterateRows(VT_SolverContext *context, int sweeps, float threshold, const Pa
 }
 } // namespace
 
+void VT_SetPatchLanes(bool on)
+{
+    g_patchLanes = on;
+}
+
 int VT_IterateRows(VT_SolverContext *context, int sweeps, float threshold)
 {
     return IterateRows(context, sweeps, threshold, nullptr);
@@ -1258,7 +1531,12 @@ int VT_IterateRowsSideBySide(VT_SolverContext *context, int sweeps, float thresh
 {
     char *cursor = context->arenaCursor;
     PatchSchedule schedule;
-    int count = IterateRows(context, sweeps, threshold, SchedulePatches(context, &schedule) ? &schedule : nullptr);
+    bool grouped = SchedulePatches(context, &schedule);
+    if (grouped)
+        PackLanes(context, &schedule);
+    int count = IterateRows(context, sweeps, threshold, grouped ? &schedule : nullptr);
+    if (grouped)
+        UnpackLanes(&schedule, false);
     context->arenaCursor = cursor;
     return count;
 }
@@ -1441,15 +1719,23 @@ void VT_SolveRows(VT_SolverContext *context)
     // 3. Pass 1.
     PatchSchedule schedule;
     const PatchSchedule *order = SchedulePatches(context, &schedule) ? &schedule : nullptr;
+    if (order)
+        PackLanes(context, &schedule);
     IterateRows(context, context->firstSweepBudget, context->firstThreshold, order);
+    if (order)
+        UnpackLanes(order, false);
 
     // 4. The slots take pass 1's impulses (all but those of contact faces,
     // below), then the position biases join the targets.
     VT_StoreRowImpulses(context, false);
     VT_AddPositionBiases(context);
+    if (order)
+        UnpackLanes(order, true);
 
     // 5. Pass 2.
     IterateRows(context, context->secondSweepBudget, context->secondThreshold, order);
+    if (order)
+        UnpackLanes(order, false);
 
     // 6. A face resting on a face (three points or more) keeps a little
     // overlap that pass 2 pushes out every sub-step, and that push is part
