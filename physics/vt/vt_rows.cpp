@@ -1211,6 +1211,7 @@ struct LaneRow
     Lanes r1[3], r2[3], t[3], i1n[3], i2n[3], i1t[3], i2t[3];
     Lanes lambdaN, lambdaT, targetN, targetT, invKn, invKt, Knt, Kn, Kt;
     LaneOrder active;   // all bits set in the lanes whose patch has this point
+    LaneOrder keep;     // -0 in the lanes of a patch without it: x + -0 is x, zeros' signs too
 };
 
 struct LaneGroup
@@ -1221,6 +1222,7 @@ struct LaneGroup
     LaneOrder two;   // lanes whose body 2 has a solver body
     bool anyTwo;
     int rowCount;
+    int fullRows;   // rows every patch of the group has a point in
     LaneRow *rows;
 };
 
@@ -1242,74 +1244,115 @@ inline void Transpose(Lanes a, Lanes b, Lanes c, Lanes d, Lanes *out)
 // and the fourth floats, which go back as they came.
 inline void GatherLanes(VT_SolverBody *const *bodies, size_t offset, Lanes *xyzw)
 {
-    Lanes rows[kGroupSize];
-    for (int g = 0; g < kGroupSize; ++g)
-        rows[g] = Load3(bodies[g] ? (const float *)((const char *)bodies[g] + offset) : kNoBody);
-    Transpose(rows[0], rows[1], rows[2], rows[3], xyzw);
+    auto row = [&](int g) { return Load3(bodies[g] ? (const float *)((const char *)bodies[g] + offset) : kNoBody); };
+    Transpose(row(0), row(1), row(2), row(3), xyzw);
 }
 
 inline void ScatterLanes(VT_SolverBody *const *bodies, size_t offset, const Lanes *xyzw)
 {
     Lanes rows[kGroupSize];
     Transpose(xyzw[0], xyzw[1], xyzw[2], xyzw[3], rows);
-    for (int g = 0; g < kGroupSize; ++g)
-    {
+    auto put = [&](int g) {
         if (bodies[g])
             memcpy((char *)bodies[g] + offset, &rows[g], sizeof(Lanes));
-    }
+    };
+    put(0), put(1), put(2), put(3);
 }
 
-inline Lanes CrossX(const Lanes *a, const Lanes *b, int i)
+// A body's correction in lanes: dv and dw by component, and the fourth
+// floats of both, which go back as they came.
+struct LaneBody
 {
-    const int j = (i + 1) % 3, k = (i + 2) % 3;
-    return a[j] * b[k] - a[k] * b[j];
-}
+    Lanes vx, vy, vz, wx, wy, wz, v4, w4;
+};
 
-inline Lanes DotLanes(const Lanes *a, const Lanes *b)
+inline void GatherBody(VT_SolverBody *const *bodies, LaneBody *out)
 {
-    return (a[0] * b[0] + a[1] * b[1]) + a[2] * b[2];
+    Lanes c[4];
+    GatherLanes(bodies, offsetof(VT_SolverBody, dv), c);
+    out->vx = c[0], out->vy = c[1], out->vz = c[2], out->v4 = c[3];
+    GatherLanes(bodies, offsetof(VT_SolverBody, dw), c);
+    out->wx = c[0], out->wy = c[1], out->wz = c[2], out->w4 = c[3];
 }
 
-// SolvePatchPoint on four lanes: v1 and v2 hold dv x, y, z, -, dw x, y, z, -
-// of each lane's body 1 and body 2.
-template <bool Two>
-__attribute__((always_inline)) inline void SolveLaneRow(const LaneGroup &group, LaneRow &row, Lanes *v1, Lanes *v2,
-                                                        Lanes *big)
+inline void ScatterBody(VT_SolverBody *const *bodies, const LaneBody &in)
+{
+    const Lanes v[4] = {in.vx, in.vy, in.vz, in.v4}, w[4] = {in.wx, in.wy, in.wz, in.w4};
+    ScatterLanes(bodies, offsetof(VT_SolverBody, dv), v);
+    ScatterLanes(bodies, offsetof(VT_SolverBody, dw), w);
+}
+
+// The point's velocity from a body's correction, v + w x r, as Cross makes
+// it, and its dot products with n and t summed (x + y) + z.
+__attribute__((always_inline)) inline void LaneDots(const LaneBody &b, const Lanes *r, const Lanes *n,
+                                                    const Lanes *t, Lanes *jn, Lanes *jt)
+{
+    const Lanes px = b.vx + (b.wy * r[2] - b.wz * r[1]);
+    const Lanes py = b.vy + (b.wz * r[0] - b.wx * r[2]);
+    const Lanes pz = b.vz + (b.wx * r[1] - b.wy * r[0]);
+    *jn = (n[0] * px + n[1] * py) + n[2] * pz;
+    *jt = (t[0] * px + t[1] * py) + t[2] * pz;
+}
+
+inline Lanes Masked(Lanes value, LaneOrder mask)
+{
+    return (Lanes)((LaneOrder)value & mask);
+}
+
+// What a lane adds to a correction: the value, or -0 in a lane without the
+// point, and what it takes away: the value, or +0.
+inline Lanes Added(Lanes value, const LaneRow &row)
+{
+    return (Lanes)(((LaneOrder)value & row.active) | row.keep);
+}
+
+// SolvePatchPoint on four lanes. Partial: some lanes' patches lack the
+// point (lanes without a patch have no bodies to write).
+template <bool Two, bool Partial>
+__attribute__((always_inline)) inline void SolveLaneRow(const LaneGroup &group, LaneRow &row, LaneBody &b1,
+                                                        LaneBody &b2, Lanes *big)
 {
     const Lanes *n = group.n;
-    Lanes p1[3];
-    for (int i = 0; i < 3; ++i)
-        p1[i] = v1[i] + CrossX(v1 + 4, row.r1, i);
-    Lanes jn = DotLanes(n, p1), jt = DotLanes(row.t, p1);
+    Lanes jn, jt;
+    LaneDots(b1, row.r1, n, row.t, &jn, &jt);
     if (Two)
     {
-        Lanes p2[3];
-        for (int i = 0; i < 3; ++i)
-            p2[i] = v2[i] + CrossX(v2 + 4, row.r2, i);
-        jn = group.two ? jn - DotLanes(n, p2) : jn;
-        jt = group.two ? jt - DotLanes(row.t, p2) : jt;
+        Lanes jn2, jt2;
+        LaneDots(b2, row.r2, n, row.t, &jn2, &jt2);
+        // An external body's lane takes away +0, which leaves it as it is.
+        jn = jn - Masked(jn2, group.two);
+        jt = jt - Masked(jt2, group.two);
     }
     const Lanes zero = {};
-    Lanes ln = row.lambdaN - (jn - row.targetN) * row.invKn;
+    const Lanes lambdaN = row.lambdaN, lambdaT = row.lambdaT;
+    Lanes ln = lambdaN - (jn - row.targetN) * row.invKn;
     ln = zero < ln ? zero : ln;
-    Lanes lt = row.lambdaT - ((ln - row.lambdaN) * row.Knt + jt - row.targetT) * row.invKt;
+    Lanes lt = lambdaT - ((ln - lambdaN) * row.Knt + jt - row.targetT) * row.invKt;
     const Lanes limit = -ln * group.mu, lower = -limit;
     const Lanes inner = limit < lt ? limit : lt;
     lt = lt < lower ? lower : inner;
-    const Lanes dn = ln - row.lambdaN, dt = lt - row.lambdaT;
+    const Lanes dn = ln - lambdaN, dt = lt - lambdaT;
     row.lambdaN = ln;
     row.lambdaT = lt;
-    const LaneOrder active = row.active;
-    for (int i = 0; i < 3; ++i)
+    const Lanes pushX = dn * n[0] + dt * row.t[0];
+    const Lanes pushY = dn * n[1] + dt * row.t[1];
+    const Lanes pushZ = dn * n[2] + dt * row.t[2];
+    auto add = [&row](Lanes value) { return Partial ? Added(value, row) : value; };
+    auto take = [&row](Lanes value) { return Partial ? Masked(value, row.active) : value; };
+    b1.vx = b1.vx + add(group.m1 * pushX);
+    b1.vy = b1.vy + add(group.m1 * pushY);
+    b1.vz = b1.vz + add(group.m1 * pushZ);
+    b1.wx = b1.wx + add(dn * row.i1n[0] + dt * row.i1t[0]);
+    b1.wy = b1.wy + add(dn * row.i1n[1] + dt * row.i1t[1]);
+    b1.wz = b1.wz + add(dn * row.i1n[2] + dt * row.i1t[2]);
+    if (Two)
     {
-        const Lanes push = dn * n[i] + dt * row.t[i];
-        v1[i] = active ? v1[i] + group.m1 * push : v1[i];
-        v1[4 + i] = active ? v1[4 + i] + (dn * row.i1n[i] + dt * row.i1t[i]) : v1[4 + i];
-        if (Two)
-        {
-            v2[i] = active ? v2[i] - group.m2 * push : v2[i];
-            v2[4 + i] = active ? v2[4 + i] - (dn * row.i2n[i] + dt * row.i2t[i]) : v2[4 + i];
-        }
+        b2.vx = b2.vx - take(group.m2 * pushX);
+        b2.vy = b2.vy - take(group.m2 * pushY);
+        b2.vz = b2.vz - take(group.m2 * pushZ);
+        b2.wx = b2.wx - take(dn * row.i2n[0] + dt * row.i2t[0]);
+        b2.wy = b2.wy - take(dn * row.i2n[1] + dt * row.i2t[1]);
+        b2.wz = b2.wz - take(dn * row.i2n[2] + dt * row.i2t[2]);
     }
     // A lane without this point changed nothing: its Kn and Kt are 0.
     const Lanes en = row.Kn * dn, et = row.Kt * dt;
@@ -1320,29 +1363,24 @@ __attribute__((always_inline)) inline void SolveLaneRow(const LaneGroup &group, 
 
 template <bool Two> void SolveLaneGroupRows(LaneGroup *group, float *largest)
 {
-    Lanes v1[8], v2[8];
-    GatherLanes(group->b1, offsetof(VT_SolverBody, dv), v1);
-    GatherLanes(group->b1, offsetof(VT_SolverBody, dw), v1 + 4);
+    LaneBody b1, b2;
+    GatherBody(group->b1, &b1);
     if (Two)
-    {
-        GatherLanes(group->b2, offsetof(VT_SolverBody, dv), v2);
-        GatherLanes(group->b2, offsetof(VT_SolverBody, dw), v2 + 4);
-    }
+        GatherBody(group->b2, &b2);
     Lanes big = Splat(*largest);
-    for (int k = 0; k < group->rowCount; ++k)
-        SolveLaneRow<Two>(*group, group->rows[k], v1, v2, &big);
+    int k = 0;
+    for (; k < group->fullRows; ++k)
+        SolveLaneRow<Two, false>(*group, group->rows[k], b1, b2, &big);
+    for (; k < group->rowCount; ++k)
+        SolveLaneRow<Two, true>(*group, group->rows[k], b1, b2, &big);
     for (int g = 0; g < kGroupSize; ++g)
     {
         if (big[g] > *largest)
             *largest = big[g];
     }
-    ScatterLanes(group->b1, offsetof(VT_SolverBody, dv), v1);
-    ScatterLanes(group->b1, offsetof(VT_SolverBody, dw), v1 + 4);
+    ScatterBody(group->b1, b1);
     if (Two)
-    {
-        ScatterLanes(group->b2, offsetof(VT_SolverBody, dv), v2);
-        ScatterLanes(group->b2, offsetof(VT_SolverBody, dw), v2 + 4);
-    }
+        ScatterBody(group->b2, b2);
 }
 
 void SolveLaneGroup(LaneGroup *group, float *largest)
@@ -1369,9 +1407,12 @@ void PackLanes(VT_SolverContext *context, PatchSchedule *schedule)
         step.lanes = nullptr;
         if (step.count < 2 || !g_patchLanes)
             continue;
-        int rowCount = 0;
+        int rowCount = 0, fullRows = VT_MAX_MANIFOLD_POINTS;
         for (int g = 0; g < step.count; ++g)
+        {
             rowCount = step.patches[g]->count > rowCount ? step.patches[g]->count : rowCount;
+            fullRows = step.patches[g]->count < fullRows ? step.patches[g]->count : fullRows;
+        }
         char *mark = context->arenaCursor;
         LaneGroup *group = (LaneGroup *)VT_ContextAlloc(context, sizeof(LaneGroup));
         LaneRow *rows = group ? (LaneRow *)VT_ContextAlloc(context, (uint32_t)rowCount * sizeof(LaneRow)) : nullptr;
@@ -1383,6 +1424,9 @@ void PackLanes(VT_SolverContext *context, PatchSchedule *schedule)
         // Everything starts zero: an empty lane solves nothing into nothing.
         group->rows = rows;
         group->rowCount = rowCount;
+        group->fullRows = fullRows;
+        for (int k = 0; k < rowCount; ++k)
+            rows[k].keep = LaneOrder{} | (int)0x80000000;
         for (int g = 0; g < step.count; ++g)
         {
             const VT_ContactPatch *patch = step.patches[g];
@@ -1418,6 +1462,7 @@ void PackLanes(VT_SolverContext *context, PatchSchedule *schedule)
                 row.Kn[g] = p->Kn;
                 row.Kt[g] = p->Kt;
                 row.active[g] = -1;
+                row.keep[g] = 0;
             }
         }
         step.lanes = group;
