@@ -1198,13 +1198,16 @@ bool SchedulePatches(VT_SolverContext *context, PatchSchedule *out)
 // solved by one sequence of vector instructions, a patch a lane: the lanes
 // hold its k-th point, its bodies' corrections and its own numbers. Each
 // lane makes exactly the operations SolvePatchPoint makes for its point, in
-// the same order and at the same precision; a lane whose patch has fewer
-// points keeps its corrections through a mask, and an external body 2 has
-// its terms chosen out, not subtracted as zeros (which would turn a -0 into
-// +0). So every impulse and correction is the one-patch-at-a-time solve's
-// to the bit. The points are copied into lanes once a pass pair (the
-// targets again when the position biases join them), the bodies' velocities
-// gathered and scattered once a group and sweep.
+// the same order and at the same precision. What a lane must leave alone
+// (the corrections of a patch with fewer points than the row, an external
+// body 2's terms) it changes by a zero that leaves every value as it is,
+// the sign of a zero too: x + -0 and x - +0 are x. So every impulse and
+// correction is the one-patch-at-a-time solve's to the bit. The points are
+// copied into lanes once a pass pair (the targets again when the position
+// biases join them), the bodies' velocities gathered and scattered once a
+// group and sweep. The lanes take about 130 bytes a point from the
+// context's slice beside the points' own 156: a group they do not fit is
+// solved from its points.
 
 struct LaneRow
 {
