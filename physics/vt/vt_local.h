@@ -210,3 +210,6 @@ void VT_AddPositionBiases(VT_SolverContext *context);
 void VT_StoreRowImpulses(VT_SolverContext *context, bool afterPositionPass);
 // A contact patch of three points or more: a face on a face.
 bool VT_PatchHoldsAFace(const VT_ContactPatch *patch);
+// Whether the sweeps solve groups of patches lane by lane (the default) or
+// from their points: the same impulses either way, which the tests check.
+void VT_SetPatchLanes(bool on);

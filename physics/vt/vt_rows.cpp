@@ -1109,10 +1109,13 @@ namespace
 // impulse is the list order's own.
 constexpr int kGroupSize = 4;
 
+struct LaneGroup;
+
 struct PatchStep
 {
     VT_ContactPatch *patches[kGroupSize];
     int count;
+    LaneGroup *lanes;   // the group's points lane by lane, or null (solved from the points)
 };
 
 struct PatchSchedule
@@ -1129,6 +1132,8 @@ inline bool ShareABody(const VT_ContactPatch *a, const VT_ContactPatch *b)
 {
     return a->body1 == b->body1 || a->body1 == b->body2 || (a->body2 && (a->body2 == b->body1 || a->body2 == b->body2));
 }
+
+bool g_patchLanes = true;
 
 // Carved from the context's arena after the rows; without room the sweeps
 // take the list as it stands (the same impulses, one patch at a time).
@@ -1186,6 +1191,312 @@ bool SchedulePatches(VT_SolverContext *context, PatchSchedule *out)
     return true;
 }
 
+// ---------------------------------------------------------------------------
+// Groups solved lane by lane
+//
+// A group's patches share no body, so the points of up to four of them are
+// solved by one sequence of vector instructions, a patch a lane: the lanes
+// hold its k-th point, its bodies' corrections and its own numbers. Each
+// lane makes exactly the operations SolvePatchPoint makes for its point, in
+// the same order and at the same precision. What a lane must leave alone
+// (the corrections of a patch with fewer points than the row, an external
+// body 2's terms) it changes by a zero that leaves every value as it is,
+// the sign of a zero too: x + -0 and x - +0 are x. So every impulse and
+// correction is the one-patch-at-a-time solve's to the bit. The points are
+// copied into lanes once a pass pair (the targets again when the position
+// biases join them), the bodies' velocities gathered and scattered once a
+// group and sweep. The lanes take about 130 bytes a point from the
+// context's slice beside the points' own 156: a group they do not fit is
+// solved from its points.
+
+struct LaneRow
+{
+    Lanes r1[3], r2[3], t[3], i1n[3], i2n[3], i1t[3], i2t[3];
+    Lanes lambdaN, lambdaT, targetN, targetT, invKn, invKt, Knt, Kn, Kt;
+    LaneOrder active;   // all bits set in the lanes whose patch has this point
+    LaneOrder keep;     // -0 in the lanes of a patch without it: x + -0 is x, zeros' signs too
+};
+
+struct LaneGroup
+{
+    VT_SolverBody *b1[kGroupSize];
+    VT_SolverBody *b2[kGroupSize];   // null: an external body 2, or no patch in the lane
+    Lanes n[3], mu, m1, m2;
+    LaneOrder two;   // lanes whose body 2 has a solver body
+    bool anyTwo;
+    int rowCount;
+    int fullRows;   // rows every patch of the group has a point in
+    LaneRow *rows;
+};
+
+const float kNoBody[4] = {};
+
+// a, b, c, d the rows of a 4 x 4 block; out their columns.
+inline void Transpose(Lanes a, Lanes b, Lanes c, Lanes d, Lanes *out)
+{
+    const LaneOrder low = {0, 4, 1, 5}, high = {2, 6, 3, 7}, first = {0, 1, 4, 5}, second = {2, 3, 6, 7};
+    Lanes ab0 = __builtin_shuffle(a, b, low), cd0 = __builtin_shuffle(c, d, low);
+    Lanes ab1 = __builtin_shuffle(a, b, high), cd1 = __builtin_shuffle(c, d, high);
+    out[0] = __builtin_shuffle(ab0, cd0, first);
+    out[1] = __builtin_shuffle(ab0, cd0, second);
+    out[2] = __builtin_shuffle(ab1, cd1, first);
+    out[3] = __builtin_shuffle(ab1, cd1, second);
+}
+
+// One vector of each lane's body (dv or dw, at the offset given) as x, y, z
+// and the fourth floats, which go back as they came.
+inline void GatherLanes(VT_SolverBody *const *bodies, size_t offset, Lanes *xyzw)
+{
+    auto row = [&](int g) { return Load3(bodies[g] ? (const float *)((const char *)bodies[g] + offset) : kNoBody); };
+    Transpose(row(0), row(1), row(2), row(3), xyzw);
+}
+
+inline void ScatterLanes(VT_SolverBody *const *bodies, size_t offset, const Lanes *xyzw)
+{
+    Lanes rows[kGroupSize];
+    Transpose(xyzw[0], xyzw[1], xyzw[2], xyzw[3], rows);
+    auto put = [&](int g) {
+        if (bodies[g])
+            memcpy((char *)bodies[g] + offset, &rows[g], sizeof(Lanes));
+    };
+    put(0), put(1), put(2), put(3);
+}
+
+// A body's correction in lanes: dv and dw by component, and the fourth
+// floats of both, which go back as they came.
+struct LaneBody
+{
+    Lanes vx, vy, vz, wx, wy, wz, v4, w4;
+};
+
+inline void GatherBody(VT_SolverBody *const *bodies, LaneBody *out)
+{
+    Lanes c[4];
+    GatherLanes(bodies, offsetof(VT_SolverBody, dv), c);
+    out->vx = c[0], out->vy = c[1], out->vz = c[2], out->v4 = c[3];
+    GatherLanes(bodies, offsetof(VT_SolverBody, dw), c);
+    out->wx = c[0], out->wy = c[1], out->wz = c[2], out->w4 = c[3];
+}
+
+inline void ScatterBody(VT_SolverBody *const *bodies, const LaneBody &in)
+{
+    const Lanes v[4] = {in.vx, in.vy, in.vz, in.v4}, w[4] = {in.wx, in.wy, in.wz, in.w4};
+    ScatterLanes(bodies, offsetof(VT_SolverBody, dv), v);
+    ScatterLanes(bodies, offsetof(VT_SolverBody, dw), w);
+}
+
+// The point's velocity from a body's correction, v + w x r, as Cross makes
+// it, and its dot products with n and t summed (x + y) + z.
+__attribute__((always_inline)) inline void LaneDots(const LaneBody &b, const Lanes *r, const Lanes *n,
+                                                    const Lanes *t, Lanes *jn, Lanes *jt)
+{
+    const Lanes px = b.vx + (b.wy * r[2] - b.wz * r[1]);
+    const Lanes py = b.vy + (b.wz * r[0] - b.wx * r[2]);
+    const Lanes pz = b.vz + (b.wx * r[1] - b.wy * r[0]);
+    *jn = (n[0] * px + n[1] * py) + n[2] * pz;
+    *jt = (t[0] * px + t[1] * py) + t[2] * pz;
+}
+
+inline Lanes Masked(Lanes value, LaneOrder mask)
+{
+    return (Lanes)((LaneOrder)value & mask);
+}
+
+// What a lane adds to a correction: the value, or -0 in a lane without the
+// point, and what it takes away: the value, or +0.
+inline Lanes Added(Lanes value, const LaneRow &row)
+{
+    return (Lanes)(((LaneOrder)value & row.active) | row.keep);
+}
+
+// SolvePatchPoint on four lanes. Partial: some lanes' patches lack the
+// point (lanes without a patch have no bodies to write).
+template <bool Two, bool Partial>
+__attribute__((always_inline)) inline void SolveLaneRow(const LaneGroup &group, LaneRow &row, LaneBody &b1,
+                                                        LaneBody &b2, Lanes *big)
+{
+    const Lanes *n = group.n;
+    Lanes jn, jt;
+    LaneDots(b1, row.r1, n, row.t, &jn, &jt);
+    if (Two)
+    {
+        Lanes jn2, jt2;
+        LaneDots(b2, row.r2, n, row.t, &jn2, &jt2);
+        // An external body's lane takes away +0, which leaves it as it is.
+        jn = jn - Masked(jn2, group.two);
+        jt = jt - Masked(jt2, group.two);
+    }
+    const Lanes zero = {};
+    const Lanes lambdaN = row.lambdaN, lambdaT = row.lambdaT;
+    Lanes ln = lambdaN - (jn - row.targetN) * row.invKn;
+    ln = zero < ln ? zero : ln;
+    Lanes lt = lambdaT - ((ln - lambdaN) * row.Knt + jt - row.targetT) * row.invKt;
+    const Lanes limit = -ln * group.mu, lower = -limit;
+    const Lanes inner = limit < lt ? limit : lt;
+    lt = lt < lower ? lower : inner;
+    const Lanes dn = ln - lambdaN, dt = lt - lambdaT;
+    row.lambdaN = ln;
+    row.lambdaT = lt;
+    const Lanes pushX = dn * n[0] + dt * row.t[0];
+    const Lanes pushY = dn * n[1] + dt * row.t[1];
+    const Lanes pushZ = dn * n[2] + dt * row.t[2];
+    auto add = [&row](Lanes value) { return Partial ? Added(value, row) : value; };
+    auto take = [&row](Lanes value) { return Partial ? Masked(value, row.active) : value; };
+    b1.vx = b1.vx + add(group.m1 * pushX);
+    b1.vy = b1.vy + add(group.m1 * pushY);
+    b1.vz = b1.vz + add(group.m1 * pushZ);
+    b1.wx = b1.wx + add(dn * row.i1n[0] + dt * row.i1t[0]);
+    b1.wy = b1.wy + add(dn * row.i1n[1] + dt * row.i1t[1]);
+    b1.wz = b1.wz + add(dn * row.i1n[2] + dt * row.i1t[2]);
+    if (Two)
+    {
+        b2.vx = b2.vx - take(group.m2 * pushX);
+        b2.vy = b2.vy - take(group.m2 * pushY);
+        b2.vz = b2.vz - take(group.m2 * pushZ);
+        b2.wx = b2.wx - take(dn * row.i2n[0] + dt * row.i2t[0]);
+        b2.wy = b2.wy - take(dn * row.i2n[1] + dt * row.i2t[1]);
+        b2.wz = b2.wz - take(dn * row.i2n[2] + dt * row.i2t[2]);
+    }
+    // A lane without this point changed nothing: its Kn and Kt are 0.
+    const Lanes en = row.Kn * dn, et = row.Kt * dt;
+    const Lanes en2 = en * en, et2 = et * et;
+    *big = en2 > *big ? en2 : *big;
+    *big = et2 > *big ? et2 : *big;
+}
+
+template <bool Two> void SolveLaneGroupRows(LaneGroup *group, float *largest)
+{
+    LaneBody b1, b2;
+    GatherBody(group->b1, &b1);
+    if (Two)
+        GatherBody(group->b2, &b2);
+    Lanes big = Splat(*largest);
+    int k = 0;
+    for (; k < group->fullRows; ++k)
+        SolveLaneRow<Two, false>(*group, group->rows[k], b1, b2, &big);
+    for (; k < group->rowCount; ++k)
+        SolveLaneRow<Two, true>(*group, group->rows[k], b1, b2, &big);
+    for (int g = 0; g < kGroupSize; ++g)
+    {
+        if (big[g] > *largest)
+            *largest = big[g];
+    }
+    ScatterBody(group->b1, b1);
+    if (Two)
+        ScatterBody(group->b2, b2);
+}
+
+void SolveLaneGroup(LaneGroup *group, float *largest)
+{
+    if (group->anyTwo)
+        SolveLaneGroupRows<true>(group, largest);
+    else
+        SolveLaneGroupRows<false>(group, largest);
+}
+
+inline void PutLanes(Lanes *out, int g, const float *v)
+{
+    for (int i = 0; i < 3; ++i)
+        out[i][g] = v[i];
+}
+
+// The lanes of the schedule's groups of two patches or more, carved from
+// the context's arena; a group without room stays with its points.
+void PackLanes(VT_SolverContext *context, PatchSchedule *schedule)
+{
+    for (int s = 0; s < schedule->count; ++s)
+    {
+        PatchStep &step = schedule->steps[s];
+        step.lanes = nullptr;
+        if (step.count < 2 || !g_patchLanes)
+            continue;
+        int rowCount = 0, fullRows = VT_MAX_MANIFOLD_POINTS;
+        for (int g = 0; g < step.count; ++g)
+        {
+            rowCount = step.patches[g]->count > rowCount ? step.patches[g]->count : rowCount;
+            fullRows = step.patches[g]->count < fullRows ? step.patches[g]->count : fullRows;
+        }
+        char *mark = context->arenaCursor;
+        LaneGroup *group = (LaneGroup *)VT_ContextAlloc(context, sizeof(LaneGroup));
+        LaneRow *rows = group ? (LaneRow *)VT_ContextAlloc(context, (uint32_t)rowCount * sizeof(LaneRow)) : nullptr;
+        if (!rows)
+        {
+            context->arenaCursor = mark;
+            continue;
+        }
+        // Everything starts zero: an empty lane solves nothing into nothing.
+        group->rows = rows;
+        group->rowCount = rowCount;
+        group->fullRows = fullRows;
+        for (int k = 0; k < rowCount; ++k)
+            rows[k].keep = LaneOrder{} | (int)0x80000000;
+        for (int g = 0; g < step.count; ++g)
+        {
+            const VT_ContactPatch *patch = step.patches[g];
+            group->b1[g] = patch->body1;
+            group->b2[g] = patch->body2;
+            group->two[g] = patch->body2 ? -1 : 0;
+            group->anyTwo = group->anyTwo || patch->body2;
+            PutLanes(group->n, g, patch->n);
+            group->mu[g] = patch->mu;
+            group->m1[g] = patch->body1->invMass;
+            group->m2[g] = patch->body2 ? patch->body2->invMass : 0.0f;
+            for (int k = 0; k < patch->count; ++k)
+            {
+                const VT_PatchPoint *p = &patch->points[k];
+                LaneRow &row = rows[k];
+                PutLanes(row.r1, g, p->r1);
+                PutLanes(row.t, g, p->t);
+                PutLanes(row.i1n, g, p->i1n);
+                PutLanes(row.i1t, g, p->i1t);
+                if (patch->body2)
+                {
+                    PutLanes(row.r2, g, p->r2);
+                    PutLanes(row.i2n, g, p->i2n);
+                    PutLanes(row.i2t, g, p->i2t);
+                }
+                row.lambdaN[g] = p->lambdaN;
+                row.lambdaT[g] = p->lambdaT;
+                row.targetN[g] = p->targetN;
+                row.targetT[g] = p->targetT;
+                row.invKn[g] = p->invKn;
+                row.invKt[g] = p->invKt;
+                row.Knt[g] = p->Knt;
+                row.Kn[g] = p->Kn;
+                row.Kt[g] = p->Kt;
+                row.active[g] = -1;
+                row.keep[g] = 0;
+            }
+        }
+        step.lanes = group;
+    }
+}
+
+// The impulses back to the points, for the slots; with refresh, the points'
+// normal targets into the lanes (the position biases have joined them).
+void UnpackLanes(const PatchSchedule *schedule, bool refreshTargets)
+{
+    for (int s = 0; s < schedule->count; ++s)
+    {
+        const PatchStep &step = schedule->steps[s];
+        if (!step.lanes)
+            continue;
+        for (int g = 0; g < step.count; ++g)
+        {
+            VT_ContactPatch *patch = step.patches[g];
+            for (int k = 0; k < patch->count; ++k)
+            {
+                VT_PatchPoint *p = &patch->points[k];
+                LaneRow &row = step.lanes->rows[k];
+                p->lambdaN = row.lambdaN[g];
+                p->lambdaT = row.lambdaT[g];
+                if (refreshTargets)
+                    row.targetN[g] = p->targetN;
+            }
+        }
+    }
+}
+
 int IterateRows(VT_SolverContext *context, int sweeps, float threshold, const PatchSchedule *schedule)
 {
     float largest = 2.0f * threshold;
@@ -1219,6 +1530,11 @@ int IterateRows(VT_SolverContext *context, int sweeps, float threshold, const Pa
             for (int i = 0; i < schedule->count; ++i)
             {
                 const PatchStep &step = schedule->steps[i];
+                if (step.lanes)
+                {
+                    SolveLaneGroup(step.lanes, &largest);
+                    continue;
+                }
                 switch (step.count)
                 {
                 case 4:
@@ -1249,6 +1565,11 @@ int IterateRows(VT_SolverContext *context, int sweeps, float threshold, const Pa
 }
 } // namespace
 
+void VT_SetPatchLanes(bool on)
+{
+    g_patchLanes = on;
+}
+
 int VT_IterateRows(VT_SolverContext *context, int sweeps, float threshold)
 {
     return IterateRows(context, sweeps, threshold, nullptr);
@@ -1258,7 +1579,12 @@ int VT_IterateRowsSideBySide(VT_SolverContext *context, int sweeps, float thresh
 {
     char *cursor = context->arenaCursor;
     PatchSchedule schedule;
-    int count = IterateRows(context, sweeps, threshold, SchedulePatches(context, &schedule) ? &schedule : nullptr);
+    bool grouped = SchedulePatches(context, &schedule);
+    if (grouped)
+        PackLanes(context, &schedule);
+    int count = IterateRows(context, sweeps, threshold, grouped ? &schedule : nullptr);
+    if (grouped)
+        UnpackLanes(&schedule, false);
     context->arenaCursor = cursor;
     return count;
 }
@@ -1441,15 +1767,23 @@ void VT_SolveRows(VT_SolverContext *context)
     // 3. Pass 1.
     PatchSchedule schedule;
     const PatchSchedule *order = SchedulePatches(context, &schedule) ? &schedule : nullptr;
+    if (order)
+        PackLanes(context, &schedule);
     IterateRows(context, context->firstSweepBudget, context->firstThreshold, order);
+    if (order)
+        UnpackLanes(order, false);
 
     // 4. The slots take pass 1's impulses (all but those of contact faces,
     // below), then the position biases join the targets.
     VT_StoreRowImpulses(context, false);
     VT_AddPositionBiases(context);
+    if (order)
+        UnpackLanes(order, true);
 
     // 5. Pass 2.
     IterateRows(context, context->secondSweepBudget, context->secondThreshold, order);
+    if (order)
+        UnpackLanes(order, false);
 
     // 6. A face resting on a face (three points or more) keeps a little
     // overlap that pass 2 pushes out every sub-step, and that push is part

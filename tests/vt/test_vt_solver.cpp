@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <string.h>
 
 #include <random>
 #include <vector>
 
+#include "tests/vt/vt_scene.h"
+#include "tests/vt/vt_test_boxes.h"
 #include "tests/vt/vt_test_world.h"
 
 namespace
@@ -803,21 +806,51 @@ struct RandomPatches
         context->contactPatches.tail = &patches.back();
     }
 
-    // Every correction and impulse equal to the other side's, to the bit.
+    // Every correction and impulse equal to the other side's, to the bit
+    // (a zero's sign too), and the fourth floats of the corrections kept.
     void ExpectSame(const RandomPatches &other, int trial) const
     {
         for (size_t b = 0; b < bodies.size(); ++b)
-            for (int i = 0; i < 3; ++i)
+            for (int i = 0; i < 4; ++i)
             {
                 ASSERT_TRUE(isfinite(bodies[b].dv[i]));
-                ASSERT_EQ(other.bodies[b].dv[i], bodies[b].dv[i]) << trial << " body " << b;
-                ASSERT_EQ(other.bodies[b].dw[i], bodies[b].dw[i]) << trial << " body " << b;
+                ASSERT_EQ(Bits(other.bodies[b].dv[i]), Bits(bodies[b].dv[i])) << trial << " body " << b;
+                ASSERT_EQ(Bits(other.bodies[b].dw[i]), Bits(bodies[b].dw[i])) << trial << " body " << b;
             }
         for (size_t k = 0; k < patches.size(); ++k)
             for (int i = 0; i < patches[k].count; ++i)
             {
-                ASSERT_EQ(other.points[k][i].lambdaN, points[k][i].lambdaN) << trial << " patch " << k;
-                ASSERT_EQ(other.points[k][i].lambdaT, points[k][i].lambdaT) << trial << " patch " << k;
+                ASSERT_EQ(Bits(other.points[k][i].lambdaN), Bits(points[k][i].lambdaN)) << trial << " patch " << k;
+                ASSERT_EQ(Bits(other.points[k][i].lambdaT), Bits(points[k][i].lambdaT)) << trial << " patch " << k;
+            }
+    }
+
+    static uint32_t Bits(float value)
+    {
+        uint32_t bits;
+        memcpy(&bits, &value, sizeof(bits));
+        return bits;
+    }
+
+    // Bodies at rest and points with nothing to do, their zeros of either
+    // sign: a lane that subtracted an absent body's zero instead of leaving
+    // it out would turn a -0 into +0.
+    void Quieten(std::mt19937 &random)
+    {
+        auto zero = [&] { return random() % 2 ? -0.0f : 0.0f; };
+        for (VT_SolverBody &b : bodies)
+            for (int i = 0; i < 4; ++i)
+            {
+                b.dv[i] = zero();
+                b.dw[i] = zero();
+            }
+        for (std::vector<VT_PatchPoint> &list : points)
+            for (VT_PatchPoint &p : list)
+            {
+                p.lambdaN = zero();
+                p.lambdaT = zero();
+                p.targetN = random() % 2 ? zero() : p.targetN;
+                p.targetT = zero();
             }
     }
 };
@@ -848,22 +881,77 @@ TEST(SolverPatchSweepTest, TheVectorSweepIsThePlainSweepToTheBit)
 TEST(SolverPatchSweepTest, PatchesSolvedSideBySideGiveTheListOrdersImpulses)
 {
     std::mt19937 random(5);
-    std::vector<char> arena(1 << 16);
-    for (int trial = 0; trial < 60; ++trial)
+    std::vector<char> arena(1 << 20);
+    for (int trial = 0; trial < 80; ++trial)
     {
         const int bodyCount = trial % 3 == 0 ? 4 : (trial % 3 == 1 ? 12 : 60);
         RandomPatches grouped(random, bodyCount, 10 + trial % 50);
+        if (trial % 5 == 4)
+            grouped.Quieten(random);
         RandomPatches listed(grouped);
         VT_SolverContext contexts[2] = {};
         grouped.Into(&contexts[0]);
         listed.Into(&contexts[1]);
+        // Room for every group's lanes, for some of them (the rest solved
+        // from their points), or for the grouping alone.
+        const size_t room[] = {arena.size(), 12000, 1500};
         contexts[0].arenaStart = contexts[0].arenaCursor = arena.data();
-        contexts[0].arenaEnd = arena.data() + arena.size();
+        contexts[0].arenaEnd = arena.data() + room[trial % 4 == 3 ? 1 + trial / 4 % 2 : 0];
         const float threshold = trial % 2 ? 1e-30f : 40.0f;
         int sweeps = VT_IterateRowsSideBySide(&contexts[0], 6, threshold);
         EXPECT_EQ(arena.data(), contexts[0].arenaCursor);
         ASSERT_EQ(VT_IterateRows(&contexts[1], 6, threshold), sweeps) << trial;
         grouped.ExpectSame(listed, trial);
     }
+}
+// Every box's pose and velocities, bit by bit, folded into one number.
+uint64_t PileChecksum(const vttest::Scene &scene)
+{
+    uint64_t sum = 1469598103934665603ull;
+    for (const VT_Body *b : scene.bodies)
+    {
+        const float *parts[] = {b->transform[0], b->transform[1], b->transform[2], b->transform[3],
+                                b->linearVelocity, b->angularVelocity};
+        for (const float *v : parts)
+            for (int i = 0; i < 3; ++i)
+            {
+                uint32_t bits;
+                memcpy(&bits, &v[i], sizeof(bits));
+                sum = (sum ^ bits) * 1099511628211ull;
+            }
+    }
+    return sum;
+}
+
+// The 200-box pile for 300 frames with the patch groups solved lane by
+// lane and from their points, on both contact paths: the same poses and
+// velocities at every frame, to the bit.
+TEST(SolverPatchSweepTest, APileSolvedLaneByLaneIsThePileSolvedPointByPoint)
+{
+    VT_Callbacks saved = *VT_GetCallbacks();
+    vttest::UseTestCallbacks();
+    for (bool boxBox : {false, true})
+    {
+        SCOPED_TRACE(testing::Message() << "box-box " << boxBox);
+        vttest::UseBoxBoxPath(boxBox);
+        std::vector<uint64_t> sums[2];
+        for (int lanes = 0; lanes < 2; ++lanes)
+        {
+            VT_SetPatchLanes(lanes == 1);
+            vttest::Scene scene;
+            scene.AddPile();
+            ASSERT_TRUE(scene.ok);
+            for (int frame = 0; frame < 300; ++frame)
+            {
+                vttest::Scene::Step();
+                sums[lanes].push_back(PileChecksum(scene));
+            }
+        }
+        VT_SetPatchLanes(true);
+        for (size_t frame = 0; frame < sums[0].size(); ++frame)
+            ASSERT_EQ(sums[0][frame], sums[1][frame]) << "frame " << frame + 1;
+    }
+    vttest::UseBoxBoxPath(false);
+    VT_SetCallbacks(&saved);
 }
 } // namespace
