@@ -192,7 +192,7 @@ Search FindAxis(const Pair &p, const float *sweep, Axis *best)
         for (int j = 0; j < 3; ++j)
         {
             c[i][j] = p.rb[j][i];
-            ac[i][j] = fabsf(c[i][j]);
+            ac[i][j] = VT_Abs(c[i][j]);
         }
     }
 #pragma GCC unroll 8
@@ -227,7 +227,7 @@ Search FindAxis(const Pair &p, const float *sweep, Axis *best)
     // The face normals: unit axes, the gap x = |dist| - rA - rB itself.
     auto face = [&](int axisKind, int i, int j, const float *L, float dist, float rA, float rB)
     {
-        float sep = fabsf(dist) - rA - rB;
+        float sep = VT_Abs(dist) - rA - rB;
         if (sep > kContactDistance && staysApart(L, 1.0f, dist, sep))
             return true;
         if (kind < 0 || sep > bestSep + (axisKind != kind ? kAxisPreference : 0.0f))
@@ -271,7 +271,7 @@ Search FindAxis(const Pair &p, const float *sweep, Axis *best)
         // The gap along the unit axis is x / |L|; it is compared squared
         // against the best so far and the contact distance, and |L| is
         // only taken for an axis that wins or that parts the boxes.
-        float x = fabsf(dist) - rA - rB;
+        float x = VT_Abs(dist) - rA - rB;
         float xx = x * x;
         if (x > 0.0f && xx > kContactDistance * kContactDistance * ll && staysApart(L, sqrtf(ll), dist, x))
             return true;
@@ -513,40 +513,61 @@ void ClipSegment(const Polygon &s, const Polygon &polygon, Polygon *out)
 }
 
 // The intersection of two convex counter-clockwise polygons: the subject
-// cut by each edge of the clip in turn.
+// cut by each edge of the clip in turn. An edge that has every point inside
+// leaves the polygon as it is (its points already stand apart from their
+// neighbours), so that pass copies nothing; the points are written only
+// when an edge cuts, each pass into the buffer the last one did not use.
 void ClipPolygons(const Polygon &subject, const Polygon &clip, Polygon *out)
 {
     Polygon spare;
-    *out = subject;
-    Polygon *a = out, *b = &spare;
-    for (int i = 0; i < clip.count && a->count > 0; ++i)
+    const P2 *a = subject.p;
+    int n = subject.count;
+    float f[kMaxPolygon];
+    for (int i = 0; i < clip.count && n > 0; ++i)
     {
         P2 q = clip.p[i], edge = Sub(clip.p[i + 1 < clip.count ? i + 1 : 0], q);
-        b->count = 0;
-        P2 x = a->p[a->count - 1];
-        float fx = Cross2(edge, Sub(x, q));
-        for (int k = 0; k < a->count; ++k)
+        bool inside = true;
+        for (int k = 0; k < n; ++k)
         {
-            P2 y = a->p[k];
-            float fy = Cross2(edge, Sub(y, q));
-            if ((fx >= 0.0f) != (fy >= 0.0f))
-            {
-                float t = fx / (fx - fy);
-                b->Add({x.x + t * (y.x - x.x), x.y + t * (y.y - x.y)});
-            }
-            if (fy >= 0.0f)
-                b->Add(y);
-            x = y;
-            fx = fy;
+            f[k] = Cross2(edge, Sub(a[k], q));
+            inside = inside && f[k] >= 0.0f;
         }
-        if (b->count > 1 && SamePlace(b->p[0], b->p[b->count - 1]))
-            --b->count;
-        Polygon *t = a;
-        a = b;
-        b = t;
+        if (!inside)
+        {
+            P2 *b = a == out->p ? spare.p : out->p;
+            int m = 0;
+            auto add = [&](P2 y)
+            {
+                if (m > 0 && SamePlace(b[m - 1], y))
+                    return;
+                if (m < kMaxPolygon)
+                    b[m++] = y;
+            };
+            P2 x = a[n - 1];
+            float fx = f[n - 1];
+            for (int k = 0; k < n; ++k)
+            {
+                P2 y = a[k];
+                float fy = f[k];
+                if ((fx >= 0.0f) != (fy >= 0.0f))
+                {
+                    float t = fx / (fx - fy);
+                    add({x.x + t * (y.x - x.x), x.y + t * (y.y - x.y)});
+                }
+                if (fy >= 0.0f)
+                    add(y);
+                x = y;
+                fx = fy;
+            }
+            a = b;
+            n = m;
+        }
+        if (n > 1 && SamePlace(a[0], a[n - 1]))
+            --n;
     }
-    if (a != out)
-        *out = *a;
+    if (a != out->p)
+        memcpy(out->p, a, (size_t)n * sizeof(P2));
+    out->count = n;
 }
 
 // The clipped polygon's corners made as the builder's outlines make theirs:
@@ -635,7 +656,7 @@ void Reduce(Polygon *poly, P2 g)
             if (i == deepest)
                 continue;
             P2 prev = poly->p[(i + count - 1) % count], next = poly->p[(i + 1) % count];
-            float area = fabsf(Cross2(Sub(next, prev), Sub(poly->p[i], prev)));
+            float area = VT_Abs(Cross2(Sub(next, prev), Sub(poly->p[i], prev)));
             if (drop < 0 || area < least)
             {
                 drop = i;
@@ -662,7 +683,7 @@ bool EdgeWitnesses(const float *pa, const float *ea, float ha, const float *pb, 
     float denom = 1.0f - b * b;
     float s = denom > kParallelSq ? (b * ee - dd) / denom : 0.0f;
     float t = ee + s * b;
-    bool inside = fabsf(s) <= ha + kFeatureSlack && fabsf(t) <= hb + kFeatureSlack;
+    bool inside = VT_Abs(s) <= ha + kFeatureSlack && VT_Abs(t) <= hb + kFeatureSlack;
     s = Clamp(s, -ha, ha);
     t = Clamp(t, -hb, hb);
 #pragma GCC unroll 8
@@ -682,7 +703,7 @@ bool OverFaceOfA(const Pair &p, const float *point, int k)
 #pragma GCC unroll 8
     for (int i = 0; i < 3; ++i)
     {
-        if (i != k && fabsf(point[i] - p.a.c[i]) > p.a.h[i] + kFeatureSlack)
+        if (i != k && VT_Abs(point[i] - p.a.c[i]) > p.a.h[i] + kFeatureSlack)
             return false;
     }
     return true;
@@ -694,7 +715,7 @@ bool OverFaceOfB(const Pair &p, const float *point, int k)
 #pragma GCC unroll 8
     for (int j = 0; j < 3; ++j)
     {
-        if (j != k && fabsf(VT_Dot3(d, p.rb[j])) > p.b.h[j] + kFeatureSlack)
+        if (j != k && VT_Abs(VT_Dot3(d, p.rb[j])) > p.b.h[j] + kFeatureSlack)
             return false;
     }
     return true;
