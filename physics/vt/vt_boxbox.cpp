@@ -43,6 +43,9 @@ constexpr float kSamePointSq = 1.0e-8f;
 constexpr float kOutlineEdgeSq = 0.1156f;
 constexpr float kOutlineSinSq = 0.0003045865f;
 constexpr int kMaxPolygon = 16;
+// The small steps of a pair (points moved between frames, the features and
+// their projections) are built into the pair's code: left out of line they
+// cost a call with its arguments on the stack for a handful of products.
 
 VT_BoxShapeFn vt_boxShape;
 
@@ -117,7 +120,7 @@ const float (*OrIdentity(const float (*t)[4]))[4]
     return t ? t : kIdentity;
 }
 
-void TransformPoint(const float (*t)[4], const float *p, float *out)
+[[gnu::always_inline]] inline void TransformPoint(const float (*t)[4], const float *p, float *out)
 {
     float r[3];
     VT_RotateVector(t, p, r);
@@ -127,7 +130,7 @@ void TransformPoint(const float (*t)[4], const float *p, float *out)
 }
 
 // Into the frame of a pose whose rotation rows are orthonormal.
-void InverseRotate(const float (*t)[4], const float *v, float *out)
+[[gnu::always_inline]] inline void InverseRotate(const float (*t)[4], const float *v, float *out)
 {
     Set3(out, VT_Dot3(t[0], v), VT_Dot3(t[1], v), VT_Dot3(t[2], v));
 }
@@ -147,7 +150,7 @@ void RelativePose(const float (*s)[4], const float (*b)[4], VT_Transform out)
 }
 
 // A point of B's shape frame in A's.
-void PointOfB(const Pair &p, const float *local, float *out)
+[[gnu::always_inline]] inline void PointOfB(const Pair &p, const float *local, float *out)
 {
 #pragma GCC unroll 8
     for (int k = 0; k < 3; ++k)
@@ -314,7 +317,7 @@ void SupportCorner(const Box &box, const float *N, float *out)
 
 // A face of a box as the feature: axis k's side (1: +h), its corners in a
 // cycle, its normal into the box; only the corners in `taken` (all when 0xff).
-void FaceFeature(const Box &box, int k, int side, uint32_t taken, Feature *f)
+[[gnu::always_inline]] inline void FaceFeature(const Box &box, int k, int side, uint32_t taken, Feature *f)
 {
     int i = (k + 1) % 3, j = (k + 2) % 3;
     const int cycle[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
@@ -340,7 +343,7 @@ void FaceFeature(const Box &box, int k, int side, uint32_t taken, Feature *f)
 // the angle tolerance of the plane through it; one or two corners are the
 // feature, three or more are laid onto the face that holds three of them
 // and faces the other box most squarely (the corners it holds, in a cycle).
-void GatherFeature(const Box &box, const float *ref, const float *N, float distanceTolerance, float angleTolerance,
+[[gnu::always_inline]] inline void GatherFeature(const Box &box, const float *ref, const float *N, float distanceTolerance, float angleTolerance,
                    Feature *f)
 {
     // Corner s has coordinate i at +h when bit i of s is set: its depth a
@@ -459,7 +462,7 @@ struct Polygon
 };
 
 // A feature's corners in the contact frame, counter-clockwise.
-void Project(const Feature &f, const float *origin, const float *u, const float *v, Polygon *out)
+[[gnu::always_inline]] inline void Project(const Feature &f, const float *origin, const float *u, const float *v, Polygon *out)
 {
     out->count = 0;
     for (int i = 0; i < f.count; ++i)
