@@ -1032,24 +1032,11 @@ void BM_RaceCapsuleBrush(benchmark::State &state, bool manifold)
     }
 }
 
-// The host's box question as the engine asks it (a look at the shape's
-// class): the tests' own also counts the questions, on a shared counter, a
-// locked add in every query that the engine does not make.
-bool BenchBoxShape(const VT_Shape *shape, float *centre, float *halfExtents)
-{
-    if (!shape || typeid(*shape) != typeid(vttest::BoxShape))
-        return false;
-    const vttest::BoxShape *box = static_cast<const vttest::BoxShape *>(shape);
-    vttest::shapes::Copy3(centre, box->centre);
-    vttest::shapes::Copy3(halfExtents, box->half);
-    return true;
-}
-
 void Register()
 {
     // Our boxes take the box-box path wherever the library would give them
     // it; the search's cases call the search themselves.
-    VT_SetBoxShapeCallback(BenchBoxShape);
+    VT_SetBoxShapeCallback(vttest::BoxOfShapeUncounted);
     for (int k = 0; k < CASE_COUNT; ++k)
     {
         CaseKind kind = (CaseKind)k;

@@ -168,7 +168,9 @@ void BM_PileOurs(benchmark::State &state)
 {
     VT_Callbacks callbacks = {};
     VT_SetCallbacks(&callbacks);
-    vttest::UseBoxBoxPath(true);
+    // The box question as the engine asks it: the tests' counted form adds a
+    // locked add to every pair that neither the engine nor the peer makes.
+    VT_SetBoxShapeCallback(vttest::BoxOfShapeUncounted);
     for (auto _ : state)
         g_ours = RunOurs();
     vttest::UseBoxBoxPath(false);

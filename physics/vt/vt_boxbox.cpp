@@ -43,6 +43,9 @@ constexpr float kSamePointSq = 1.0e-8f;
 constexpr float kOutlineEdgeSq = 0.1156f;
 constexpr float kOutlineSinSq = 0.0003045865f;
 constexpr int kMaxPolygon = 16;
+// The small steps of a pair (points moved between frames, the features and
+// their projections) are built into the pair's code: left out of line they
+// cost a call with its arguments on the stack for a handful of products.
 
 VT_BoxShapeFn vt_boxShape;
 
@@ -117,7 +120,7 @@ const float (*OrIdentity(const float (*t)[4]))[4]
     return t ? t : kIdentity;
 }
 
-void TransformPoint(const float (*t)[4], const float *p, float *out)
+[[gnu::always_inline]] inline void TransformPoint(const float (*t)[4], const float *p, float *out)
 {
     float r[3];
     VT_RotateVector(t, p, r);
@@ -127,7 +130,7 @@ void TransformPoint(const float (*t)[4], const float *p, float *out)
 }
 
 // Into the frame of a pose whose rotation rows are orthonormal.
-void InverseRotate(const float (*t)[4], const float *v, float *out)
+[[gnu::always_inline]] inline void InverseRotate(const float (*t)[4], const float *v, float *out)
 {
     Set3(out, VT_Dot3(t[0], v), VT_Dot3(t[1], v), VT_Dot3(t[2], v));
 }
@@ -147,7 +150,7 @@ void RelativePose(const float (*s)[4], const float (*b)[4], VT_Transform out)
 }
 
 // A point of B's shape frame in A's.
-void PointOfB(const Pair &p, const float *local, float *out)
+[[gnu::always_inline]] inline void PointOfB(const Pair &p, const float *local, float *out)
 {
 #pragma GCC unroll 8
     for (int k = 0; k < 3; ++k)
@@ -192,7 +195,7 @@ Search FindAxis(const Pair &p, const float *sweep, Axis *best)
         for (int j = 0; j < 3; ++j)
         {
             c[i][j] = p.rb[j][i];
-            ac[i][j] = fabsf(c[i][j]);
+            ac[i][j] = VT_Abs(c[i][j]);
         }
     }
 #pragma GCC unroll 8
@@ -227,7 +230,7 @@ Search FindAxis(const Pair &p, const float *sweep, Axis *best)
     // The face normals: unit axes, the gap x = |dist| - rA - rB itself.
     auto face = [&](int axisKind, int i, int j, const float *L, float dist, float rA, float rB)
     {
-        float sep = fabsf(dist) - rA - rB;
+        float sep = VT_Abs(dist) - rA - rB;
         if (sep > kContactDistance && staysApart(L, 1.0f, dist, sep))
             return true;
         if (kind < 0 || sep > bestSep + (axisKind != kind ? kAxisPreference : 0.0f))
@@ -271,7 +274,7 @@ Search FindAxis(const Pair &p, const float *sweep, Axis *best)
         // The gap along the unit axis is x / |L|; it is compared squared
         // against the best so far and the contact distance, and |L| is
         // only taken for an axis that wins or that parts the boxes.
-        float x = fabsf(dist) - rA - rB;
+        float x = VT_Abs(dist) - rA - rB;
         float xx = x * x;
         if (x > 0.0f && xx > kContactDistance * kContactDistance * ll && staysApart(L, sqrtf(ll), dist, x))
             return true;
@@ -314,7 +317,7 @@ void SupportCorner(const Box &box, const float *N, float *out)
 
 // A face of a box as the feature: axis k's side (1: +h), its corners in a
 // cycle, its normal into the box; only the corners in `taken` (all when 0xff).
-void FaceFeature(const Box &box, int k, int side, uint32_t taken, Feature *f)
+[[gnu::always_inline]] inline void FaceFeature(const Box &box, int k, int side, uint32_t taken, Feature *f)
 {
     int i = (k + 1) % 3, j = (k + 2) % 3;
     const int cycle[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
@@ -340,7 +343,7 @@ void FaceFeature(const Box &box, int k, int side, uint32_t taken, Feature *f)
 // the angle tolerance of the plane through it; one or two corners are the
 // feature, three or more are laid onto the face that holds three of them
 // and faces the other box most squarely (the corners it holds, in a cycle).
-void GatherFeature(const Box &box, const float *ref, const float *N, float distanceTolerance, float angleTolerance,
+[[gnu::always_inline]] inline void GatherFeature(const Box &box, const float *ref, const float *N, float distanceTolerance, float angleTolerance,
                    Feature *f)
 {
     // Corner s has coordinate i at +h when bit i of s is set: its depth a
@@ -459,7 +462,7 @@ struct Polygon
 };
 
 // A feature's corners in the contact frame, counter-clockwise.
-void Project(const Feature &f, const float *origin, const float *u, const float *v, Polygon *out)
+[[gnu::always_inline]] inline void Project(const Feature &f, const float *origin, const float *u, const float *v, Polygon *out)
 {
     out->count = 0;
     for (int i = 0; i < f.count; ++i)
@@ -513,40 +516,61 @@ void ClipSegment(const Polygon &s, const Polygon &polygon, Polygon *out)
 }
 
 // The intersection of two convex counter-clockwise polygons: the subject
-// cut by each edge of the clip in turn.
+// cut by each edge of the clip in turn. An edge that has every point inside
+// leaves the polygon as it is (its points already stand apart from their
+// neighbours), so that pass copies nothing; the points are written only
+// when an edge cuts, each pass into the buffer the last one did not use.
 void ClipPolygons(const Polygon &subject, const Polygon &clip, Polygon *out)
 {
     Polygon spare;
-    *out = subject;
-    Polygon *a = out, *b = &spare;
-    for (int i = 0; i < clip.count && a->count > 0; ++i)
+    const P2 *a = subject.p;
+    int n = subject.count;
+    float f[kMaxPolygon];
+    for (int i = 0; i < clip.count && n > 0; ++i)
     {
         P2 q = clip.p[i], edge = Sub(clip.p[i + 1 < clip.count ? i + 1 : 0], q);
-        b->count = 0;
-        P2 x = a->p[a->count - 1];
-        float fx = Cross2(edge, Sub(x, q));
-        for (int k = 0; k < a->count; ++k)
+        bool inside = true;
+        for (int k = 0; k < n; ++k)
         {
-            P2 y = a->p[k];
-            float fy = Cross2(edge, Sub(y, q));
-            if ((fx >= 0.0f) != (fy >= 0.0f))
-            {
-                float t = fx / (fx - fy);
-                b->Add({x.x + t * (y.x - x.x), x.y + t * (y.y - x.y)});
-            }
-            if (fy >= 0.0f)
-                b->Add(y);
-            x = y;
-            fx = fy;
+            f[k] = Cross2(edge, Sub(a[k], q));
+            inside = inside && f[k] >= 0.0f;
         }
-        if (b->count > 1 && SamePlace(b->p[0], b->p[b->count - 1]))
-            --b->count;
-        Polygon *t = a;
-        a = b;
-        b = t;
+        if (!inside)
+        {
+            P2 *b = a == out->p ? spare.p : out->p;
+            int m = 0;
+            auto add = [&](P2 y)
+            {
+                if (m > 0 && SamePlace(b[m - 1], y))
+                    return;
+                if (m < kMaxPolygon)
+                    b[m++] = y;
+            };
+            P2 x = a[n - 1];
+            float fx = f[n - 1];
+            for (int k = 0; k < n; ++k)
+            {
+                P2 y = a[k];
+                float fy = f[k];
+                if ((fx >= 0.0f) != (fy >= 0.0f))
+                {
+                    float t = fx / (fx - fy);
+                    add({x.x + t * (y.x - x.x), x.y + t * (y.y - x.y)});
+                }
+                if (fy >= 0.0f)
+                    add(y);
+                x = y;
+                fx = fy;
+            }
+            a = b;
+            n = m;
+        }
+        if (n > 1 && SamePlace(a[0], a[n - 1]))
+            --n;
     }
-    if (a != out)
-        *out = *a;
+    if (a != out->p)
+        memcpy(out->p, a, (size_t)n * sizeof(P2));
+    out->count = n;
 }
 
 // The clipped polygon's corners made as the builder's outlines make theirs:
@@ -635,7 +659,7 @@ void Reduce(Polygon *poly, P2 g)
             if (i == deepest)
                 continue;
             P2 prev = poly->p[(i + count - 1) % count], next = poly->p[(i + 1) % count];
-            float area = fabsf(Cross2(Sub(next, prev), Sub(poly->p[i], prev)));
+            float area = VT_Abs(Cross2(Sub(next, prev), Sub(poly->p[i], prev)));
             if (drop < 0 || area < least)
             {
                 drop = i;
@@ -662,7 +686,7 @@ bool EdgeWitnesses(const float *pa, const float *ea, float ha, const float *pb, 
     float denom = 1.0f - b * b;
     float s = denom > kParallelSq ? (b * ee - dd) / denom : 0.0f;
     float t = ee + s * b;
-    bool inside = fabsf(s) <= ha + kFeatureSlack && fabsf(t) <= hb + kFeatureSlack;
+    bool inside = VT_Abs(s) <= ha + kFeatureSlack && VT_Abs(t) <= hb + kFeatureSlack;
     s = Clamp(s, -ha, ha);
     t = Clamp(t, -hb, hb);
 #pragma GCC unroll 8
@@ -682,7 +706,7 @@ bool OverFaceOfA(const Pair &p, const float *point, int k)
 #pragma GCC unroll 8
     for (int i = 0; i < 3; ++i)
     {
-        if (i != k && fabsf(point[i] - p.a.c[i]) > p.a.h[i] + kFeatureSlack)
+        if (i != k && VT_Abs(point[i] - p.a.c[i]) > p.a.h[i] + kFeatureSlack)
             return false;
     }
     return true;
@@ -694,7 +718,7 @@ bool OverFaceOfB(const Pair &p, const float *point, int k)
 #pragma GCC unroll 8
     for (int j = 0; j < 3; ++j)
     {
-        if (j != k && fabsf(VT_Dot3(d, p.rb[j])) > p.b.h[j] + kFeatureSlack)
+        if (j != k && VT_Abs(VT_Dot3(d, p.rb[j])) > p.b.h[j] + kFeatureSlack)
             return false;
     }
     return true;

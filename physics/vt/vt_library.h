@@ -130,7 +130,23 @@ const VT_JobCallbacks *VT_GetJobCallbacks();
 // that a pool filled to its count takes exactly its request's bytes.
 
 // Vectors with a spare fourth word, as the records hold them.
-void VT_Vec3Normalize(float *out, const float *v);
+// The unit vector along v; a zero (or not finite) vector has no direction
+// and gives zero rather than spreading infinities into whatever is built
+// from it. Inline: the contact set-up and the manifolds take one for every
+// point, and the call cost more than the few products.
+inline void VT_Vec3Normalize(float *out, const float *v)
+{
+    float lengthSq = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+    if (!(lengthSq > 1.0e-30f) || !__builtin_isfinite(lengthSq))
+    {
+        out[0] = out[1] = out[2] = 0.0f;
+        return;
+    }
+    float scale = 1.0f / __builtin_sqrtf(lengthSq);
+    out[0] = v[0] * scale;
+    out[1] = v[1] * scale;
+    out[2] = v[2] * scale;
+}
 void VT_Vec3Perpendicular(float *out, const float *v);
 
 // ---------------------------------------------------------------------------

@@ -200,7 +200,7 @@ int ClipSegment(VT_FeatureSet *segment, const VT_FeatureSet *polygon, VT_Manifol
         float den = d.x * e.x + d.y * e.y;
         P2 rp = Sub(r, p0);
         float num = rp.x * e.x + rp.y * e.y;
-        if (fabsf(den) < 0.0001f)
+        if (VT_Abs(den) < 0.0001f)
         {
             if (num < 0.0f)
                 return 0;
@@ -483,7 +483,7 @@ void VT_ContactFrame(const float *n, float *u, float *v)
 {
     float axis[3] = {0.0f, 0.0f, 0.0f};
     float s;
-    if (fabsf(n[0]) < 0.8f)
+    if (VT_Abs(n[0]) < 0.8f)
     {
         axis[0] = 1.0f;
         s = n[0];
@@ -591,7 +591,7 @@ void VT_ReduceClipped(VT_ManifoldBuilder *builder, const float *g)
                 continue;
             P2 prev = Pt(poly[(i + count - 1) % count]);
             P2 next = Pt(poly[(i + 1) % count]);
-            float area = fabsf(Cross2(Sub(next, prev), Sub(Pt(poly[i]), prev)));
+            float area = VT_Abs(Cross2(Sub(next, prev), Sub(Pt(poly[i]), prev)));
             if (drop < 0 || area < least)
             {
                 drop = i;

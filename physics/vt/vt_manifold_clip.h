@@ -4,6 +4,14 @@
 
 #include "physics/vt/vt_local.h"
 
+// The magnitude of x, worked in the SSE register it lives in. The C
+// library's fabsf on this target is inline x87 code that sends every value
+// through memory onto the x87 stack and back; the answer is the same bits.
+inline float VT_Abs(float x)
+{
+    return __builtin_fabsf(x);
+}
+
 // A gathered point closer than 0.0034 to the reference point (squared).
 constexpr float VT_FEATURE_AT_REFERENCE_SQ = 0.00001156f;
 

@@ -5,22 +5,6 @@
 #include <math.h>
 #include <string.h>
 
-void VT_Vec3Normalize(float *out, const float *v)
-{
-    float lengthSq = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-    // A zero (or not finite) vector has no direction: it stays zero rather
-    // than spreading infinities into whatever is built from it.
-    if (!(lengthSq > 1.0e-30f) || !isfinite(lengthSq))
-    {
-        out[0] = out[1] = out[2] = 0.0f;
-        return;
-    }
-    float scale = 1.0f / sqrtf(lengthSq);
-    out[0] = v[0] * scale;
-    out[1] = v[1] * scale;
-    out[2] = v[2] * scale;
-}
-
 void VT_Vec3Perpendicular(float *out, const float *v)
 {
     float p[3] = {0.0f, v[2], -v[1]};

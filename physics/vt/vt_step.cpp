@@ -77,6 +77,13 @@ void OrderPairs(VT_World *world)
         return;
     auto next = [](VT_ContactPair *p) { return (VT_ContactPair **)&p->poolLinks.next; };
     auto less = [](VT_ContactPair *a, VT_ContactPair *b) { return a->kind < b->kind; };
+    // A list already in order (pairs of one kind, as a pile of boxes makes)
+    // stays as the stable sort would leave it, its links as they are.
+    bool ordered = true;
+    for (VT_ContactPair *p = (VT_ContactPair *)world->contactPairs.liveHead; ordered && *next(p); p = *next(p))
+        ordered = !less(*next(p), p);
+    if (ordered)
+        return;
     VT_ContactPair *head = SortList((VT_ContactPair *)world->contactPairs.liveHead, next, less);
     world->contactPairs.liveHead = head;
     VT_ContactPair *prev = nullptr;

@@ -795,6 +795,39 @@ TEST_F(BoxBoxSceneTest, ABoxLandingOnACornerTipsOntoAFace)
         [](const Scene &scene) { EXPECT_NEAR(0.68f, Scene::Bottom(scene.bodies[0]), 0.1f); });
 }
 
+// The pile's every pose and velocity over its first 300 frames, as a digest
+// per collision path (the box path and the distance search): a faster
+// collision phase must leave the world's answers as they were, to the bit.
+// The digests are the plain forms'.
+TEST_F(BoxBoxSceneTest, ThePilesPosesAndVelocitiesAreTheRecordedOnesOnBothPaths)
+{
+    const struct
+    {
+        bool boxPath;
+        uint32_t digest;
+    } cases[] = {{true, 2386032321u}, {false, 2718665994u}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.boxPath ? "box path" : "distance search");
+        vttest::UseBoxBoxPath(c.boxPath);
+        Scene scene;
+        scene.AddPile();
+        ASSERT_TRUE(scene.ok);
+        uint32_t digest = 2166136261u;
+        for (int frame = 0; frame < 300; ++frame)
+        {
+            scene.Step();
+            for (const VT_Body *b : scene.bodies)
+            {
+                digest = Mix(digest, &b->transform[0][0], sizeof(b->transform));
+                digest = Mix(digest, b->linearVelocity, 3 * sizeof(float));
+                digest = Mix(digest, b->angularVelocity, 3 * sizeof(float));
+            }
+        }
+        EXPECT_EQ(c.digest, digest);
+    }
+}
+
 TEST_F(BoxBoxSceneTest, APileOfTwoHundredSettlesAndSleeps)
 {
     RunOnWorkers(

@@ -5,6 +5,7 @@
 
 #include <math.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "tests/vt/vt_test_world.h"
@@ -181,6 +182,62 @@ TEST_F(StepTest, PairsWithoutPointsArePrunedAndKinematicBodiesJoinNoIsland)
     // The kinematic body followed its host and was not moved by the rows.
     EXPECT_EQ(5.0f, k->body.transform[3][0]);
     EXPECT_EQ(0.0f, k->body.transform[3][1]);
+}
+
+// The step puts the contact pairs of lower kinds first, keeping the order
+// of pairs of one kind: a mixed list is sorted, a list of one kind (or one
+// already in order) keeps its order and its links both ways.
+TEST_F(StepTest, ContactPairsGoInKindOrderAndPairsOfOneKindKeepTheirs)
+{
+    struct Block
+    {
+        VT_Manifold m;
+        float pointsA[1][4];
+        float pointsB[1][4];
+        VT_ImpulseSlot caches[1][3];
+    };
+    const std::vector<int> cases[] = {{2, 0, 1, 0, 2, 1, 0}, {1, 1, 1, 1, 1}, {0, 0, 1, 1, 2}};
+    for (const std::vector<int> &kinds : cases)
+    {
+        SCOPED_TRACE(testing::Message() << kinds.size() << " pairs, the first of kind " << kinds[0]);
+        std::vector<VT_Body *> balls;
+        for (size_t i = 0; i <= kinds.size(); ++i)
+            balls.push_back(Ball(100.0f * (float)i, 0.0f, 0.0f));
+        std::vector<Block> blocks(kinds.size());
+        for (size_t i = 0; i < kinds.size(); ++i)
+        {
+            VT_ContactPair *pair = VT_GetContactPair(balls[i], balls[i + 1]);
+            ASSERT_NE(nullptr, pair);
+            pair->kind = kinds[i];
+            blocks[i] = Block{};
+            blocks[i].m.pointCount = 1;
+            blocks[i].m.normal[2] = 1.0f;
+            pair->currentManifolds = &blocks[i].m;
+        }
+        // The order the stable sort gives the list as it stands.
+        std::vector<VT_ContactPair *> expected;
+        VT_World *world = VT_GetWorld();
+        for (VT_ContactPair *p = (VT_ContactPair *)world->contactPairs.liveHead; p;
+             p = (VT_ContactPair *)p->poolLinks.next)
+            expected.push_back(p);
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const VT_ContactPair *a, const VT_ContactPair *b) { return a->kind < b->kind; });
+        VT_SetCollideCallback(nullptr);
+        VT_StepWorld(1.0f / 60.0f);
+        std::vector<VT_ContactPair *> order;
+        VT_ContactPair *prev = nullptr;
+        for (VT_ContactPair *p = (VT_ContactPair *)world->contactPairs.liveHead; p;
+             p = (VT_ContactPair *)p->poolLinks.next)
+        {
+            EXPECT_EQ(prev, p->poolLinks.prev);
+            order.push_back(p);
+            prev = p;
+        }
+        EXPECT_EQ(expected, order);
+        VT_ClearContactPairs();
+        for (VT_Body *b : balls)
+            VT_DestroyBody(b);
+    }
 }
 
 TEST_F(StepTest, ContactPointTargetsBiasesAndTimeOfImpact)

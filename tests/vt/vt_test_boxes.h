@@ -18,9 +18,11 @@ inline std::atomic<int> &BoxShapeQuestions()
     return questions;
 }
 
-inline bool BoxOfShape(const VT_Shape *shape, float *centre, float *halfExtents)
+// The box question as the engine asks it (a look at the shape's class),
+// without the count: the benchmarks' form, since the count is a locked add
+// in every query that the engine does not make.
+inline bool BoxOfShapeUncounted(const VT_Shape *shape, float *centre, float *halfExtents)
 {
-    ++BoxShapeQuestions();
     // Only the box class itself is a box (nothing derives from it).
     if (!shape || typeid(*shape) != typeid(BoxShape))
         return false;
@@ -28,6 +30,12 @@ inline bool BoxOfShape(const VT_Shape *shape, float *centre, float *halfExtents)
     shapes::Copy3(centre, box->centre);
     shapes::Copy3(halfExtents, box->half);
     return true;
+}
+
+inline bool BoxOfShape(const VT_Shape *shape, float *centre, float *halfExtents)
+{
+    ++BoxShapeQuestions();
+    return BoxOfShapeUncounted(shape, centre, halfExtents);
 }
 
 // On: pairs of the tests' boxes go the box-box path; off: every pair goes
