@@ -4,7 +4,8 @@
 // to its own slot, checked after the timed loop against the same traces run
 // on the main thread. Two figures: the throughput of a batch with 2, 4 and 8
 // workers, and the latency of one job from being added to being finished
-// with 2 and 8 workers.
+// with 2 and 8 workers, on its own for each queue and as a race of the two
+// in paired blocks (the figure to hold against the aim on a busy machine).
 //
 // The peer is the queue a programmer would write on the system's critical
 // section and condition variables (same 4-byte records, same capacity, same
