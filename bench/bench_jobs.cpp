@@ -518,7 +518,8 @@ BENCHMARK(BM_CsQueueLatency)->ArgName("workers")->Arg(2)->Arg(8)->UseRealTime()-
 // jobs that are not timed, which bring its workers back from sleep (the
 // other side's block was long enough for them to stop looking). The ratio
 // of each round is the peer's mean latency over ours; the figure is the
-// median of the rounds.
+// median of the rounds. The two sets of workers trace from the same slots,
+// which is safe because every job is waited for before the next is added.
 constexpr int kRaceWarmJobs = 16;
 constexpr int kRaceJobs = 240;
 static_assert(kRaceWarmJobs + kRaceJobs <= kBatch, "a block's jobs have their own results");
