@@ -4,7 +4,8 @@
 // to its own slot, checked after the timed loop against the same traces run
 // on the main thread. Two figures: the throughput of a batch with 2, 4 and 8
 // workers, and the latency of one job from being added to being finished
-// with 2 and 8 workers.
+// with 2 and 8 workers, on its own for each queue and as a race of the two
+// in paired blocks (the figure to hold against the aim on a busy machine).
 //
 // The peer is the queue a programmer would write on the system's critical
 // section and condition variables (same 4-byte records, same capacity, same
@@ -31,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_stats.h"
 #include "bench/bench_workers.h"
 #include "collision/collision.h"
 #include "core/core.h"
@@ -230,6 +232,15 @@ void WaitForAllJobs()
     SpinFor(Jobs_AreAllJobsDone, 0);
 }
 
+// One job's latency (microseconds): added, run on a worker, seen done.
+double OneJobOnQueues(const JobQueue *queue, int n)
+{
+    double added = NowUs();
+    AddAndWaitForRoom(queue, &n);
+    WaitForAllJobs();
+    return NowUs() - added;
+}
+
 void BM_JobQueueThroughput(benchmark::State &state)
 {
     EnsureJobs();
@@ -270,10 +281,7 @@ void BM_JobQueueLatency(benchmark::State &state)
     int eventCalls = Jobs_GetJobEventCalls();
     for (auto _ : state)
     {
-        double added = NowUs();
-        AddAndWaitForRoom(queue, &n);
-        WaitForAllJobs();
-        latencies.push_back(NowUs() - added);
+        latencies.push_back(OneJobOnQueues(queue, n));
         if (++n == kBatch)
         {
             right = CheckResults(n) && right;
@@ -443,6 +451,14 @@ void CsQueuePeer_Stop(CsQueuePeer *peer)
     delete peer;
 }
 
+double OneJobOnPeer(CsQueuePeer *peer, int n)
+{
+    double added = NowUs();
+    CsQueue_Add(&peer->queue, n);
+    CsQueue_WaitAllDone(&peer->queue);
+    return NowUs() - added;
+}
+
 void BM_CsQueueThroughput(benchmark::State &state)
 {
     EnsureJobs();
@@ -480,10 +496,7 @@ void BM_CsQueueLatency(benchmark::State &state)
     bool right = true;
     for (auto _ : state)
     {
-        double added = NowUs();
-        CsQueue_Add(&peer->queue, n);
-        CsQueue_WaitAllDone(&peer->queue);
-        latencies.push_back(NowUs() - added);
+        latencies.push_back(OneJobOnPeer(peer, n));
         if (++n == kBatch)
         {
             right = CheckResults(n) && right;
@@ -497,4 +510,68 @@ void BM_CsQueueLatency(benchmark::State &state)
         state.SkipWithError("a job's result is wrong");
 }
 BENCHMARK(BM_CsQueueLatency)->ArgName("workers")->Arg(2)->Arg(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------------------
+// The latency race: the two queues take turns within one case, a block of
+// jobs each per round (which goes first alternating with the round), so the
+// load of a shared machine falls on both alike. A block starts with a few
+// jobs that are not timed, which bring its workers back from sleep (the
+// other side's block was long enough for them to stop looking). The ratio
+// of each round is the peer's mean latency over ours; the figure is the
+// median of the rounds. The two sets of workers trace from the same slots,
+// which is safe because every job is waited for before the next is added.
+constexpr int kRaceWarmJobs = 16;
+constexpr int kRaceJobs = 240;
+static_assert(kRaceWarmJobs + kRaceJobs <= kBatch, "a block's jobs have their own results");
+
+void BM_LatencyRace(benchmark::State &state)
+{
+    EnsureJobs();
+    const int workers = (int)state.range(0);
+    benchworkers::SetWorkers(workers);
+    const JobQueue *queue = Jobs_GetQueue(kJobType);
+    CsQueuePeer *peer = CsQueuePeer_Start(workers);
+    bool right = true;
+    auto block = [&right](auto &&oneJob) {
+        for (int n = 0; n < kRaceWarmJobs; ++n)
+            oneJob(n);
+        double sum = 0;
+        for (int n = kRaceWarmJobs; n < kRaceWarmJobs + kRaceJobs; ++n)
+            sum += oneJob(n);
+        right = CheckResults(kRaceWarmJobs + kRaceJobs) && right;
+        return sum / kRaceJobs;
+    };
+    auto ours = [&] { return block([queue](int n) { return OneJobOnQueues(queue, n); }); };
+    auto theirs = [&] { return block([peer](int n) { return OneJobOnPeer(peer, n); }); };
+    std::vector<double> oursUs, peerUs, ratios;
+    int round = 0;
+    for (auto _ : state)
+    {
+        double a, b;
+        if (round++ & 1)
+        {
+            b = theirs();
+            a = ours();
+        }
+        else
+        {
+            a = ours();
+            b = theirs();
+        }
+        oursUs.push_back(a);
+        peerUs.push_back(b);
+        ratios.push_back(b / a);
+    }
+    CsQueuePeer_Stop(peer);
+    benchworkers::SetWorkers(0);
+    ReportJobs(state);
+    const double ratio = BenchMedian(ratios);
+    state.counters["ours_us"] = BenchMedian(oursUs);
+    state.counters["peer_us"] = BenchMedian(peerUs);
+    state.counters["peer_over_ours"] = ratio;
+    BenchLabelAim(state, "peer/ours", ratio, 1.0, false, 2);
+    if (!right)
+        state.SkipWithError("a job's result is wrong");
+}
+BENCHMARK(BM_LatencyRace)->ArgName("workers")->Arg(2)->Arg(8)->Iterations(200)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -186,10 +186,18 @@ volatile LONG s_waitingWorkers;
 volatile LONG s_jobEventSignalled;
 // The set, reset and wait calls made on the event (each a system call).
 volatile LONG s_jobEventCalls;
-// Jobs queued so far (wrapping): a thread that looks for work between two
-// drains waits for this to move, so jobs that are not ready, which stay
-// available, do not keep it spinning.
-volatile LONG s_jobsAdded;
+// Jobs queued so far, over every queue (wrapping): a thread that looks for
+// work between two drains waits for this to move, so jobs that are not
+// ready, which stay available, do not keep it spinning. Each queue counts its
+// own on its line, so the look that sees a job added brings in the line the
+// taker claims it on, and a producer writes no line besides its queue's.
+LONG Jobs_AddedSoFar()
+{
+    LONG added = 0;
+    for (const JobQueue &queue : s_queues)
+        added += queue.addedCount;
+    return added;
+}
 
 // How the calling thread's last wait on the job-available event ended, since
 // its last drain: the drain clears the event when the wait found it set, or
@@ -302,7 +310,7 @@ bool Jobs_WaitForJobEvent(bool (*done)(), const LONG *addedBefore)
 {
     InterlockedIncrement(&s_waitingWorkers);
     bool set = false;
-    if (!addedBefore || !(s_jobsAdded != *addedBefore || (done && done())))
+    if (!addedBefore || !(Jobs_AddedSoFar() != *addedBefore || (done && done())))
     {
         InterlockedIncrement(&s_jobEventCalls);
         if (Sys_GetEventHandle(EVENT_JOB_AVAILABLE))
@@ -325,7 +333,7 @@ bool Jobs_SpinForJobs(bool (*done)(), LONG addedBefore, LONGLONG until, const vo
 {
     for (int spin = 1;; ++spin)
     {
-        if (s_jobsAdded != addedBefore || (done && done()) || (enabled && !*enabled))
+        if (Jobs_AddedSoFar() != addedBefore || (done && done()) || (enabled && !*enabled))
             return true;
         if (spin % 32 == 0)
         {
@@ -478,7 +486,7 @@ void Jobs_WorkerThread(unsigned threadIndex)
         bool woken = false;
         if (!lookAgain)
             woken = Jobs_WaitForJobEvent(nullptr, spun ? &added : nullptr);
-        added = s_jobsAdded;
+        added = Jobs_AddedSoFar();
         bool ran = false;
         Jobs_Drain(nullptr, &ran);
         if (ran || woken || lookAgain)
@@ -546,6 +554,7 @@ void Jobs_Reset()
         InterlockedExchange(&queue->commitPosition, 0);
         InterlockedExchange(&queue->pendingCount, 0);
         InterlockedExchange(&queue->availableCount, 0);
+        InterlockedExchange(&queue->addedCount, 0);
         queue->capacity = queue->recordSize ? queue->bufferSize / queue->recordSize : 0;
     }
     InterlockedExchange(&s_waterJobCount, 0);
@@ -572,7 +581,7 @@ void Jobs_AddJob(int type, const void *record)
             memcpy(queue->buffer + position, record, (size_t)queue->recordSize);
             Jobs_Publish(queue, position);
             InterlockedIncrement(&queue->availableCount);
-            InterlockedIncrement(&s_jobsAdded);
+            InterlockedIncrement(&queue->addedCount);
             Jobs_WakeWorkers();
             return;
         }
@@ -670,7 +679,7 @@ void Jobs_WaitUntil(bool (*done)())
     {
         if (!lookAgain && Jobs_WaitForJobEvent(done, &added))
             spinUntil = Jobs_Ticks() + s_jobSpinTicks;
-        added = s_jobsAdded;
+        added = Jobs_AddedSoFar();
         bool ran = false;
         if (Jobs_Drain(done, &ran))
             break;

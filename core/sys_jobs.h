@@ -53,6 +53,7 @@ struct alignas(128) JobQueue
     uint8_t *buffer;
     int bufferSize;
     int capacity;                  // bufferSize / recordSize
+    volatile long addedCount;      // records queued so far (wraps): what threads that look for work watch
 };
 static_assert(sizeof(JobQueue) == 128, "JobQueue takes one 128-byte line");
 

@@ -704,17 +704,21 @@ LONGLONG Ticks()
 
 std::atomic<LONGLONG> g_lastJobEnd;
 
-void TimedHandler(void *record)
+template <int Type> void TimedHandler(void *record)
 {
-    CountingHandler<JOB_TYPE_DPVS_ENT>(record);
+    CountingHandler<Type>(record);
     g_lastJobEnd = Ticks();
 }
 
+// The jobs go to an early, a middle and the last queue in turn: a looking
+// worker watches what is added to every queue.
 TEST_F(JobsTest, AWorkerTakesTheNextJobAddedSoonAfterWithoutTheEvent)
 {
     SetWorkers(1);
-    Jobs_SetHandler(JOB_TYPE_DPVS_ENT, TimedHandler);
-    const JobQueue *queue = Jobs_GetQueue(JOB_TYPE_DPVS_ENT);
+    const int types[] = {JOB_TYPE_CELL_STATIC, JOB_TYPE_DPVS_ENT, JOB_TYPE_CALLBACK};
+    Jobs_SetHandler(JOB_TYPE_CELL_STATIC, TimedHandler<JOB_TYPE_CELL_STATIC>);
+    Jobs_SetHandler(JOB_TYPE_DPVS_ENT, TimedHandler<JOB_TYPE_DPVS_ENT>);
+    Jobs_SetHandler(JOB_TYPE_CALLBACK, TimedHandler<JOB_TYPE_CALLBACK>);
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     const LONGLONG gap = frequency.QuadPart / 10000, soon = 3 * gap;   // 0.1 ms, 0.3 ms
@@ -727,9 +731,9 @@ TEST_F(JobsTest, AWorkerTakesTheNextJobAddedSoonAfterWithoutTheEvent)
             YieldProcessor();
         int callsBefore = Jobs_GetJobEventCalls();
         LONGLONG lastEnd = g_lastJobEnd;
-        AddJobWithId(JOB_TYPE_DPVS_ENT, id);
+        AddJobWithId(types[id % 3], id);
         bool isSoon = Ticks() - lastEnd < soon;
-        while (queue->pendingCount > 0)   // the worker alone runs it
+        while (!Jobs_AreAllJobsDone())   // the worker alone runs it
             YieldProcessor();
         if (isSoon && id > 0)
         {
