@@ -217,7 +217,11 @@ void SV_LinkEntity(GameEntity *ent)
             maxs = Vec3Add(ent->currentOrigin, r);
         }
     }
-    CM_LinkEntityOfKind(SV_ClipHandleForEntity(ent), link, &mins.x, &maxs.x, LinkKindOf(*ent));
+    // The sectors take only the model's leaf contents, and the temporary
+    // box's leaf holds every contents whatever its size: the box itself is
+    // set up by the traces that use it, not here.
+    const unsigned clipHandle = ent->bmodel ? (unsigned)ent->s.index : (unsigned)CM_TEMP_BOX_HANDLE;
+    CM_LinkEntityOfKind(clipHandle, link, &mins.x, &maxs.x, LinkKindOf(*ent));
 }
 
 void SV_UnlinkEntity(GameEntity *ent)
