@@ -457,20 +457,21 @@ void CM_LinkAllStaticModels()
 
 namespace
 {
-// The box query, leaving out the links of the kinds in skipKinds (bits) and
-// the sectors that hold no other kind.
-void AreaEntities(int index, AreaParms *parms, uint8_t skipKinds)
+// The box query, leaving out (when skipping) the links of the kinds in
+// skipKinds (bits) and the sectors that hold no other kind; the plain query
+// is compiled without the kind tests.
+template <bool kSkipping> void AreaEntities(int index, AreaParms *parms, uint8_t skipKinds)
 {
     const GamePool ents = CurrentGamePool();
     while (index)
     {
         const AreaSector &sector = areaWorld.sectors[index];
         if (!(sector.entityContents & (uint32_t)parms->contentMask) ||
-            (skipKinds && !(sectorKinds[index] & (uint8_t)~skipKinds)))
+            (kSkipping && !(sectorKinds[index] & (uint8_t)~skipKinds)))
             return;
         for (uint16_t at = sector.firstEntity; at; at = NextInSector(at))
         {
-            if (KindBit(linkShadows[at - 1].kind) & skipKinds)
+            if (kSkipping && (KindBit(linkShadows[at - 1].kind) & skipKinds))
                 continue;
             const GameEntity *ent = ents[at - 1];
             if (!(ent->contents & parms->contentMask) || !BoxesTouch(ent->absmin, ent->absmax, parms->mins, parms->maxs))
@@ -486,7 +487,7 @@ void AreaEntities(int index, AreaParms *parms, uint8_t skipKinds)
         bool above = parms->maxs[axis] > sector.splitDist, below = parms->mins[axis] < sector.splitDist;
         if (above && below)
         {
-            AreaEntities(sector.children[0], parms, skipKinds);
+            AreaEntities<kSkipping>(sector.children[0], parms, skipKinds);
             index = sector.children[1];
         }
         else if (above)
@@ -501,12 +502,12 @@ void AreaEntities(int index, AreaParms *parms, uint8_t skipKinds)
 
 void CM_AreaEntities(int index, AreaParms *parms)
 {
-    AreaEntities(index, parms, 0);
+    AreaEntities<false>(index, parms, 0);
 }
 
 void CM_AreaEntitiesWithout(int index, AreaParms *parms, CmLinkKind without)
 {
-    AreaEntities(index, parms, KindBit(without));
+    AreaEntities<true>(index, parms, KindBit(without));
 }
 
 // ---------------------------------------------------------------------------
