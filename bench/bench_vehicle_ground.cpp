@@ -267,6 +267,54 @@ int ReplayTraces()
     return mismatches;
 }
 
+// A hash of what the frames leave: every vehicle's record up to its physics
+// pointer and its wheel caches, its entity's state, place and bounds, its
+// world link (clusters, sector, link box), the area sectors, and the traces
+// the recording run took. Equal digests from two builds mean the same
+// results to the bit.
+uint32_t HashBytes(uint32_t h, const void *data, size_t size)
+{
+    const uint8_t *p = static_cast<const uint8_t *>(data);
+    for (size_t i = 0; i < size; ++i)
+        h = (h ^ p[i]) * 16777619u;
+    return h;
+}
+
+uint32_t FramesDigest()
+{
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    const size_t recordBytes = offsetof(Vehicle, physVehicle);
+    const size_t cacheBytes = offsetof(VehicleCollision, reserved);
+#pragma GCC diagnostic pop
+    uint32_t h = 2166136261u;
+    for (int i = 0; i < kVehicles; ++i)
+    {
+        const Vehicle &veh = g_vehicles[i];
+        h = HashBytes(h, &veh, recordBytes);
+        h = HashBytes(h, &veh.collision, cacheBytes);
+        const GameEntity &ent = g_entities[kFirstEntity + i];
+        h = HashBytes(h, &ent.s, sizeof(ent.s));
+        h = HashBytes(h, &ent.currentOrigin, sizeof(Vec3));
+        h = HashBytes(h, &ent.currentAngles, sizeof(Vec3));
+        h = HashBytes(h, &ent.absmin, sizeof(Vec3));
+        h = HashBytes(h, &ent.absmax, sizeof(Vec3));
+        h = HashBytes(h, &ent.linked, sizeof(ent.linked));
+        const SvEntity *link = SV_SvEntityForNum(kFirstEntity + i);
+        h = HashBytes(h, &link->sector, sizeof(link->sector));
+        h = HashBytes(h, &link->nextInSector, sizeof(link->nextInSector));
+        h = HashBytes(h, &link->linkContents, sizeof(link->linkContents));
+        h = HashBytes(h, &link->linkMins, sizeof(Vec3) * 2);
+        h = HashBytes(h, &link->numClusters, sizeof(link->numClusters));
+        h = HashBytes(h, link->clusters, sizeof(link->clusters[0]) * (size_t)link->numClusters);
+        h = HashBytes(h, &link->lastCluster, sizeof(link->lastCluster));
+    }
+    h = HashBytes(h, CM_GetAreaWorld(), sizeof(AreaWorld));
+    for (const WheelTraces &rec : Level().recorded)
+        h = HashBytes(h, &rec, sizeof(rec));
+    return h;
+}
+
 void BM_GroundVehicleFrames(benchmark::State &state)
 {
     if (!StartGroundLevel())
@@ -306,6 +354,7 @@ void BM_GroundVehicleFrames(benchmark::State &state)
     }
     const double share = BenchMedian(shares);
     const double ratio = BenchMedian(ratios);
+    state.counters["digest"] = (double)FramesDigest();
     state.counters["frame/50ms"] = share;
     state.counters["vs_traces"] = ratio;
     state.counters["traces/frame"] = (double)Level().recorded.size() * 4 / kFrames;

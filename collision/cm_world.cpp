@@ -20,9 +20,19 @@ AreaWorld areaWorld;
 struct LinkShadow
 {
     uint16_t nextInSector;
+    uint8_t kind;   // CmLinkKind
     int linkContents;
 };
 LinkShadow linkShadows[MAX_GENTITIES];
+
+// The link kinds held by each sector and those below it, one bit a kind
+// (more than it holds after an unlink until the sector is recomputed).
+uint8_t sectorKinds[CM_AREA_SECTOR_COUNT];
+
+uint8_t KindBit(int kind)
+{
+    return (uint8_t)(1u << kind);
+}
 
 uint16_t NextInSector(uint16_t at)
 {
@@ -110,6 +120,7 @@ uint16_t AllocAreaSector(const Region &region)
     AreaSector &sector = areaWorld.sectors[index];
     areaWorld.freeHead = sector.parentOrNextFree;
     memset(&sector, 0, sizeof(sector));
+    sectorKinds[index] = 0;
     sector.splitAxis = (uint16_t)axis;
     sector.splitDist = (region.mins[axis] + region.maxs[axis]) * 0.5f;
     return index;
@@ -232,6 +243,7 @@ void SplitAreaSector(uint16_t index, const Region &region)
         link->sector = child;
         areaWorld.sectors[child].entityContents |=
             (uint32_t)(EntityOfLink(link)->contents | linkShadows[number].linkContents);
+        sectorKinds[child] |= KindBit(linkShadows[number].kind);
     }
     StaticModel *models = cm_clipMap.staticModelList;
     uint16_t prev = 0;
@@ -264,12 +276,20 @@ void RecomputeEntityContents(uint16_t index)
     {
         AreaSector &sector = areaWorld.sectors[index];
         uint32_t contents = 0;
+        uint8_t kinds = 0;
         for (int c = 0; c < 2; ++c)
             if (sector.children[c])
+            {
                 contents |= areaWorld.sectors[sector.children[c]].entityContents;
+                kinds |= sectorKinds[sector.children[c]];
+            }
         for (uint16_t at = sector.firstEntity; at; at = NextInSector(at))
+        {
             contents |= (uint32_t)(ents[at - 1]->contents | linkShadows[at - 1].linkContents);
+            kinds |= KindBit(linkShadows[at - 1].kind);
+        }
         sector.entityContents = contents;
+        sectorKinds[index] = kinds;
         index = index == 1 ? 0 : sector.parentOrNextFree;
     }
 }
@@ -296,6 +316,7 @@ const AreaWorld *CM_GetAreaWorld()
 void CM_LinkWorld()
 {
     memset(&areaWorld, 0, sizeof(areaWorld));
+    memset(sectorKinds, 0, sizeof(sectorKinds));
     // Nothing is in the new tree: links to the old one would free sectors
     // that are no longer theirs.
     for (int i = 0; i < MAX_GENTITIES; ++i)
@@ -316,6 +337,11 @@ void CM_LinkWorld()
 
 void CM_LinkEntity(unsigned clipHandle, SvEntity *link, const float *mins, const float *maxs)
 {
+    CM_LinkEntityOfKind(clipHandle, link, mins, maxs, CM_LINK_PLAIN);
+}
+
+void CM_LinkEntityOfKind(unsigned clipHandle, SvEntity *link, const float *mins, const float *maxs, CmLinkKind kind)
+{
     // The temporary box's leaf has the same contents in every thread's copy.
     const ClipModel &model =
         clipHandle < (unsigned)cm_clipMap.numSubModels ? cm_clipMap.cmodels[clipHandle] : cm_clipMap.box_model;
@@ -327,6 +353,8 @@ void CM_LinkEntity(unsigned clipHandle, SvEntity *link, const float *mins, const
     }
     int own = EntityOfLink(link)->contents;
     uint16_t number = (uint16_t)LinkNumber(link);
+    linkShadows[number].kind = (uint8_t)kind;
+    const uint8_t kindBit = KindBit(kind);
     for (;;)
     {
         Region region = {{areaWorld.mins[0], areaWorld.mins[1]}, {areaWorld.maxs[0], areaWorld.maxs[1]}};
@@ -335,6 +363,7 @@ void CM_LinkEntity(unsigned clipHandle, SvEntity *link, const float *mins, const
         {
             AreaSector &sector = areaWorld.sectors[index];
             sector.entityContents |= (uint32_t)(contents | own);
+            sectorKinds[index] |= kindBit;
             int side = SideOfBox(sector, mins, maxs);
             if (side < 0)
             {
@@ -387,6 +416,7 @@ void CM_UnlinkEntity(SvEntity *link)
             break;
         uint16_t parent = sector.parentOrNextFree;
         memset(&sector, 0, sizeof(sector));
+        sectorKinds[index] = 0;
         sector.parentOrNextFree = areaWorld.freeHead;
         areaWorld.freeHead = index;
         AreaSector &up = areaWorld.sectors[parent];
@@ -425,16 +455,24 @@ void CM_LinkAllStaticModels()
             CM_LinkStaticModel(&cm_clipMap.staticModelList[i]);
 }
 
-void CM_AreaEntities(int index, AreaParms *parms)
+namespace
+{
+// The box query, leaving out (when skipping) the links of the kinds in
+// skipKinds (bits) and the sectors that hold no other kind; the plain query
+// is compiled without the kind tests.
+template <bool kSkipping> void AreaEntities(int index, AreaParms *parms, uint8_t skipKinds)
 {
     const GamePool ents = CurrentGamePool();
     while (index)
     {
         const AreaSector &sector = areaWorld.sectors[index];
-        if (!(sector.entityContents & (uint32_t)parms->contentMask))
+        if (!(sector.entityContents & (uint32_t)parms->contentMask) ||
+            (kSkipping && !(sectorKinds[index] & (uint8_t)~skipKinds)))
             return;
         for (uint16_t at = sector.firstEntity; at; at = NextInSector(at))
         {
+            if (kSkipping && (KindBit(linkShadows[at - 1].kind) & skipKinds))
+                continue;
             const GameEntity *ent = ents[at - 1];
             if (!(ent->contents & parms->contentMask) || !BoxesTouch(ent->absmin, ent->absmax, parms->mins, parms->maxs))
                 continue;
@@ -449,7 +487,7 @@ void CM_AreaEntities(int index, AreaParms *parms)
         bool above = parms->maxs[axis] > sector.splitDist, below = parms->mins[axis] < sector.splitDist;
         if (above && below)
         {
-            CM_AreaEntities(sector.children[0], parms);
+            AreaEntities<kSkipping>(sector.children[0], parms, skipKinds);
             index = sector.children[1];
         }
         else if (above)
@@ -459,6 +497,17 @@ void CM_AreaEntities(int index, AreaParms *parms)
         else
             return;
     }
+}
+} // namespace
+
+void CM_AreaEntities(int index, AreaParms *parms)
+{
+    AreaEntities<false>(index, parms, 0);
+}
+
+void CM_AreaEntitiesWithout(int index, AreaParms *parms, CmLinkKind without)
+{
+    AreaEntities<true>(index, parms, KindBit(without));
 }
 
 // ---------------------------------------------------------------------------

@@ -395,6 +395,20 @@ void CM_LinkStaticModel(StaticModel *model);
 void CM_LinkEntity(unsigned clipHandle, SvEntity *ent, const float *mins, const float *maxs);
 void CM_UnlinkEntity(SvEntity *ent);
 void CM_AreaEntities(int sector, AreaParms *parms);
+// The kind a link is filed under, for box queries that want no links of one
+// kind: the server's entities that are vehicles, and all others. Each sector
+// knows the kinds below it, so a query passes over a crowd of one kind
+// without a look at its entities. CM_LinkEntity links as the plain kind.
+enum CmLinkKind
+{
+    CM_LINK_PLAIN = 0,
+    CM_LINK_VEHICLE = 1,
+};
+void CM_LinkEntityOfKind(unsigned clipHandle, SvEntity *ent, const float *mins, const float *maxs, CmLinkKind kind);
+// CM_AreaEntities without the links of the kind given: the same list in the
+// same order, the links of that kind left out (the list's limit counts only
+// what is kept).
+void CM_AreaEntitiesWithout(int sector, AreaParms *parms, CmLinkKind without);
 
 // Records of the sector walks. Walk points carry the fraction of the whole
 // trace as a fourth component.

@@ -102,6 +102,14 @@ bool FillClusters(const GameEntity &ent, SvEntity &link)
     }
     return true;
 }
+// Vehicles are filed apart, so that a vehicle's push query passes over the
+// others. A vehicle's entity type changes only to its corpse while it is
+// linked (a freed entity is unlinked), so the kind holds until its next link.
+CmLinkKind LinkKindOf(const GameEntity &ent)
+{
+    const bool vehicle = ent.vehicle && (ent.s.eType == ET_VEHICLE || ent.s.eType == ET_VEHICLE_CORPSE);
+    return vehicle ? CM_LINK_VEHICLE : CM_LINK_PLAIN;
+}
 } // namespace
 
 SvGamePools sv_gamePools;
@@ -209,7 +217,11 @@ void SV_LinkEntity(GameEntity *ent)
             maxs = Vec3Add(ent->currentOrigin, r);
         }
     }
-    CM_LinkEntity(SV_ClipHandleForEntity(ent), link, &mins.x, &maxs.x);
+    // The sectors take only the model's leaf contents, and the temporary
+    // box's leaf holds every contents whatever its size: the box itself is
+    // set up by the traces that use it, not here.
+    const unsigned clipHandle = ent->bmodel ? (unsigned)ent->s.index : (unsigned)CM_TEMP_BOX_HANDLE;
+    CM_LinkEntityOfKind(clipHandle, link, &mins.x, &maxs.x, LinkKindOf(*ent));
 }
 
 void SV_UnlinkEntity(GameEntity *ent)

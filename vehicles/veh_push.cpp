@@ -255,9 +255,11 @@ void VEH_PushEntities(GameEntity *ent)
         else
             mins[i] += move[i];
     }
+    // Other vehicles are never pushed: the query leaves them out, so a
+    // convoy costs its vehicles no look at each other.
     int list[VEH_PUSH_QUERY_MAX];
     AreaParms parms = {&mins.x, &maxs.x, list, 0, VEH_PUSH_QUERY_MAX, -1};
-    CM_AreaEntities(1, &parms);
+    CM_AreaEntitiesWithout(1, &parms, CM_LINK_VEHICLE);
     for (int i = 0; i < parms.count; ++i)
     {
         GameEntity *other = &g_entities[list[i]];

@@ -269,6 +269,102 @@ TEST_F(AreaSectorTest, AreaEntitiesOrderBoundsAndMasks)
     EXPECT_EQ(Query({-2048, -512, -100}, {2048, 512, 100}, -1, 3), (std::vector<int>{5, 8, 3}));
 }
 
+// Links of one kind left out of the box query: against the whole query with
+// that kind struck out, over seeded links, moves, kind changes and unlinks
+// that split and free sectors as they go, with queries of every size.
+TEST_F(AreaSectorTest, AreaEntitiesWithoutAKindIsTheWholeListWithoutIt)
+{
+    Load(SizedWorld(-4096, -4096, 4096, 4096));
+    uint32_t seed = 91;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    auto coord = [&next](float span) { return (float)(next() % 2048) / 2048.0f * span - span * 0.5f; };
+    const int kEntities = 120;
+    CmLinkKind kinds[kEntities] = {};
+    bool linked[kEntities] = {};
+    int checkedVehicles = 0, checkedOthers = 0;
+    for (int round = 0; round < 400; ++round)
+    {
+        for (int op = 0; op < 8; ++op)
+        {
+            const int n = 1 + (int)(next() % (kEntities - 1));
+            if (next() % 5 == 0)
+            {
+                CM_UnlinkEntity(Link(n));
+                linked[n] = false;
+                continue;
+            }
+            const float size = 8.0f + (float)(next() % 600);
+            Vec3 mins = {coord(7800), coord(7800), coord(200)};
+            Vec3 maxs = Vec3Add(mins, Vec3{size, size * 0.5f, 60});
+            entities[n].contents = 1 << (next() % 3);
+            entities[n].absmin = mins;
+            entities[n].absmax = maxs;
+            kinds[n] = next() % 3 ? CM_LINK_VEHICLE : CM_LINK_PLAIN;
+            CM_LinkEntityOfKind(DOOR, Link(n), &mins.x, &maxs.x, kinds[n]);
+            linked[n] = true;
+        }
+        for (int q = 0; q < 4; ++q)
+        {
+            const float size = (float)(next() % 4096);
+            Vec3 mins = {coord(8192), coord(8192), coord(400)};
+            Vec3 maxs = Vec3Add(mins, Vec3{size, size, size});
+            const int mask = q == 3 ? 2 : -1;
+            std::vector<int> expected;
+            for (int n : Query(mins, maxs, mask))
+            {
+                ASSERT_TRUE(linked[n]) << n;
+                if (kinds[n] != CM_LINK_VEHICLE)
+                    expected.push_back(n);
+                (kinds[n] == CM_LINK_VEHICLE ? checkedVehicles : checkedOthers) += 1;
+            }
+            std::vector<int> list(1024, -7);
+            AreaParms parms = {&mins.x, &maxs.x, list.data(), 0, 1024, mask};
+            CM_AreaEntitiesWithout(1, &parms, CM_LINK_VEHICLE);
+            list.resize((size_t)parms.count);
+            ASSERT_EQ(list, expected) << "round " << round << " query " << q;
+        }
+    }
+    // Both kinds were met often enough for the comparison to mean something.
+    EXPECT_GT(checkedVehicles, 2000);
+    EXPECT_GT(checkedOthers, 1000);
+}
+
+// A sector of vehicles alone is passed over; one plain link among them, or
+// a vehicle linked again as plain, is found; and the plain query and a link
+// without a kind are as before.
+TEST_F(AreaSectorTest, AreaEntitiesWithoutVehiclesFollowsEachLinksLastKind)
+{
+    Load(SizedWorld(-2048, -512, 2048, 512));
+    auto without = [](Vec3 mins, Vec3 maxs) {
+        std::vector<int> list(16, -7);
+        AreaParms parms = {&mins.x, &maxs.x, list.data(), 0, 16, -1};
+        CM_AreaEntitiesWithout(1, &parms, CM_LINK_VEHICLE);
+        list.resize((size_t)parms.count);
+        return list;
+    };
+    const Vec3 all[2] = {{-2048, -512, -100}, {2048, 512, 100}};
+    for (int n : {4, 6, 8})
+    {
+        entities[n].contents = 1;
+        entities[n].absmin = {100.0f + n, -10, 0};
+        entities[n].absmax = {200.0f + n, 10, 10};
+        CM_LinkEntityOfKind(DOOR, Link(n), &entities[n].absmin.x, &entities[n].absmax.x, CM_LINK_VEHICLE);
+    }
+    EXPECT_EQ(without(all[0], all[1]), (std::vector<int>{}));
+    EXPECT_EQ(Query(all[0], all[1]), (std::vector<int>{4, 6, 8}));
+    LinkBox(5, {150, -10, 0}, {160, 10, 10});   // plain, among them
+    EXPECT_EQ(without(all[0], all[1]), (std::vector<int>{5}));
+    LinkBox(6, {106, -10, 0}, {206, 10, 10});   // linked again without a kind
+    EXPECT_EQ(without(all[0], all[1]), (std::vector<int>{5, 6}));
+    CM_UnlinkEntity(Link(5));
+    CM_UnlinkEntity(Link(6));
+    EXPECT_EQ(without(all[0], all[1]), (std::vector<int>{}));
+    EXPECT_EQ(Query(all[0], all[1]), (std::vector<int>{4, 8}));
+}
+
 TEST_F(AreaSectorTest, StaticModelsLinkInIndexOrderAndOnlyGrowContents)
 {
     Load(SizedWorld(-1024, -256, 1024, 256));

@@ -175,6 +175,45 @@ TEST_F(ServerLinkTest, LinkedButNotInTheSectors)
     EXPECT_EQ(e.linked, 0);
 }
 
+// Vehicles are filed apart, by their record and type at the link: another
+// vehicle's push query passes over them, and finds everything else.
+TEST_F(ServerLinkTest, VehiclesAreFiledApart)
+{
+    Load(SizedWorld(-1024, -1024, 1024, 1024));
+    // Only whether there is a record counts; it is never read.
+    alignas(8) static uint8_t storage[16];
+    Vehicle *const record = reinterpret_cast<Vehicle *>(storage);
+    struct Case
+    {
+        Vehicle *vehicle;
+        int eType;
+        bool filedApart;
+    } cases[] = {
+        {record, ET_VEHICLE, true},
+        {record, ET_VEHICLE_CORPSE, true},
+        {record, ET_PLAYER, false},
+        {nullptr, ET_VEHICLE, false},
+        {nullptr, ET_GENERAL, false},
+    };
+    for (const Case &c : cases)
+    {
+        GameEntity &e = Ent(10, {-20, -20, 0}, {20, 20, 40}, {100, 100, 0});
+        e.vehicle = c.vehicle;
+        e.s.eType = c.eType;
+        SV_LinkEntity(&e);
+        Vec3 mins = {0, 0, -50}, maxs = {200, 200, 50};
+        int list[4];
+        AreaParms parms = {&mins.x, &maxs.x, list, 0, 4, -1};
+        CM_AreaEntitiesWithout(1, &parms, CM_LINK_VEHICLE);
+        EXPECT_EQ(parms.count, c.filedApart ? 0 : 1) << c.eType;
+        parms.count = 0;
+        CM_AreaEntities(1, &parms);
+        EXPECT_EQ(parms.count, 1) << c.eType;
+        e.vehicle = nullptr;
+        e.s.eType = ET_GENERAL;
+    }
+}
+
 TEST_F(ServerLinkTest, BadEntitiesAreRefused)
 {
     Load(SizedWorld(-1024, -1024, 1024, 1024));

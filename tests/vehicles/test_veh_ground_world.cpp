@@ -507,6 +507,47 @@ TEST_F(VehiclePushTest, AStickingMissileOnTheVehicleRidesAlong)
     EXPECT_TRUE(g_events.empty());   // standing on it is no touch
 }
 
+// A convoy: the other vehicles around the car are left out of its query, and
+// the player and actor among them are touched and pushed just as when the
+// vehicles are linked as plain entities that the whole query lists.
+TEST_F(VehiclePushTest, AConvoysOtherVehiclesAreLeftOutAndTheRestGoesAsBefore)
+{
+    for (int i = 0; i < 6; ++i)
+        Place(2 + i, 102 + i, Vec3{-150.0f + 60.0f * (float)i, i % 2 ? 150.0f : -150.0f, 0});
+    struct Outcome
+    {
+        std::vector<Event> events;
+        Vec3 player, actor;
+    };
+    auto run = [this] {
+        g_events.clear();
+        GameEntity *player = Player(Vec3{60, 0, 1});
+        GameEntity *actor = ActorAt(Vec3{-30, -44, 1}, 1);
+        VEH_PushEntities(car);
+        return Outcome{g_events, player->currentOrigin, actor->currentOrigin};
+    };
+    const Outcome filedApart = run();
+    for (int i = 0; i < 6; ++i)
+    {
+        GameEntity *other = &g_entities[102 + i];
+        CM_LinkEntity(SV_ClipHandleForEntity(other), SV_SvEntityForGentity(other), &other->absmin.x, &other->absmax.x);
+    }
+    const Outcome plain = run();
+    ASSERT_EQ(8u, filedApart.events.size());
+    ASSERT_EQ(plain.events.size(), filedApart.events.size());
+    for (size_t i = 0; i < plain.events.size(); ++i)
+    {
+        EXPECT_EQ(plain.events[i].ent, filedApart.events[i].ent) << i;
+        EXPECT_EQ(plain.events[i].what, filedApart.events[i].what) << i;
+        EXPECT_EQ(plain.events[i].param, filedApart.events[i].param) << i;
+        EXPECT_LT(filedApart.events[i].param, 102) << i;
+    }
+    EXPECT_NEAR(70.0f, filedApart.player.x, 1e-3f);
+    EXPECT_NEAR(-50.0f, filedApart.actor.y, 1e-3f);
+    EXPECT_EQ(0, memcmp(&plain.player, &filedApart.player, sizeof(Vec3)));
+    EXPECT_EQ(0, memcmp(&plain.actor, &filedApart.actor, sizeof(Vec3)));
+}
+
 TEST_F(VehiclePushTest, AVehicleAtRestPushesThoseStandingInsideItsBoxOut)
 {
     Vehicle *veh = car->vehicle;
