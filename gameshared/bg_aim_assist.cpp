@@ -133,21 +133,33 @@ bool ValidClient(int localClientNum)
 
 // A dvar of another subsystem, looked up by name once and kept while its
 // record still carries that name (a restart of the dvars clears the
-// records, and a record taken by another dvar names that one); one not yet
-// registered is looked up at every call.
-const Dvar *KeptDvar(const Dvar *&kept, const char *name)
+// records, and a record taken by another dvar names that one). One not yet
+// registered is looked up again only once the number of dvars has changed:
+// records are added one at a time and only a restart takes them all away.
+struct KeptDvar
 {
-    if (!kept || !kept->name || strcmp(kept->name, name) != 0)
-        kept = Dvar_FindVar(name);
-    return kept;
+    const char *name;
+    const Dvar *dvar;
+    int missedAtCount;   // the number of dvars when the lookup last failed; -1 for none
+};
+const Dvar *FindKept(KeptDvar &kept)
+{
+    if (kept.dvar && kept.dvar->name && strcmp(kept.dvar->name, kept.name) == 0)
+        return kept.dvar;
+    const int count = Dvar_GetCount();
+    if (kept.missedAtCount == count)
+        return nullptr;
+    kept.dvar = Dvar_FindVar(kept.name);
+    kept.missedAtCount = kept.dvar ? -1 : count;
+    return kept.dvar;
 }
-const Dvar *s_viewSensitivityDvar;
-const Dvar *s_fovDvar;
+KeptDvar s_viewSensitivityDvar = {"input_viewSensitivity", nullptr, -1};
+KeptDvar s_fovDvar = {"cg_fov", nullptr, -1};
 
 // The view sensitivity the input code keeps; 1 when missing or tiny.
 float ViewSensitivity()
 {
-    const Dvar *dvar = KeptDvar(s_viewSensitivityDvar, "input_viewSensitivity");
+    const Dvar *dvar = FindKept(s_viewSensitivityDvar);
     if (!dvar)
         return 1.0f;
     float s = dvar->type == DVAR_TYPE_FLOAT ? dvar->current.value : (float)atof(Dvar_GetString("input_viewSensitivity"));
@@ -368,7 +380,7 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
     state->tanHalfFovY = tanHalfFovY;
     static const float defaultTan = tanf(32.5f * COM_DEG2RAD) * 0.75f;
     state->fovTurnRateScale = tanHalfFovY == defaultTan ? 1.0f : DEFAULT_FOV_SCALE * tanHalfFovY;
-    const Dvar *fov = KeptDvar(s_fovDvar, "cg_fov");
+    const Dvar *fov = FindKept(s_fovDvar);
     float fovDegrees = fov && fov->type == DVAR_TYPE_FLOAT ? fov->current.value : 65.0f;
     if (!view.fovKnown || !SameBits(view.fovDegrees, fovDegrees))
     {

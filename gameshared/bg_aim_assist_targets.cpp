@@ -170,14 +170,8 @@ bool IsTargetVisible(int localClientNum, const PlayerState *ps, int entIndex, co
     Vec3 &aim = *aimOut;
     if (!AimPoint(localClientNum, entIndex, ent, &aim))
         return false;
-    AimTraceResult trace = {1.0f, AIM_ENTITY_NONE};
-    client->trace(localClientNum, viewOrigin, aim, ps->clientNum, &trace);
-    if (trace.fraction < 1.0f && trace.hitEntIndex != entIndex)
-    {
-        if (ent.kind != AIM_ENT_BRUSHMODEL || !client->traceEntityModel(localClientNum, entIndex, viewOrigin, aim))
-            return false;
-    }
-    return client->visibility(localClientNum, viewOrigin, aim) > 0.0001f;
+    return client->sight(localClientNum, entIndex, ent.kind == AIM_ENT_BRUSHMODEL, viewOrigin, aim, ps->clientNum) >
+           0.0001f;
 }
 
 // A sentient's aim point is its aim tag, which the visibility test has just read.
@@ -275,7 +269,7 @@ void CreateTarget(AimTargetGlob &glob, int entIndex, const AimEntity &ent, float
     }
 }
 
-// Stand-in until the client game gives its row: no entities, clear traces, no smoke, a 640 x 480 screen.
+// Stand-in until the client game gives its row: no entities, clear sight, a 640 x 480 screen.
 const AimEntity *StandInGetEntity(int, int)
 {
     return nullptr;
@@ -284,16 +278,7 @@ bool StandInGetTagPos(int, int, const char *, Vec3 *)
 {
     return false;
 }
-void StandInTrace(int, const Vec3 &, const Vec3 &, int, AimTraceResult *out)
-{
-    out->fraction = 1.0f;
-    out->hitEntIndex = AIM_ENTITY_NONE;
-}
-bool StandInTraceEntityModel(int, int, const Vec3 &, const Vec3 &)
-{
-    return false;
-}
-float StandInVisibility(int, const Vec3 &, const Vec3 &)
+float StandInSight(int, int, bool, const Vec3 &, const Vec3 &, int)
 {
     return 1.0f;
 }
@@ -313,8 +298,8 @@ bool StandInGamepadInUse(int)
     return false;
 }
 const AimAssistClient s_standInClient = {
-    StandInGetEntity,  StandInGetTagPos,   StandInTrace,        StandInTraceEntityModel, StandInVisibility,
-    StandInPlayerState, StandInScreenPlacement, StandInGamepadInUse, "j_head",
+    StandInGetEntity,   StandInGetTagPos,       StandInSight,        StandInPlayerState,
+    StandInScreenPlacement, StandInGamepadInUse, "j_head",
 };
 }   // namespace
 
