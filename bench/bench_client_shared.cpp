@@ -303,12 +303,9 @@ void BM_AimAssistFrameOwnWork(benchmark::State &state)
 }
 BENCHMARK(BM_AimAssistFrameOwnWork);
 
-// The same segments through the same world, each result read as the frame's
-// trace reads it. Before timing, one replay must give the frame's results.
-void BM_AimAssistTracesAlone(benchmark::State &state)
+// Whether one replay of the frame's segments gives the frame's results.
+bool ReplayGivesTheFramesResults(benchmark::State &state)
 {
-    if (!RecordFrameTraces(state))
-        return;
     for (size_t i = 0; i < g_traced.size(); ++i)
     {
         TraceResult tr;
@@ -316,9 +313,18 @@ void BM_AimAssistTracesAlone(benchmark::State &state)
         if (tr.fraction != g_tracedFractions[i] || HitEntity(tr) != g_tracedHits[i])
         {
             state.SkipWithError("a replayed trace differs from the frame's");
-            return;
+            return false;
         }
     }
+    return true;
+}
+
+// The same segments through the same world, each result read as the frame's
+// trace reads it. Before timing, one replay must give the frame's results.
+void BM_AimAssistTracesAlone(benchmark::State &state)
+{
+    if (!RecordFrameTraces(state) || !ReplayGivesTheFramesResults(state))
+        return;
     for (auto _ : state)
         ReplayTraces();
     state.counters["traces"] = (double)g_traced.size();
@@ -329,9 +335,10 @@ BENCHMARK(BM_AimAssistTracesAlone);
 // their traces back to back, which of the two first alternating with the
 // round (bench_stats.h), and then 20 frames answered from the record, so that
 // a change of the machine's load between the cases above does not move them.
+// The replay must give the frame's results here too.
 void BM_AimAssistFramePaired(benchmark::State &state)
 {
-    if (!RecordFrameTraces(state))
+    if (!RecordFrameTraces(state) || !ReplayGivesTheFramesResults(state))
         return;
     const int rounds = 20;
     std::vector<double> frameRatios, ownRatios, frameTimes, traceTimes, ownTimes;
