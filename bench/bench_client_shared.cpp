@@ -97,7 +97,8 @@ bool GetTagPos(int, int entIndex, const char *, Vec3 *out)
     *out = Vec3Add(g_ents[entIndex].origin, Vec3{0, 0, 60});
     return true;
 }
-void Trace(int, const Vec3 &start, const Vec3 &end, int passEntIndex, AimTraceResult *out)
+// The sight trace, and what it gave: its fraction and the entity it hit.
+void SightTrace(const Vec3 &start, const Vec3 &end, int passEntIndex, float *fraction, int *hitEntIndex)
 {
     if (g_answerFromRecord)
     {
@@ -105,28 +106,29 @@ void Trace(int, const Vec3 &start, const Vec3 &end, int passEntIndex, AimTraceRe
         if (g_nextRecorded >= g_tracedFractions.size())
             g_nextRecorded = 0;
         const size_t i = g_nextRecorded++;
-        out->fraction = g_tracedFractions[i];
-        out->hitEntIndex = g_tracedHits[i];
+        *fraction = g_tracedFractions[i];
+        *hitEntIndex = g_tracedHits[i];
         return;
     }
     TraceResult tr;
     ServerTrace(start, end, passEntIndex, &tr);
-    out->fraction = tr.fraction;
-    out->hitEntIndex = HitEntity(tr);
+    *fraction = tr.fraction;
+    *hitEntIndex = HitEntity(tr);
     if (g_recording)
     {
         g_traced.push_back({start, end, passEntIndex});
         g_tracedFractions.push_back(tr.fraction);
-        g_tracedHits.push_back(out->hitEntIndex);
+        g_tracedHits.push_back(*hitEntIndex);
     }
 }
-bool TraceEntityModel(int, int, const Vec3 &, const Vec3 &)
+// As the client game's row answers it: the entities' brush models are not
+// met by a blocked ray, and no smoke.
+float Sight(int, int entIndex, bool, const Vec3 &start, const Vec3 &end, int passEntIndex)
 {
-    return false;
-}
-float Visibility(int, const Vec3 &, const Vec3 &)
-{
-    return 1.0f;
+    float fraction;
+    int hit;
+    SightTrace(start, end, passEntIndex, &fraction, &hit);
+    return AimSight_TraceReaches(fraction, hit, entIndex) ? 1.0f : 0.0f;
 }
 const PlayerState *GetPlayerState(int)
 {
@@ -143,8 +145,7 @@ bool GamepadInUse(int)
 {
     return true;
 }
-const AimAssistClient kRow = {GetEntity, GetTagPos, Trace, TraceEntityModel, Visibility,
-                              GetPlayerState, Placement, GamepadInUse, "j_spine4"};
+const AimAssistClient kRow = {GetEntity, GetTagPos, Sight, GetPlayerState, Placement, GamepadInUse, "j_spine4"};
 
 const Vec3 kView = {0, 0, 60};
 const float kTanY = 0.4777f;
@@ -302,12 +303,9 @@ void BM_AimAssistFrameOwnWork(benchmark::State &state)
 }
 BENCHMARK(BM_AimAssistFrameOwnWork);
 
-// The same segments through the same world, each result read as the frame's
-// trace reads it. Before timing, one replay must give the frame's results.
-void BM_AimAssistTracesAlone(benchmark::State &state)
+// Whether one replay of the frame's segments gives the frame's results.
+bool ReplayGivesTheFramesResults(benchmark::State &state)
 {
-    if (!RecordFrameTraces(state))
-        return;
     for (size_t i = 0; i < g_traced.size(); ++i)
     {
         TraceResult tr;
@@ -315,9 +313,18 @@ void BM_AimAssistTracesAlone(benchmark::State &state)
         if (tr.fraction != g_tracedFractions[i] || HitEntity(tr) != g_tracedHits[i])
         {
             state.SkipWithError("a replayed trace differs from the frame's");
-            return;
+            return false;
         }
     }
+    return true;
+}
+
+// The same segments through the same world, each result read as the frame's
+// trace reads it. Before timing, one replay must give the frame's results.
+void BM_AimAssistTracesAlone(benchmark::State &state)
+{
+    if (!RecordFrameTraces(state) || !ReplayGivesTheFramesResults(state))
+        return;
     for (auto _ : state)
         ReplayTraces();
     state.counters["traces"] = (double)g_traced.size();
@@ -328,9 +335,10 @@ BENCHMARK(BM_AimAssistTracesAlone);
 // their traces back to back, which of the two first alternating with the
 // round (bench_stats.h), and then 20 frames answered from the record, so that
 // a change of the machine's load between the cases above does not move them.
+// The replay must give the frame's results here too.
 void BM_AimAssistFramePaired(benchmark::State &state)
 {
-    if (!RecordFrameTraces(state))
+    if (!RecordFrameTraces(state) || !ReplayGivesTheFramesResults(state))
         return;
     const int rounds = 20;
     std::vector<double> frameRatios, ownRatios, frameTimes, traceTimes, ownTimes;

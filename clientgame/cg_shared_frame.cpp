@@ -78,25 +78,23 @@ bool CG_AimGetTagPos(int, int entIndex, const char *tag, Vec3 *out)
     return name && G_DObjGetWorldTagPos(&g_entities[entIndex], name, out);
 }
 
-void CG_AimTrace(int, const Vec3 &start, const Vec3 &end, int passEntIndex, AimTraceResult *out)
+// Stand-in: no effect blocks sight until the effects keep smoke.
+float CG_AimSmokeVisibility(int, const Vec3 &, const Vec3 &)
+{
+    return 1.0f;
+}
+
+float CG_AimSight(int localClientNum, int entIndex, bool brushModel, const Vec3 &start, const Vec3 &end,
+                  int passEntIndex)
 {
     TraceResult trace;
     const Vec3 zero = {0.0f, 0.0f, 0.0f};
     G_TraceCapsule(&trace, start, zero, zero, end, passEntIndex, G_LOCATIONAL_CHILDREN_MASK);
-    out->fraction = trace.fraction;
-    out->hitEntIndex = trace.hitType == CM_TRACE_HIT_ENTITY ? (int)trace.hitId : (int)AIM_ENTITY_NONE;
-}
-
-bool CG_AimTraceEntityModel(int, int entIndex, const Vec3 &start, const Vec3 &end)
-{
-    const Vec3 zero = {0.0f, 0.0f, 0.0f};
-    return SV_SightTraceToEntity(start, end, zero, zero, entIndex, G_LOCATIONAL_CHILDREN_MASK) != 0;
-}
-
-// Stand-in: no effect blocks sight until the effects keep smoke.
-float CG_AimVisibility(int, const Vec3 &, const Vec3 &)
-{
-    return 1.0f;
+    const int hit = trace.hitType == CM_TRACE_HIT_ENTITY ? (int)trace.hitId : (int)AIM_ENTITY_NONE;
+    if (!AimSight_TraceReaches(trace.fraction, hit, entIndex) &&
+        (!brushModel || !SV_SightTraceToEntity(start, end, zero, zero, entIndex, G_LOCATIONAL_CHILDREN_MASK)))
+        return 0.0f;
+    return CG_AimSmokeVisibility(localClientNum, start, end);
 }
 
 const PlayerState *CG_AimPlayerState(int localClientNum)
@@ -119,8 +117,7 @@ bool CG_AimGamepadInUse(int)
 }
 
 const AimAssistClient cg_aimClient = {
-    CG_AimGetEntity,       CG_AimGetTagPos,    CG_AimTrace, CG_AimTraceEntityModel, CG_AimVisibility, CG_AimPlayerState,
-    CG_AimScreenPlacement, CG_AimGamepadInUse, "j_head",
+    CG_AimGetEntity, CG_AimGetTagPos, CG_AimSight, CG_AimPlayerState, CG_AimScreenPlacement, CG_AimGamepadInUse, "j_head",
 };
 
 // The viewer of the frame from the local player's state.

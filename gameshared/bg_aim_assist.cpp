@@ -133,21 +133,33 @@ bool ValidClient(int localClientNum)
 
 // A dvar of another subsystem, looked up by name once and kept while its
 // record still carries that name (a restart of the dvars clears the
-// records, and a record taken by another dvar names that one); one not yet
-// registered is looked up at every call.
-const Dvar *KeptDvar(const Dvar *&kept, const char *name)
+// records, and a record taken by another dvar names that one). One not yet
+// registered is looked up again only once the number of dvars has changed:
+// records are added one at a time and only a restart takes them all away.
+struct KeptDvar
 {
-    if (!kept || !kept->name || strcmp(kept->name, name) != 0)
-        kept = Dvar_FindVar(name);
-    return kept;
+    const char *name;
+    const Dvar *dvar;
+    int missedAtCount;   // the number of dvars when the lookup last failed; -1 for none
+};
+const Dvar *FindKept(KeptDvar &kept)
+{
+    if (kept.dvar && kept.dvar->name && strcmp(kept.dvar->name, kept.name) == 0)
+        return kept.dvar;
+    const int count = Dvar_GetCount();
+    if (kept.missedAtCount == count)
+        return nullptr;
+    kept.dvar = Dvar_FindVar(kept.name);
+    kept.missedAtCount = kept.dvar ? -1 : count;
+    return kept.dvar;
 }
-const Dvar *s_viewSensitivityDvar;
-const Dvar *s_fovDvar;
+KeptDvar s_viewSensitivityDvar = {"input_viewSensitivity", nullptr, -1};
+KeptDvar s_fovDvar = {"cg_fov", nullptr, -1};
 
 // The view sensitivity the input code keeps; 1 when missing or tiny.
 float ViewSensitivity()
 {
-    const Dvar *dvar = KeptDvar(s_viewSensitivityDvar, "input_viewSensitivity");
+    const Dvar *dvar = FindKept(s_viewSensitivityDvar);
     if (!dvar)
         return 1.0f;
     float s = dvar->type == DVAR_TYPE_FLOAT ? dvar->current.value : (float)atof(Dvar_GetString("input_viewSensitivity"));
@@ -301,49 +313,92 @@ struct ScreenBoxes
     Lanes inFront;            // all bits set where a corner is in front
 };
 
-void ProjectTargets(const Lanes inView[3][4], const Lanes bounds[2][3], Lanes tanX, Lanes tanY, ScreenBoxes *out)
+// One view axis of the eight corners of four targets: per lane, the dot
+// products Vec3Dot forms of the entity's three axes and of its origin less
+// the view origin with the view axis (parts: per component, the three axes
+// and then the origin), then each corner's sum in the order given above.
+// Corner c + 4 * h is at [c][h].
+inline void CornersAlong(const Lanes parts[3][4], const Lanes axis[3], const Lanes bounds[2][3], Lanes out[4][2])
+{
+    Lanes row[4];
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k)
+        row[k] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(parts[0][k], axis[0]), _mm_mul_ps(parts[1][k], axis[1])),
+                            _mm_mul_ps(parts[2][k], axis[2]));
+    const Lanes z0 = _mm_mul_ps(bounds[0][2], row[2]), z1 = _mm_mul_ps(bounds[1][2], row[2]);
+    const Lanes x0 = _mm_add_ps(row[3], _mm_mul_ps(bounds[0][0], row[0]));
+    const Lanes x1 = _mm_add_ps(row[3], _mm_mul_ps(bounds[1][0], row[0]));
+    const Lanes y0 = _mm_mul_ps(bounds[0][1], row[1]), y1 = _mm_mul_ps(bounds[1][1], row[1]);
+    const Lanes edge[4] = {_mm_add_ps(x0, y0), _mm_add_ps(x1, y0), _mm_add_ps(x0, y1), _mm_add_ps(x1, y1)};
+#pragma GCC unroll 4
+    for (int c = 0; c < 4; ++c)
+    {
+        out[c][0] = _mm_add_ps(edge[c], z0);
+        out[c][1] = _mm_add_ps(edge[c], z1);
+    }
+}
+
+// The least and the greatest of the eight corners' values, in the pairs and
+// the order given above; a value that is not a number is never taken.
+inline void Extent(const Lanes v[4][2], Lanes *least, Lanes *greatest)
+{
+    const Lanes high = _mm_set1_ps(__builtin_inff()), low = _mm_set1_ps(-__builtin_inff());
+    Lanes lo[4], hi[4];
+#pragma GCC unroll 4
+    for (int c = 0; c < 4; ++c)
+    {
+        lo[c] = _mm_min_ps(v[c][1], _mm_min_ps(v[c][0], high));
+        hi[c] = _mm_max_ps(v[c][1], _mm_max_ps(v[c][0], low));
+    }
+    *least = _mm_min_ps(_mm_min_ps(lo[0], lo[2]), _mm_min_ps(lo[1], lo[3]));
+    *greatest = _mm_max_ps(_mm_max_ps(hi[0], hi[2]), _mm_max_ps(hi[1], hi[3]));
+}
+
+// One view axis at a time, so that few values live at once: the forward
+// distances give each corner's reciprocal, made not a number behind the
+// near plane (a product with it is not one either); then the left and the
+// up components are scaled by it.
+void ProjectTargets(const Lanes parts[3][4], const Lanes viewAxes[3][3], const Lanes bounds[2][3], Lanes tanX,
+                    Lanes tanY, ScreenBoxes *out)
 {
     const Lanes one = _mm_set1_ps(1.0f);
     const Lanes sign = _mm_set1_ps(-0.0f);
-    const Lanes high = _mm_set1_ps(__builtin_inff()), low = _mm_set1_ps(-__builtin_inff());
-    Lanes pairs[4][4];   // per pair (c, c + 4): x minimum, x maximum, y minimum, y maximum
+    Lanes v[4][2], inv[4][2];
+    CornersAlong(parts, viewAxes[0], bounds, v);
     Lanes behindAll = _mm_castsi128_ps(_mm_set1_epi32(-1));
 #pragma GCC unroll 4
     for (int c = 0; c < 4; ++c)
     {
-        const Lanes x = bounds[c & 1][0], y = bounds[(c >> 1) & 1][1];
-        Lanes edge[3];
-#pragma GCC unroll 3
-        for (int j = 0; j < 3; ++j)
-            edge[j] = _mm_add_ps(_mm_add_ps(inView[j][3], _mm_mul_ps(x, inView[j][0])), _mm_mul_ps(y, inView[j][1]));
-        Lanes px[2], py[2];
 #pragma GCC unroll 2
-        for (int half = 0; half < 2; ++half)
+        for (int h = 0; h < 2; ++h)
         {
-            const Lanes z = bounds[half][2];
-            const Lanes fwd = _mm_add_ps(edge[0], _mm_mul_ps(z, inView[0][2]));
-            const Lanes left = _mm_add_ps(edge[1], _mm_mul_ps(z, inView[1][2]));
-            const Lanes up = _mm_add_ps(edge[2], _mm_mul_ps(z, inView[2][2]));
-            const Lanes behind = _mm_cmpngt_ps(fwd, one);
+            const Lanes behind = _mm_cmpngt_ps(v[c][h], one);
             behindAll = _mm_and_ps(behindAll, behind);
-            const Lanes inv = _mm_div_ps(one, _mm_max_ps(fwd, one));
-            px[half] = _mm_or_ps(_mm_mul_ps(_mm_xor_ps(left, sign), inv), behind);
-            py[half] = _mm_or_ps(_mm_mul_ps(up, inv), behind);
+            inv[c][h] = _mm_or_ps(_mm_div_ps(one, _mm_max_ps(v[c][h], one)), behind);
         }
-        pairs[c][0] = _mm_min_ps(px[1], _mm_min_ps(px[0], high));
-        pairs[c][1] = _mm_max_ps(px[1], _mm_max_ps(px[0], low));
-        pairs[c][2] = _mm_min_ps(py[1], _mm_min_ps(py[0], high));
-        pairs[c][3] = _mm_max_ps(py[1], _mm_max_ps(py[0], low));
     }
     const Lanes limitHigh = _mm_set1_ps(1e30f), limitLow = _mm_set1_ps(-1e30f);
-    out->mins[0] = _mm_min_ps(
-        _mm_div_ps(_mm_min_ps(_mm_min_ps(pairs[0][0], pairs[2][0]), _mm_min_ps(pairs[1][0], pairs[3][0])), tanX), limitHigh);
-    out->maxs[0] = _mm_max_ps(
-        _mm_div_ps(_mm_max_ps(_mm_max_ps(pairs[0][1], pairs[2][1]), _mm_max_ps(pairs[1][1], pairs[3][1])), tanX), limitLow);
-    out->mins[1] = _mm_min_ps(
-        _mm_div_ps(_mm_min_ps(_mm_min_ps(pairs[0][2], pairs[2][2]), _mm_min_ps(pairs[1][2], pairs[3][2])), tanY), limitHigh);
-    out->maxs[1] = _mm_max_ps(
-        _mm_div_ps(_mm_max_ps(_mm_max_ps(pairs[0][3], pairs[2][3]), _mm_max_ps(pairs[1][3], pairs[3][3])), tanY), limitLow);
+    Lanes least, greatest;
+    CornersAlong(parts, viewAxes[1], bounds, v);
+#pragma GCC unroll 4
+    for (int c = 0; c < 4; ++c)
+    {
+        v[c][0] = _mm_mul_ps(_mm_xor_ps(v[c][0], sign), inv[c][0]);
+        v[c][1] = _mm_mul_ps(_mm_xor_ps(v[c][1], sign), inv[c][1]);
+    }
+    Extent(v, &least, &greatest);
+    out->mins[0] = _mm_min_ps(_mm_div_ps(least, tanX), limitHigh);
+    out->maxs[0] = _mm_max_ps(_mm_div_ps(greatest, tanX), limitLow);
+    CornersAlong(parts, viewAxes[2], bounds, v);
+#pragma GCC unroll 4
+    for (int c = 0; c < 4; ++c)
+    {
+        v[c][0] = _mm_mul_ps(v[c][0], inv[c][0]);
+        v[c][1] = _mm_mul_ps(v[c][1], inv[c][1]);
+    }
+    Extent(v, &least, &greatest);
+    out->mins[1] = _mm_min_ps(_mm_div_ps(least, tanY), limitHigh);
+    out->maxs[1] = _mm_max_ps(_mm_div_ps(greatest, tanY), limitLow);
     out->inFront = _mm_andnot_ps(behindAll, _mm_castsi128_ps(_mm_set1_epi32(-1)));
 }
 }   // namespace
@@ -368,7 +423,7 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
     state->tanHalfFovY = tanHalfFovY;
     static const float defaultTan = tanf(32.5f * COM_DEG2RAD) * 0.75f;
     state->fovTurnRateScale = tanHalfFovY == defaultTan ? 1.0f : DEFAULT_FOV_SCALE * tanHalfFovY;
-    const Dvar *fov = KeptDvar(s_fovDvar, "cg_fov");
+    const Dvar *fov = FindKept(s_fovDvar);
     float fovDegrees = fov && fov->type == DVAR_TYPE_FLOAT ? fov->current.value : 65.0f;
     if (!view.fovKnown || !SameBits(view.fovDegrees, fovDegrees))
     {
@@ -414,9 +469,8 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
         // Past the end of the list the last target fills the lanes.
         const int in[4] = {first, first + 1 < targetCount ? first + 1 : first, first + 2 < targetCount ? first + 2 : first,
                            first + 3 < targetCount ? first + 3 : first};
-        // The entities' axes and origins in view space: per view axis j, the
-        // dot products Vec3Dot forms, in its order, of each of the three axes
-        // and of the origin less the view origin.
+        // The entities' axes and their origins less the view origin, per
+        // component, for their dot products with the view axes.
         const AimTargetSlot &s0 = published[order[in[0]]], &s1 = published[order[in[1]]], &s2 = published[order[in[2]]],
                             &s3 = published[order[in[3]]];
         const AimTargetPose &p0 = s0.pose, &p1 = s1.pose, &p2 = s2.pose, &p3 = s3.pose;
@@ -427,25 +481,16 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
             Transpose(p0.placement + 4 * part, p1.placement + 4 * part, p2.placement + 4 * part,
                       p3.placement + 4 * part, q[part]);
         // Per component, the three axes and then the origin less the view origin.
-        const Lanes xs[4] = {q[0][3], q[1][2], q[2][1], _mm_sub_ps(q[0][0], viewPos[0])};
-        const Lanes ys[4] = {q[1][0], q[1][3], q[2][2], _mm_sub_ps(q[0][1], viewPos[1])};
-        const Lanes zs[4] = {q[1][1], q[2][0], q[2][3], _mm_sub_ps(q[0][2], viewPos[2])};
-        Lanes inView[3][4];
-#pragma GCC unroll 3
-        for (int j = 0; j < 3; ++j)
-        {
-#pragma GCC unroll 4
-            for (int k = 0; k < 4; ++k)
-                inView[j][k] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(xs[k], viewAxes[j][0]), _mm_mul_ps(ys[k], viewAxes[j][1])),
-                                          _mm_mul_ps(zs[k], viewAxes[j][2]));
-        }
+        const Lanes parts[3][4] = {{q[0][3], q[1][2], q[2][1], _mm_sub_ps(q[0][0], viewPos[0])},
+                                   {q[1][0], q[1][3], q[2][2], _mm_sub_ps(q[0][1], viewPos[1])},
+                                   {q[1][1], q[2][0], q[2][3], _mm_sub_ps(q[0][2], viewPos[2])}};
         // The bounds: minimum x, y, z, maximum x and then maximum x, y, z and velocity x.
         Lanes lowRow[4], highRow[4];
         Transpose(s0.target.mins, s1.target.mins, s2.target.mins, s3.target.mins, lowRow);
         Transpose(s0.target.maxs, s1.target.maxs, s2.target.maxs, s3.target.maxs, highRow);
         const Lanes bounds[2][3] = {{lowRow[0], lowRow[1], lowRow[2]}, {highRow[0], highRow[1], highRow[2]}};
         ScreenBoxes boxes;
-        ProjectTargets(inView, bounds, tanX, tanY, &boxes);
+        ProjectTargets(parts, viewAxes, bounds, tanX, tanY, &boxes);
 
         // The depth of a corner past the near plane, 0.9995117 * (1 - 1 / forward),
         // always lies within 0..1, so only x and y can put the box off screen:

@@ -75,12 +75,13 @@ struct AimEntity
     Vec3 aimTag;
 };
 
-// The trace the client game answers (the world and its entities).
-struct AimTraceResult
+// Whether a sight trace toward entity entIndex's aim point that stopped at
+// fraction, hitting hitEntIndex (AIM_ENTITY_NONE for the world or nothing),
+// reaches it: it got through, or what stopped it is the entity itself.
+inline bool AimSight_TraceReaches(float fraction, int hitEntIndex, int entIndex)
 {
-    float fraction;
-    int hitEntIndex;   // AIM_ENTITY_NONE when nothing was hit
-};
+    return !(fraction < 1.0f) || hitEntIndex == entIndex;
+}
 
 // The client game's row of services for aim assist.
 struct AimAssistClient
@@ -91,11 +92,15 @@ struct AimAssistClient
     const AimEntity *(*getEntity)(int localClientNum, int entIndex);
     // The world position of a tag of the entity's display object.
     bool (*getTagPos)(int localClientNum, int entIndex, const char *tag, Vec3 *out);
-    void (*trace)(int localClientNum, const Vec3 &start, const Vec3 &end, int passEntIndex, AimTraceResult *out);
-    // Whether the segment meets the entity's own brush model.
-    bool (*traceEntityModel)(int localClientNum, int entIndex, const Vec3 &start, const Vec3 &end);
-    // The fraction of sight that effect blockers (smoke) leave along a segment.
-    float (*visibility)(int localClientNum, const Vec3 &start, const Vec3 &end);
+    // How much of entity entIndex the viewer at start sees at its aim point
+    // end, in one call for each entity that passes the facing test: 0 when
+    // a trace from start to end (passing passEntIndex, the world and the
+    // entities) does not reach it (AimSight_TraceReaches), unless the
+    // entity is a brush model (brushModel) that the segment still meets;
+    // otherwise the fraction of sight that effect blockers (smoke) leave
+    // along the segment.
+    float (*sight)(int localClientNum, int entIndex, bool brushModel, const Vec3 &start, const Vec3 &end,
+                   int passEntIndex);
     // The local player's state (the predicted one). Asked once a frame of
     // aim targets (the first entity after the list was last published);
     // the record it gives is read afresh for each entity.

@@ -6,6 +6,8 @@
 #include <stddef.h>
 #include <string.h>
 
+#include <emmintrin.h>
+
 #include "core/core.h"
 #include "gameshared/bg_aim_assist_local.h"
 #include "gameshared/gameshared.h"
@@ -120,16 +122,21 @@ bool IsTargetValid(int localClientNum, const PlayerState *ps, const AimEntity &e
     const float along = Vec3Dot(unitForward, toViewer);
     if (distSqr > 1e-6f && distSqr < 1e30f)
     {
-        // Picked by index, not by a branch: which side of 300 units an
-        // entity lies on does not repeat from one entity to the next.
-        static const float kWideSqr[2] = {0.9901f * 0.9901f, 0.8001f * 0.8001f};
-        static const float kNarrowSqr[2] = {0.9899f * 0.9899f, 0.7999f * 0.7999f};
-        const float alongSqr = along * along;
-        const float wideSqr = kWideSqr[near];
-        const float narrowSqr = kNarrowSqr[near];
-        if (along < 0.0f && alongSqr > wideSqr * distSqr)
+        // The four limits of both sides of 300 units at once, and the side
+        // picked from their answers, so that the answer waits on the
+        // squared distance through one product and one comparison: which
+        // side an entity lies on does not repeat from one entity to the next.
+        // Lanes: wide beyond, wide within, narrow beyond, narrow within.
+        const __m128 limits =
+            _mm_mul_ps(_mm_setr_ps(0.9901f * 0.9901f, 0.8001f * 0.8001f, 0.9899f * 0.9899f, 0.7999f * 0.7999f),
+                       _mm_set1_ps(distSqr));
+        const __m128 alongSqr = _mm_set1_ps(along * along);
+        const int above = _mm_movemask_ps(_mm_cmpgt_ps(alongSqr, limits));
+        const int below = _mm_movemask_ps(_mm_cmplt_ps(alongSqr, limits)) >> 2;
+        const int side = near ? 1 : 0;
+        if (along < 0.0f && ((above >> side) & 1))
             return true;
-        if (!(along < 0.0f) || alongSqr < narrowSqr * distSqr)
+        if (!(along < 0.0f) || ((below >> side) & 1))
             return false;
     }
     // Normalised as Vec3NormalizeTo does, from the squared length already at hand.
@@ -170,14 +177,8 @@ bool IsTargetVisible(int localClientNum, const PlayerState *ps, int entIndex, co
     Vec3 &aim = *aimOut;
     if (!AimPoint(localClientNum, entIndex, ent, &aim))
         return false;
-    AimTraceResult trace = {1.0f, AIM_ENTITY_NONE};
-    client->trace(localClientNum, viewOrigin, aim, ps->clientNum, &trace);
-    if (trace.fraction < 1.0f && trace.hitEntIndex != entIndex)
-    {
-        if (ent.kind != AIM_ENT_BRUSHMODEL || !client->traceEntityModel(localClientNum, entIndex, viewOrigin, aim))
-            return false;
-    }
-    return client->visibility(localClientNum, viewOrigin, aim) > 0.0001f;
+    return client->sight(localClientNum, entIndex, ent.kind == AIM_ENT_BRUSHMODEL, viewOrigin, aim, ps->clientNum) >
+           0.0001f;
 }
 
 // A sentient's aim point is its aim tag, which the visibility test has just read.
@@ -275,7 +276,7 @@ void CreateTarget(AimTargetGlob &glob, int entIndex, const AimEntity &ent, float
     }
 }
 
-// Stand-in until the client game gives its row: no entities, clear traces, no smoke, a 640 x 480 screen.
+// Stand-in until the client game gives its row: no entities, clear sight, a 640 x 480 screen.
 const AimEntity *StandInGetEntity(int, int)
 {
     return nullptr;
@@ -284,16 +285,7 @@ bool StandInGetTagPos(int, int, const char *, Vec3 *)
 {
     return false;
 }
-void StandInTrace(int, const Vec3 &, const Vec3 &, int, AimTraceResult *out)
-{
-    out->fraction = 1.0f;
-    out->hitEntIndex = AIM_ENTITY_NONE;
-}
-bool StandInTraceEntityModel(int, int, const Vec3 &, const Vec3 &)
-{
-    return false;
-}
-float StandInVisibility(int, const Vec3 &, const Vec3 &)
+float StandInSight(int, int, bool, const Vec3 &, const Vec3 &, int)
 {
     return 1.0f;
 }
@@ -313,8 +305,8 @@ bool StandInGamepadInUse(int)
     return false;
 }
 const AimAssistClient s_standInClient = {
-    StandInGetEntity,  StandInGetTagPos,   StandInTrace,        StandInTraceEntityModel, StandInVisibility,
-    StandInPlayerState, StandInScreenPlacement, StandInGamepadInUse, "j_head",
+    StandInGetEntity,   StandInGetTagPos,       StandInSight,        StandInPlayerState,
+    StandInScreenPlacement, StandInGamepadInUse, "j_head",
 };
 }   // namespace
 

@@ -29,6 +29,7 @@ struct FakeClientGame
     std::map<int, Vec3> tags;
     std::set<int> walledOff;   // entities behind a wall
     std::set<int> smoked;      // entities behind smoke
+    std::set<int> modelMet;    // brush models that a blocked sight still meets
     PlayerState ps = {};
     bool gamepad = false;
     int traces = 0;
@@ -50,28 +51,18 @@ bool GetTagPos(int, int entIndex, const char *tag, Vec3 *out)
     *out = it->second;
     return true;
 }
-// A trace toward a walled-off entity stops half way at the world.
-void Trace(int, const Vec3 &, const Vec3 &end, int, AimTraceResult *out)
+// A trace toward a walled-off entity stops half way at the world, unless a
+// brush model's own model is met; smoke leaves a ten-thousandth of sight
+// toward a smoked one.
+float Sight(int, int entIndex, bool brushModel, const Vec3 &, const Vec3 &end, int)
 {
     ++g_cg->traces;
-    out->fraction = 1.0f;
-    out->hitEntIndex = AIM_ENTITY_NONE;
     for (int n : g_cg->walledOff)
     {
-        const AimEntity &e = g_cg->ents[n];
-        if (Vec3DistanceSq(end, e.origin) < 100.0f * 100.0f)
-        {
-            out->fraction = 0.5f;
-            out->hitEntIndex = 1022;
-        }
+        if (Vec3DistanceSq(end, g_cg->ents[n].origin) < 100.0f * 100.0f &&
+            !AimSight_TraceReaches(0.5f, 1022, entIndex) && !(brushModel && g_cg->modelMet.count(entIndex)))
+            return 0.0f;
     }
-}
-bool TraceEntityModel(int, int, const Vec3 &, const Vec3 &)
-{
-    return false;
-}
-float Visibility(int, const Vec3 &, const Vec3 &end)
-{
     for (int n : g_cg->smoked)
     {
         if (Vec3DistanceSq(end, g_cg->ents[n].origin) < 100.0f * 100.0f)
@@ -95,8 +86,7 @@ bool GamepadInUse(int)
 {
     return g_cg->gamepad;
 }
-const AimAssistClient kRow = {GetEntity, GetTagPos, Trace, TraceEntityModel, Visibility,
-                              GetPlayerState, ScreenPlacement, GamepadInUse, "j_spine4"};
+const AimAssistClient kRow = {GetEntity, GetTagPos, Sight, GetPlayerState, ScreenPlacement, GamepadInUse, "j_spine4"};
 
 const float kTanY = tanf(32.5f * COM_DEG2RAD) * 0.75f;
 const float kTanX = kTanY * 4.0f / 3.0f;
@@ -327,10 +317,19 @@ TEST_F(AimAssistTest, OnlyValidFacingVisibleEntitiesBecomeTargets)
     cg.smoked.insert(13);
     AimEntity &noTag = Add(14, Vec3{290, 0, 0}, AIM_ENT_ACTOR);   // an actor without the aim tag
     noTag.hostile = true;
+    // Walled off, but the blocked ray meets the entity's own model: that
+    // counts for a brush model only.
+    Add(15, Vec3{820, 0, 0}, AIM_ENT_BRUSHMODEL);
+    Add(16, Vec3{890, 0, 0}, AIM_ENT_VEHICLE);
+    for (int n : {15, 16})
+    {
+        cg.walledOff.insert(n);
+        cg.modelMet.insert(n);
+    }
     Frame();
     std::vector<int> list = Targets();
     std::set<int> got(list.begin(), list.end());
-    EXPECT_EQ((std::set<int>{1, 3, 5, 9, 11}), got);
+    EXPECT_EQ((std::set<int>{1, 3, 5, 9, 11, 15}), got);
 
     // A sentient's bounds: the sentient radius about it, up to its aim tag.
     const AimTarget *targets = nullptr;
