@@ -3,6 +3,8 @@
 #include "physics/vt/vt_manifold_clip.h"
 
 #include <math.h>
+#include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 
 namespace
@@ -1400,30 +1402,101 @@ inline void PutLanes(Lanes *out, int g, const float *v)
         out[i][g] = v[i];
 }
 
-// The lanes of the schedule's groups of two patches or more, carved from
-// the context's arena; a group without room stays with its points.
+// The lanes live in memory of their own, one block a thread, so that they
+// never take the rows' room in the context's slice: they are only alive
+// within one solve on one thread. The block grows to what a solve needs, up
+// to kLaneBlockLimit; past that, or when the system has no memory, groups
+// are carved from the context's arena, and a group without room there
+// stays with its points (the same impulses, only slower).
+constexpr uint32_t kLaneBlockLimit = 8u << 20;
+
+static_assert(sizeof(LaneGroup) % 16 == 0 && sizeof(LaneRow) % 16 == 0, "lane carves stay 16-byte aligned");
+
+struct LaneBlock
+{
+    char *base;   // 16-byte aligned inside the allocation
+    void *allocation;
+    uint32_t size;
+    uint32_t used;
+};
+
+thread_local LaneBlock tls_laneBlock;
+
+inline uint32_t LaneGroupBytes(int rowCount)
+{
+    return (uint32_t)(sizeof(LaneGroup) + (size_t)rowCount * sizeof(LaneRow));
+}
+
+// The group's extent in rows: the most points and the fewest of its patches.
+inline void LaneGroupRows(const PatchStep &step, int *rowCount, int *fullRows)
+{
+    *rowCount = 0, *fullRows = VT_MAX_MANIFOLD_POINTS;
+    for (int g = 0; g < step.count; ++g)
+    {
+        *rowCount = step.patches[g]->count > *rowCount ? step.patches[g]->count : *rowCount;
+        *fullRows = step.patches[g]->count < *fullRows ? step.patches[g]->count : *fullRows;
+    }
+}
+
+// Empties the thread's block, grown first to at least need bytes where it
+// may be; a block that cannot grow keeps what it has.
+LaneBlock *ReadyLaneBlock(uint32_t need)
+{
+    LaneBlock *block = &tls_laneBlock;
+    block->used = 0;
+    if (need <= block->size || need > kLaneBlockLimit)
+        return block;
+    // Room to spare, so that a pile that grows a little does not grow it again.
+    uint32_t size = need + need / 4 < kLaneBlockLimit ? need + need / 4 : kLaneBlockLimit;
+    void *allocation = malloc((size_t)size + 15);
+    if (!allocation)
+        return block;
+    free(block->allocation);
+    block->allocation = allocation;
+    block->base = (char *)(((uintptr_t)allocation + 15) & ~(uintptr_t)15);
+    block->size = size;
+    return block;
+}
+
+void *LaneAlloc(LaneBlock *block, VT_SolverContext *context, uint32_t size)
+{
+    // Sizes are multiples of 16, so every carve stays aligned.
+    if (block->base && size <= block->size - block->used)
+    {
+        void *at = block->base + block->used;
+        block->used += size;
+        return at;
+    }
+    return VT_ContextAlloc(context, size);
+}
+
+// The lanes of the schedule's groups of two patches or more; a group
+// without room stays with its points.
 void PackLanes(VT_SolverContext *context, PatchSchedule *schedule)
 {
+    uint32_t need = 0;
+    for (int s = 0; s < schedule->count && g_patchLanes; ++s)
+    {
+        const PatchStep &step = schedule->steps[s];
+        int rowCount, fullRows;
+        LaneGroupRows(step, &rowCount, &fullRows);
+        if (step.count >= 2 && need <= kLaneBlockLimit)
+            need += LaneGroupBytes(rowCount);
+    }
+    LaneBlock *block = ReadyLaneBlock(need);
     for (int s = 0; s < schedule->count; ++s)
     {
         PatchStep &step = schedule->steps[s];
         step.lanes = nullptr;
         if (step.count < 2 || !g_patchLanes)
             continue;
-        int rowCount = 0, fullRows = VT_MAX_MANIFOLD_POINTS;
-        for (int g = 0; g < step.count; ++g)
-        {
-            rowCount = step.patches[g]->count > rowCount ? step.patches[g]->count : rowCount;
-            fullRows = step.patches[g]->count < fullRows ? step.patches[g]->count : fullRows;
-        }
-        char *mark = context->arenaCursor;
-        LaneGroup *group = (LaneGroup *)VT_ContextAlloc(context, sizeof(LaneGroup));
-        LaneRow *rows = group ? (LaneRow *)VT_ContextAlloc(context, (uint32_t)rowCount * sizeof(LaneRow)) : nullptr;
-        if (!rows)
-        {
-            context->arenaCursor = mark;
+        int rowCount, fullRows;
+        LaneGroupRows(step, &rowCount, &fullRows);
+        LaneGroup *group = (LaneGroup *)LaneAlloc(block, context, LaneGroupBytes(rowCount));
+        if (!group)
             continue;
-        }
+        memset(group, 0, LaneGroupBytes(rowCount));
+        LaneRow *rows = (LaneRow *)(group + 1);
         // Everything starts zero: an empty lane solves nothing into nothing.
         group->rows = rows;
         group->rowCount = rowCount;
