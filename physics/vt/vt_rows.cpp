@@ -1409,6 +1409,7 @@ inline void PutLanes(Lanes *out, int g, const float *v)
 // are carved from the context's arena, and a group without room there
 // stays with its points (the same impulses, only slower).
 constexpr uint32_t kLaneBlockLimit = 8u << 20;
+uint32_t g_laneBlockLimit = kLaneBlockLimit;
 
 static_assert(sizeof(LaneGroup) % 16 == 0 && sizeof(LaneRow) % 16 == 0, "lane carves stay 16-byte aligned");
 
@@ -1417,6 +1418,7 @@ struct LaneBlock
     char *base;   // 16-byte aligned inside the allocation
     void *allocation;
     uint32_t size;
+    uint32_t room;   // what this solve may carve: the size, or less under a lower limit
     uint32_t used;
 };
 
@@ -1443,25 +1445,29 @@ inline void LaneGroupRows(const PatchStep &step, int *rowCount, int *fullRows)
 LaneBlock *ReadyLaneBlock(uint32_t need)
 {
     LaneBlock *block = &tls_laneBlock;
+    const uint32_t limit = g_laneBlockLimit;
     block->used = 0;
-    if (need <= block->size || need > kLaneBlockLimit)
-        return block;
-    // Room to spare, so that a pile that grows a little does not grow it again.
-    uint32_t size = need + need / 4 < kLaneBlockLimit ? need + need / 4 : kLaneBlockLimit;
-    void *allocation = malloc((size_t)size + 15);
-    if (!allocation)
-        return block;
-    free(block->allocation);
-    block->allocation = allocation;
-    block->base = (char *)(((uintptr_t)allocation + 15) & ~(uintptr_t)15);
-    block->size = size;
+    if (need > block->size && need <= limit)
+    {
+        // Room to spare, so that a pile that grows a little does not grow it again.
+        uint32_t size = need / 4 < limit - need ? need + need / 4 : limit;
+        void *allocation = malloc((size_t)size + 15);
+        if (allocation)
+        {
+            free(block->allocation);
+            block->allocation = allocation;
+            block->base = (char *)(((uintptr_t)allocation + 15) & ~(uintptr_t)15);
+            block->size = size;
+        }
+    }
+    block->room = block->size < limit ? block->size : limit;
     return block;
 }
 
 void *LaneAlloc(LaneBlock *block, VT_SolverContext *context, uint32_t size)
 {
     // Sizes are multiples of 16, so every carve stays aligned.
-    if (block->base && size <= block->size - block->used)
+    if (block->base && size <= block->room - block->used)
     {
         void *at = block->base + block->used;
         block->used += size;
@@ -1480,7 +1486,7 @@ void PackLanes(VT_SolverContext *context, PatchSchedule *schedule)
         const PatchStep &step = schedule->steps[s];
         int rowCount, fullRows;
         LaneGroupRows(step, &rowCount, &fullRows);
-        if (step.count >= 2 && need <= kLaneBlockLimit)
+        if (step.count >= 2 && need <= g_laneBlockLimit)
             need += LaneGroupBytes(rowCount);
     }
     LaneBlock *block = ReadyLaneBlock(need);
@@ -1641,6 +1647,11 @@ int IterateRows(VT_SolverContext *context, int sweeps, float threshold, const Pa
 void VT_SetPatchLanes(bool on)
 {
     g_patchLanes = on;
+}
+
+void VT_SetLaneBlockLimit(uint32_t bytes)
+{
+    g_laneBlockLimit = bytes < kLaneBlockLimit ? bytes : kLaneBlockLimit;
 }
 
 int VT_IterateRows(VT_SolverContext *context, int sweeps, float threshold)
