@@ -1207,9 +1207,8 @@ bool SchedulePatches(VT_SolverContext *context, PatchSchedule *out)
 // correction is the one-patch-at-a-time solve's to the bit. The points are
 // copied into lanes once a pass pair (the targets again when the position
 // biases join them), the bodies' velocities gathered and scattered once a
-// group and sweep. The lanes take about 130 bytes a point from the
-// context's slice beside the points' own 156: a group they do not fit is
-// solved from its points.
+// group and sweep. The lanes take 128 bytes a point beside the points' own
+// 156, from memory of their own (below), so the rows keep the whole slice.
 
 struct LaneRow
 {
