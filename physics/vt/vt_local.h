@@ -213,3 +213,6 @@ bool VT_PatchHoldsAFace(const VT_ContactPatch *patch);
 // Whether the sweeps solve groups of patches lane by lane (the default) or
 // from their points: the same impulses either way, which the tests check.
 void VT_SetPatchLanes(bool on);
+// The most each thread's own lane memory may hold (at most 8 MB, the
+// default); the groups past it take the context's slice, then their points.
+void VT_SetLaneBlockLimit(uint32_t bytes);

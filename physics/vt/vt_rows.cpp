@@ -3,6 +3,8 @@
 #include "physics/vt/vt_manifold_clip.h"
 
 #include <math.h>
+#include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 
 namespace
@@ -1205,9 +1207,8 @@ bool SchedulePatches(VT_SolverContext *context, PatchSchedule *out)
 // correction is the one-patch-at-a-time solve's to the bit. The points are
 // copied into lanes once a pass pair (the targets again when the position
 // biases join them), the bodies' velocities gathered and scattered once a
-// group and sweep. The lanes take about 130 bytes a point from the
-// context's slice beside the points' own 156: a group they do not fit is
-// solved from its points.
+// group and sweep. The lanes take 128 bytes a point beside the points' own
+// 156, from memory of their own (below), so the rows keep the whole slice.
 
 struct LaneRow
 {
@@ -1400,30 +1401,107 @@ inline void PutLanes(Lanes *out, int g, const float *v)
         out[i][g] = v[i];
 }
 
-// The lanes of the schedule's groups of two patches or more, carved from
-// the context's arena; a group without room stays with its points.
+// The lanes live in memory of their own, one block a thread, so that they
+// never take the rows' room in the context's slice: they are only alive
+// within one solve on one thread. The block grows to what a solve needs, up
+// to kLaneBlockLimit; past that, or when the system has no memory, groups
+// are carved from the context's arena, and a group without room there
+// stays with its points (the same impulses, only slower).
+constexpr uint32_t kLaneBlockLimit = 8u << 20;
+uint32_t g_laneBlockLimit = kLaneBlockLimit;
+
+static_assert(sizeof(LaneGroup) % 16 == 0 && sizeof(LaneRow) % 16 == 0, "lane carves stay 16-byte aligned");
+
+struct LaneBlock
+{
+    char *base;   // 16-byte aligned inside the allocation
+    void *allocation;
+    uint32_t size;
+    uint32_t room;   // what this solve may carve: the size, or less under a lower limit
+    uint32_t used;
+};
+
+thread_local LaneBlock tls_laneBlock;
+
+inline uint32_t LaneGroupBytes(int rowCount)
+{
+    return (uint32_t)(sizeof(LaneGroup) + (size_t)rowCount * sizeof(LaneRow));
+}
+
+// The group's extent in rows: the most points and the fewest of its patches.
+inline void LaneGroupRows(const PatchStep &step, int *rowCount, int *fullRows)
+{
+    *rowCount = 0, *fullRows = VT_MAX_MANIFOLD_POINTS;
+    for (int g = 0; g < step.count; ++g)
+    {
+        *rowCount = step.patches[g]->count > *rowCount ? step.patches[g]->count : *rowCount;
+        *fullRows = step.patches[g]->count < *fullRows ? step.patches[g]->count : *fullRows;
+    }
+}
+
+// Empties the thread's block, grown first to at least need bytes where it
+// may be; a block that cannot grow keeps what it has.
+LaneBlock *ReadyLaneBlock(uint32_t need)
+{
+    LaneBlock *block = &tls_laneBlock;
+    const uint32_t limit = g_laneBlockLimit;
+    block->used = 0;
+    if (need > block->size && need <= limit)
+    {
+        // Room to spare, so that a pile that grows a little does not grow it again.
+        uint32_t size = need / 4 < limit - need ? need + need / 4 : limit;
+        void *allocation = malloc((size_t)size + 15);
+        if (allocation)
+        {
+            free(block->allocation);
+            block->allocation = allocation;
+            block->base = (char *)(((uintptr_t)allocation + 15) & ~(uintptr_t)15);
+            block->size = size;
+        }
+    }
+    block->room = block->size < limit ? block->size : limit;
+    return block;
+}
+
+void *LaneAlloc(LaneBlock *block, VT_SolverContext *context, uint32_t size)
+{
+    // Sizes are multiples of 16, so every carve stays aligned.
+    if (block->base && size <= block->room - block->used)
+    {
+        void *at = block->base + block->used;
+        block->used += size;
+        return at;
+    }
+    return VT_ContextAlloc(context, size);
+}
+
+// The lanes of the schedule's groups of two patches or more; a group
+// without room stays with its points.
 void PackLanes(VT_SolverContext *context, PatchSchedule *schedule)
 {
+    uint32_t need = 0;
+    for (int s = 0; s < schedule->count && g_patchLanes; ++s)
+    {
+        const PatchStep &step = schedule->steps[s];
+        int rowCount, fullRows;
+        LaneGroupRows(step, &rowCount, &fullRows);
+        if (step.count >= 2 && need <= g_laneBlockLimit)
+            need += LaneGroupBytes(rowCount);
+    }
+    LaneBlock *block = ReadyLaneBlock(need);
     for (int s = 0; s < schedule->count; ++s)
     {
         PatchStep &step = schedule->steps[s];
         step.lanes = nullptr;
         if (step.count < 2 || !g_patchLanes)
             continue;
-        int rowCount = 0, fullRows = VT_MAX_MANIFOLD_POINTS;
-        for (int g = 0; g < step.count; ++g)
-        {
-            rowCount = step.patches[g]->count > rowCount ? step.patches[g]->count : rowCount;
-            fullRows = step.patches[g]->count < fullRows ? step.patches[g]->count : fullRows;
-        }
-        char *mark = context->arenaCursor;
-        LaneGroup *group = (LaneGroup *)VT_ContextAlloc(context, sizeof(LaneGroup));
-        LaneRow *rows = group ? (LaneRow *)VT_ContextAlloc(context, (uint32_t)rowCount * sizeof(LaneRow)) : nullptr;
-        if (!rows)
-        {
-            context->arenaCursor = mark;
+        int rowCount, fullRows;
+        LaneGroupRows(step, &rowCount, &fullRows);
+        LaneGroup *group = (LaneGroup *)LaneAlloc(block, context, LaneGroupBytes(rowCount));
+        if (!group)
             continue;
-        }
+        memset(group, 0, LaneGroupBytes(rowCount));
+        LaneRow *rows = (LaneRow *)(group + 1);
         // Everything starts zero: an empty lane solves nothing into nothing.
         group->rows = rows;
         group->rowCount = rowCount;
@@ -1568,6 +1646,11 @@ int IterateRows(VT_SolverContext *context, int sweeps, float threshold, const Pa
 void VT_SetPatchLanes(bool on)
 {
     g_patchLanes = on;
+}
+
+void VT_SetLaneBlockLimit(uint32_t bytes)
+{
+    g_laneBlockLimit = bytes < kLaneBlockLimit ? bytes : kLaneBlockLimit;
 }
 
 int VT_IterateRows(VT_SolverContext *context, int sweeps, float threshold)

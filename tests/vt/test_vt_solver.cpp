@@ -923,33 +923,41 @@ uint64_t PileChecksum(const vttest::Scene &scene)
     return sum;
 }
 
-// The 200-box pile for 300 frames with the patch groups solved lane by
-// lane and from their points, on both contact paths: the same poses and
-// velocities at every frame, to the bit.
+// The 200-box pile for 300 frames with the patch groups solved from their
+// points, lane by lane in the thread's lane memory, and lane by lane with
+// that memory held to 40 KB (the rest of the groups in the context's slice
+// and, past its room, from their points), on both contact paths: the same
+// poses and velocities at every frame, to the bit.
 TEST(SolverPatchSweepTest, APileSolvedLaneByLaneIsThePileSolvedPointByPoint)
 {
     VT_Callbacks saved = *VT_GetCallbacks();
     vttest::UseTestCallbacks();
+    const uint32_t kLimits[] = {8u << 20, 8u << 20, 40u << 10};
     for (bool boxBox : {false, true})
     {
         SCOPED_TRACE(testing::Message() << "box-box " << boxBox);
         vttest::UseBoxBoxPath(boxBox);
-        std::vector<uint64_t> sums[2];
-        for (int lanes = 0; lanes < 2; ++lanes)
+        std::vector<uint64_t> sums[3];
+        for (int mode = 0; mode < 3; ++mode)
         {
-            VT_SetPatchLanes(lanes == 1);
+            VT_SetPatchLanes(mode > 0);
+            VT_SetLaneBlockLimit(kLimits[mode]);
             vttest::Scene scene;
             scene.AddPile();
             ASSERT_TRUE(scene.ok);
             for (int frame = 0; frame < 300; ++frame)
             {
                 vttest::Scene::Step();
-                sums[lanes].push_back(PileChecksum(scene));
+                sums[mode].push_back(PileChecksum(scene));
             }
         }
         VT_SetPatchLanes(true);
-        for (size_t frame = 0; frame < sums[0].size(); ++frame)
-            ASSERT_EQ(sums[0][frame], sums[1][frame]) << "frame " << frame + 1;
+        VT_SetLaneBlockLimit(8u << 20);
+        for (int mode = 1; mode < 3; ++mode)
+        {
+            for (size_t frame = 0; frame < sums[0].size(); ++frame)
+                ASSERT_EQ(sums[0][frame], sums[mode][frame]) << "mode " << mode << " frame " << frame + 1;
+        }
     }
     vttest::UseBoxBoxPath(false);
     VT_SetCallbacks(&saved);
