@@ -160,7 +160,7 @@ inline __attribute__((always_inline)) void Scr_CreateLocal(int inst, ScrVm &vm, 
 {
     ++vm.localCount;
     unsigned id = Scr_NewChildVariable(name, inst, vm.localId, Scr_ChildBucket(vm.localId, name));
-    *++vm.localTop = Scr_ChildEntry(inst, id)->index;
+    *++vm.localTop = Scr_LocalSlotOf(inst, Scr_ChildEntry(inst, id)->index);
 }
 
 // For a new local that takes the parameter on top (a missing one leaves it
@@ -217,7 +217,7 @@ inline __attribute__((always_inline)) bool Scr_CreateLocalFromParamInline(int in
     }
     p->nextSibling = (uint16_t)bucket;
     ++vm.localCount;
-    *++vm.localTop = bucket;
+    *++vm.localTop = Scr_LocalSlotOf(inst, bucket);
     return true;
 }
 
@@ -236,7 +236,7 @@ inline __attribute__((always_inline)) bool Scr_CreateFirstLocalFromParamInline(i
     p->prev = (uint16_t)bucket;
     p->nextSibling = (uint16_t)bucket;
     vm.localCount = 1;
-    *++vm.localTop = bucket;
+    *++vm.localTop = Scr_LocalSlotOf(inst, bucket);
     return true;
 }
 
@@ -658,7 +658,9 @@ namespace
         *top = ScrStackValue{0, SCR_TYPE_UNDEFINED}; \
         --top; \
     } while (0)
-#define VM_LOCAL(k) (vm.localTop[-(int)(k)])
+// Local k's record, and its index for what takes records by number.
+#define VM_LOCAL_ENTRY(k) Scr_LocalSlotEntry(vm.localTop[-(int)(k)])
+#define VM_LOCAL(k) Scr_LocalSlotRecord(inst, vm.localTop[-(int)(k)])
 // The binary operators: ints and floats inline, the rest (and the errors)
 // through the general evaluator. The right slot goes only once the
 // operation is through: an error's recovery drops it itself.
@@ -696,14 +698,14 @@ namespace
         if (*pc == OP_SetLocal0) \
         { \
             VM_COUNT_OP(); \
-            Scr_SetVariableValue(inst, *top, VM_LOCAL(0)); \
+            Scr_SetEntryValue(inst, *top, VM_LOCAL_ENTRY(0)); \
             ++pc; \
             --top; \
         } \
         else if (*pc == OP_SetLocal) \
         { \
             VM_COUNT_OP(); \
-            Scr_SetVariableValue(inst, *top, VM_LOCAL(pc[1])); \
+            Scr_SetEntryValue(inst, *top, VM_LOCAL_ENTRY(pc[1])); \
             pc += 2; \
             --top; \
         } \
@@ -1048,10 +1050,10 @@ L_RemoveLocals:
 #define VM_PUSH_LOCAL(k) \
     do \
     { \
-        const ScrVariable *local = Scr_ChildEntry(inst, VM_LOCAL(k)); \
+        const ScrVariable *local = VM_LOCAL_ENTRY(k); \
         if (Scr_EntryType(local) == SCR_TYPE_INT) \
             VM_PUSH_INT_OPERAND(local->u.value, 0); \
-        *++top = Scr_GetVariableValue(inst, VM_LOCAL(k)); \
+        *++top = Scr_GetEntryValue(inst, local); \
         VM_PUSH_CHAIN(); \
         VM_NEXT(); \
     } while (0)
@@ -1086,7 +1088,7 @@ L_PushLocalIndexed:
     // An int key into a local array: the element is read through the
     // local's own reference, so the array takes none for the read.
     {
-        const ScrVariable *local = Scr_ChildEntry(inst, VM_LOCAL(k));
+        const ScrVariable *local = VM_LOCAL_ENTRY(k);
         const unsigned array = local->u.value;
         const int i = (int32_t)top->value;
         if (Scr_EntryType(local) == SCR_TYPE_OBJECT && top->type == SCR_TYPE_INT &&
@@ -1098,7 +1100,7 @@ L_PushLocalIndexed:
             VM_NEXT();
         }
     }
-    *++top = Scr_GetVariableValue(inst, VM_LOCAL(k));
+    *++top = Scr_GetEntryValue(inst, VM_LOCAL_ENTRY(k));
     if (!Scr_EvalArrayIntKey(inst, top - 1, top))
         VM_CALL_QUICK(Scr_EvalArrayGeneral(inst, top - 1, top));
     --top;
@@ -1246,7 +1248,7 @@ L_CreateLocalFromParam:
         VM_CALL(Scr_CreateLocal(inst, vm, name));
         if (top->type != SCR_TYPE_PRECODEPOS)
         {
-            Scr_SetVariableValue(inst, *top, VM_LOCAL(0));
+            Scr_SetEntryValue(inst, *top, VM_LOCAL_ENTRY(0));
             --top;
         }
     }
@@ -1266,7 +1268,7 @@ L_ParamTaken:
 L_SetLocal0FromParam:
     if (top->type != SCR_TYPE_PRECODEPOS)
     {
-        Scr_SetVariableValue(inst, *top, VM_LOCAL(0));
+        Scr_SetEntryValue(inst, *top, VM_LOCAL_ENTRY(0));
         --top;
     }
     VM_NEXT();
@@ -1275,7 +1277,7 @@ L_SetLocalFromParam:
     const unsigned k = *pc++;
     if (top->type != SCR_TYPE_PRECODEPOS)
     {
-        Scr_SetVariableValue(inst, *top, VM_LOCAL(k));
+        Scr_SetEntryValue(inst, *top, VM_LOCAL_ENTRY(k));
         --top;
     }
     VM_NEXT();
@@ -1306,14 +1308,14 @@ L_CheckParamsUsed:
     VM_NEXT();
 // A local int counter counts in place at once: what OP_Increment and
 // OP_Decrement do for it, and the store back that follows them skipped.
-#define VM_TARGET_LOCAL(record) \
+#define VM_TARGET_LOCAL(entry) \
     do \
     { \
-        r.target = (record); \
+        ScrVariable *const v = (entry); \
+        r.target = (unsigned)(v - Scr_ChildEntry(inst, 0)); \
         r.object = 0; \
         if (*pc == OP_Increment || *pc == OP_Decrement) \
         { \
-            ScrVariable *v = Scr_ChildEntry(inst, r.target); \
             if (Scr_EntryType(v) == SCR_TYPE_INT) \
             { \
                 VM_COUNT_OP(); \
@@ -1332,12 +1334,12 @@ L_CheckParamsUsed:
         VM_NEXT(); \
     } while (0)
 L_TargetLocal0:
-    VM_TARGET_LOCAL(VM_LOCAL(0));
+    VM_TARGET_LOCAL(VM_LOCAL_ENTRY(0));
 L_TargetLocal:
 {
-    const unsigned record = VM_LOCAL(*pc);
+    ScrVariable *const entry = VM_LOCAL_ENTRY(*pc);
     ++pc;
-    VM_TARGET_LOCAL(record);
+    VM_TARGET_LOCAL(entry);
 }
 #undef VM_TARGET_LOCAL
 L_SetLevelField:
@@ -1388,11 +1390,11 @@ L_SetTarget:
     --top;
     VM_NEXT();
 L_SetLocal0:
-    Scr_SetVariableValue(inst, *top, VM_LOCAL(0));
+    Scr_SetEntryValue(inst, *top, VM_LOCAL_ENTRY(0));
     --top;
     VM_NEXT();
 L_SetLocal:
-    Scr_SetVariableValue(inst, *top, VM_LOCAL(*pc));
+    Scr_SetEntryValue(inst, *top, VM_LOCAL_ENTRY(*pc));
     ++pc;
     --top;
     VM_NEXT();
@@ -1623,7 +1625,7 @@ L_SelectTopObject:
     VM_NEXT();
 L_SelectLocalObject:
 {
-    ScrStackValue v = Scr_GetVariableValue(inst, VM_LOCAL(*pc));
+    ScrStackValue v = Scr_GetEntryValue(inst, VM_LOCAL_ENTRY(*pc));
     ++pc;
     VM_CALL(r.object = Scr_CastFieldObject(inst, &v));
     Scr_ReleaseStackSlot(inst, &v);
@@ -1892,6 +1894,7 @@ L_Skip:
 #undef VM_PUSH
 #undef VM_POP_RELEASE
 #undef VM_LOCAL
+#undef VM_LOCAL_ENTRY
 #undef VM_BINARY
 #undef VM_STORE_WORKED
 #undef VM_PUSH_CHAIN

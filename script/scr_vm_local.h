@@ -195,8 +195,9 @@ struct ScrVm
     ScrRegisters regs[SCR_VM_MAX_NESTING];
     jmp_buf jumps[SCR_VM_MAX_NESTING];
     // Stacks. localStack[0] is the loop timer's start time; local k is
-    // localTop[-k]. The slots hold child records, which stay put while the
-    // hash moves ids about.
+    // localTop[-k]. The slots hold the addresses of child records, which
+    // stay put while the hash moves ids about: a local read is the slot's
+    // load and then the record's (Scr_LocalSlotRecord, Scr_LocalSlotOf).
     uint32_t localStack[SCR_VM_LOCAL_STACK_SIZE + 1];
     uint32_t *localTop;
     // The game's field getters push into fieldScratch[1]; kept before the
@@ -222,6 +223,22 @@ static_assert(SCR_VM_STACK_SIZE + SCR_VM_MAX_FRAMES * (SCR_VM_STACK_SIZE / 33) +
               "the room past the value stack holds the deepest chain of calls the compiler lets through");
 
 extern ScrVm scr_vm[SCRIPTINSTANCE_COUNT];
+
+// A local-variable slot and the child record it holds: the record's address,
+// 32 bits on this target.
+static_assert(sizeof(ScrVariable *) == sizeof(uint32_t), "a local slot holds a record's address");
+inline uint32_t Scr_LocalSlotOf(int inst, unsigned record)
+{
+    return (uint32_t)(uintptr_t)Scr_ChildEntry(inst, record);
+}
+inline ScrVariable *Scr_LocalSlotEntry(uint32_t slot)
+{
+    return reinterpret_cast<ScrVariable *>((uintptr_t)slot);
+}
+inline unsigned Scr_LocalSlotRecord(int inst, uint32_t slot)
+{
+    return (unsigned)(Scr_LocalSlotEntry(slot) - Scr_ChildEntry(inst, 0));
+}
 
 // The last slot of the value stack proper: a notify or a restored thread
 // reaching past it overflows.
