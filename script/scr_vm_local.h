@@ -165,6 +165,20 @@ struct ScrFrame
 };
 static_assert(sizeof(ScrFrame) == 24, "ScrFrame layout");
 
+// The first parameter of a function called in line, held in the interpreter
+// instead of as a child of the function's local object while only in-line
+// steps run: such a call and its return make no child record. Anything
+// that may look at local objects' children (every step out of line, an
+// error's recovery, a target made of the local) first places each held
+// parameter as the last child of its local object, where the plain call
+// puts it (Scr_VmPlaceHeldParams). One per frame at most, the newest on top.
+struct ScrHeldParam
+{
+    ScrVariable record;   // the name and the value as a child record holds them
+    unsigned local;       // the local object the parameter belongs to
+    uint32_t *slot;       // its local-variable slot
+};
+
 // Registers of one interpreter activation: the object the next field opcode
 // works on and the record the next set opcode writes (0 with a remembered
 // built-in entity field).
@@ -216,6 +230,8 @@ struct ScrVm
     // ("script value stack overflow", Scr_StackLimit).
     ScrStackValue stack[SCR_VM_STACK_SIZE + SCR_VM_STACK_RESERVE];
     unsigned runTime;   // milliseconds spent resuming threads
+    ScrHeldParam heldParams[SCR_VM_MAX_FRAMES];
+    unsigned heldCount;
 };
 
 static_assert(SCR_VM_STACK_SIZE + SCR_VM_MAX_FRAMES * (SCR_VM_STACK_SIZE / 33) + SCR_VM_STACK_SIZE <=
@@ -267,6 +283,15 @@ inline ScrFrame *Scr_CurrentFrame(ScrVm &vm)
 // The one-byte code location that ends a killed frame when control comes
 // back to it.
 extern const uint8_t scr_removedThreadPos[1];
+
+// True for a local slot's record that is a held parameter's.
+inline bool Scr_IsHeldEntry(const ScrVm &vm, const ScrVariable *v)
+{
+    return (uintptr_t)v - (uintptr_t)vm.heldParams < sizeof(vm.heldParams);
+}
+// Places every held parameter among its local object's children (a no-op
+// when none is held).
+void Scr_VmPlaceHeldParams(int inst);
 
 // Interpreter (scr_vm.cpp).
 unsigned Scr_RunInterpreter(int inst);
@@ -331,6 +356,13 @@ inline __attribute__((always_inline)) const uint8_t *Scr_VmReturnInline(int inst
             Scr_ClearObjectChildren(inst, local);
             break;
         }
+    }
+    // A held parameter is the oldest local, the last child.
+    if (vm.heldCount && vm.heldParams[vm.heldCount - 1].local == local)
+    {
+        const ScrVariable *held = &vm.heldParams[--vm.heldCount].record;
+        if (Scr_IsRefType(Scr_EntryType(held)))
+            Scr_RemoveRefToValue(inst, Scr_EntryType(held), held->u.value);
     }
     Scr_ReleaseObject(o->u.o.kindData, inst);
     vm.localTop -= vm.localCount;
