@@ -55,20 +55,25 @@ std::string Program(const HeldCase &c, bool plain)
     for (const char *arg : kArgs)
         text += std::string("  print(") + (plain ? "level " : "      ") + "f(" + arg + c.args + "));\n";
     text += "}\nnotifier() { wait 0.05; level notify(\"go\", 10); }\n";
+    // A thread waiting with an end-on registration: while it waits no
+    // return is made in line.
+    text += "holder() { level endon(\"never\"); wait 0.1; }\n";
     return text;
 }
 
 class HeldParamTest : public VmTest, public ::testing::WithParamInterface<HeldCase>
 {
 protected:
-    std::string RunBoth(bool plain)
+    std::string RunBoth(bool plain, bool holder)
     {
         g_log.clear();
-        if (!Load(Program(GetParam(), plain), {"main", "notifier"}, true))
+        if (!Load(Program(GetParam(), plain), {"main", "notifier", "holder"}, true))
         {
             ADD_FAILURE() << "does not compile";
             return g_log;
         }
+        if (holder)
+            Run("holder");
         Run("notifier");
         Run("main");
         Frames(3);
@@ -79,13 +84,17 @@ protected:
 
 TEST_P(HeldParamTest, HeldAndPlacedParametersGiveWhatThePlainCallGives)
 {
-    const std::string fused = RunBoth(false);
-    std::string plain = RunBoth(true);
-    // The reports quote the call's line: the same but for its "level".
-    for (size_t at; (at = plain.find("level f(")) != std::string::npos;)
-        plain.replace(at, 5, "     ");
-    EXPECT_EQ(plain, fused);
-    EXPECT_FALSE(fused.empty());
+    // Returns in line, and (with a thread holding an end-on) the general ones.
+    for (const bool holder : {false, true})
+    {
+        const std::string fused = RunBoth(false, holder);
+        std::string plain = RunBoth(true, holder);
+        // The reports quote the call's line: the same but for its "level".
+        for (size_t at; (at = plain.find("level f(")) != std::string::npos;)
+            plain.replace(at, 5, "     ");
+        EXPECT_EQ(plain, fused) << (holder ? "with a thread holding an end-on" : "");
+        EXPECT_FALSE(fused.empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, HeldParamTest, ::testing::ValuesIn(kCases),
