@@ -210,8 +210,9 @@ struct ScrVm
     jmp_buf jumps[SCR_VM_MAX_NESTING];
     // Stacks. localStack[0] is the loop timer's start time; local k is
     // localTop[-k]. The slots hold the addresses of child records, which
-    // stay put while the hash moves ids about: a local read is the slot's
-    // load and then the record's (Scr_LocalSlotRecord, Scr_LocalSlotOf).
+    // stay put while the hash moves ids about, or of a held parameter's
+    // (heldParams): a local read is the slot's load and then the record's
+    // (Scr_LocalSlotRecord, Scr_LocalSlotOf).
     uint32_t localStack[SCR_VM_LOCAL_STACK_SIZE + 1];
     uint32_t *localTop;
     // The game's field getters push into fieldScratch[1]; kept before the
