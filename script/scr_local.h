@@ -608,26 +608,32 @@ inline unsigned Scr_GetArrayVariable(int key, int inst, unsigned parent)
 // The variable's value with a reference of its own; plain values (numbers,
 // undefined, code positions, functions) take none, which spares the hot
 // local and field reads a call.
-inline ScrStackValue Scr_GetVariableValue(int inst, unsigned record)
+inline ScrStackValue Scr_GetEntryValue(int inst, const ScrVariable *v)
 {
-    const ScrVariable *v = Scr_ChildEntry(inst, record);
     ScrStackValue value = {v->u.value, Scr_EntryType(v)};
     if (Scr_IsRefType(value.type))
         Scr_AddRefToValue(inst, value.type, value.value);
     return value;
 }
+inline ScrStackValue Scr_GetVariableValue(int inst, unsigned record)
+{
+    return Scr_GetEntryValue(inst, Scr_ChildEntry(inst, record));
+}
 
 // Stores the value (whose reference passes to the variable) and then
 // releases the old one; only objects, strings and vectors hold references.
-inline void Scr_SetVariableValue(int inst, ScrStackValue value, unsigned record)
+inline void Scr_SetEntryValue(int inst, ScrStackValue value, ScrVariable *v)
 {
-    ScrVariable *v = Scr_ChildEntry(inst, record);
     unsigned oldType = Scr_EntryType(v);
     uint32_t oldValue = v->u.value;
     v->typeWord = (v->typeWord & ~(uint32_t)VAR_TYPE_MASK) | value.type;
     v->u.value = value.value;
     if (Scr_IsRefType(oldType))
         Scr_RemoveRefToValue(inst, oldType, oldValue);
+}
+inline void Scr_SetVariableValue(int inst, ScrStackValue value, unsigned record)
+{
+    Scr_SetEntryValue(inst, value, Scr_ChildEntry(inst, record));
 }
 
 // The value of an object's field, with a reference: its script variable,

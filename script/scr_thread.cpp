@@ -261,7 +261,7 @@ unsigned Scr_PushLocalVariableIds(int inst, unsigned object)
     uint32_t *slot = vm.localTop + count;
     for (unsigned record = Scr_ObjectEntry(inst, object)->nextSibling; record; --slot)
     {
-        *slot = record;
+        *slot = Scr_LocalSlotOf(inst, record);
         const unsigned next = Scr_ChildEntry(inst, record)->nextSibling;
         record = next ? Scr_ChildEntry(inst, next)->index : 0;
     }

@@ -160,7 +160,7 @@ inline __attribute__((always_inline)) void Scr_CreateLocal(int inst, ScrVm &vm, 
 {
     ++vm.localCount;
     unsigned id = Scr_NewChildVariable(name, inst, vm.localId, Scr_ChildBucket(vm.localId, name));
-    *++vm.localTop = Scr_ChildEntry(inst, id)->index;
+    *++vm.localTop = Scr_LocalSlotOf(inst, Scr_ChildEntry(inst, id)->index);
 }
 
 // For a new local that takes the parameter on top (a missing one leaves it
@@ -217,26 +217,29 @@ inline __attribute__((always_inline)) bool Scr_CreateLocalFromParamInline(int in
     }
     p->nextSibling = (uint16_t)bucket;
     ++vm.localCount;
-    *++vm.localTop = bucket;
+    *++vm.localTop = Scr_LocalSlotOf(inst, bucket);
     return true;
 }
 
-// The first parameter of a function just called, as
-// Scr_CreateLocalFromParamInline takes it, for the local object that the
-// call has just made: its id is at hand, it has no children yet (so no
-// sibling to link after and no id to look up) and its local count is 0.
-inline __attribute__((always_inline)) bool Scr_CreateFirstLocalFromParamInline(int inst, ScrVm &vm, unsigned parent,
-                                                                               unsigned name, ScrStackValue *&top)
+// The first parameter of a function just called in line (a missing one
+// leaves it undefined), held in the interpreter (ScrHeldParam) for the
+// local object that the call has just made, whose local count is 0. False,
+// with nothing done, when no room is left.
+inline __attribute__((always_inline)) bool Scr_HoldFirstParam(ScrVm &vm, unsigned local, unsigned name,
+                                                              ScrStackValue *&top)
 {
-    const unsigned bucket = Scr_ChildBucket(parent, name);
-    if (!Scr_TakeEmptyBucketForParam(inst, bucket, name, top))
+    if (vm.heldCount >= SCR_VM_MAX_FRAMES)
         return false;
-    Scr_ChildEntry(inst, bucket)->nextSibling = 0;
-    ScrVariable *p = Scr_ObjectEntry(inst, parent);
-    p->prev = (uint16_t)bucket;
-    p->nextSibling = (uint16_t)bucket;
+    ScrHeldParam &h = vm.heldParams[vm.heldCount++];
+    const bool param = top->type != SCR_TYPE_PRECODEPOS;
+    h.record.typeWord = VAR_STAT_EXTERNAL | (uint32_t)name << VAR_NAME_SHIFT | (param ? top->type : 0);
+    h.record.u.value = param ? top->value : 0;
+    if (param)
+        --top;
+    h.local = local;
+    h.slot = ++vm.localTop;
+    *h.slot = (uint32_t)(uintptr_t)&h.record;
     vm.localCount = 1;
-    *++vm.localTop = bucket;
     return true;
 }
 
@@ -327,6 +330,11 @@ void Scr_RecoverFromError(int inst, int level)
     ScrVm &vm = scr_vm[inst];
     ScrVarPub &pub = scr_varPub[inst];
     ScrRegisters &r = vm.regs[level];
+    // What the error left held is placed before anything looks at the
+    // locals (a terminal error, which ends the level, places nothing: the
+    // pool may be what ran out).
+    if (!pub.terminalError)
+        Scr_VmPlaceHeldParams(inst);
     // The loop keeps only the opcode's position: its byte is the opcode.
     const uint8_t *opPos = vm.opPos;
     const int op = *opPos;
@@ -593,6 +601,7 @@ void Scr_ResetVm(int inst)
     vm.localId = 0;
     vm.pc = nullptr;
     vm.frames[0] = ScrFrame();
+    vm.heldCount = 0;
     Scr_ForgetSpareStack(inst);
     scr_errorJump[inst] = nullptr;
     scr_varPub[inst].nesting = -1;
@@ -606,7 +615,12 @@ namespace
 // raise an error), which reads them there and may change them: VM_SYNC
 // before such a call, VM_RELOAD after it. VM_SYNC also has the next jump back read the loop
 // guard's clock.
-#define VM_SYNC() (vm.pc = pc, vm.top = top, guardCountdown = 0)
+// VM_SYNC also places the held parameters (ScrHeldParam), which nothing
+// out of line knows of; VM_SYNC_HELD keeps them, for the call and the return
+// made in line.
+#define VM_SYNC_HELD() (vm.pc = pc, vm.top = top, guardCountdown = 0)
+#define VM_PLACE_HELD() (vm.heldCount ? Scr_VmPlaceHeldParams(inst) : (void)0)
+#define VM_SYNC() (VM_SYNC_HELD(), VM_PLACE_HELD())
 #define VM_RELOAD() (pc = vm.pc, top = vm.top)
 // The inline store steps whose rare branch may raise an error: the loop's
 // registers are written back, but a quick step leaves the loop guard's
@@ -616,6 +630,7 @@ namespace
     { \
         vm.pc = pc; \
         vm.top = top; \
+        VM_PLACE_HELD(); \
         call; \
         VM_RELOAD(); \
     } while (0)
@@ -658,7 +673,9 @@ namespace
         *top = ScrStackValue{0, SCR_TYPE_UNDEFINED}; \
         --top; \
     } while (0)
-#define VM_LOCAL(k) (vm.localTop[-(int)(k)])
+// Local k's record, and its index for what takes records by number.
+#define VM_LOCAL_ENTRY(k) Scr_LocalSlotEntry(vm.localTop[-(int)(k)])
+#define VM_LOCAL(k) Scr_LocalSlotRecord(inst, vm.localTop[-(int)(k)])
 // The binary operators: ints and floats inline, the rest (and the errors)
 // through the general evaluator. The right slot goes only once the
 // operation is through: an error's recovery drops it itself.
@@ -696,14 +713,14 @@ namespace
         if (*pc == OP_SetLocal0) \
         { \
             VM_COUNT_OP(); \
-            Scr_SetVariableValue(inst, *top, VM_LOCAL(0)); \
+            Scr_SetEntryValue(inst, *top, VM_LOCAL_ENTRY(0)); \
             ++pc; \
             --top; \
         } \
         else if (*pc == OP_SetLocal) \
         { \
             VM_COUNT_OP(); \
-            Scr_SetVariableValue(inst, *top, VM_LOCAL(pc[1])); \
+            Scr_SetEntryValue(inst, *top, VM_LOCAL_ENTRY(pc[1])); \
             pc += 2; \
             --top; \
         } \
@@ -818,12 +835,13 @@ template <int kInst> unsigned Scr_ExecuteLoop(int level)
 #define VM_RETURN(withValue) \
     do \
     { \
-        VM_SYNC(); \
+        VM_SYNC_HELD(); \
         if (const uint8_t *back = Scr_VmReturnInline(inst, top, (withValue))) \
         { \
             pc = back; \
             VM_NEXT(); \
         } \
+        VM_PLACE_HELD(); \
         if (Scr_VmReturn(inst, (withValue)) && Scr_VmThreadExit(inst)) \
             return vm.localId; \
         VM_RELOAD(); \
@@ -1038,6 +1056,10 @@ L_CreateLocal:
 L_RemoveLocals:
 {
     const unsigned n = *pc++;
+    // The children removed are the newest locals: a held parameter among
+    // them is placed first.
+    if (n && Scr_IsHeldEntry(vm, VM_LOCAL_ENTRY(n - 1)))
+        VM_CALL_QUICK(Scr_VmPlaceHeldParams(inst));
     vm.localCount -= n;
     vm.localTop -= n;
     for (unsigned i = 0; i < n; ++i)
@@ -1048,10 +1070,10 @@ L_RemoveLocals:
 #define VM_PUSH_LOCAL(k) \
     do \
     { \
-        const ScrVariable *local = Scr_ChildEntry(inst, VM_LOCAL(k)); \
+        const ScrVariable *local = VM_LOCAL_ENTRY(k); \
         if (Scr_EntryType(local) == SCR_TYPE_INT) \
             VM_PUSH_INT_OPERAND(local->u.value, 0); \
-        *++top = Scr_GetVariableValue(inst, VM_LOCAL(k)); \
+        *++top = Scr_GetEntryValue(inst, local); \
         VM_PUSH_CHAIN(); \
         VM_NEXT(); \
     } while (0)
@@ -1086,7 +1108,7 @@ L_PushLocalIndexed:
     // An int key into a local array: the element is read through the
     // local's own reference, so the array takes none for the read.
     {
-        const ScrVariable *local = Scr_ChildEntry(inst, VM_LOCAL(k));
+        const ScrVariable *local = VM_LOCAL_ENTRY(k);
         const unsigned array = local->u.value;
         const int i = (int32_t)top->value;
         if (Scr_EntryType(local) == SCR_TYPE_OBJECT && top->type == SCR_TYPE_INT &&
@@ -1098,7 +1120,7 @@ L_PushLocalIndexed:
             VM_NEXT();
         }
     }
-    *++top = Scr_GetVariableValue(inst, VM_LOCAL(k));
+    *++top = Scr_GetEntryValue(inst, VM_LOCAL_ENTRY(k));
     if (!Scr_EvalArrayIntKey(inst, top - 1, top))
         VM_CALL_QUICK(Scr_EvalArrayGeneral(inst, top - 1, top));
     --top;
@@ -1111,14 +1133,22 @@ L_Index:
     --top;
     VM_NEXT();
 L_TargetLocal0Element:
+    // The registers are written back (and a held parameter placed) before
+    // the local's record is taken.
+    VM_SYNC();
     r.target = VM_LOCAL(0);
-    VM_CALL(Scr_TargetElement(inst, vm, r));
+    Scr_TargetElement(inst, vm, r);
+    VM_RELOAD();
     VM_NEXT();
 L_TargetLocalElement:
-    r.target = VM_LOCAL(*pc);
-    ++pc;
-    VM_CALL(Scr_TargetElement(inst, vm, r));
+{
+    const unsigned k = *pc++;
+    VM_SYNC();
+    r.target = VM_LOCAL(k);
+    Scr_TargetElement(inst, vm, r);
+    VM_RELOAD();
     VM_NEXT();
+}
 L_TargetElement:
     VM_CALL(Scr_TargetElement(inst, vm, r));
     VM_NEXT();
@@ -1246,7 +1276,7 @@ L_CreateLocalFromParam:
         VM_CALL(Scr_CreateLocal(inst, vm, name));
         if (top->type != SCR_TYPE_PRECODEPOS)
         {
-            Scr_SetVariableValue(inst, *top, VM_LOCAL(0));
+            Scr_SetEntryValue(inst, *top, VM_LOCAL_ENTRY(0));
             --top;
         }
     }
@@ -1266,7 +1296,7 @@ L_ParamTaken:
 L_SetLocal0FromParam:
     if (top->type != SCR_TYPE_PRECODEPOS)
     {
-        Scr_SetVariableValue(inst, *top, VM_LOCAL(0));
+        Scr_SetEntryValue(inst, *top, VM_LOCAL_ENTRY(0));
         --top;
     }
     VM_NEXT();
@@ -1275,22 +1305,22 @@ L_SetLocalFromParam:
     const unsigned k = *pc++;
     if (top->type != SCR_TYPE_PRECODEPOS)
     {
-        Scr_SetVariableValue(inst, *top, VM_LOCAL(k));
+        Scr_SetEntryValue(inst, *top, VM_LOCAL_ENTRY(k));
         --top;
     }
     VM_NEXT();
 }
 L_SetLocalFromNotifyArg:
 {
-    const unsigned record = VM_LOCAL(*pc);
+    ScrVariable *const local = VM_LOCAL_ENTRY(*pc);
     ++pc;
     if (top->type == SCR_TYPE_CODEPOS)
     {
-        Scr_SetVariableValue(inst, ScrStackValue{0, SCR_TYPE_UNDEFINED}, record);
+        Scr_SetEntryValue(inst, ScrStackValue{0, SCR_TYPE_UNDEFINED}, local);
     }
     else
     {
-        Scr_SetVariableValue(inst, *top, record);
+        Scr_SetEntryValue(inst, *top, local);
         --top;
     }
     VM_NEXT();
@@ -1306,14 +1336,20 @@ L_CheckParamsUsed:
     VM_NEXT();
 // A local int counter counts in place at once: what OP_Increment and
 // OP_Decrement do for it, and the store back that follows them skipped.
-#define VM_TARGET_LOCAL(record) \
+// A target is a record by number: a held parameter is placed first.
+#define VM_TARGET_LOCAL(k) \
     do \
     { \
-        r.target = (record); \
+        ScrVariable *v = VM_LOCAL_ENTRY(k); \
+        if (Scr_IsHeldEntry(vm, v)) \
+        { \
+            VM_CALL_QUICK(Scr_VmPlaceHeldParams(inst)); \
+            v = VM_LOCAL_ENTRY(k); \
+        } \
+        r.target = (unsigned)(v - Scr_ChildEntry(inst, 0)); \
         r.object = 0; \
         if (*pc == OP_Increment || *pc == OP_Decrement) \
         { \
-            ScrVariable *v = Scr_ChildEntry(inst, r.target); \
             if (Scr_EntryType(v) == SCR_TYPE_INT) \
             { \
                 VM_COUNT_OP(); \
@@ -1332,12 +1368,11 @@ L_CheckParamsUsed:
         VM_NEXT(); \
     } while (0)
 L_TargetLocal0:
-    VM_TARGET_LOCAL(VM_LOCAL(0));
+    VM_TARGET_LOCAL(0);
 L_TargetLocal:
 {
-    const unsigned record = VM_LOCAL(*pc);
-    ++pc;
-    VM_TARGET_LOCAL(record);
+    const unsigned k = *pc++;
+    VM_TARGET_LOCAL(k);
 }
 #undef VM_TARGET_LOCAL
 L_SetLevelField:
@@ -1388,11 +1423,11 @@ L_SetTarget:
     --top;
     VM_NEXT();
 L_SetLocal0:
-    Scr_SetVariableValue(inst, *top, VM_LOCAL(0));
+    Scr_SetEntryValue(inst, *top, VM_LOCAL_ENTRY(0));
     --top;
     VM_NEXT();
 L_SetLocal:
-    Scr_SetVariableValue(inst, *top, VM_LOCAL(*pc));
+    Scr_SetEntryValue(inst, *top, VM_LOCAL_ENTRY(*pc));
     ++pc;
     --top;
     VM_NEXT();
@@ -1470,17 +1505,16 @@ L_CallScript:
     // The call leaves top as it is and goes to the target: the registers
     // are written back for its rare error, but not read back, which keeps
     // a store and a load off the next dispatch's path.
-    VM_SYNC();
+    VM_SYNC_HELD();
     const unsigned child = Scr_VmCallFunction(inst, target, self);
     pc = target;
     // A function with parameters begins by taking the first: on into it
-    // without a dispatch, and into the new local object without reading
-    // it back when its bucket is free.
+    // without a dispatch, held for the new local object.
     if (*pc == OP_CreateLocalFromParam)
     {
         vm.opPos = pc;
         VM_COUNT_OP();
-        if (Scr_CreateFirstLocalFromParamInline(inst, vm, child, Scr_Fetch16(pc + 1), top))
+        if (Scr_HoldFirstParam(vm, child, Scr_Fetch16(pc + 1), top))
         {
             pc += 3;
             goto L_ParamTaken;
@@ -1623,7 +1657,7 @@ L_SelectTopObject:
     VM_NEXT();
 L_SelectLocalObject:
 {
-    ScrStackValue v = Scr_GetVariableValue(inst, VM_LOCAL(*pc));
+    ScrStackValue v = Scr_GetEntryValue(inst, VM_LOCAL_ENTRY(*pc));
     ++pc;
     VM_CALL(r.object = Scr_CastFieldObject(inst, &v));
     Scr_ReleaseStackSlot(inst, &v);
@@ -1854,6 +1888,7 @@ L_PushObject:
 }
 L_PushLocalByName:
 {
+    VM_CALL_QUICK(VM_PLACE_HELD());
     const unsigned record = Scr_FindVariable(vm.localId, Scr_Fetch16(pc), inst);
     pc += 2;
     if (record)
@@ -1866,6 +1901,7 @@ L_PushLocalByName:
 }
 L_TargetLocalByName:
 {
+    VM_CALL_QUICK(VM_PLACE_HELD());
     const unsigned record = Scr_FindVariable(vm.localId, Scr_Fetch16(pc), inst);
     pc += 2;
     if (!record)
@@ -1883,6 +1919,8 @@ L_Skip:
     VM_NEXT();
 }
 #undef VM_SYNC
+#undef VM_SYNC_HELD
+#undef VM_PLACE_HELD
 #undef VM_RELOAD
 #undef VM_CALL
 #undef VM_CALL_QUICK
@@ -1892,6 +1930,7 @@ L_Skip:
 #undef VM_PUSH
 #undef VM_POP_RELEASE
 #undef VM_LOCAL
+#undef VM_LOCAL_ENTRY
 #undef VM_BINARY
 #undef VM_STORE_WORKED
 #undef VM_PUSH_CHAIN

@@ -14,6 +14,25 @@ void Scr_VmCheckCallDepth(int inst)
         Scr_Error(inst, "script stack overflow (too many embedded function calls)", false);
 }
 
+void Scr_VmPlaceHeldParams(int inst)
+{
+    ScrVm &vm = scr_vm[inst];
+    const unsigned count = vm.heldCount;
+    // Emptied first: a pool that runs out here raises a terminal error.
+    vm.heldCount = 0;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        ScrHeldParam &h = vm.heldParams[i];
+        const unsigned name = Scr_EntryName(&h.record);
+        const unsigned id = Scr_NewChildVariableAtEnd(name, inst, h.local, Scr_ChildBucket(h.local, name));
+        const unsigned record = Scr_ChildEntry(inst, id)->index;
+        ScrVariable *v = Scr_ChildEntry(inst, record);
+        v->typeWord |= Scr_EntryType(&h.record);
+        v->u.value = h.record.u.value;
+        *h.slot = Scr_LocalSlotOf(inst, record);
+    }
+}
+
 void Scr_VmCallThread(int inst, const uint8_t *codePos, unsigned self, unsigned paramCount)
 {
     ScrVm &vm = scr_vm[inst];

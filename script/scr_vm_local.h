@@ -165,6 +165,20 @@ struct ScrFrame
 };
 static_assert(sizeof(ScrFrame) == 24, "ScrFrame layout");
 
+// The first parameter of a function called in line, held in the interpreter
+// instead of as a child of the function's local object while only in-line
+// steps run: such a call and its return make no child record. Anything
+// that may look at local objects' children (every step out of line, an
+// error's recovery, a target made of the local) first places each held
+// parameter as the last child of its local object, where the plain call
+// puts it (Scr_VmPlaceHeldParams). One per frame at most, the newest on top.
+struct ScrHeldParam
+{
+    ScrVariable record;   // the name and the value as a child record holds them
+    unsigned local;       // the local object the parameter belongs to
+    uint32_t *slot;       // its local-variable slot
+};
+
 // Registers of one interpreter activation: the object the next field opcode
 // works on and the record the next set opcode writes (0 with a remembered
 // built-in entity field).
@@ -195,8 +209,10 @@ struct ScrVm
     ScrRegisters regs[SCR_VM_MAX_NESTING];
     jmp_buf jumps[SCR_VM_MAX_NESTING];
     // Stacks. localStack[0] is the loop timer's start time; local k is
-    // localTop[-k]. The slots hold child records, which stay put while the
-    // hash moves ids about.
+    // localTop[-k]. The slots hold the addresses of child records, which
+    // stay put while the hash moves ids about, or of a held parameter's
+    // (heldParams): a local read is the slot's load and then the record's
+    // (Scr_LocalSlotRecord, Scr_LocalSlotOf).
     uint32_t localStack[SCR_VM_LOCAL_STACK_SIZE + 1];
     uint32_t *localTop;
     // The game's field getters push into fieldScratch[1]; kept before the
@@ -215,6 +231,8 @@ struct ScrVm
     // ("script value stack overflow", Scr_StackLimit).
     ScrStackValue stack[SCR_VM_STACK_SIZE + SCR_VM_STACK_RESERVE];
     unsigned runTime;   // milliseconds spent resuming threads
+    ScrHeldParam heldParams[SCR_VM_MAX_FRAMES];
+    unsigned heldCount;
 };
 
 static_assert(SCR_VM_STACK_SIZE + SCR_VM_MAX_FRAMES * (SCR_VM_STACK_SIZE / 33) + SCR_VM_STACK_SIZE <=
@@ -222,6 +240,22 @@ static_assert(SCR_VM_STACK_SIZE + SCR_VM_MAX_FRAMES * (SCR_VM_STACK_SIZE / 33) +
               "the room past the value stack holds the deepest chain of calls the compiler lets through");
 
 extern ScrVm scr_vm[SCRIPTINSTANCE_COUNT];
+
+// A local-variable slot and the child record it holds: the record's address,
+// 32 bits on this target.
+static_assert(sizeof(ScrVariable *) == sizeof(uint32_t), "a local slot holds a record's address");
+inline uint32_t Scr_LocalSlotOf(int inst, unsigned record)
+{
+    return (uint32_t)(uintptr_t)Scr_ChildEntry(inst, record);
+}
+inline ScrVariable *Scr_LocalSlotEntry(uint32_t slot)
+{
+    return reinterpret_cast<ScrVariable *>((uintptr_t)slot);
+}
+inline unsigned Scr_LocalSlotRecord(int inst, uint32_t slot)
+{
+    return (unsigned)(Scr_LocalSlotEntry(slot) - Scr_ChildEntry(inst, 0));
+}
 
 // The last slot of the value stack proper: a notify or a restored thread
 // reaching past it overflows.
@@ -250,6 +284,15 @@ inline ScrFrame *Scr_CurrentFrame(ScrVm &vm)
 // The one-byte code location that ends a killed frame when control comes
 // back to it.
 extern const uint8_t scr_removedThreadPos[1];
+
+// True for a local slot's record that is a held parameter's.
+inline bool Scr_IsHeldEntry(const ScrVm &vm, const ScrVariable *v)
+{
+    return (uintptr_t)v - (uintptr_t)vm.heldParams < sizeof(vm.heldParams);
+}
+// Places every held parameter among its local object's children (a no-op
+// when none is held).
+void Scr_VmPlaceHeldParams(int inst);
 
 // Interpreter (scr_vm.cpp).
 unsigned Scr_RunInterpreter(int inst);
@@ -314,6 +357,13 @@ inline __attribute__((always_inline)) const uint8_t *Scr_VmReturnInline(int inst
             Scr_ClearObjectChildren(inst, local);
             break;
         }
+    }
+    // A held parameter is the oldest local, the last child.
+    if (vm.heldCount && vm.heldParams[vm.heldCount - 1].local == local)
+    {
+        const ScrVariable *held = &vm.heldParams[--vm.heldCount].record;
+        if (Scr_IsRefType(Scr_EntryType(held)))
+            Scr_RemoveRefToValue(inst, Scr_EntryType(held), held->u.value);
     }
     Scr_ReleaseObject(o->u.o.kindData, inst);
     vm.localTop -= vm.localCount;
