@@ -20,6 +20,7 @@ const Dvar *sv_restoreDvars;
 
 static Dvar s_dvarPool[DVAR_MAX_COUNT];
 static int s_dvarCount;
+static unsigned s_dvarGeneration;
 static Dvar *s_sortedDvars[DVAR_MAX_COUNT];
 static bool s_areDvarsSorted;
 static Dvar *s_dvarHashTable[DVAR_HASH_SIZE];
@@ -454,6 +455,7 @@ Dvar *Dvar_RegisterNew(const char *name, DvarType type, uint16_t flags, const ch
     Dvar *dvar = &s_dvarPool[s_dvarCount];
     s_sortedDvars[s_dvarCount] = dvar;
     ++s_dvarCount;
+    ++s_dvarGeneration;
     s_areDvarsSorted = false;
 
     memset(dvar, 0, sizeof(*dvar));
@@ -757,6 +759,11 @@ int Dvar_GetCount()
     return s_dvarCount;
 }
 
+unsigned Dvar_GetGeneration()
+{
+    return s_dvarGeneration;
+}
+
 // The callbacks run outside the lock (they may raise errors or create
 // dvars): the records are taken under it. Records are never removed one by
 // one, so those taken stay valid; dvars created meanwhile are not visited.
@@ -907,6 +914,7 @@ void Dvar_Shutdown()
     memset(s_dvarHashTable, 0, sizeof(s_dvarHashTable));
     Dvar_ClearLookup();
     s_dvarCount = 0;
+    ++s_dvarGeneration;
     s_areDvarsSorted = false;
     dvar_modifiedFlags = 0;
     sv_cheats = nullptr;

@@ -120,6 +120,9 @@ void Dvar_Shutdown();
 void Dvar_MoveStringsOutOfScriptTable();
 bool Dvar_IsInitialized();
 int Dvar_GetCount();   // records in use
+// Moves whenever a record is added or the table is cleared, so a caller that
+// kept a failed look-up knows when to look again.
+unsigned Dvar_GetGeneration();
 const Dvar *Dvar_FindVar(const char *name);
 bool Dvar_IsValidName(const char *name);
 int Dvar_GenerateHashValue(const char *name);

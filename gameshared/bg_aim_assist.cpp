@@ -140,21 +140,23 @@ struct KeptDvar
 {
     const char *name;
     const Dvar *dvar;
-    int missedAtCount;   // the number of dvars when the lookup last failed; -1 for none
+    bool missed;             // the last look-up failed...
+    unsigned missedAt;       // ...at this generation of the dvar table
 };
 const Dvar *FindKept(KeptDvar &kept)
 {
     if (kept.dvar && kept.dvar->name && strcmp(kept.dvar->name, kept.name) == 0)
         return kept.dvar;
-    const int count = Dvar_GetCount();
-    if (kept.missedAtCount == count)
+    const unsigned generation = Dvar_GetGeneration();
+    if (kept.missed && kept.missedAt == generation)
         return nullptr;
     kept.dvar = Dvar_FindVar(kept.name);
-    kept.missedAtCount = kept.dvar ? -1 : count;
+    kept.missed = kept.dvar == nullptr;
+    kept.missedAt = generation;
     return kept.dvar;
 }
-KeptDvar s_viewSensitivityDvar = {"input_viewSensitivity", nullptr, -1};
-KeptDvar s_fovDvar = {"cg_fov", nullptr, -1};
+KeptDvar s_viewSensitivityDvar = {"input_viewSensitivity", nullptr, false, 0};
+KeptDvar s_fovDvar = {"cg_fov", nullptr, false, 0};
 
 // The view sensitivity the input code keeps; 1 when missing or tiny.
 float ViewSensitivity()

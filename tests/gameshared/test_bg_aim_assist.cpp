@@ -909,6 +909,32 @@ TEST_F(AimAssistTest, TheViewSensitivityScalesTheTurnRatesAsItChanges)
     }
 }
 
+// A look-up that failed is tried again once the dvar table changes, even when
+// a restart brings it back to the same number of records.
+TEST_F(AimAssistTest, AMissedViewSensitivityIsFoundAfterARestartOfTheSameSize)
+{
+    // A restart registers the shared dvars again, so later tests find them.
+    auto restart = [](const char *extra, float value) {
+        Dvar_Shutdown();
+        Dvar_Init();
+        BG_RegisterDvars();
+        AimAssist_RegisterDvars();
+        if (extra)
+            Dvar_RegisterFloat(extra, value, 0.01f, 30.0f, 0, "Registered after the restart");
+        for (const char *name : {"aim_slowdown_enabled", "aim_accel_turnrate_enabled", "aim_scale_view_axis",
+                                 "aim_lockon_enabled"})
+            Set(name, "0");
+    };
+    restart("test_aim_placeholder", 1.0f);
+    const int count = Dvar_GetCount();
+    EXPECT_FLOAT_EQ(0.05f * 260.0f, Gamepad(0, 1).yaw);
+
+    restart("input_viewSensitivity", 2.0f);
+    ASSERT_EQ(count, Dvar_GetCount());
+    EXPECT_FLOAT_EQ(0.05f * 260.0f * 2.0f, Gamepad(0, 1).yaw);
+    restart(nullptr, 0.0f);
+}
+
 TEST_F(AimAssistTest, AccelerationRisesStepByStepAndDropsAtOnceOnRelease)
 {
     Set("aim_accel_turnrate_enabled", "1");
