@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include "core/core.h"
 #include "gameshared/bg_aim_assist_local.h"
@@ -354,17 +355,12 @@ inline void Extent(const Lanes v[4][2], Lanes *least, Lanes *greatest)
     *greatest = _mm_max_ps(_mm_max_ps(hi[0], hi[2]), _mm_max_ps(hi[1], hi[3]));
 }
 
-// One view axis at a time, so that few values live at once: the forward
-// distances give each corner's reciprocal, made not a number behind the
-// near plane (a product with it is not one either); then the left and the
-// up components are scaled by it.
-void ProjectTargets(const Lanes parts[3][4], const Lanes viewAxes[3][3], const Lanes bounds[2][3], Lanes tanX,
-                    Lanes tanY, ScreenBoxes *out)
+// The reciprocals of the eight corners' forward distances of four targets,
+// made not a number behind the near plane; returns all bits set in the lanes
+// where every corner is behind it.
+Lanes CornerReciprocalsNarrow(const Lanes v[4][2], Lanes inv[4][2])
 {
     const Lanes one = _mm_set1_ps(1.0f);
-    const Lanes sign = _mm_set1_ps(-0.0f);
-    Lanes v[4][2], inv[4][2];
-    CornersAlong(parts, viewAxes[0], bounds, v);
     Lanes behindAll = _mm_castsi128_ps(_mm_set1_epi32(-1));
 #pragma GCC unroll 4
     for (int c = 0; c < 4; ++c)
@@ -377,6 +373,53 @@ void ProjectTargets(const Lanes parts[3][4], const Lanes viewAxes[3][3], const L
             inv[c][h] = _mm_or_ps(_mm_div_ps(one, _mm_max_ps(v[c][h], one)), behind);
         }
     }
+    return behindAll;
+}
+
+// The same operations eight lanes at a time (corners c and c + 4 of the four
+// targets together), on processors that have them: the divider takes eight
+// lanes in about the time of four, and a correctly rounded quotient is the
+// same in either width. A leaf whose wide values live in registers only (the
+// stack is not aligned for them on this target); no multiply-add is formed.
+__attribute__((target("avx"))) Lanes CornerReciprocalsWide(const Lanes v[4][2], Lanes inv[4][2])
+{
+    const __m256 one = _mm256_set1_ps(1.0f);
+    __m256 behindAll = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+#pragma GCC unroll 4
+    for (int c = 0; c < 4; ++c)
+    {
+        // The halves as the caller stored them, so each load is forwarded from its store.
+        const __m256 d = _mm256_insertf128_ps(_mm256_castps128_ps256(v[c][0]), v[c][1], 1);
+        const __m256 behind = _mm256_cmp_ps(d, one, _CMP_NGT_UQ);
+        behindAll = _mm256_and_ps(behindAll, behind);
+        _mm256_storeu_ps(reinterpret_cast<float *>(&inv[c][0]),
+                        _mm256_or_ps(_mm256_div_ps(one, _mm256_max_ps(d, one)), behind));
+    }
+    return _mm_and_ps(_mm256_castps256_ps128(behindAll), _mm256_extractf128_ps(behindAll, 1));
+}
+
+typedef Lanes (*CornerReciprocalsFn)(const Lanes v[4][2], Lanes inv[4][2]);
+
+// The wide form where the processor and the system keep its registers.
+bool WideDividesAvailable()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx");
+}
+
+CornerReciprocalsFn s_cornerReciprocals = WideDividesAvailable() ? CornerReciprocalsWide : CornerReciprocalsNarrow;
+
+// One view axis at a time, so that few values live at once: the forward
+// distances give each corner's reciprocal, made not a number behind the
+// near plane (a product with it is not one either); then the left and the
+// up components are scaled by it.
+void ProjectTargets(const Lanes parts[3][4], const Lanes viewAxes[3][3], const Lanes bounds[2][3], Lanes tanX,
+                    Lanes tanY, ScreenBoxes *out)
+{
+    const Lanes sign = _mm_set1_ps(-0.0f);
+    Lanes v[4][2], inv[4][2];
+    CornersAlong(parts, viewAxes[0], bounds, v);
+    const Lanes behindAll = s_cornerReciprocals(v, inv);
     const Lanes limitHigh = _mm_set1_ps(1e30f), limitLow = _mm_set1_ps(-1e30f);
     Lanes least, greatest;
     CornersAlong(parts, viewAxes[1], bounds, v);
@@ -402,6 +445,13 @@ void ProjectTargets(const Lanes parts[3][4], const Lanes viewAxes[3][3], const L
     out->inFront = _mm_andnot_ps(behindAll, _mm_castsi128_ps(_mm_set1_epi32(-1)));
 }
 }   // namespace
+
+bool AimAssist_UseWideDivides(bool wide)
+{
+    const bool available = WideDividesAvailable();
+    s_cornerReciprocals = wide && available ? CornerReciprocalsWide : CornerReciprocalsNarrow;
+    return available;
+}
 
 void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, const Vec3 &viewAngles, float tanHalfFovX,
                                    float tanHalfFovY)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
@@ -637,6 +638,7 @@ TEST_F(AimAssistTest, SeededFramesMatchThePlainFormToTheBit)
     // How often the frames reach the cases that matter: a list that drops
     // entries, equal distances in a list, and targets on screen.
     int overfull = 0, ties = 0, onScreen = 0;
+    bool wideSeen = false;
     for (int frame = 0; frame < 24; ++frame)
     {
         SCOPED_TRACE(frame);
@@ -839,8 +841,21 @@ TEST_F(AimAssistTest, SeededFramesMatchThePlainFormToTheBit)
                 EXPECT_EQ(screen[i].entIndex, s.screenTargets[i].entIndex);
                 EXPECT_EQ(0, memcmp(&screen[i], &s.screenTargets[i], sizeof(AimScreenTarget)));
             }
+
+            // The other width of the corner divisions gives the same list
+            // to the bit (where the processor has only the narrow one, the
+            // same form twice).
+            const bool wide = AimAssist_UseWideDivides(false);
+            wideSeen = wideSeen || wide;
+            const std::vector<AimScreenTarget> first(s.screenTargets, s.screenTargets + s.screenTargetCount);
+            AimAssist_UpdateScreenTargets(0, Vec3{0, 0, 0}, angles, kTanX, kTanY);
+            AimAssist_UseWideDivides(true);
+            ASSERT_EQ(first.size(), (size_t)s.screenTargetCount);
+            EXPECT_EQ(0, memcmp(first.data(), s.screenTargets, first.size() * sizeof(AimScreenTarget)));
         }
     }
+    if (!wideSeen)
+        printf("this processor has no eight-lane divisions: only the narrow form was compared\n");
     EXPECT_GT(overfull, 0);
     EXPECT_GT(ties, 0);
     EXPECT_GT(onScreen, 100) << overfull << " dropped, " << ties << " ties";
