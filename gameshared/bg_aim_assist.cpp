@@ -8,7 +8,6 @@
 #include <string.h>
 
 #include <emmintrin.h>
-#include <immintrin.h>
 
 #include "core/core.h"
 #include "gameshared/bg_aim_assist_local.h"
@@ -355,79 +354,29 @@ inline void Extent(const Lanes v[4][2], Lanes *least, Lanes *greatest)
     *greatest = _mm_max_ps(_mm_max_ps(hi[0], hi[2]), _mm_max_ps(hi[1], hi[3]));
 }
 
-// The divisions of the screen boxes, four lanes at a time. Reciprocals: of
-// the eight corners' forward distances of four targets, made not a number
-// behind the near plane; returns all bits set in the lanes where every
-// corner is behind it. Quotients: of two values by one divisor.
-struct NarrowDivides
-{
-    static inline Lanes Reciprocals(const Lanes v[4][2], Lanes inv[4][2])
-    {
-        const Lanes one = _mm_set1_ps(1.0f);
-        Lanes behindAll = _mm_castsi128_ps(_mm_set1_epi32(-1));
-#pragma GCC unroll 4
-        for (int c = 0; c < 4; ++c)
-        {
-#pragma GCC unroll 2
-            for (int h = 0; h < 2; ++h)
-            {
-                const Lanes behind = _mm_cmpngt_ps(v[c][h], one);
-                behindAll = _mm_and_ps(behindAll, behind);
-                inv[c][h] = _mm_or_ps(_mm_div_ps(one, _mm_max_ps(v[c][h], one)), behind);
-            }
-        }
-        return behindAll;
-    }
-    static inline void Quotients(Lanes a, Lanes b, Lanes divisor, Lanes *qa, Lanes *qb)
-    {
-        *qa = _mm_div_ps(a, divisor);
-        *qb = _mm_div_ps(b, divisor);
-    }
-};
-
-// The same operations eight lanes at a time (corners c and c + 4 of the four
-// targets together; the two dividends together), on processors that have
-// them: the divider takes eight lanes in about the time of four, and a
-// correctly rounded quotient is the same in either width.
-struct WideDivides
-{
-    __attribute__((target("avx"))) static inline Lanes Reciprocals(const Lanes v[4][2], Lanes inv[4][2])
-    {
-        const __m256 one = _mm256_set1_ps(1.0f);
-        __m256 behindAll = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
-#pragma GCC unroll 4
-        for (int c = 0; c < 4; ++c)
-        {
-            const __m256 d = _mm256_insertf128_ps(_mm256_castps128_ps256(v[c][0]), v[c][1], 1);
-            const __m256 behind = _mm256_cmp_ps(d, one, _CMP_NGT_UQ);
-            behindAll = _mm256_and_ps(behindAll, behind);
-            const __m256 q = _mm256_or_ps(_mm256_div_ps(one, _mm256_max_ps(d, one)), behind);
-            inv[c][0] = _mm256_castps256_ps128(q);
-            inv[c][1] = _mm256_extractf128_ps(q, 1);
-        }
-        return _mm_and_ps(_mm256_castps256_ps128(behindAll), _mm256_extractf128_ps(behindAll, 1));
-    }
-    __attribute__((target("avx"))) static inline void Quotients(Lanes a, Lanes b, Lanes divisor, Lanes *qa, Lanes *qb)
-    {
-        const __m256 q = _mm256_div_ps(_mm256_insertf128_ps(_mm256_castps128_ps256(a), b, 1),
-                                       _mm256_insertf128_ps(_mm256_castps128_ps256(divisor), divisor, 1));
-        *qa = _mm256_castps256_ps128(q);
-        *qb = _mm256_extractf128_ps(q, 1);
-    }
-};
-
 // One view axis at a time, so that few values live at once: the forward
 // distances give each corner's reciprocal, made not a number behind the
 // near plane (a product with it is not one either); then the left and the
 // up components are scaled by it.
-template <class Divides>
-inline void ProjectTargetsWith(const Lanes parts[3][4], const Lanes viewAxes[3][3], const Lanes bounds[2][3], Lanes tanX,
-                               Lanes tanY, ScreenBoxes *out)
+void ProjectTargets(const Lanes parts[3][4], const Lanes viewAxes[3][3], const Lanes bounds[2][3], Lanes tanX,
+                    Lanes tanY, ScreenBoxes *out)
 {
+    const Lanes one = _mm_set1_ps(1.0f);
     const Lanes sign = _mm_set1_ps(-0.0f);
     Lanes v[4][2], inv[4][2];
     CornersAlong(parts, viewAxes[0], bounds, v);
-    const Lanes behindAll = Divides::Reciprocals(v, inv);
+    Lanes behindAll = _mm_castsi128_ps(_mm_set1_epi32(-1));
+#pragma GCC unroll 4
+    for (int c = 0; c < 4; ++c)
+    {
+#pragma GCC unroll 2
+        for (int h = 0; h < 2; ++h)
+        {
+            const Lanes behind = _mm_cmpngt_ps(v[c][h], one);
+            behindAll = _mm_and_ps(behindAll, behind);
+            inv[c][h] = _mm_or_ps(_mm_div_ps(one, _mm_max_ps(v[c][h], one)), behind);
+        }
+    }
     const Lanes limitHigh = _mm_set1_ps(1e30f), limitLow = _mm_set1_ps(-1e30f);
     Lanes least, greatest;
     CornersAlong(parts, viewAxes[1], bounds, v);
@@ -438,9 +387,8 @@ inline void ProjectTargetsWith(const Lanes parts[3][4], const Lanes viewAxes[3][
         v[c][1] = _mm_mul_ps(_mm_xor_ps(v[c][1], sign), inv[c][1]);
     }
     Extent(v, &least, &greatest);
-    Divides::Quotients(least, greatest, tanX, &least, &greatest);
-    out->mins[0] = _mm_min_ps(least, limitHigh);
-    out->maxs[0] = _mm_max_ps(greatest, limitLow);
+    out->mins[0] = _mm_min_ps(_mm_div_ps(least, tanX), limitHigh);
+    out->maxs[0] = _mm_max_ps(_mm_div_ps(greatest, tanX), limitLow);
     CornersAlong(parts, viewAxes[2], bounds, v);
 #pragma GCC unroll 4
     for (int c = 0; c < 4; ++c)
@@ -449,47 +397,11 @@ inline void ProjectTargetsWith(const Lanes parts[3][4], const Lanes viewAxes[3][
         v[c][1] = _mm_mul_ps(v[c][1], inv[c][1]);
     }
     Extent(v, &least, &greatest);
-    Divides::Quotients(least, greatest, tanY, &least, &greatest);
-    out->mins[1] = _mm_min_ps(least, limitHigh);
-    out->maxs[1] = _mm_max_ps(greatest, limitLow);
+    out->mins[1] = _mm_min_ps(_mm_div_ps(least, tanY), limitHigh);
+    out->maxs[1] = _mm_max_ps(_mm_div_ps(greatest, tanY), limitLow);
     out->inFront = _mm_andnot_ps(behindAll, _mm_castsi128_ps(_mm_set1_epi32(-1)));
 }
-
-typedef void (*ProjectTargetsFn)(const Lanes parts[3][4], const Lanes viewAxes[3][3], const Lanes bounds[2][3],
-                                 Lanes tanX, Lanes tanY, ScreenBoxes *out);
-
-void ProjectTargetsNarrow(const Lanes parts[3][4], const Lanes viewAxes[3][3], const Lanes bounds[2][3], Lanes tanX,
-                          Lanes tanY, ScreenBoxes *out)
-{
-    ProjectTargetsWith<NarrowDivides>(parts, viewAxes, bounds, tanX, tanY, out);
-}
-
-// The whole pass in the wide form's encoding, everything in it inlined; its
-// wide values live in registers only (the stack is not aligned for them on
-// this target), and no multiply-add is formed.
-__attribute__((target("avx"), flatten)) void ProjectTargetsWide(const Lanes parts[3][4], const Lanes viewAxes[3][3],
-                                                                 const Lanes bounds[2][3], Lanes tanX, Lanes tanY,
-                                                                 ScreenBoxes *out)
-{
-    ProjectTargetsWith<WideDivides>(parts, viewAxes, bounds, tanX, tanY, out);
-}
-
-// The wide form where the processor and the system keep its registers.
-bool WideDividesAvailable()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx");
-}
-
-ProjectTargetsFn s_projectTargets = WideDividesAvailable() ? ProjectTargetsWide : ProjectTargetsNarrow;
 }   // namespace
-
-bool AimAssist_UseWideDivides(bool wide)
-{
-    const bool available = WideDividesAvailable();
-    s_projectTargets = wide && available ? ProjectTargetsWide : ProjectTargetsNarrow;
-    return available;
-}
 
 void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, const Vec3 &viewAngles, float tanHalfFovX,
                                    float tanHalfFovY)
@@ -578,7 +490,7 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
         Transpose(s0.target.maxs, s1.target.maxs, s2.target.maxs, s3.target.maxs, highRow);
         const Lanes bounds[2][3] = {{lowRow[0], lowRow[1], lowRow[2]}, {highRow[0], highRow[1], highRow[2]}};
         ScreenBoxes boxes;
-        s_projectTargets(parts, viewAxes, bounds, tanX, tanY, &boxes);
+        ProjectTargets(parts, viewAxes, bounds, tanX, tanY, &boxes);
 
         // The depth of a corner past the near plane, 0.9995117 * (1 - 1 / forward),
         // always lies within 0..1, so only x and y can put the box off screen:

@@ -221,8 +221,3 @@ inline void AimSorted_Ranks(const float *keys, int count, uint8_t *ranks)
             ranks[4 * g + t] = (uint8_t)places[t];
     }
 }
-
-// The screen pass's corner divisions eight lanes at a time (true) or four;
-// the wide form is taken only where the processor has it, and by default
-// wherever it does. Returns whether it has it. Both give the same bits.
-bool AimAssist_UseWideDivides(bool wide);

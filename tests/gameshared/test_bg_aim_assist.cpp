@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
-#include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
@@ -621,30 +620,24 @@ TEST_F(AimAssistTest, ScreenBoxesAreTheScalarProjectionOfTheirCornersToTheBit)
         EXPECT_EQ(expected[(size_t)i].second, s.screenTargets[i].entIndex) << i;
 }
 
-// A corner exactly one unit out, on the near plane, is behind it in either
-// width of the corner divisions: the box is that of the four far corners
-// (33 units out), well inside the screen, not one stretched to its edges.
+// A corner exactly one unit out, on the near plane, is behind it: the box is
+// that of the four far corners (33 units out), well inside the screen, not
+// one stretched to its edges.
 TEST_F(AimAssistTest, ACornerOnTheNearPlaneIsBehindIt)
 {
     AimEntity &e = Add(1, Vec3{17, 0, 0});
     e.mins = {-16, -4, -3};
     e.maxs = {16, 4, 3};
-    for (bool wide : {true, false})
-    {
-        SCOPED_TRACE(wide);
-        AimAssist_UseWideDivides(wide);
-        Frame();
-        const AimAssistState &s = State();
-        const ScalarBox box = ProjectScalar(s, e, &e.mins.x, &e.maxs.x);
-        ASSERT_EQ(0xaa, box.inFront);
-        ASSERT_EQ(1, s.screenTargetCount);
-        EXPECT_EQ(Bits(box.mins[0]), Bits(s.screenTargets[0].clipMins[0]));
-        EXPECT_EQ(Bits(box.mins[1]), Bits(s.screenTargets[0].clipMins[1]));
-        EXPECT_EQ(Bits(box.maxs[0]), Bits(s.screenTargets[0].clipMaxs[0]));
-        EXPECT_EQ(Bits(box.maxs[1]), Bits(s.screenTargets[0].clipMaxs[1]));
-        EXPECT_LT(s.screenTargets[0].clipMaxs[0], 0.5f);
-    }
-    AimAssist_UseWideDivides(true);
+    Frame();
+    const AimAssistState &s = State();
+    const ScalarBox box = ProjectScalar(s, e, &e.mins.x, &e.maxs.x);
+    ASSERT_EQ(0xaa, box.inFront);
+    ASSERT_EQ(1, s.screenTargetCount);
+    EXPECT_EQ(Bits(box.mins[0]), Bits(s.screenTargets[0].clipMins[0]));
+    EXPECT_EQ(Bits(box.mins[1]), Bits(s.screenTargets[0].clipMins[1]));
+    EXPECT_EQ(Bits(box.maxs[0]), Bits(s.screenTargets[0].clipMaxs[0]));
+    EXPECT_EQ(Bits(box.maxs[1]), Bits(s.screenTargets[0].clipMaxs[1]));
+    EXPECT_LT(s.screenTargets[0].clipMaxs[0], 0.5f);
 }
 
 // Seeded frames of many kinds of entity (sentients with and without their
@@ -664,7 +657,6 @@ TEST_F(AimAssistTest, SeededFramesMatchThePlainFormToTheBit)
     // How often the frames reach the cases that matter: a list that drops
     // entries, equal distances in a list, and targets on screen.
     int overfull = 0, ties = 0, onScreen = 0;
-    bool wideSeen = false;
     for (int frame = 0; frame < 24; ++frame)
     {
         SCOPED_TRACE(frame);
@@ -868,20 +860,8 @@ TEST_F(AimAssistTest, SeededFramesMatchThePlainFormToTheBit)
                 EXPECT_EQ(0, memcmp(&screen[i], &s.screenTargets[i], sizeof(AimScreenTarget)));
             }
 
-            // The other width of the corner divisions gives the same list
-            // to the bit (where the processor has only the narrow one, the
-            // same form twice).
-            const bool wide = AimAssist_UseWideDivides(false);
-            wideSeen = wideSeen || wide;
-            const std::vector<AimScreenTarget> first(s.screenTargets, s.screenTargets + s.screenTargetCount);
-            AimAssist_UpdateScreenTargets(0, Vec3{0, 0, 0}, angles, kTanX, kTanY);
-            AimAssist_UseWideDivides(true);
-            ASSERT_EQ(first.size(), (size_t)s.screenTargetCount);
-            EXPECT_EQ(0, memcmp(first.data(), s.screenTargets, first.size() * sizeof(AimScreenTarget)));
         }
     }
-    if (!wideSeen)
-        printf("this processor has no eight-lane divisions: only the narrow form was compared\n");
     EXPECT_GT(overfull, 0);
     EXPECT_GT(ties, 0);
     EXPECT_GT(onScreen, 100) << overfull << " dropped, " << ties << " ties";
