@@ -620,6 +620,26 @@ TEST_F(AimAssistTest, ScreenBoxesAreTheScalarProjectionOfTheirCornersToTheBit)
         EXPECT_EQ(expected[(size_t)i].second, s.screenTargets[i].entIndex) << i;
 }
 
+// A corner exactly one unit out, on the near plane, is behind it: the box is
+// that of the four far corners (33 units out), well inside the screen, not
+// one stretched to its edges.
+TEST_F(AimAssistTest, ACornerOnTheNearPlaneIsBehindIt)
+{
+    AimEntity &e = Add(1, Vec3{17, 0, 0});
+    e.mins = {-16, -4, -3};
+    e.maxs = {16, 4, 3};
+    Frame();
+    const AimAssistState &s = State();
+    const ScalarBox box = ProjectScalar(s, e, &e.mins.x, &e.maxs.x);
+    ASSERT_EQ(0xaa, box.inFront);
+    ASSERT_EQ(1, s.screenTargetCount);
+    EXPECT_EQ(Bits(box.mins[0]), Bits(s.screenTargets[0].clipMins[0]));
+    EXPECT_EQ(Bits(box.mins[1]), Bits(s.screenTargets[0].clipMins[1]));
+    EXPECT_EQ(Bits(box.maxs[0]), Bits(s.screenTargets[0].clipMaxs[0]));
+    EXPECT_EQ(Bits(box.maxs[1]), Bits(s.screenTargets[0].clipMaxs[1]));
+    EXPECT_LT(s.screenTargets[0].clipMaxs[0], 0.5f);
+}
+
 // Seeded frames of many kinds of entity (sentients with and without their
 // tag in the record, marked and unmarked ones, walled-off and smoked ones,
 // turned boxes, equal distances and more entities than the list holds) give
@@ -839,6 +859,7 @@ TEST_F(AimAssistTest, SeededFramesMatchThePlainFormToTheBit)
                 EXPECT_EQ(screen[i].entIndex, s.screenTargets[i].entIndex);
                 EXPECT_EQ(0, memcmp(&screen[i], &s.screenTargets[i], sizeof(AimScreenTarget)));
             }
+
         }
     }
     EXPECT_GT(overfull, 0);
