@@ -1,6 +1,7 @@
 // Sequential-impulse solver rows: set-up, warm starting, the sweeps, the
 // store for the next step and the island sub-step driver.
 #include "physics/vt/vt_manifold_clip.h"
+#include "physics/vt/vt_platform.h"
 
 #include <math.h>
 #include <stdint.h>
@@ -1404,7 +1405,8 @@ inline void PutLanes(Lanes *out, int g, const float *v)
 // The lanes live in memory of their own, one block a thread, so that they
 // never take the rows' room in the context's slice: they are only alive
 // within one solve on one thread. The block grows to what a solve needs, up
-// to kLaneBlockLimit; past that, or when the system has no memory, groups
+// to kLaneBlockLimit, and is kept for the thread's life (worker threads last
+// as long as the process); past that limit, or when the system has no memory, groups
 // are carved from the context's arena, and a group without room there
 // stays with its points (the same impulses, only slower).
 constexpr uint32_t kLaneBlockLimit = 8u << 20;
@@ -1414,8 +1416,7 @@ static_assert(sizeof(LaneGroup) % 16 == 0 && sizeof(LaneRow) % 16 == 0, "lane ca
 
 struct LaneBlock
 {
-    char *base;   // 16-byte aligned inside the allocation
-    void *allocation;
+    char *base;   // 16-byte aligned
     uint32_t size;
     uint32_t room;   // what this solve may carve: the size, or less under a lower limit
     uint32_t used;
@@ -1446,16 +1447,17 @@ LaneBlock *ReadyLaneBlock(uint32_t need)
     LaneBlock *block = &tls_laneBlock;
     const uint32_t limit = g_laneBlockLimit;
     block->used = 0;
-    if (need > block->size && need <= limit)
+    // A solve that needs more than the limit still gets a block of the limit,
+    // so every thread's block ends the same whatever it solved before.
+    if (need > block->size && block->size < limit)
     {
         // Room to spare, so that a pile that grows a little does not grow it again.
-        uint32_t size = need / 4 < limit - need ? need + need / 4 : limit;
-        void *allocation = malloc((size_t)size + 15);
-        if (allocation)
+        uint32_t size = need < limit && need / 4 < limit - need ? need + need / 4 : limit;
+        void *base = VT_PlatformAlignedAlloc(size, 16);
+        if (base)
         {
-            free(block->allocation);
-            block->allocation = allocation;
-            block->base = (char *)(((uintptr_t)allocation + 15) & ~(uintptr_t)15);
+            VT_PlatformAlignedFree(block->base);
+            block->base = (char *)base;
             block->size = size;
         }
     }
