@@ -43,6 +43,12 @@ const HeldCase kCases[] = {
     {"builtin inside", "f(p) { print(typeof(p)); return p; }", ""},
     {"recursion", "f(p) { if (!isdefined(p) || p < 1) return p; return f(p - 1) + p; }", ""},
     {"returns nothing", "f(p) { p = 2; }", ""},
+    // A self that only the caller's local object holds: the in-line calls
+    // take no reference of their own on it until something is placed.
+    {"struct self", "f(p) { return spawnstruct() h(p); } h(q) { return k(q) + k(q); } k(r) { self.v = r; return self.v; }",
+     ""},
+    {"struct self waits", "f(p) { return spawnstruct() h(p); } h(q) { return k(q); } k(r) { self.v = r; wait 0.05; return self.v; }",
+     ""},
 };
 
 const char *const kArgs[] = {"3", "\"s\"", "0.5", "undefined", "spawnstruct()", "(1, 2, 3)", "[]", "::g0"};
