@@ -193,10 +193,11 @@ volatile LONG s_jobEventCalls;
 // taker claims it on, and a producer writes no line besides its queue's.
 LONG Jobs_AddedSoFar()
 {
-    LONG added = 0;
+    // Summed unsigned: the counts wrap, and only a change of the sum matters.
+    unsigned long added = 0;
     for (const JobQueue &queue : s_queues)
-        added += queue.addedCount;
-    return added;
+        added += (unsigned long)queue.addedCount;
+    return (LONG)added;
 }
 
 // How the calling thread's last wait on the job-available event ended, since

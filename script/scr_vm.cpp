@@ -634,6 +634,8 @@ namespace
         call; \
         VM_RELOAD(); \
     } while (0)
+// Puts the held parameters back where a quick step reads local objects.
+#define VM_PLACE_HELD_QUICK() VM_CALL_QUICK((void)0)
 #define VM_CALL(call) \
     do \
     { \
@@ -1059,7 +1061,7 @@ L_RemoveLocals:
     // The children removed are the newest locals: a held parameter among
     // them is placed first.
     if (n && Scr_IsHeldEntry(vm, VM_LOCAL_ENTRY(n - 1)))
-        VM_CALL_QUICK(Scr_VmPlaceHeldParams(inst));
+        VM_PLACE_HELD_QUICK();
     vm.localCount -= n;
     vm.localTop -= n;
     for (unsigned i = 0; i < n; ++i)
@@ -1343,7 +1345,7 @@ L_CheckParamsUsed:
         ScrVariable *v = VM_LOCAL_ENTRY(k); \
         if (Scr_IsHeldEntry(vm, v)) \
         { \
-            VM_CALL_QUICK(Scr_VmPlaceHeldParams(inst)); \
+            VM_PLACE_HELD_QUICK(); \
             v = VM_LOCAL_ENTRY(k); \
         } \
         r.target = (unsigned)(v - Scr_ChildEntry(inst, 0)); \
@@ -1888,7 +1890,7 @@ L_PushObject:
 }
 L_PushLocalByName:
 {
-    VM_CALL_QUICK(VM_PLACE_HELD());
+    VM_PLACE_HELD_QUICK();
     const unsigned record = Scr_FindVariable(vm.localId, Scr_Fetch16(pc), inst);
     pc += 2;
     if (record)
@@ -1901,7 +1903,7 @@ L_PushLocalByName:
 }
 L_TargetLocalByName:
 {
-    VM_CALL_QUICK(VM_PLACE_HELD());
+    VM_PLACE_HELD_QUICK();
     const unsigned record = Scr_FindVariable(vm.localId, Scr_Fetch16(pc), inst);
     pc += 2;
     if (!record)
@@ -1924,6 +1926,7 @@ L_Skip:
 #undef VM_RELOAD
 #undef VM_CALL
 #undef VM_CALL_QUICK
+#undef VM_PLACE_HELD_QUICK
 #undef VM_ERROR
 #undef VM_COUNT_OP
 #undef VM_NEXT
