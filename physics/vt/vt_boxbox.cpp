@@ -537,15 +537,8 @@ void ClipPolygons(const Polygon &subject, const Polygon &clip, Polygon *out)
         }
         if (!inside)
         {
-            P2 *b = a == out->p ? spare.p : out->p;
-            int m = 0;
-            auto add = [&](P2 y)
-            {
-                if (m > 0 && SamePlace(b[m - 1], y))
-                    return;
-                if (m < kMaxPolygon)
-                    b[m++] = y;
-            };
+            Polygon *b = a == out->p ? &spare : out;
+            b->count = 0;
             P2 x = a[n - 1];
             float fx = f[n - 1];
             for (int k = 0; k < n; ++k)
@@ -555,15 +548,15 @@ void ClipPolygons(const Polygon &subject, const Polygon &clip, Polygon *out)
                 if ((fx >= 0.0f) != (fy >= 0.0f))
                 {
                     float t = fx / (fx - fy);
-                    add({x.x + t * (y.x - x.x), x.y + t * (y.y - x.y)});
+                    b->Add({x.x + t * (y.x - x.x), x.y + t * (y.y - x.y)});
                 }
                 if (fy >= 0.0f)
-                    add(y);
+                    b->Add(y);
                 x = y;
                 fx = fy;
             }
-            a = b;
-            n = m;
+            a = b->p;
+            n = b->count;
         }
         if (n > 1 && SamePlace(a[0], a[n - 1]))
             --n;

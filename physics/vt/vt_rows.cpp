@@ -1552,8 +1552,10 @@ void PackLanes(VT_SolverContext *context, PatchSchedule *schedule)
     }
 }
 
-// The impulses back to the points, for the slots; with refresh, the points'
-// normal targets into the lanes (the position biases have joined them).
+// The impulses back to the points, for the slots; with refresh, instead, the
+// points' normal targets into the lanes (the position biases have joined
+// them; the impulses went back after the pass before, and the slots' store
+// and the biases leave them as they are).
 void UnpackLanes(const PatchSchedule *schedule, bool refreshTargets)
 {
     for (int s = 0; s < schedule->count; ++s)
@@ -1568,10 +1570,13 @@ void UnpackLanes(const PatchSchedule *schedule, bool refreshTargets)
             {
                 VT_PatchPoint *p = &patch->points[k];
                 LaneRow &row = step.lanes->rows[k];
+                if (refreshTargets)
+                {
+                    row.targetN[g] = p->targetN;
+                    continue;
+                }
                 p->lambdaN = row.lambdaN[g];
                 p->lambdaT = row.lambdaT[g];
-                if (refreshTargets)
-                    row.targetN[g] = p->targetN;
             }
         }
     }
