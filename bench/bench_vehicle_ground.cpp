@@ -30,6 +30,7 @@
 #include "gameshared/gameshared.h"
 #include "script/script.h"
 #include "server/server.h"
+#include "tests/support/test_random.h"
 #include "vehicles/veh_ground_local.h"
 
 namespace
@@ -272,46 +273,39 @@ int ReplayTraces()
 // world link (clusters, sector, link box), the area sectors, and the traces
 // the recording run took. Equal digests from two builds mean the same
 // results to the bit.
-uint32_t HashBytes(uint32_t h, const void *data, size_t size)
-{
-    const uint8_t *p = static_cast<const uint8_t *>(data);
-    for (size_t i = 0; i < size; ++i)
-        h = (h ^ p[i]) * 16777619u;
-    return h;
-}
-
 uint32_t FramesDigest()
 {
+    using testrandom::DigestBytes;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
     const size_t recordBytes = offsetof(Vehicle, physVehicle);
     const size_t cacheBytes = offsetof(VehicleCollision, reserved);
 #pragma GCC diagnostic pop
-    uint32_t h = 2166136261u;
+    uint32_t h = testrandom::kDigestStart;
     for (int i = 0; i < kVehicles; ++i)
     {
         const Vehicle &veh = g_vehicles[i];
-        h = HashBytes(h, &veh, recordBytes);
-        h = HashBytes(h, &veh.collision, cacheBytes);
+        h = DigestBytes(h, &veh, recordBytes);
+        h = DigestBytes(h, &veh.collision, cacheBytes);
         const GameEntity &ent = g_entities[kFirstEntity + i];
-        h = HashBytes(h, &ent.s, sizeof(ent.s));
-        h = HashBytes(h, &ent.currentOrigin, sizeof(Vec3));
-        h = HashBytes(h, &ent.currentAngles, sizeof(Vec3));
-        h = HashBytes(h, &ent.absmin, sizeof(Vec3));
-        h = HashBytes(h, &ent.absmax, sizeof(Vec3));
-        h = HashBytes(h, &ent.linked, sizeof(ent.linked));
+        h = DigestBytes(h, &ent.s, sizeof(ent.s));
+        h = DigestBytes(h, &ent.currentOrigin, sizeof(Vec3));
+        h = DigestBytes(h, &ent.currentAngles, sizeof(Vec3));
+        h = DigestBytes(h, &ent.absmin, sizeof(Vec3));
+        h = DigestBytes(h, &ent.absmax, sizeof(Vec3));
+        h = DigestBytes(h, &ent.linked, sizeof(ent.linked));
         const SvEntity *link = SV_SvEntityForNum(kFirstEntity + i);
-        h = HashBytes(h, &link->sector, sizeof(link->sector));
-        h = HashBytes(h, &link->nextInSector, sizeof(link->nextInSector));
-        h = HashBytes(h, &link->linkContents, sizeof(link->linkContents));
-        h = HashBytes(h, &link->linkMins, sizeof(Vec3) * 2);
-        h = HashBytes(h, &link->numClusters, sizeof(link->numClusters));
-        h = HashBytes(h, link->clusters, sizeof(link->clusters[0]) * (size_t)link->numClusters);
-        h = HashBytes(h, &link->lastCluster, sizeof(link->lastCluster));
+        h = DigestBytes(h, &link->sector, sizeof(link->sector));
+        h = DigestBytes(h, &link->nextInSector, sizeof(link->nextInSector));
+        h = DigestBytes(h, &link->linkContents, sizeof(link->linkContents));
+        h = DigestBytes(h, &link->linkMins, sizeof(Vec3) * 2);
+        h = DigestBytes(h, &link->numClusters, sizeof(link->numClusters));
+        h = DigestBytes(h, link->clusters, sizeof(link->clusters[0]) * (size_t)link->numClusters);
+        h = DigestBytes(h, &link->lastCluster, sizeof(link->lastCluster));
     }
-    h = HashBytes(h, CM_GetAreaWorld(), sizeof(AreaWorld));
+    h = DigestBytes(h, CM_GetAreaWorld(), sizeof(AreaWorld));
     for (const WheelTraces &rec : Level().recorded)
-        h = HashBytes(h, &rec, sizeof(rec));
+        h = DigestBytes(h, &rec, sizeof(rec));
     return h;
 }
 

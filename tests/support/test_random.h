@@ -12,6 +12,7 @@
 // distributions: `std::uniform_real_distribution<float> unit(-1, 1); unit(rng)`.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 namespace testrandom
@@ -52,11 +53,23 @@ inline uint32_t Mix(uint32_t h)
     return h;
 }
 
+// Bytes folded into a running 32-bit digest (FNV-1a; start from
+// kDigestStart): tests and benchmarks that pin results to the bit compare
+// one such digest of everything a run leaves.
+constexpr uint32_t kDigestStart = 2166136261u;
+inline uint32_t DigestBytes(uint32_t digest, const void *data, size_t size)
+{
+    const uint8_t *p = static_cast<const uint8_t *>(data);
+    for (size_t i = 0; i < size; ++i)
+        digest = (digest ^ p[i]) * 16777619u;
+    return digest;
+}
+
 // The stream of the case named name (or of the file of a case), number index
 // of its kind, in the run of seed.
 inline Random Stream(uint32_t seed, const char *name, uint32_t index = 0)
 {
-    uint32_t h = 2166136261u;
+    uint32_t h = kDigestStart;
     for (const char *c = name; *c; ++c)
         h = (h ^ (uint8_t)*c) * 16777619u;
     return Random(Mix(Mix(seed ^ Mix(h)) + index * 0x9e3779b9u));

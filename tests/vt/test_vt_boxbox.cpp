@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "physics/vt/vt_manifold_clip.h"
+#include "tests/support/test_random.h"
 #include "tests/vt/vt_scene.h"
 #include "tests/vt/vt_test_boxes.h"
 #include "tests/vt/vt_test_jobs.h"
@@ -345,13 +346,7 @@ TEST_F(BoxBoxTest, EveryPoseGetsTheManifoldTheDistanceSearchGives)
 // manifold's normal, material, time of impact, points and warm starts, and
 // the cache it leaves), as a digest. The path's arithmetic may be made
 // cheaper, never different: the digest is the plain form's.
-uint32_t Mix(uint32_t hash, const void *data, size_t size)
-{
-    const unsigned char *p = (const unsigned char *)data;
-    for (size_t i = 0; i < size; ++i)
-        hash = (hash ^ p[i]) * 16777619u;
-    return hash;
-}
+constexpr auto Mix = testrandom::DigestBytes;
 
 struct Seeded
 {
@@ -413,7 +408,7 @@ TEST_F(BoxBoxTest, SeededPairsGetTheirManifoldsToTheBit)
     Seeded rng{12345u};
     VT_Body *bodyC = MakeBody(2.0f);
     ASSERT_NE(nullptr, bodyC);
-    uint32_t digest = 2166136261u;
+    uint32_t digest = testrandom::kDigestStart;
     int taken = 0, left = 0, made = 0, faces = 0;
     VT_Transform shapeWorldB, localB;
     for (int n = 0; n < 3000; ++n)
@@ -813,7 +808,7 @@ TEST_F(BoxBoxSceneTest, ThePilesPosesAndVelocitiesAreTheRecordedOnesOnBothPaths)
         Scene scene;
         scene.AddPile();
         ASSERT_TRUE(scene.ok);
-        uint32_t digest = 2166136261u;
+        uint32_t digest = testrandom::kDigestStart;
         for (int frame = 0; frame < 300; ++frame)
         {
             scene.Step();

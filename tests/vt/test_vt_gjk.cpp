@@ -10,6 +10,7 @@
 #include <random>
 
 #include "physics/vt/vt_gjk_local.h"
+#include "tests/support/test_random.h"
 #include "tests/vt/vt_test_shapes.h"
 
 namespace
@@ -689,12 +690,8 @@ TEST(GjkPenetrationTest, BoxCornerOnAWideFloorTable)
 // search's arithmetic may be made cheaper, never different.
 TEST(GjkCollideTest, WhatTheSolverRecordHeldBeforeNeverReachesTheAnswer)
 {
-    uint32_t digest = 2166136261u;
-    auto mix = [&](const void *data, size_t size)
-    {
-        for (size_t i = 0; i < size; ++i)
-            digest = (digest ^ ((const unsigned char *)data)[i]) * 16777619u;
-    };
+    uint32_t digest = testrandom::kDigestStart;
+    auto mix = [&](const void *data, size_t size) { digest = testrandom::DigestBytes(digest, data, size); };
     vttest::ShapePools pools;
     std::vector<Vec3> octagon, prism;
     for (int k = 0; k < 8; ++k)
