@@ -35,6 +35,7 @@
 
 #include "bench/bench_database.h"
 #include "bench/bench_input.h"
+#include "bench/bench_stats.h"
 #include "core/core.h"
 #include "renderer/backend/rb_post_local.h"
 #include "renderer/device/r_dvars.h"
@@ -367,21 +368,21 @@ void BM_ReadKind(benchmark::State &state)
     const ReadKind &kind = kReadKinds[state.range(0)];
     std::unique_ptr<GfxViewInfo> view = PlainView();
     std::vector<double> kindTimes, peerTimes;
-    bool kindFirst = true;
+    int round = 0;
     for (auto _ : state)
     {
         double kindTime = 0.0, peerTime = 0.0;
-        for (int side = 0; side < 2; ++side)
-        {
-            const double t0 = Seconds();
-            if ((side == 0) == kindFirst)
+        BenchTimePairedRound(
+            round++,
+            [&] {
                 QuadOfKind(view.get(), kind);
-            else
+                WaitForDevice();
+            },
+            [&] {
                 PlainQuads(view.get(), 1);
-            WaitForDevice();
-            ((side == 0) == kindFirst ? kindTime : peerTime) = Seconds() - t0;
-        }
-        kindFirst = !kindFirst;
+                WaitForDevice();
+            },
+            &kindTime, &peerTime);
         state.SetIterationTime(kindTime);
         kindTimes.push_back(kindTime);
         peerTimes.push_back(peerTime);

@@ -221,15 +221,8 @@ bool Material_IsShaderSourcePathOf(const char *osPath, const char *name)
     const char *tail = osPath + pathLength - nameLength;
     if (tail[-1] != '\\' && tail[-1] != '/')
         return false;
-    for (size_t i = 0; i < nameLength; ++i)
-    {
-        char a = tail[i] == '/' ? '\\' : tail[i];
-        char b = name[i] == '/' ? '\\' : name[i];
-        if (a != b && !(a >= 'A' && a <= 'Z' && a + ('a' - 'A') == b) &&
-            !(b >= 'A' && b <= 'Z' && b + ('a' - 'A') == a))
-            return false;
-    }
-    return true;
+    // The search path's own rule for equal names: case and slashes aside.
+    return FS_ComparePathsNoCase(tail, name) == 0;
 }
 
 void Material_ListShaderFileStamps(const ShaderFileSnapshotRecord *records, int count, bool *holds)
