@@ -364,23 +364,31 @@ inline SweepSplit CM_SplitSweep(float t1, float t2, float offset)
 
 // The leaves whose cells a box touches, from node down, each handed to
 // visit (leaf index) in the walk's order, as many as there are.
-template <typename Visit> void CM_WalkBoxLeaves(const Vec3 &mins, const Vec3 &maxs, int node, Visit &visit)
+// Each node's plane and the side found are handed to note (plane, side).
+template <typename Visit, typename Note>
+void CM_WalkBoxLeavesNoting(const Vec3 &mins, const Vec3 &maxs, int node, Visit &visit, Note &note)
 {
     while (node >= 0)
     {
         const CollisionNode &n = cm_clipMap.nodes[node];
         int side = BoxOnPlaneSide(mins, maxs, *n.plane);
+        note(*n.plane, side);
         if (side == 1)
             node = n.children[0];
         else if (side == 2)
             node = n.children[1];
         else
         {
-            CM_WalkBoxLeaves(mins, maxs, n.children[0], visit);
+            CM_WalkBoxLeavesNoting(mins, maxs, n.children[0], visit, note);
             node = n.children[1];
         }
     }
     visit(-1 - node);
+}
+template <typename Visit> void CM_WalkBoxLeaves(const Vec3 &mins, const Vec3 &maxs, int node, Visit &visit)
+{
+    auto none = [](const Plane &, int) {};
+    CM_WalkBoxLeavesNoting(mins, maxs, node, visit, none);
 }
 
 // The leaves whose cells a sphere of radius r passes through on its way from

@@ -86,7 +86,7 @@ void TestInWorldNode_r(const TraceWork *tw, const Vec3 &mins, const Vec3 &maxs, 
     TestInWorldLeaf(tw, -1 - node, result);
 }
 
-void BoxLeafnums_r(LeafList *leafList, int node)
+template <typename Note> void BoxLeafnums_r(LeafList *leafList, int node, Note &note)
 {
     auto collect = [leafList](int leaf)
     {
@@ -97,7 +97,20 @@ void BoxLeafnums_r(LeafList *leafList, int node)
         else
             leafList->overflowed = 1;
     };
-    CM_WalkBoxLeaves(leafList->bounds[0], leafList->bounds[1], node, collect);
+    CM_WalkBoxLeavesNoting(leafList->bounds[0], leafList->bounds[1], node, collect, note);
+}
+
+// A plane whose side of a box is exactly the box's corner on one axis against
+// its distance, for every finite box: unit normal along the axis, the sign
+// bits that pick the maxs as the front corner.
+bool ExactlyAxial(const Plane &plane)
+{
+    if (plane.type >= 3 || plane.signbits != 0)
+        return false;
+    for (int axis = 0; axis < 3; ++axis)
+        if (plane.normal[axis] != (axis == plane.type ? 1.0f : 0.0f))
+            return false;
+    return true;
 }
 
 bool BrushHoldsPoint(const CollisionBrush &brush, const Vec3 &point)
@@ -227,7 +240,64 @@ void CM_BoxLeafnums(LeafList *leafList, int node)
 {
     if (!cm.numNodes)
         return;
-    BoxLeafnums_r(leafList, node);
+    auto none = [](const Plane &, int) {};
+    BoxLeafnums_r(leafList, node, none);
+}
+
+void CM_BoxLeafnumsWithReach(LeafList *leafList, CmLeafReach *reach)
+{
+    reach->nodes = nullptr;
+    if (!cm.numNodes)
+        return;
+    const Vec3 &mins = leafList->bounds[0], &maxs = leafList->bounds[1];
+    // Finite bounds: a box the checks let through is finite, and an axial
+    // plane's zero components leave its corner's coordinate as it is.
+    const float big = 3.4028235e38f;
+    reach->minsLo = reach->maxsLo = Vec3{-big, -big, -big};
+    reach->minsHi = reach->maxsHi = Vec3{big, big, big};
+    bool exact = true;
+    // A side is (maxs >= dist ? front : 0) | (mins < dist ? back : 0) on the
+    // plane's axis; each test found bounds that corner the way it went.
+    auto note = [reach, &exact, &mins, &maxs](const Plane &plane, int)
+    {
+        if (!exact || !ExactlyAxial(plane))
+        {
+            exact = false;
+            return;
+        }
+        const int axis = plane.type;
+        const float dist = plane.dist;
+        if (maxs[axis] >= dist)
+            reach->maxsLo[axis] = fmaxf(reach->maxsLo[axis], dist);
+        else
+            reach->maxsHi[axis] = fminf(reach->maxsHi[axis], dist);
+        if (mins[axis] < dist)
+            reach->minsHi[axis] = fminf(reach->minsHi[axis], dist);
+        else
+            reach->minsLo[axis] = fmaxf(reach->minsLo[axis], dist);
+    };
+    BoxLeafnums_r(leafList, 0, note);
+    reach->nodes = cm.nodes;
+    reach->leafs = cm.leafs;
+    reach->nodeCount = cm.numNodes;
+    reach->checksum = cm.checksum;
+    // The box itself outside its bounds: it was not finite.
+    if (!exact || !CM_BoxWithinReach(*reach, mins, maxs))
+        reach->nodes = nullptr;
+}
+
+bool CM_BoxWithinReach(const CmLeafReach &reach, const Vec3 &mins, const Vec3 &maxs)
+{
+    if (reach.nodes != cm.nodes || !reach.nodes || reach.leafs != cm.leafs || reach.nodeCount != cm.numNodes ||
+        reach.checksum != cm.checksum)
+        return false;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        if (!(mins[axis] >= reach.minsLo[axis] && mins[axis] < reach.minsHi[axis] &&
+              maxs[axis] >= reach.maxsLo[axis] && maxs[axis] < reach.maxsHi[axis]))
+            return false;
+    }
+    return true;
 }
 
 int CM_LeafCount()

@@ -289,6 +289,23 @@ int CM_PointLeafnum(const Vec3 &point);
 // and for a number that is not a leaf of the map).
 int CM_LeafCount();
 int CM_LeafCluster(int leafnum);
+// Where a box may go and still touch the same leaves: bounds on its corners
+// (lo <= mins < hi, lo <= maxs < hi on each axis) inside which the leaf walk
+// from the root takes every node the way it took for the box it was taken
+// from, on the map it was taken on. A walk through a plane that is not one
+// of the axes gives none.
+struct CmLeafReach
+{
+    const void *nodes;   // the node table walked; null for no reach
+    const void *leafs;
+    int nodeCount;
+    uint32_t checksum;
+    Vec3 minsLo, minsHi, maxsLo, maxsHi;
+};
+// CM_BoxLeafnums from the root, and the box's reach.
+void CM_BoxLeafnumsWithReach(LeafList *leafList, CmLeafReach *reach);
+// Whether the walk for this box lists what the reach's own walk listed.
+bool CM_BoxWithinReach(const CmLeafReach &reach, const Vec3 &mins, const Vec3 &maxs);
 // The map's cluster visibility: the row of cluster c is base + c x rowBytes
 // (bit j set: cluster j is visible from c); without visibility data every
 // cluster uses the base itself. base is null while no map is loaded.

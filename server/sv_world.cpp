@@ -70,15 +70,43 @@ void AbsoluteBounds(GameEntity &ent)
     }
 }
 
+// Each entity's clusters as its last walk over the leaves found them, and
+// the reach of that walk: a link whose bounds stay within it touches the same
+// leaves, so it takes these again without the walk.
+struct ClusterMemo
+{
+    CmLeafReach reach;
+    int numClusters;
+    int clusters[SV_MAX_ENTITY_CLUSTERS];
+    int lastCluster;
+};
+ClusterMemo clusterMemos[MAX_GENTITIES];
+
+void TakeClusters(SvEntity &link, const ClusterMemo &memo)
+{
+    link.numClusters = memo.numClusters;
+    memcpy(link.clusters, memo.clusters, sizeof(link.clusters[0]) * (size_t)memo.numClusters);
+    link.lastCluster = memo.lastCluster;
+}
+
 // The clusters of the leaves under the entity's absolute bounds. False when
 // no leaf is touched.
 bool FillClusters(const GameEntity &ent, SvEntity &link)
 {
+    ClusterMemo &memo = clusterMemos[ent.s.number];
+    if (CM_BoxWithinReach(memo.reach, ent.absmin, ent.absmax))
+    {
+        TakeClusters(link, memo);
+        return true;
+    }
     uint16_t fixed[SV_LINK_LEAF_LIMIT];
     LeafList list = {0, SV_LINK_LEAF_LIMIT, 0, fixed, {ent.absmin, ent.absmax}, 0};
-    CM_BoxLeafnums(&list, 0);
+    CM_BoxLeafnumsWithReach(&list, &memo.reach);
     if (!list.count)
+    {
+        memo.reach.nodes = nullptr;
         return false;
+    }
     // A box over more leaves than the list holds: list them all again, so
     // that clusters past the first leaves are not lost to the snapshots.
     std::vector<uint16_t> grown;
@@ -100,6 +128,9 @@ bool FillClusters(const GameEntity &ent, SvEntity &link)
             break;
         }
     }
+    memo.numClusters = link.numClusters;
+    memcpy(memo.clusters, link.clusters, sizeof(link.clusters[0]) * (size_t)link.numClusters);
+    memo.lastCluster = link.lastCluster;
     return true;
 }
 // Vehicles are filed apart, so that a vehicle's push query passes over the
@@ -158,15 +189,34 @@ SvEntity *SV_SvEntityForGentity(const GameEntity *ent)
 void SV_ClearWorld()
 {
     memset(svEntities, 0, sizeof(svEntities));
+    memset(clusterMemos, 0, sizeof(clusterMemos));
     CM_ClearEntityLinkShadows();
 }
+
+namespace
+{
+// roundf to the bit (halves away from zero, the sign kept on a zero), without
+// the library call: below 2^23 the whole part converts exactly and the rest
+// is subtracted exactly; from there on every float is whole, and infinities
+// and NaN fail the test and pass through as roundf passes them.
+float RoundHalfAway(float x)
+{
+    const float a = x < 0.0f ? -x : x;
+    if (!(a < 8388608.0f))
+        return x;
+    float whole = (float)(int)a;
+    if (a - whole >= 0.5f)
+        whole += 1.0f;
+    return x < 0.0f || (x == 0.0f && signbit(x)) ? -whole : whole;
+}
+} // namespace
 
 void SV_SnapAngles(Vec3 &angles)
 {
     for (int axis = 0; axis < 3; ++axis)
     {
         float v = angles[axis];
-        float r = roundf(v + 9.3132257e-10f);
+        float r = RoundHalfAway(v + 9.3132257e-10f);
         if ((r - v) * (r - v) < 1.0000001e-6f)
             angles[axis] = r;
     }
@@ -227,6 +277,8 @@ void SV_LinkEntity(GameEntity *ent)
 void SV_UnlinkEntity(GameEntity *ent)
 {
     SvEntity *link = SV_SvEntityForGentity(ent);
+    // Its next link walks the leaves afresh.
+    clusterMemos[ent->s.number].reach.nodes = nullptr;
     ent->linked = 0;
     CM_UnlinkEntity(link);
 }

@@ -4,6 +4,13 @@
 // when an entity ends up linked but out of the sectors.
 #include "tests/collision/cm_world_support.h"
 
+#include <math.h>
+#include <string.h>
+
+#include <vector>
+
+#include "tests/support/test_random.h"
+
 using namespace cmtest;
 
 namespace
@@ -56,6 +63,103 @@ TEST_F(ServerLinkTest, SnapAngles)
     EXPECT_EQ(angles.x, 90.0f);
     EXPECT_EQ(angles.y, 89.99f);
     EXPECT_EQ(angles.z, -180.0f);
+    // The snap takes the library's rounding to the bit: halves, the last
+    // float below a half, signed zeros, the end of the fractions, very large
+    // angles, infinities and NaN.
+    const float cases[] = {0.0f,        -0.0f,      0.49999997f, 0.5f,        -0.5f,       1.5f,
+                           -2.5f,       2.4999998f, 1e-9f,       -1e-9f,      -0.0009f,    359.9995f,
+                           -359.9995f,  8388607.5f, 8388608.0f,  -8388609.0f, 1e30f,       -1e30f,
+                           INFINITY,    -INFINITY,  NAN,         16777215.0f, 4194303.75f, -4194303.5f};
+    for (float v : cases)
+    {
+        float r = roundf(v + 9.3132257e-10f);
+        const float expected = (r - v) * (r - v) < 1.0000001e-6f ? r : v;
+        Vec3 snapped = {v, -v, v};
+        SV_SnapAngles(snapped);
+        uint32_t got, want;
+        memcpy(&got, &snapped.x, 4);
+        memcpy(&want, &expected, 4);
+        EXPECT_EQ(got, want) << v;
+    }
+}
+
+// A link whose box stays where the leaf walk would go the same way takes its
+// clusters again without the walk: along a seeded drive over rows of leaves
+// split by axial planes and by planes turned off the axes, with the box
+// growing and shrinking and corners landing on the planes, every link names
+// what a first link of the same box names.
+TEST_F(ServerLinkTest, ClustersKeptOverADriveMatchAFreshLink)
+{
+    for (bool turned : {false, true})
+    {
+        SCOPED_TRACE(turned ? "turned planes" : "axial planes");
+        const int leaves = 24;
+        const float step = 16.0f;
+        std::vector<int> clusters((size_t)leaves);
+        for (int k = 0; k < leaves; ++k)
+            clusters[(size_t)k] = k % 7 == 3 ? -1 : k;
+        mapwriter::World world = LeafRowWorld(clusters, step);
+        if (turned)
+        {
+            // Every third split leans off the x axis, one a negative axis.
+            for (size_t k = 3; k < world.planes.size(); k += 3)
+            {
+                mapwriter::PlaneRec &plane = world.planes[k];
+                const float turn[3] = {0.96f, 0.28f, 0.0f}, negative[3] = {-1.0f, 0.0f, 0.0f};
+                memcpy(plane.normal, k % 2 ? turn : negative, sizeof(plane.normal));
+                if (!(k % 2))
+                    plane.dist = -plane.dist;
+            }
+        }
+        Load(world);
+        testrandom::Random rng(turned ? 91 : 19);
+        const Vec3 sizes[] = {{4, 4, 4}, {10, 3, 5}, {0.5f, 0.5f, 0.5f}, {40, 8, 2}};
+        Vec3 origin = {100, 0, 0}, half = sizes[0];
+        int kept = 0;
+        for (int drive = 0; drive < 3000; ++drive)
+        {
+            const uint32_t pick = rng.Below(16);
+            if (pick == 0)
+                half = sizes[rng.Below(4)];
+            if (pick == 1)
+                origin.x = (float)rng.Below((uint32_t)(leaves * step)) - 20.0f;   // a jump
+            else
+            {
+                origin.x += ((float)rng.Below(9) - 4.0f) * 0.5f;   // corners on the planes now and then
+                origin.y += ((float)rng.Below(5) - 2.0f) * 0.25f;
+            }
+            GameEntity &driven = Ent(40, Vec3Scale(half, -1.0f), half, origin);
+            driven.sentient = (Sentient *)&driven;
+            const int before = Link(40)->numClusters;
+            SV_LinkEntity(&driven);
+            kept += Link(40)->numClusters == before;
+            GameEntity &fresh = Ent(41, driven.mins, driven.maxs, origin);
+            fresh.sentient = (Sentient *)&fresh;
+            SV_UnlinkEntity(&fresh);
+            SV_LinkEntity(&fresh);
+            const SvEntity &a = *Link(40), &b = *Link(41);
+            ASSERT_EQ(std::vector<int>(a.clusters, a.clusters + a.numClusters),
+                      std::vector<int>(b.clusters, b.clusters + b.numClusters))
+                << "drive step " << drive << " at " << origin.x << " " << origin.y;
+            ASSERT_EQ(a.lastCluster, b.lastCluster) << drive;
+            ASSERT_EQ(driven.linked, fresh.linked) << drive;
+        }
+        EXPECT_GT(kept, 0);
+    }
+    // A map loaded again (another one at the same place, or none) is walked
+    // afresh.
+    GameEntity &e = Ent(40, {-4, -4, -4}, {4, 4, 4}, {24, 0, 0});
+    e.sentient = (Sentient *)&e;
+    for (int cluster : {1, 5})
+    {
+        Load(LeafRowWorld(cluster == 1 ? std::vector<int>{0, 1, 2} : std::vector<int>{5, 5, 5}, 16.0f));
+        SV_LinkEntity(&e);
+        ASSERT_EQ(Link(40)->numClusters, 1);
+        EXPECT_EQ(Link(40)->clusters[0], cluster);
+    }
+    cm_clipMap.numNodes = 0;
+    SV_LinkEntity(&e);
+    EXPECT_EQ(e.linked, 0);
 }
 
 TEST_F(ServerLinkTest, AbsoluteBoundsByKind)
