@@ -553,13 +553,21 @@ int ConvexHull2D(Vec2 *points, int count, Vec2 *hull)
 // Tracking
 // ---------------------------------------------------------------------------
 
+// The magnitude in the SSE register the value lives in: the C library's
+// fabsf on this target is inline x87 code that sends the value through memory
+// and back, which the motion code's trackers pay for several times a think.
+static inline float Magnitude(float x)
+{
+    return __builtin_fabsf(x);
+}
+
 float DiffTrack(float target, float current, float rate, float time)
 {
     const float delta = target - current;
-    if (fabsf(delta) <= 0.001f)
+    if (Magnitude(delta) <= 0.001f)
         return target;
     const float step = delta * rate * time;
-    if (fabsf(step) > fabsf(delta))
+    if (Magnitude(step) > Magnitude(delta))
         return target;
     return current + step;
 }
@@ -570,14 +578,14 @@ float LinearTrack(float target, float current, float speed, float time)
     float step = speed * time;
     if (delta <= 0.0f)
         step = -step;
-    if (fabsf(delta) <= 0.001f || fabsf(step) > fabsf(delta))
+    if (Magnitude(delta) <= 0.001f || Magnitude(step) > Magnitude(delta))
         return target;
     return current + step;
 }
 
 // Moves the target by whole turns so that it lies within half a turn of the
 // current angle.
-static float NearestTurnOf(float target, float current)
+static inline float NearestTurnOf(float target, float current)
 {
     const float delta = target - current;
     if (delta > 180.0f || delta < -180.0f)
