@@ -52,7 +52,9 @@ void VEH_CheckBlockingVehicles(GameEntity *ent)
     Vehicle *veh = ent->vehicle;
     for (const Vehicle &other : g_vehicles)
     {
-        if (&other == veh || other.entNum == VEH_ENTNUM_NONE || !(other.flags & VEH_FLAG_DRIVER))
+        // The driver flag first: most records have none, and it is the one
+        // word of theirs the scan then reads.
+        if (!(other.flags & VEH_FLAG_DRIVER) || &other == veh || other.entNum == VEH_ENTNUM_NONE)
             continue;
         Vec3 mins, maxs;
         BlockingBox(other, &mins, &maxs);
