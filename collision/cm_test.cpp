@@ -100,12 +100,14 @@ template <typename Note> void BoxLeafnums_r(LeafList *leafList, int node, Note &
     CM_WalkBoxLeavesNoting(leafList->bounds[0], leafList->bounds[1], node, collect, note);
 }
 
-// A plane whose side of a box is exactly the box's corner on one axis against
-// its distance, for every finite box: unit normal along the axis, the sign
-// bits that pick the maxs as the front corner.
+// A plane whose side of a finite box is the box's corners on its axis against
+// its distance: the unit normal along the axis, nothing of the others (a
+// nearly axial normal may read 1 on its axis). Its sign bits may only swap
+// which corner is tested for which side, and that changes no walk: a box on
+// neither side of a plane is walked as one on both.
 bool ExactlyAxial(const Plane &plane)
 {
-    if (plane.type >= 3 || plane.signbits != 0)
+    if (plane.type >= 3)
         return false;
     for (int axis = 0; axis < 3; ++axis)
         if (plane.normal[axis] != (axis == plane.type ? 1.0f : 0.0f))

@@ -101,20 +101,23 @@ TEST_F(ServerLinkTest, ClustersKeptOverADriveMatchAFreshLink)
         mapwriter::World world = LeafRowWorld(clusters, step);
         if (turned)
         {
-            // Every third split leans off the x axis, one a negative axis.
+            // Every third split leans off the x axis, or is a negative axis,
+            // or so nearly the x axis that its normal reads 1 there.
+            const float normals[4][3] = {
+                {0.96f, 0.28f, 0.0f}, {-1.0f, 0.0f, 0.0f}, {1.0f, 2e-4f, 0.0f}, {1.0f, -2e-4f, 0.0f}};
             for (size_t k = 3; k < world.planes.size(); k += 3)
             {
                 mapwriter::PlaneRec &plane = world.planes[k];
-                const float turn[3] = {0.96f, 0.28f, 0.0f}, negative[3] = {-1.0f, 0.0f, 0.0f};
-                memcpy(plane.normal, k % 2 ? turn : negative, sizeof(plane.normal));
-                if (!(k % 2))
+                const size_t kind = (k / 3) % 4;
+                memcpy(plane.normal, normals[kind], sizeof(plane.normal));
+                if (kind == 1)
                     plane.dist = -plane.dist;
             }
         }
         Load(world);
         testrandom::Random rng(turned ? 91 : 19);
         const Vec3 sizes[] = {{4, 4, 4}, {10, 3, 5}, {0.5f, 0.5f, 0.5f}, {40, 8, 2}};
-        Vec3 origin = {100, 0, 0}, half = sizes[0];
+        Vec3 origin = {100, 40, 0}, half = sizes[0];
         int kept = 0;
         for (int drive = 0; drive < 3000; ++drive)
         {
@@ -157,6 +160,11 @@ TEST_F(ServerLinkTest, ClustersKeptOverADriveMatchAFreshLink)
         ASSERT_EQ(Link(40)->numClusters, 1);
         EXPECT_EQ(Link(40)->clusters[0], cluster);
     }
+    // Another map loaded where this one lay: the same tables, another file.
+    cm_clipMap.leafs[1].cluster = 9;
+    cm_clipMap.checksum ^= 1u;
+    SV_LinkEntity(&e);
+    EXPECT_EQ(Link(40)->clusters[0], 9);
     cm_clipMap.numNodes = 0;
     SV_LinkEntity(&e);
     EXPECT_EQ(e.linked, 0);
