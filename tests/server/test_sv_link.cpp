@@ -101,16 +101,23 @@ TEST_F(ServerLinkTest, ClustersKeptOverADriveMatchAFreshLink)
         mapwriter::World world = LeafRowWorld(clusters, step);
         if (turned)
         {
-            // Every third split leans off the x axis, or is a negative axis,
-            // or so nearly the x axis that its normal reads 1 there.
-            const float normals[4][3] = {
-                {0.96f, 0.28f, 0.0f}, {-1.0f, 0.0f, 0.0f}, {1.0f, 2e-4f, 0.0f}, {1.0f, -2e-4f, 0.0f}};
-            for (size_t k = 3; k < world.planes.size(); k += 3)
+            // Splits down the row (the walk passes the ones before it) so
+            // nearly the x axis that their normals read 1 there, one leaning
+            // off it, one along the negative axis.
+            const struct
             {
-                mapwriter::PlaneRec &plane = world.planes[k];
-                const size_t kind = (k / 3) % 4;
-                memcpy(plane.normal, normals[kind], sizeof(plane.normal));
-                if (kind == 1)
+                int node;
+                float normal[3];
+            } turns[] = {{6, {1.0f, -2e-4f, 0.0f}},
+                         {10, {1.0f, 2e-4f, 0.0f}},
+                         {14, {1.0f, -2e-4f, 0.0f}},
+                         {18, {0.96f, 0.28f, 0.0f}},
+                         {20, {-1.0f, 0.0f, 0.0f}}};
+            for (const auto &t : turns)
+            {
+                mapwriter::PlaneRec &plane = world.planes[world.nodes[(size_t)t.node].plane];
+                memcpy(plane.normal, t.normal, sizeof(plane.normal));
+                if (t.normal[0] < 0.0f)
                     plane.dist = -plane.dist;
             }
         }
