@@ -5,6 +5,11 @@
 
 #include <float.h>
 #include <math.h>
+#include <string.h>
+
+#include <random>
+
+#include "tests/support/test_random.h"
 
 namespace
 {
@@ -251,6 +256,49 @@ TEST_F(VehicleSteeringTest, TenTimesTheTurnBackwardsNegatedAndAtMost45)
         VEH_UpdateSteering(ent);
         EXPECT_NEAR(c.expect, ent->s.lerp.u.vehicle.steerYaw, 1e-3f);
     }
+}
+
+// Whether the vehicle backs is the float dot product's sign even where the
+// steering reads it without the library's sines: over seeded headings and
+// speeds whose part along the heading is anything from a ten-millionth of
+// the speed up (either way, and none at all), and over angles and speeds past
+// the range read so, every steering angle is the plain one's to the bit.
+TEST_F(VehicleSteeringTest, BackingIsTheFloatDotProductsSignToTheBit)
+{
+    Vehicle *veh = ent->vehicle;
+    veh_infoTable.infos[0].steerWheels = 1;
+    testrandom::Random rng(91);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    const float along[] = {0.0f, 1e-7f, -1e-7f, 3e-6f, -3e-6f, 1e-4f, -1e-4f, 2e-3f, -2e-3f, 0.3f, -0.3f};
+    const Vec3 odd[] = {{0, 1e5f, 0}, {0, -7e5f, 0}, {89.99f, 30, 0}, {-90, 0, 0}, {INFINITY, 0, 0}, {0, NAN, 0}};
+    int cases = 0;
+    for (int n = 0; n < 3000; ++n)
+    {
+        const bool oddOne = n % 50 == 0;
+        veh->angles = oddOne ? odd[(size_t)(n / 50) % (sizeof(odd) / sizeof(odd[0]))]
+                             : Vec3{unit(rng) * 80.0f, unit(rng) * 720.0f, unit(rng) * 30.0f};
+        veh->prevAngles = Vec3{0, veh->angles.y - unit(rng) * 3.0f, 0};
+        Vec3 forward, right, up;
+        AngleVectors(veh->angles, &forward, &right, &up);
+        const float speed = n % 7 == 0 ? 1e35f : (n % 5 == 0 ? 0.5f : 400.0f) * (1.0f + unit(rng));
+        const float a = along[(size_t)n % (sizeof(along) / sizeof(along[0]))];
+        veh->velocity = Vec3Scale(Vec3Add(Vec3Add(Vec3Scale(right, unit(rng)), Vec3Scale(up, unit(rng))),
+                                          Vec3Scale(forward, a)),
+                                  speed);
+        const float factor = Vec3Dot(veh->velocity, forward) < 0.0f ? -VEH_STEER_FACTOR : VEH_STEER_FACTOR;
+        const float yaw = factor * AngleNormalize180(veh->angles.y - veh->prevAngles.y);
+        const float plain = yaw < -45.0f ? -45.0f : (yaw > 45.0f ? 45.0f : yaw);
+        VEH_UpdateSteering(ent);
+        const float got = ent->s.lerp.u.vehicle.steerYaw;
+        if (plain != plain)
+        {
+            EXPECT_NE(got, got) << n;
+            continue;
+        }
+        ASSERT_EQ(memcmp(&plain, &got, sizeof(float)), 0) << n << ": " << plain << " against " << got;
+        ++cases;
+    }
+    EXPECT_GT(cases, 2900);
 }
 }   // namespace
 
