@@ -23,7 +23,7 @@ bool BackingByForward(const Vehicle *veh)
 void RoughSinCos(double x, double *s, double *c)
 {
     const double pi = 3.14159265358979323846, twoPi = 2.0 * pi;
-    const double turns = x / twoPi;
+    const double turns = x * (1.0 / twoPi);
     x -= twoPi * (double)(int)(turns < 0.0 ? turns - 0.5 : turns + 0.5);
     double cosSign = 1.0;
     if (x > 0.5 * pi)
@@ -37,9 +37,16 @@ void RoughSinCos(double x, double *s, double *c)
         cosSign = -1.0;
     }
     const double x2 = x * x;
-    *s = x * (1.0 - x2 / 6.0 * (1.0 - x2 / 20.0 * (1.0 - x2 / 42.0 * (1.0 - x2 / 72.0 * (1.0 - x2 / 110.0)))));
+    // Each factor's reciprocal is folded by the compiler: no division runs.
+    *s = x * (1.0 - x2 * (1.0 / 6.0) *
+                        (1.0 - x2 * (1.0 / 20.0) *
+                                   (1.0 - x2 * (1.0 / 42.0) * (1.0 - x2 * (1.0 / 72.0) * (1.0 - x2 * (1.0 / 110.0))))));
     *c = cosSign *
-         (1.0 - x2 / 2.0 * (1.0 - x2 / 12.0 * (1.0 - x2 / 30.0 * (1.0 - x2 / 56.0 * (1.0 - x2 / 90.0 * (1.0 - x2 / 132.0))))));
+         (1.0 - x2 * 0.5 *
+                    (1.0 - x2 * (1.0 / 12.0) *
+                               (1.0 - x2 * (1.0 / 30.0) *
+                                          (1.0 - x2 * (1.0 / 56.0) *
+                                                     (1.0 - x2 * (1.0 / 90.0) * (1.0 - x2 * (1.0 / 132.0)))))));
 }
 
 // The same answer without the library's sines where it is certain: the dot
