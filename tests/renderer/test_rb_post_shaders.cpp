@@ -783,7 +783,7 @@ Rgb Noise(int x, int y)
 float NoiseDepth(int x, int y)
 {
     const uint32_t h = testrandom::Mix((uint32_t)x * 31337u + (uint32_t)y * 2654435761u);
-    return (float)(h % 9000u) * 1.0f;
+    return (float)(h % 9000u);
 }
 
 void AskOverlay(GfxOverlayEffect &overlay, const GfxFilmSet &film, int fadeStart, int now, int fadeDuration)
