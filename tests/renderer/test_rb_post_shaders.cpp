@@ -874,6 +874,23 @@ TEST_F(PostShaderTest, EveryEffectDrawsThePinnedPixelsOverNoise)
          },
          "r_motionblur_enable", "1", 0x3dd0c8a2},
         {"screen blur", [](GfxViewInfo *) {}, "r_blur", "8", 0x99fcea25},
+        {"glow",
+         [](GfxViewInfo *v)
+         {
+             GfxGlowSettings &glow = v->effects.glow;
+             glow.enable = 1;
+             glow.radius = 5.0f;
+             glow.bloomIntensity = 0.7f;
+             glow.rayIntensity = 1.3f;
+             glow.rayScale = 0.4f;
+             // What the glow build leaves for the pass: its bloom and god-ray images.
+             ASSERT_TRUE(Fill(R_RENDERTARGET_POST_EFFECT_1, [](int x, int y) { return Noise(y, x); }));
+             ASSERT_TRUE(Fill(R_RENDERTARGET_PINGPONG_1, [](int x, int y) { return Noise(x + 7, y + 3); }));
+             r_glowBuild.readyCount = 1;
+             r_glowBuild.bloomImage = gfxRenderTargets[R_RENDERTARGET_POST_EFFECT_1].image;
+             r_glowBuild.godRayImage = gfxRenderTargets[R_RENDERTARGET_PINGPONG_1].image;
+         },
+         nullptr, nullptr, 0x2fc3daf4},
     };
     const std::string device = DeviceKey();
     if (device != pinnedDevice)
