@@ -27,6 +27,7 @@
 #include "renderer/renderer.h"
 #include "script/script.h"
 #include "tests/support/real_device_window.h"
+#include "tests/support/test_random.h"
 
 namespace
 {
@@ -162,8 +163,8 @@ bool Fill(GfxRenderTargetId id, const Picture &picture)
     return ok;
 }
 
-// Writes one depth into the whole float-Z target.
-bool FillDepth(float depth)
+// Writes a depth for each pixel into the float-Z target.
+bool FillDepth(const std::function<float(int x, int y)> &depthAt)
 {
     IDirect3DSurface9 *target = TargetSurface(R_RENDERTARGET_FLOAT_Z);
     D3DSURFACE_DESC desc;
@@ -181,13 +182,19 @@ bool FillDepth(float depth)
         {
             float *row = (float *)((uint8_t *)locked.pBits + (size_t)y * locked.Pitch);
             for (UINT x = 0; x < desc.Width; ++x)
-                row[x] = depth;
+                row[x] = depthAt((int)x, (int)y);
         }
         staging->UnlockRect();
         ok = SUCCEEDED(r_dx.device->UpdateSurface(staging, nullptr, target, nullptr));
     }
     staging->Release();
     return ok;
+}
+
+// Writes one depth into the whole float-Z target.
+bool FillDepth(float depth)
+{
+    return FillDepth([depth](int, int) { return depth; });
 }
 
 // The pixels of a render target, row after row.
@@ -761,6 +768,163 @@ TEST_F(PostShaderTest, MotionBlurAveragesItsFiltersReadsAlongTheMotionAndMixesTh
         const Rgb want = {(int)lroundf(51 + 204 * weight), (int)lroundf(102 + 153 * weight),
                           (int)lroundf(153 + 102 * weight)};
         EXPECT_TRUE(Near(At(out, 320, 240), want, 3));
+    }
+}
+
+// A picture of noise: every pixel's channels drawn from its own position, so
+// that any change in a pass's arithmetic shows in some pixel's rounding.
+Rgb Noise(int x, int y)
+{
+    const uint32_t h = testrandom::Mix((uint32_t)y * 7919u + (uint32_t)x * 104729u + 17u);
+    return Rgb{(int)(h & 255), (int)(h >> 8 & 255), (int)(h >> 16 & 255)};
+}
+
+// Depths from in front of the view model to beyond the far end.
+float NoiseDepth(int x, int y)
+{
+    const uint32_t h = testrandom::Mix((uint32_t)x * 31337u + (uint32_t)y * 2654435761u);
+    return (float)(h % 9000u);
+}
+
+void AskOverlay(GfxOverlayEffect &overlay, const GfxFilmSet &film, int fadeStart, int now, int fadeDuration)
+{
+    overlay.active = 1;
+    overlay.distortion0 = 0.02f;
+    overlay.distortion1 = 1.0f;
+    overlay.distortion2 = 0.5f;
+    overlay.film = film;
+    overlay.fadeStart = fadeStart;
+    overlay.currentTime = now;
+    overlay.fadeDuration = fadeDuration;
+}
+
+// The device the pinned digests are of: the name Wine's Direct3D gives the
+// software rasteriser here, and whether the processor has the vector
+// instructions that rasteriser's code was made with (AVX-512 and fused
+// multiply-adds, which round once where a multiply and an add round twice).
+std::string DeviceKey()
+{
+    D3DADAPTER_IDENTIFIER9 identifier;
+    if (!r_dx.d3d9 || FAILED(r_dx.d3d9->GetAdapterIdentifier(r_dx.adapterIndex, 0, &identifier)))
+        return std::string();
+    __builtin_cpu_init();
+    const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("fma");
+    return std::string(identifier.Description) + (wide ? ", AVX-512 and FMA" : ", no AVX-512 or no FMA");
+}
+
+// Every effect's whole picture, to the bit: one digest of the pixels each
+// draws over noise (and, for depth of field, noise depths), pinned on the
+// machine's software device. A change to a shader that is meant to draw the
+// same picture faster (its constants worked out elsewhere, its arithmetic
+// laid out otherwise) must keep every digest; a change that is meant to
+// draw otherwise takes the new digests along with the reason. On another
+// device the digests are not this one's, and the test is skipped.
+TEST_F(PostShaderTest, EveryEffectDrawsThePinnedPixelsOverNoise)
+{
+    const char *const pinnedDevice = "NVIDIA GeForce GTX 470, AVX-512 and FMA";
+    const GfxFilmSet warm = {{1.1f, 1.0f, 1.0f}, {1.3f, 1.3f, 1.1f}, 0.07f, 1.25f, 0.23f, 0, 0, {}};
+    const GfxFilmSet inverted = {{0.7f, 0.85f, 1}, {1.1f, 1.05f, 0.85f}, -0.05f, 1.4f, 0.2f, 1, 0, {}};
+    struct Row
+    {
+        const char *name;
+        std::function<void(GfxViewInfo *view)> ask;
+        const char *dvar, *value;
+        uint32_t digest;
+    } const rows[] = {
+        {"flame", [&](GfxViewInfo *v) { AskOverlay(v->effects.flame, warm, 0, 0, 0); }, nullptr, nullptr, 0x2668935d},
+        {"flame half faded", [&](GfxViewInfo *v) { AskOverlay(v->effects.flame, warm, 0, 250, 500); }, nullptr,
+         nullptr, 0x09b01251},
+        {"electric shock inverted",
+         [&](GfxViewInfo *v) { AskOverlay(v->effects.electricShock, inverted, 0, 0, 0); }, nullptr, nullptr, 0x7099f4d4},
+        {"transporter", [&](GfxViewInfo *v) { AskOverlay(v->effects.transporter, warm, 1000, 1125, 500); },
+         nullptr, nullptr, 0xde42824f},
+        {"revive",
+         [](GfxViewInfo *v)
+         {
+             GfxReviveEffect &revive = v->effects.revive;
+             revive.active = 1;
+             revive.blurRadius = 6.4f;
+             revive.edge = GfxReviveFilm{{0.93f, 0.95f, 0.94f}, {1, 1.03f, 1.02f}, 0.26f, 2.84f, 1.0f};
+             revive.center = GfxReviveFilm{{0.98f, 1.01f, 0.97f}, {1.02f, 1, 0.99f}, 0.23f, 1.9f, 0.85f};
+         },
+         nullptr, nullptr, 0x6a03e552},
+        {"water", [](GfxViewInfo *v) { v->effects.water = GfxWaterSheeting{2.0f, 4.44f, 0.065f, 0.0f, 0, 500, 2000, 1, {}}; },
+         nullptr, nullptr, 0x46f61fde},
+        {"film", [&](GfxViewInfo *v) { v->effects.film = warm, v->effects.film.enable = 1; }, nullptr, nullptr, 0xe0bd76b5},
+        {"film inverted", [&](GfxViewInfo *v) { v->effects.film = inverted, v->effects.film.enable = 1; }, nullptr,
+         nullptr, 0xdec42ae8},
+        {"depth of field", [](GfxViewInfo *v) { v->effects.dof = GfxDepthOfField{2, 8, 10, 60, 1000, 7000, 6, 1.8f}; },
+         nullptr, nullptr, 0xd17f20f2},
+        {"poison", [](GfxViewInfo *v) { v->effects.poisonAmount = 1.0f, v->effects.time = 1.5f; }, nullptr, nullptr,
+         0xdf784aa8},
+        {"motion blur filter",
+         [](GfxViewInfo *v)
+         {
+             v->effects.velocityBlur = 1.0f;
+             v->effects.motionBlur.direction[0] = 0.01f;
+             v->effects.motionBlur.magnitude = 0.5f;
+         },
+         "r_motionblur_enable", "1", 0x56120c9f},
+        {"motion blur radial",
+         [](GfxViewInfo *v)
+         {
+             v->effects.motionBlur.radial = 1;
+             v->effects.motionBlur.radialSamples = 8.0f;
+             v->effects.motionBlur.radialHold = 1000;
+         },
+         "r_motionblur_enable", "1", 0x3dd0c8a2},
+        {"screen blur", [](GfxViewInfo *) {}, "r_blur", "8", 0x99fcea25},
+        {"glow",
+         [](GfxViewInfo *v)
+         {
+             GfxGlowSettings &glow = v->effects.glow;
+             glow.enable = 1;
+             glow.radius = 5.0f;
+             glow.bloomIntensity = 0.7f;
+             glow.rayIntensity = 1.3f;
+             glow.rayScale = 0.4f;
+             // What the glow build leaves for the pass: its bloom and god-ray images.
+             ASSERT_TRUE(Fill(R_RENDERTARGET_POST_EFFECT_1, [](int x, int y) { return Noise(y, x); }));
+             ASSERT_TRUE(Fill(R_RENDERTARGET_PINGPONG_1, [](int x, int y) { return Noise(x + 7, y + 3); }));
+             r_glowBuild.readyCount = 1;
+             r_glowBuild.bloomImage = gfxRenderTargets[R_RENDERTARGET_POST_EFFECT_1].image;
+             r_glowBuild.godRayImage = gfxRenderTargets[R_RENDERTARGET_PINGPONG_1].image;
+         },
+         nullptr, nullptr, 0x2fc3daf4},
+    };
+    const std::string device = DeviceKey();
+    if (device != pinnedDevice)
+        GTEST_SKIP() << "the digests are of \"" << pinnedDevice << "\", not of \"" << device << "\"";
+    ASSERT_TRUE(FillDepth(NoiseDepth));
+    for (const Row &row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        // What earlier draws left in the blur's targets is read where the
+        // stand-in blur's stretch reaches past its shrunk rectangle.
+        for (GfxRenderTargetId id : {R_RENDERTARGET_PINGPONG_0, R_RENDERTARGET_PINGPONG_1,
+                                     R_RENDERTARGET_POST_EFFECT_0, R_RENDERTARGET_POST_EFFECT_1})
+            ASSERT_TRUE(Fill(id, Flat(Rgb{0, 0, 0})));
+        std::unique_ptr<GfxViewInfo> view = PlainView();
+        row.ask(view.get());
+        // The view's own film constants, as the scene code computes them.
+        R_FilmConstants(&view->effects.film, true, view->input.consts[CONST_SRC_CODE_COLOR_BIAS],
+                        view->input.consts[CONST_SRC_CODE_COLOR_TINT_BASE],
+                        view->input.consts[CONST_SRC_CODE_COLOR_TINT_DELTA]);
+        if (row.dvar)
+            Set(row.dvar, row.value);
+        const std::vector<Rgb> out = Run(view.get(), Noise);
+        if (row.dvar)
+            Dvar_Reset(Dvar_FindVar(row.dvar), DVAR_SOURCE_INTERNAL);
+        ASSERT_EQ(out.size(), (size_t)kWidth * kHeight);
+        uint32_t digest = testrandom::kDigestStart;
+        for (const Rgb &c : out)
+        {
+            const uint8_t bytes[3] = {(uint8_t)c.r, (uint8_t)c.g, (uint8_t)c.b};
+            digest = testrandom::DigestBytes(digest, bytes, sizeof(bytes));
+        }
+        char text[16];
+        snprintf(text, sizeof(text), "0x%08x", digest);
+        EXPECT_EQ(row.digest, digest) << "digest " << text;
     }
 }
 } // namespace

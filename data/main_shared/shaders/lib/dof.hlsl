@@ -12,14 +12,17 @@
 #ifndef LIB_DOF_HLSL
 #define LIB_DOF_HLSL
 
-// The near blur at a depth (a float variable).
-#define DOF_NEAR_BLUR(depth) \
-    lerp(clamp((depth) * dofEquationScene.x + dofEquationScene.z, 0.0, 1.0), \
-         clamp((depth) * dofEquationViewModelAndFarBlur.x + dofEquationViewModelAndFarBlur.z, 0.0, 1.0), \
-         clamp(((depth) * dofEquationViewModelAndFarBlur.x + dofEquationViewModelAndFarBlur.z) * 1048576.0, 0.0, 1.0))
+// The near blur at a depth (a float variable), from the scene's near
+// equation (depth x sceneScale + sceneBias) and the view model's.
+#define DOF_NEAR_BLUR(depth, sceneScale, sceneBias, viewModelScale, viewModelBias) \
+    lerp(clamp((depth) * (sceneScale) + (sceneBias), 0.0, 1.0), \
+         clamp((depth) * (viewModelScale) + (viewModelBias), 0.0, 1.0), \
+         clamp(((depth) * (viewModelScale) + (viewModelBias)) * 1048576.0, 0.0, 1.0))
 
-// The far blur at a depth, as a part of the near blur.
-#define DOF_FAR_BLUR(depth) \
-    (clamp((depth) * dofEquationScene.y + dofEquationScene.w, 0.0, 1.0) * dofEquationViewModelAndFarBlur.w)
+// The far blur at a depth, as a part of the near blur: the far equation
+// (depth x farScale + farBias) times the far blur's part (the .w of
+// dofEquationViewModelAndFarBlur).
+#define DOF_FAR_BLUR(depth, farScale, farBias, farBlur) \
+    (clamp((depth) * (farScale) + (farBias), 0.0, 1.0) * (farBlur))
 
 #endif

@@ -19,6 +19,13 @@ struct PixelInput2D
     float2 texcoord : TEXCOORD0;
 };
 
+// Constants a full-screen pass's pixel shader uses reach it through the
+// vertex shader, as interpolants that are the same at every pixel: the
+// software device reads a pixel shader's constant one lane at a time, each
+// with its own bounds check (some twenty instructions a component for eight
+// pixels), where such an interpolant costs two multiply-adds and a multiply
+// and carries the constant's value exactly.
+//
 // A pixel shader declares only the inputs it reads: an input it does not
 // read may be given the register of one it does by the compiler, and the
 // pixel would read the wrong value.
