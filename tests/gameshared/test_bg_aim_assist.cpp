@@ -905,9 +905,10 @@ TEST_F(AimAssistTest, SeededFramesMatchThePlainFormToTheBit)
     EXPECT_GT(onScreen, 100) << overfull << " dropped, " << ties << " ties";
 }
 
-// The sight questions of one viewer go to the row in one call, a new viewer
-// in the frame has those before answered first, and a new row drops the
-// entities still waiting, whose places in the list are then free again.
+// The sight questions of one viewer go to the row in one call; a new viewer
+// (another origin, or another entity to pass) has those before it answered
+// first; and a new row drops the entities still waiting, whose slots and
+// keys are then free again for the rest of the frame.
 TEST_F(AimAssistTest, SightIsAskedOnceAViewerAndANewRowDropsTheWaiting)
 {
     Add(1, Vec3{400, 0, 0});
@@ -918,32 +919,43 @@ TEST_F(AimAssistTest, SightIsAskedOnceAViewerAndANewRowDropsTheWaiting)
     AimTarget_ProcessEntity(0, 1, a, forward);
     AimTarget_ProcessEntity(0, 2, a, forward);
     EXPECT_EQ(0, cg.sightCalls);
-    AimTarget_ProcessEntity(0, 3, b, forward);
+    cg.ps.clientNum = 6;
+    AimTarget_ProcessEntity(0, 3, a, forward);
     EXPECT_EQ(1, cg.sightCalls);
-    AimTarget_UpdateClientList(0);
+    AimTarget_ProcessEntity(0, 1, b, forward);
     EXPECT_EQ(2, cg.sightCalls);
-    ASSERT_EQ(3u, cg.asked.size());
-    for (int i = 0; i < 3; ++i)
+    AimTarget_UpdateClientList(0);
+    EXPECT_EQ(3, cg.sightCalls);
+    ASSERT_EQ(4u, cg.asked.size());
+    const int ents[] = {1, 2, 3, 1}, passes[] = {5, 5, 6, 6};
+    for (size_t i = 0; i < 4; ++i)
     {
-        EXPECT_EQ(i + 1, cg.asked[(size_t)i].query.entIndex);
-        EXPECT_EQ(i < 2 ? 0.0f : 8.0f, cg.asked[(size_t)i].start.z);
-        EXPECT_EQ(5, cg.asked[(size_t)i].passEntIndex);
+        EXPECT_EQ(ents[i], cg.asked[i].query.entIndex);
+        EXPECT_EQ(i < 3 ? 0.0f : 8.0f, cg.asked[i].start.z);
+        EXPECT_EQ(passes[i], cg.asked[i].passEntIndex);
     }
-    EXPECT_EQ((std::vector<int>{1, 2, 3}), Targets());
+    EXPECT_EQ((std::vector<int>{1, 1, 2, 3}), Targets());
 
-    // Two near ones wait when the row is given again; the next frame has
-    // only a farther one, first in its list.
+    // A frame whose entities arrive farthest first, so that the published
+    // list's first place is its last slot.
+    for (int n : {3, 2, 1})
+        AimTarget_ProcessEntity(0, n, a, forward);
+    AimTarget_UpdateClientList(0);
+    EXPECT_EQ((std::vector<int>{1, 2, 3}), Targets());
+    // Two near ones wait when the row is given again; the frame goes on
+    // with a farther one alone.
     Add(4, Vec3{100, 0, 0});
     Add(5, Vec3{110, 0, 0});
+    Add(6, Vec3{700, 0, 0});
     AimTarget_ProcessEntity(0, 4, a, forward);
     AimTarget_ProcessEntity(0, 5, a, forward);
+    const size_t asked = cg.asked.size();
     AimAssist_SetClient(&kRow);
+    AimTarget_ProcessEntity(0, 6, a, forward);
     AimTarget_UpdateClientList(0);
-    EXPECT_EQ(2, cg.sightCalls);
-    EXPECT_TRUE(Targets().empty());
-    AimTarget_ProcessEntity(0, 3, a, forward);
-    AimTarget_UpdateClientList(0);
-    EXPECT_EQ((std::vector<int>{3}), Targets());
+    ASSERT_EQ(asked + 1, cg.asked.size());
+    EXPECT_EQ(6, cg.asked.back().query.entIndex);
+    EXPECT_EQ((std::vector<int>{6}), Targets());
 }
 
 // Yaw at full stick for 50 ms: 260 degrees a second from the hip, 0.4 of it
