@@ -225,9 +225,7 @@ void MakeTarget(AimTargetGlob &glob, AimTargetSlot &record, int entIndex, const 
     target.entIndex = entIndex;
     target.worldDistSqr = distSqr;
     GetTargetBounds(ent, aimPoint, target.mins, target.maxs);
-    target.velocity[0] = 0.0f;
-    target.velocity[1] = 0.0f;
-    target.velocity[2] = 0.0f;
+    Vec3 v = {0.0f, 0.0f, 0.0f};
     int dt = ent.snapTime - ent.prevSnapTime;
     if (dt > 0)
     {
@@ -238,11 +236,11 @@ void MakeTarget(AimTargetGlob &glob, AimTargetSlot &record, int entIndex, const 
             glob.velocityStep = dt;
             glob.velocityScale = 1000.0f / (float)dt;
         }
-        Vec3 v = Vec3Scale(Vec3Sub(ent.origin, ent.prevOrigin), glob.velocityScale);
-        target.velocity[0] = v.x;
-        target.velocity[1] = v.y;
-        target.velocity[2] = v.z;
+        v = Vec3Scale(Vec3Sub(ent.origin, ent.prevOrigin), glob.velocityScale);
     }
+    target.velocity[0] = v.x;
+    target.velocity[1] = v.y;
+    target.velocity[2] = v.z;
 
     AimTargetPose &pose = record.pose;
     static_assert(offsetof(AimEntity, axis) == offsetof(AimEntity, origin) + sizeof(Vec3) &&
@@ -467,16 +465,14 @@ void AimTarget_ProcessEntity(int localClientNum, int entIndex, const Vec3 &viewO
     query.entIndex = entIndex;
     query.brushModel = ent.kind == AIM_ENT_BRUSHMODEL;
     query.end = aimPoint;
+    AimTargetSlot *record = &glob.waiting[p];
     if (p < WaitingInList(glob))
     {
         const int slot = glob.targetCount + p;
         glob.keys[slot] = distSqr;
-        MakeTarget(glob, glob.slots[glob.gatherSet][slot], entIndex, ent, distSqr, aimPoint);
+        record = &glob.slots[glob.gatherSet][slot];
     }
-    else
-    {
-        MakeTarget(glob, glob.waiting[p], entIndex, ent, distSqr, aimPoint);
-    }
+    MakeTarget(glob, *record, entIndex, ent, distSqr, aimPoint);
     if (glob.waitingCount == AIM_SIGHT_BATCH_MAX)
         AnswerWaiting(localClientNum, glob);
 }
