@@ -123,12 +123,15 @@ void SightTrace(const Vec3 &start, const Vec3 &end, int passEntIndex, float *fra
 }
 // As the client game's row answers it: the entities' brush models are not
 // met by a blocked ray, and no smoke.
-float Sight(int, int entIndex, bool, const Vec3 &start, const Vec3 &end, int passEntIndex)
+void Sight(int, const Vec3 &start, int passEntIndex, const AimSightQuery *queries, int count, float *fractions)
 {
-    float fraction;
-    int hit;
-    SightTrace(start, end, passEntIndex, &fraction, &hit);
-    return AimSight_TraceReaches(fraction, hit, entIndex) ? 1.0f : 0.0f;
+    for (int i = 0; i < count; ++i)
+    {
+        float fraction;
+        int hit;
+        SightTrace(start, queries[i].end, passEntIndex, &fraction, &hit);
+        fractions[i] = AimSight_TraceReaches(fraction, hit, queries[i].entIndex) ? 1.0f : 0.0f;
+    }
 }
 const PlayerState *GetPlayerState(int)
 {

@@ -84,17 +84,24 @@ float CG_AimSmokeVisibility(int, const Vec3 &, const Vec3 &)
     return 1.0f;
 }
 
-float CG_AimSight(int localClientNum, int entIndex, bool brushModel, const Vec3 &start, const Vec3 &end,
-                  int passEntIndex)
+float CG_AimSightOf(int localClientNum, const Vec3 &start, int passEntIndex, const AimSightQuery &query)
 {
     TraceResult trace;
     const Vec3 zero = {0.0f, 0.0f, 0.0f};
-    G_TraceCapsule(&trace, start, zero, zero, end, passEntIndex, G_LOCATIONAL_CHILDREN_MASK);
+    G_TraceCapsule(&trace, start, zero, zero, query.end, passEntIndex, G_LOCATIONAL_CHILDREN_MASK);
     const int hit = trace.hitType == CM_TRACE_HIT_ENTITY ? (int)trace.hitId : (int)AIM_ENTITY_NONE;
-    if (!AimSight_TraceReaches(trace.fraction, hit, entIndex) &&
-        (!brushModel || !SV_SightTraceToEntity(start, end, zero, zero, entIndex, G_LOCATIONAL_CHILDREN_MASK)))
+    if (!AimSight_TraceReaches(trace.fraction, hit, query.entIndex) &&
+        (!query.brushModel ||
+         !SV_SightTraceToEntity(start, query.end, zero, zero, query.entIndex, G_LOCATIONAL_CHILDREN_MASK)))
         return 0.0f;
-    return CG_AimSmokeVisibility(localClientNum, start, end);
+    return CG_AimSmokeVisibility(localClientNum, start, query.end);
+}
+
+void CG_AimSight(int localClientNum, const Vec3 &start, int passEntIndex, const AimSightQuery *queries, int count,
+                 float *fractions)
+{
+    for (int i = 0; i < count; ++i)
+        fractions[i] = CG_AimSightOf(localClientNum, start, passEntIndex, queries[i]);
 }
 
 const PlayerState *CG_AimPlayerState(int localClientNum)

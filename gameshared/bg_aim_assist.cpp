@@ -359,25 +359,56 @@ inline void Extent(const Lanes v[4][2], Lanes *least, Lanes *greatest)
 // One view axis at a time, so that few values live at once: the forward
 // distances give each corner's reciprocal, made not a number behind the
 // near plane (a product with it is not one either); then the left and the
-// up components are scaled by it.
+// up components are scaled by it. Mostly every corner of the four lies in
+// front, and the reciprocals are plain quotients. The screen's x is minus
+// the left component: since a rounded product, a rounded quotient, and the
+// minimum and the maximum as the box takes them (the second value when the
+// first does not compare below, or above) all commute with the sign, the
+// box's x is taken from the left components as they are and turned once.
 void ProjectTargets(const Lanes parts[3][4], const Lanes viewAxes[3][3], const Lanes bounds[2][3], Lanes tanX,
                     Lanes tanY, ScreenBoxes *out)
 {
     const Lanes one = _mm_set1_ps(1.0f);
     const Lanes sign = _mm_set1_ps(-0.0f);
+    const Lanes allSet = _mm_castsi128_ps(_mm_set1_epi32(-1));
     Lanes v[4][2], inv[4][2];
     CornersAlong(parts, viewAxes[0], bounds, v);
-    Lanes behindAll = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    Lanes ahead[4][2];
+    Lanes aheadAll = allSet;
 #pragma GCC unroll 4
     for (int c = 0; c < 4; ++c)
     {
 #pragma GCC unroll 2
         for (int h = 0; h < 2; ++h)
         {
-            const Lanes behind = _mm_cmpngt_ps(v[c][h], one);
-            behindAll = _mm_and_ps(behindAll, behind);
-            inv[c][h] = _mm_or_ps(_mm_div_ps(one, _mm_max_ps(v[c][h], one)), behind);
+            ahead[c][h] = _mm_cmpgt_ps(v[c][h], one);
+            aheadAll = _mm_and_ps(aheadAll, ahead[c][h]);
         }
+    }
+    if (_mm_movemask_ps(aheadAll) == 0xf)
+    {
+#pragma GCC unroll 4
+        for (int c = 0; c < 4; ++c)
+        {
+            inv[c][0] = _mm_div_ps(one, v[c][0]);
+            inv[c][1] = _mm_div_ps(one, v[c][1]);
+        }
+        out->inFront = allSet;
+    }
+    else
+    {
+        Lanes aheadAny = _mm_setzero_ps();
+#pragma GCC unroll 4
+        for (int c = 0; c < 4; ++c)
+        {
+#pragma GCC unroll 2
+            for (int h = 0; h < 2; ++h)
+            {
+                aheadAny = _mm_or_ps(aheadAny, ahead[c][h]);
+                inv[c][h] = _mm_or_ps(_mm_div_ps(one, _mm_max_ps(v[c][h], one)), _mm_andnot_ps(ahead[c][h], allSet));
+            }
+        }
+        out->inFront = aheadAny;
     }
     const Lanes limitHigh = _mm_set1_ps(1e30f), limitLow = _mm_set1_ps(-1e30f);
     Lanes least, greatest;
@@ -385,12 +416,12 @@ void ProjectTargets(const Lanes parts[3][4], const Lanes viewAxes[3][3], const L
 #pragma GCC unroll 4
     for (int c = 0; c < 4; ++c)
     {
-        v[c][0] = _mm_mul_ps(_mm_xor_ps(v[c][0], sign), inv[c][0]);
-        v[c][1] = _mm_mul_ps(_mm_xor_ps(v[c][1], sign), inv[c][1]);
+        v[c][0] = _mm_mul_ps(v[c][0], inv[c][0]);
+        v[c][1] = _mm_mul_ps(v[c][1], inv[c][1]);
     }
     Extent(v, &least, &greatest);
-    out->mins[0] = _mm_min_ps(_mm_div_ps(least, tanX), limitHigh);
-    out->maxs[0] = _mm_max_ps(_mm_div_ps(greatest, tanX), limitLow);
+    out->mins[0] = _mm_xor_ps(_mm_max_ps(_mm_div_ps(greatest, tanX), limitLow), sign);
+    out->maxs[0] = _mm_xor_ps(_mm_min_ps(_mm_div_ps(least, tanX), limitHigh), sign);
     CornersAlong(parts, viewAxes[2], bounds, v);
 #pragma GCC unroll 4
     for (int c = 0; c < 4; ++c)
@@ -401,7 +432,6 @@ void ProjectTargets(const Lanes parts[3][4], const Lanes viewAxes[3][3], const L
     Extent(v, &least, &greatest);
     out->mins[1] = _mm_min_ps(_mm_div_ps(least, tanY), limitHigh);
     out->maxs[1] = _mm_max_ps(_mm_div_ps(greatest, tanY), limitLow);
-    out->inFront = _mm_andnot_ps(behindAll, _mm_castsi128_ps(_mm_set1_epi32(-1)));
 }
 }   // namespace
 
@@ -459,10 +489,9 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
     const uint8_t *order = nullptr;
     const AimTargetSlot *published = AimTarget_GetSlots(localClientNum, &order);
     const int targetCount = AimTarget_GetCount(localClientNum);
-    // Per target on screen, in the order of the aim targets: its clamped box,
-    // the slot of its aim target and its key; the records are written once their places are known.
-    alignas(16) float clips[AIM_SCREEN_TARGET_MAX][4];
-    uint8_t sources[AIM_SCREEN_TARGET_MAX];
+    // Per target on screen, in the order of the aim targets: its record and
+    // its key; the records are copied out once their places are known.
+    AimScreenTarget made[AIM_SCREEN_TARGET_MAX];
     float keys[AIM_SCREEN_TARGET_MAX];   // the slots past the last hold no number
     AimSorted_ClearKeys(keys);
     int count = 0;
@@ -473,8 +502,9 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
                            first + 3 < targetCount ? first + 3 : first};
         // The entities' axes and their origins less the view origin, per
         // component, for their dot products with the view axes.
-        const AimTargetSlot &s0 = published[order[in[0]]], &s1 = published[order[in[1]]], &s2 = published[order[in[2]]],
-                            &s3 = published[order[in[3]]];
+        const AimTargetSlot *lanes[4] = {&published[order[in[0]]], &published[order[in[1]]],
+                                         &published[order[in[2]]], &published[order[in[3]]]};
+        const AimTargetSlot &s0 = *lanes[0], &s1 = *lanes[1], &s2 = *lanes[2], &s3 = *lanes[3];
         const AimTargetPose &p0 = s0.pose, &p1 = s1.pose, &p2 = s2.pose, &p3 = s3.pose;
         // The placements turned: the origin's x, y, z and axis 0's x; axis
         // 0's y, z and axis 1's x, y; axis 1's z and axis 2's x, y, z.
@@ -517,8 +547,14 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
         {
             if (!(kept & (1 << lane)))
                 continue;
-            _mm_store_ps(clips[count], clip[lane]);
-            sources[count] = order[in[lane]];
+            const AimTarget &target = lanes[lane]->target;
+            AimScreenTarget &screen = made[count];
+            screen.entIndex = target.entIndex;
+            _mm_storeu_ps(screen.clipMins, clip[lane]);
+            memcpy(screen.aimPos, &lanes[lane]->pose.aimPos, sizeof(screen.aimPos));
+            memcpy(screen.velocity, target.velocity, sizeof(screen.velocity));
+            screen.distSqr = target.worldDistSqr;
+            screen.crosshairDistSqr = laneKeys[lane];
             keys[count++] = laneKeys[lane];
         }
     }
@@ -538,18 +574,7 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
         view.screenCount = count;
     }
     for (int place = 0; place < count; ++place)
-    {
-        const int i = byPlace[place];
-        const AimTargetSlot &source = published[sources[i]];
-        const AimTarget &target = source.target;
-        AimScreenTarget &screen = state->screenTargets[place];
-        screen.entIndex = target.entIndex;
-        _mm_storeu_ps(screen.clipMins, _mm_load_ps(clips[i]));
-        memcpy(screen.aimPos, &source.pose.aimPos, sizeof(screen.aimPos));
-        memcpy(screen.velocity, target.velocity, sizeof(screen.velocity));
-        screen.distSqr = target.worldDistSqr;
-        screen.crosshairDistSqr = keys[i];
-    }
+        state->screenTargets[place] = made[byPlace[place]];
     state->screenTargetCount = count;
 }
 

@@ -20,6 +20,7 @@ enum
     AIM_SCREEN_TARGET_MAX = 64,
     AIM_INPUT_GRAPH_COUNT = 4,
     AIM_ENTITY_NONE = 1023,
+    AIM_SIGHT_BATCH_MAX = 64,
 };
 
 struct AimTarget
@@ -83,6 +84,16 @@ inline bool AimSight_TraceReaches(float fraction, int hitEntIndex, int entIndex)
     return !(fraction < 1.0f) || hitEntIndex == entIndex;
 }
 
+// One sight question: the entity, and the end of the segment from the viewer,
+// its aim point.
+struct AimSightQuery
+{
+    int32_t entIndex;
+    int32_t brushModel;   // nonzero for a brush model
+    Vec3 end;
+};
+static_assert(sizeof(AimSightQuery) == 20, "AimSightQuery layout");
+
 // The client game's row of services for aim assist.
 struct AimAssistClient
 {
@@ -92,15 +103,19 @@ struct AimAssistClient
     const AimEntity *(*getEntity)(int localClientNum, int entIndex);
     // The world position of a tag of the entity's display object.
     bool (*getTagPos)(int localClientNum, int entIndex, const char *tag, Vec3 *out);
-    // How much of entity entIndex the viewer at start sees at its aim point
-    // end, in one call for each entity that passes the facing test: 0 when
-    // a trace from start to end (passing passEntIndex, the world and the
-    // entities) does not reach it (AimSight_TraceReaches), unless the
-    // entity is a brush model (brushModel) that the segment still meets;
-    // otherwise the fraction of sight that effect blockers (smoke) leave
-    // along the segment.
-    float (*sight)(int localClientNum, int entIndex, bool brushModel, const Vec3 &start, const Vec3 &end,
-                   int passEntIndex);
+    // How much of each entity the viewer at start sees at its aim point, for
+    // the entities that pass the facing test, in the order they passed it:
+    // fractions[i] answers queries[i] (count of them, 1 to
+    // AIM_SIGHT_BATCH_MAX), and the questions are answered in their order.
+    // One answer is 0 when a trace from start to the query's end (passing
+    // passEntIndex, the world and the entities) does not reach the entity
+    // (AimSight_TraceReaches), unless the entity is a brush model that the
+    // segment still meets; otherwise the fraction of sight that effect
+    // blockers (smoke) leave along the segment. The questions of a frame are
+    // asked together when its list is published (AimTarget_UpdateClientList),
+    // sooner when AIM_SIGHT_BATCH_MAX of them wait or the viewer changes.
+    void (*sight)(int localClientNum, const Vec3 &start, int passEntIndex, const AimSightQuery *queries, int count,
+                  float *fractions);
     // The local player's state (the predicted one). Asked once a frame of
     // aim targets (the first entity after the list was last published);
     // the record it gives is read afresh for each entity.
@@ -113,7 +128,9 @@ struct AimAssistClient
     const char *aimTag;
 };
 
-// The row the client game gives; null restores the stand-in row.
+// The row the client game gives; null restores the stand-in row. Entities
+// of the frame that still wait for their sight are dropped: the new row
+// answers for its own.
 void AimAssist_SetClient(const AimAssistClient *client);
 const AimAssistClient *AimAssist_GetClient();
 
@@ -151,7 +168,8 @@ void AimAssist_ClearEntity(int localClientNum, int entIndex);
 
 void AimTarget_Init(int localClientNum);
 // Considers one client-game entity as an aim target for this frame, seen from
-// the view origin along the view forward.
+// the view origin along the view forward; one that passes the facing test
+// waits for its sight (the row's sight) to join the list.
 void AimTarget_ProcessEntity(int localClientNum, int entIndex, const Vec3 &viewOrigin, const Vec3 &viewForward);
 void AimTarget_UpdateClientList(int localClientNum);
 // The tag's world position; a missing tag is a drop error.

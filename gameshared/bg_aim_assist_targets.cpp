@@ -47,6 +47,15 @@ struct AimTargetGlob
     // The last time step of a target's velocity (0 before the first) and 1000 divided by it.
     int velocityStep;
     float velocityScale;
+    // The entities that passed the facing test and wait for their sight, in
+    // their order of arrival, all seen from one viewer past one entity:
+    // their questions, and their records made ready where each goes if every
+    // one before it is seen (Waiting).
+    int waitingCount;
+    Vec3 waitingStart;
+    int waitingPass;
+    AimSightQuery queries[AIM_SIGHT_BATCH_MAX];
+    AimTargetSlot waiting[AIM_SIGHT_BATCH_MAX];
 };
 AimTargetGlob s_atGlob[AIM_LOCAL_CLIENT_COUNT];
 
@@ -73,10 +82,15 @@ bool IsSentient(const AimEntity &ent)
     return ent.kind == AIM_ENT_PLAYER || ent.kind == AIM_ENT_ACTOR;
 }
 
+bool SameVec3Bits(const Vec3 &a, const Vec3 &b)
+{
+    return memcmp(&a, &b, sizeof(Vec3)) == 0;
+}
+
 // The unit view forward, normalised once for all the entities of a frame.
 const Vec3 &UnitForward(AimTargetGlob &glob, const Vec3 &viewForward)
 {
-    if (!glob.forwardKnown || memcmp(&glob.forwardIn, &viewForward, sizeof(Vec3)) != 0)
+    if (!glob.forwardKnown || !SameVec3Bits(glob.forwardIn, viewForward))
     {
         glob.forwardIn = viewForward;
         Vec3NormalizeTo(viewForward, glob.forwardUnit);
@@ -169,18 +183,6 @@ bool AimPoint(int localClientNum, int entIndex, const AimEntity &ent, Vec3 *out)
     return true;
 }
 
-// The aim point comes back in *aim for the target's bounds.
-bool IsTargetVisible(int localClientNum, const PlayerState *ps, int entIndex, const AimEntity &ent,
-                     const Vec3 &viewOrigin, Vec3 *aimOut)
-{
-    const AimAssistClient *client = AimAssist_GetClient();
-    Vec3 &aim = *aimOut;
-    if (!AimPoint(localClientNum, entIndex, ent, &aim))
-        return false;
-    return client->sight(localClientNum, entIndex, ent.kind == AIM_ENT_BRUSHMODEL, viewOrigin, aim, ps->clientNum) >
-           0.0001f;
-}
-
 // A sentient's aim point is its aim tag, which the visibility test has just read.
 void GetTargetBounds(const AimEntity &ent, const Vec3 &aimPoint, float *mins, float *maxs)
 {
@@ -203,40 +205,27 @@ void GetTargetBounds(const AimEntity &ent, const Vec3 &aimPoint, float *mins, fl
     }
 }
 
-// distSqr is the squared distance between the entity's origin and the viewer.
-void CreateTarget(AimTargetGlob &glob, int entIndex, const AimEntity &ent, float distSqr, const Vec3 &aimPoint)
+// How many of the waiting entities have their records made ready in the
+// slots they take if every entity before them is seen, from the list's next
+// slot on, so that a seen one seldom moves; the others' wait apart, in
+// waiting[]. The list does not change while entities wait, so this is the
+// same when they are answered.
+int WaitingInList(const AimTargetGlob &glob)
 {
-    int slot;
-    if (!glob.placed && glob.targetCount < AIM_TARGET_MAX)
-    {
-        slot = glob.targetCount++;
-    }
-    else
-    {
-        if (!glob.placed)
-        {
-            AimSorted_Ranks(glob.keys, glob.targetCount, glob.ranks);
-            glob.placed = true;
-        }
-        // Before the first entry farther away.
-        const int position = AimSorted_Position(glob.keys, glob.targetCount, distSqr);
-        if (position >= AIM_TARGET_MAX)
-            return;
-        // The list is full here (it is placed only once full): the farthest
-        // drops out and leaves its slot.
-        slot = AimSorted_LastSlot(glob.ranks);
-        AimSorted_Enter(glob.ranks, AIM_TARGET_MAX, position, slot);
-    }
-    glob.keys[slot] = distSqr;
+    return glob.placed ? 0 : AIM_TARGET_MAX - glob.targetCount;
+}
 
-    AimTargetSlot &record = glob.slots[glob.gatherSet][slot];
+// The target of an entity that passed the facing test, made ready in record
+// for the list: distSqr is the squared distance between the entity's origin
+// and the viewer, aimPoint where its sight trace goes.
+void MakeTarget(AimTargetGlob &glob, AimTargetSlot &record, int entIndex, const AimEntity &ent, float distSqr,
+                const Vec3 &aimPoint)
+{
     AimTarget &target = record.target;
     target.entIndex = entIndex;
     target.worldDistSqr = distSqr;
     GetTargetBounds(ent, aimPoint, target.mins, target.maxs);
-    target.velocity[0] = 0.0f;
-    target.velocity[1] = 0.0f;
-    target.velocity[2] = 0.0f;
+    Vec3 v = {0.0f, 0.0f, 0.0f};
     int dt = ent.snapTime - ent.prevSnapTime;
     if (dt > 0)
     {
@@ -247,11 +236,11 @@ void CreateTarget(AimTargetGlob &glob, int entIndex, const AimEntity &ent, float
             glob.velocityStep = dt;
             glob.velocityScale = 1000.0f / (float)dt;
         }
-        Vec3 v = Vec3Scale(Vec3Sub(ent.origin, ent.prevOrigin), glob.velocityScale);
-        target.velocity[0] = v.x;
-        target.velocity[1] = v.y;
-        target.velocity[2] = v.z;
+        v = Vec3Scale(Vec3Sub(ent.origin, ent.prevOrigin), glob.velocityScale);
     }
+    target.velocity[0] = v.x;
+    target.velocity[1] = v.y;
+    target.velocity[2] = v.z;
 
     AimTargetPose &pose = record.pose;
     static_assert(offsetof(AimEntity, axis) == offsetof(AimEntity, origin) + sizeof(Vec3) &&
@@ -276,6 +265,93 @@ void CreateTarget(AimTargetGlob &glob, int entIndex, const AimEntity &ent, float
     }
 }
 
+// A seen entity's target, made ready apart, joins the list after every entry
+// not farther away.
+void EnterTarget(AimTargetGlob &glob, const AimTargetSlot &ready)
+{
+    const float distSqr = ready.target.worldDistSqr;
+    int slot;
+    if (!glob.placed && glob.targetCount < AIM_TARGET_MAX)
+    {
+        slot = glob.targetCount++;
+    }
+    else
+    {
+        if (!glob.placed)
+        {
+            AimSorted_Ranks(glob.keys, glob.targetCount, glob.ranks);
+            glob.placed = true;
+        }
+        // Before the first entry farther away.
+        const int position = AimSorted_Position(glob.keys, glob.targetCount, distSqr);
+        if (position >= AIM_TARGET_MAX)
+            return;
+        // The list is full here (it is placed only once full): the farthest
+        // drops out and leaves its slot.
+        slot = AimSorted_LastSlot(glob.ranks);
+        AimSorted_Enter(glob.ranks, AIM_TARGET_MAX, position, slot);
+    }
+    glob.keys[slot] = distSqr;
+    AimTargetSlot &record = glob.slots[glob.gatherSet][slot];
+    record = ready;
+}
+
+// The waiting entities leave unanswered, and the keys they left in the list's
+// slots hold no number again.
+void DropWaiting(AimTargetGlob &glob)
+{
+    const int inList = glob.waitingCount < WaitingInList(glob) ? glob.waitingCount : WaitingInList(glob);
+    for (int slot = glob.targetCount; slot < glob.targetCount + inList; ++slot)
+        glob.keys[slot] = __builtin_nanf("");
+    glob.waitingCount = 0;
+}
+
+// The waiting entities' sight in one call of the row; the seen ones join the
+// list in their order of arrival.
+void AnswerWaiting(int localClientNum, AimTargetGlob &glob)
+{
+    const int count = glob.waitingCount;
+    if (count == 0)
+        return;
+    float fractions[AIM_SIGHT_BATCH_MAX];
+    AimAssist_GetClient()->sight(localClientNum, glob.waitingStart, glob.waitingPass, glob.queries, count, fractions);
+    glob.waitingCount = 0;
+    // Those made ready in the list's next slots, with their keys: the seen
+    // ones close up in their order; the keys left behind hold no number
+    // again. Seen, all of them stay where they are.
+    const int inList = count < WaitingInList(glob) ? count : WaitingInList(glob);
+    const int first = glob.targetCount;
+    int seen = 0;
+    for (int p = 0; p < inList; ++p)
+        seen += fractions[p] > 0.0001f;
+    if (seen != inList)
+    {
+        AimTargetSlot *slots = glob.slots[glob.gatherSet];
+        float *keys = glob.keys;
+        int to = first;
+        for (int p = 0; p < inList; ++p)
+        {
+            if (!(fractions[p] > 0.0001f))
+                continue;
+            if (to != first + p)
+            {
+                slots[to] = slots[first + p];
+                keys[to] = keys[first + p];
+            }
+            ++to;
+        }
+        for (int slot = to; slot < first + inList; ++slot)
+            keys[slot] = __builtin_nanf("");
+    }
+    glob.targetCount = first + seen;
+    // The others join the list one by one.
+    for (int p = inList; p < count; ++p)
+    {
+        if (fractions[p] > 0.0001f)
+            EnterTarget(glob, glob.waiting[p]);
+    }
+}
+
 // Stand-in until the client game gives its row: no entities, clear sight, a 640 x 480 screen.
 const AimEntity *StandInGetEntity(int, int)
 {
@@ -285,9 +361,10 @@ bool StandInGetTagPos(int, int, const char *, Vec3 *)
 {
     return false;
 }
-float StandInSight(int, int, bool, const Vec3 &, const Vec3 &, int)
+void StandInSight(int, const Vec3 &, int, const AimSightQuery *, int count, float *fractions)
 {
-    return 1.0f;
+    for (int i = 0; i < count; ++i)
+        fractions[i] = 1.0f;
 }
 const PlayerState *StandInPlayerState(int)
 {
@@ -313,9 +390,12 @@ const AimAssistClient s_standInClient = {
 void AimAssist_SetClient(const AimAssistClient *client)
 {
     s_client = client;
-    // Another row answers for another player state.
+    // Another row answers for another player state and its own entities.
     for (AimTargetGlob &glob : s_atGlob)
+    {
         glob.playerStateKnown = false;
+        DropWaiting(glob);
+    }
 }
 
 const AimAssistClient *AimAssist_GetClient()
@@ -368,9 +448,33 @@ void AimTarget_ProcessEntity(int localClientNum, int entIndex, const Vec3 &viewO
     if (!IsTargetValid(localClientNum, ps, ent, viewOrigin, UnitForward(glob, viewForward), &distSqr))
         return;
     Vec3 aimPoint;
-    if (!IsTargetVisible(localClientNum, ps, entIndex, ent, viewOrigin, &aimPoint))
+    if (!AimPoint(localClientNum, entIndex, ent, &aimPoint))
         return;
-    CreateTarget(glob, entIndex, ent, distSqr, aimPoint);
+    // The questions of one call share the viewer: another one, or a full
+    // batch, has those waiting answered first.
+    const int pass = ps->clientNum;
+    if (glob.waitingCount != 0 && (glob.waitingPass != pass || !SameVec3Bits(glob.waitingStart, viewOrigin)))
+        AnswerWaiting(localClientNum, glob);
+    const int p = glob.waitingCount++;
+    if (p == 0)
+    {
+        glob.waitingStart = viewOrigin;
+        glob.waitingPass = pass;
+    }
+    AimSightQuery &query = glob.queries[p];
+    query.entIndex = entIndex;
+    query.brushModel = ent.kind == AIM_ENT_BRUSHMODEL;
+    query.end = aimPoint;
+    AimTargetSlot *record = &glob.waiting[p];
+    if (p < WaitingInList(glob))
+    {
+        const int slot = glob.targetCount + p;
+        glob.keys[slot] = distSqr;
+        record = &glob.slots[glob.gatherSet][slot];
+    }
+    MakeTarget(glob, *record, entIndex, ent, distSqr, aimPoint);
+    if (glob.waitingCount == AIM_SIGHT_BATCH_MAX)
+        AnswerWaiting(localClientNum, glob);
 }
 
 void AimTarget_UpdateClientList(int localClientNum)
@@ -378,6 +482,7 @@ void AimTarget_UpdateClientList(int localClientNum)
     if (!ValidClient(localClientNum))
         return;
     AimTargetGlob &glob = s_atGlob[localClientNum];
+    AnswerWaiting(localClientNum, glob);
     // Entities seldom change their order of distance from one frame to the
     // next: the last list's order of slots is kept when it still holds.
     const bool keptOrder = !glob.placed && glob.targetCount == glob.clientTargetCount &&

@@ -33,6 +33,15 @@ struct FakeClientGame
     PlayerState ps = {};
     bool gamepad = false;
     int traces = 0;
+    // The sight questions as the row was asked them.
+    struct Asked
+    {
+        Vec3 start;
+        int passEntIndex;
+        AimSightQuery query;
+    };
+    std::vector<Asked> asked;
+    int sightCalls = 0;
     int playerStateCalls = 0;
     bool noPlayerState = false;
 };
@@ -54,7 +63,7 @@ bool GetTagPos(int, int entIndex, const char *tag, Vec3 *out)
 // A trace toward a walled-off entity stops half way at the world, unless a
 // brush model's own model is met; smoke leaves a ten-thousandth of sight
 // toward a smoked one.
-float Sight(int, int entIndex, bool brushModel, const Vec3 &, const Vec3 &end, int)
+float SightOf(int entIndex, bool brushModel, const Vec3 &end)
 {
     ++g_cg->traces;
     for (int n : g_cg->walledOff)
@@ -69,6 +78,18 @@ float Sight(int, int entIndex, bool brushModel, const Vec3 &, const Vec3 &end, i
             return 0.0001f;
     }
     return 1.0f;
+}
+// Each question is kept as it was asked, with the viewer of its call.
+void Sight(int, const Vec3 &start, int passEntIndex, const AimSightQuery *queries, int count, float *fractions)
+{
+    ++g_cg->sightCalls;
+    EXPECT_GE(count, 1);
+    EXPECT_LE(count, (int)AIM_SIGHT_BATCH_MAX);
+    for (int i = 0; i < count; ++i)
+    {
+        g_cg->asked.push_back({start, passEntIndex, queries[i]});
+        fractions[i] = SightOf(queries[i].entIndex, queries[i].brushModel != 0, queries[i].end);
+    }
 }
 const PlayerState *GetPlayerState(int)
 {
@@ -89,6 +110,7 @@ bool GamepadInUse(int)
 const AimAssistClient kRow = {GetEntity, GetTagPos, Sight, GetPlayerState, ScreenPlacement, GamepadInUse, "j_spine4"};
 
 const float kTanY = tanf(32.5f * COM_DEG2RAD) * 0.75f;
+const Vec3 kOrigin = {0, 0, 0};   // the viewer of a frame
 const float kTanX = kTanY * 4.0f / 3.0f;
 
 class AimAssistTest : public ::testing::Test
@@ -734,9 +756,14 @@ TEST_F(AimAssistTest, SeededFramesMatchThePlainFormToTheBit)
                         blockers->insert(a);
                 }
             }
+            cg.asked.clear();
+            cg.sightCalls = 0;
             Frame(angles);
 
-            // The plain form of the aim-target list.
+            // The plain form of the aim-target list, and the sight questions
+            // it asks: one for each entity with an aim point past the facing
+            // test, in their order, from the viewer past the local player.
+            std::vector<AimSightQuery> questions;
             std::vector<AimTarget> plain;
             std::vector<Vec3> aimPoints;
             Vec3 unitForward;
@@ -768,6 +795,7 @@ TEST_F(AimAssistTest, SeededFramesMatchThePlainFormToTheBit)
                     for (int axis = 0; axis < 3; ++axis)
                         aim = Vec3Mad(aim, middle[axis], e.axis[axis]);
                 }
+                questions.push_back({pair.first, e.kind == AIM_ENT_BRUSHMODEL, aim});
                 // The test's row walls off and smokes the space about each such entity.
                 bool hidden = false;
                 for (const std::set<int> *blockers : {&cg.walledOff, &cg.smoked})
@@ -812,6 +840,16 @@ TEST_F(AimAssistTest, SeededFramesMatchThePlainFormToTheBit)
                     ++overfull;
                 }
             }
+            ASSERT_EQ(questions.size(), cg.asked.size());
+            for (size_t i = 0; i < questions.size(); ++i)
+            {
+                SCOPED_TRACE(i);
+                EXPECT_EQ(0, memcmp(&questions[i], &cg.asked[i].query, sizeof(AimSightQuery)));
+                EXPECT_EQ(cg.ps.clientNum, cg.asked[i].passEntIndex);
+                EXPECT_EQ(0, memcmp(&cg.asked[i].start, &kOrigin, sizeof(Vec3)));
+            }
+            // All the questions of a frame in one call, but for a batch's limit.
+            EXPECT_EQ(((int)questions.size() + AIM_SIGHT_BATCH_MAX - 1) / AIM_SIGHT_BATCH_MAX, cg.sightCalls);
             const AimTarget *targets = nullptr;
             const int got = AimTarget_GetList(0, &targets);
             ASSERT_EQ(plain.size(), (size_t)got);
@@ -865,6 +903,59 @@ TEST_F(AimAssistTest, SeededFramesMatchThePlainFormToTheBit)
     EXPECT_GT(overfull, 0);
     EXPECT_GT(ties, 0);
     EXPECT_GT(onScreen, 100) << overfull << " dropped, " << ties << " ties";
+}
+
+// The sight questions of one viewer go to the row in one call; a new viewer
+// (another origin, or another entity to pass) has those before it answered
+// first; and a new row drops the entities still waiting, whose slots and
+// keys are then free again for the rest of the frame.
+TEST_F(AimAssistTest, SightIsAskedOnceAViewerAndANewRowDropsTheWaiting)
+{
+    Add(1, Vec3{400, 0, 0});
+    Add(2, Vec3{500, 0, 0});
+    Add(3, Vec3{600, 0, 0});
+    const Vec3 a = {0, 0, 0}, b = {0, 0, 8}, forward = {1, 0, 0};
+    cg.ps.clientNum = 5;
+    AimTarget_ProcessEntity(0, 1, a, forward);
+    AimTarget_ProcessEntity(0, 2, a, forward);
+    EXPECT_EQ(0, cg.sightCalls);
+    cg.ps.clientNum = 6;
+    AimTarget_ProcessEntity(0, 3, a, forward);
+    EXPECT_EQ(1, cg.sightCalls);
+    AimTarget_ProcessEntity(0, 1, b, forward);
+    EXPECT_EQ(2, cg.sightCalls);
+    AimTarget_UpdateClientList(0);
+    EXPECT_EQ(3, cg.sightCalls);
+    ASSERT_EQ(4u, cg.asked.size());
+    const int ents[] = {1, 2, 3, 1}, passes[] = {5, 5, 6, 6};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(ents[i], cg.asked[i].query.entIndex);
+        EXPECT_EQ(i < 3 ? 0.0f : 8.0f, cg.asked[i].start.z);
+        EXPECT_EQ(passes[i], cg.asked[i].passEntIndex);
+    }
+    EXPECT_EQ((std::vector<int>{1, 1, 2, 3}), Targets());
+
+    // A frame whose entities arrive farthest first, so that the published
+    // list's first place is its last slot.
+    for (int n : {3, 2, 1})
+        AimTarget_ProcessEntity(0, n, a, forward);
+    AimTarget_UpdateClientList(0);
+    EXPECT_EQ((std::vector<int>{1, 2, 3}), Targets());
+    // Two near ones wait when the row is given again; the frame goes on
+    // with a farther one alone.
+    Add(4, Vec3{100, 0, 0});
+    Add(5, Vec3{110, 0, 0});
+    Add(6, Vec3{700, 0, 0});
+    AimTarget_ProcessEntity(0, 4, a, forward);
+    AimTarget_ProcessEntity(0, 5, a, forward);
+    const size_t asked = cg.asked.size();
+    AimAssist_SetClient(&kRow);
+    AimTarget_ProcessEntity(0, 6, a, forward);
+    AimTarget_UpdateClientList(0);
+    ASSERT_EQ(asked + 1, cg.asked.size());
+    EXPECT_EQ(6, cg.asked.back().query.entIndex);
+    EXPECT_EQ((std::vector<int>{6}), Targets());
 }
 
 // Yaw at full stick for 50 ms: 260 degrees a second from the hip, 0.4 of it
