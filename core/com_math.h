@@ -123,6 +123,8 @@ inline float Atan2Level(float y, float x)
 {
     return y == 0.0f && x > 0.0f ? y : FastAtan2(y, x);
 }
+// out[i] = Atan2Level(y[i], x[i]) for two pairs, worked side by side.
+void Atan2LevelPair(const float *y, const float *x, float *out);
 
 // The C library's fminf and fmaxf inline (to the bit, but that the library
 // returns a signalling NaN quieted): a NaN loses to a number, and between

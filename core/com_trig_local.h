@@ -53,7 +53,7 @@ extern const __m128d kQuadrantSigns[4];
 
 // (sin x, cos x) in double for kSinCosLeast <= |x| < kSinCosMost, with
 // the quadrant count of the reduction in *q (a whole number).
-inline __m128d SinCosKernel(double x, double *q)
+[[gnu::always_inline]] inline __m128d SinCosKernel(double x, double *q)
 {
     const double k = (x * kTwoOverPi + kRoundShift) - kRoundShift;
     const double r = ((x - k * kHalfPi1) - k * kHalfPi2) - k * kHalfPi3;
@@ -77,25 +77,35 @@ inline __m128d SinCosKernel(double x, double *q)
     return _mm_xor_pd(turned, kQuadrantSigns[quadrant]);
 }
 
-// atan2 of finite non-zero y and x, in double.
-double Atan2Kernel(double y, double x);
+// atan2 of finite non-zero y and x in each lane, in double; and of one pair.
+__m128d Atan2Lanes(__m128d y, __m128d x);
+inline double Atan2Kernel(double y, double x)
+{
+    return _mm_cvtsd_f64(Atan2Lanes(_mm_set1_pd(y), _mm_set1_pd(x)));
+}
 
-// Whether each of the two values rounds to the same float as every double
-// within |value| * kRelativeWindow + absolute of it: rounding is monotonic,
-// so that is so when both ends of the window round alike. Otherwise a tie
-// between two floats lies in the window, and two answers off the true value
-// by less than the window may round to different floats.
-inline bool ClearOfTies(__m128d v, double absolute)
+// Which of the two values (bit 0 the low lane, bit 1 the high) round to
+// the same float as every double within |value| * kRelativeWindow +
+// absolute of them: rounding is monotonic, so that is so when both ends of
+// the window round alike. Otherwise a tie between two floats lies in the
+// window, and two answers off the true value by less than the window may
+// round to different floats.
+[[gnu::always_inline]] inline int ClearOfTiesLanes(__m128d v, double absolute)
 {
     const __m128d size = _mm_andnot_pd(_mm_set1_pd(-0.0), v);
     const __m128d window = _mm_add_pd(_mm_mul_pd(size, _mm_set1_pd(kRelativeWindow)), _mm_set1_pd(absolute));
     const __m128 high = _mm_cvtpd_ps(_mm_add_pd(v, window));
     const __m128 low = _mm_cvtpd_ps(_mm_sub_pd(v, window));
-    return (_mm_movemask_ps(_mm_cmpeq_ps(high, low)) & 3) == 3;
+    return _mm_movemask_ps(_mm_cmpeq_ps(high, low)) & 3;
+}
+
+[[gnu::always_inline]] inline bool ClearOfTies(__m128d v, double absolute)
+{
+    return ClearOfTiesLanes(v, absolute) == 3;
 }
 
 // FastSinCos, inline for the angle helpers of core/com_math.cpp.
-inline void SinCos(float a, float *s, float *c)
+[[gnu::always_inline]] inline void SinCos(float a, float *s, float *c)
 {
     const double x = a;
     const double size = __builtin_fabs(x);

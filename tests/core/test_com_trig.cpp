@@ -147,6 +147,61 @@ TEST(FastTrigTest, Atan2IsTheLibrarysOverSeededAndSpecialArguments)
     EXPECT_EQ(failures, 0);
 }
 
+// Arguments (found by the exhaustive sweep below) where the arctangent
+// kernel's value, rounded plainly, is not the library's: only the hand-over
+// at a near tie gives the library's answer there.
+const uint32_t kAtan2HandedOver[][2] = {
+    {0x421bef53u, 0xbf400000u}, {0xc21bef53u, 0xbf400000u}, {0x3fc00000u, 0x3afd98d6u},
+    {0x3d8d6b23u, 0x3f800000u}, {0xbd8d6b23u, 0x3f800000u},
+};
+
+TEST(FastTrigTest, Atan2HandsTheNearTiesToTheLibrary)
+{
+    for (const auto &pair : kAtan2HandedOver)
+    {
+        const float y = FromBits(pair[0]), x = FromBits(pair[1]);
+        const float lib = LibraryAtan2(y, x);
+        EXPECT_NE(Bits((float)comtrig::Atan2Kernel(y, x)), Bits(lib)) << "no longer a hard case: " << y << ", " << x;
+        EXPECT_EQ(Atan2Differs(y, x), "");
+        const float ys[2] = {y, 0.5f}, xs[2] = {x, 0.25f};
+        float pairOut[2], swapped[2];
+        Atan2LevelPair(ys, xs, pairOut);
+        const float ysSwapped[2] = {0.5f, y}, xsSwapped[2] = {0.25f, x};
+        Atan2LevelPair(ysSwapped, xsSwapped, swapped);
+        EXPECT_EQ(Bits(pairOut[0]), Bits(lib));
+        EXPECT_EQ(Bits(swapped[1]), Bits(lib));
+        EXPECT_EQ(Bits(pairOut[1]), Bits(LibraryAtan2(0.5f, 0.25f)));
+    }
+}
+
+// The pair is Atan2Level of each pair, each lane on its own: one lane the
+// library's (zeros, infinities, NaN, a level direction) leaves the other's
+// answer alone.
+TEST(FastTrigTest, Atan2LevelPairIsAtan2LevelOfEachPair)
+{
+    testrandom::Random rng = testrandom::Stream(1, "FastAtan2Pair");
+    std::vector<float> values;
+    for (float v : kSpecials)
+        values.push_back(v);
+    int failures = 0;
+    for (int n = 0; n < 300000; ++n)
+    {
+        float y[2], x[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            const bool special = rng.Below(8) == 0;
+            y[i] = special ? values[rng.Below((uint32_t)values.size())] : RandomFloat(rng, -12, 12);
+            x[i] = rng.Below(8) == 0 ? values[rng.Below((uint32_t)values.size())] : RandomFloat(rng, -12, 12);
+        }
+        float out[2];
+        Atan2LevelPair(y, x, out);
+        for (int i = 0; i < 2; ++i)
+            if (Bits(out[i]) != Bits(y[i] == 0.0f && x[i] > 0.0f ? y[i] : LibraryAtan2(y[i], x[i])) && ++failures <= 10)
+                ADD_FAILURE() << "lane " << i << ": atan2(" << y[i] << ", " << x[i] << ") = " << out[i];
+    }
+    EXPECT_EQ(failures, 0);
+}
+
 // The sine and cosine kernel's answers as doubles, and whether the check
 // lets them through.
 bool KernelSinCos(float a, double *s, double *c)
@@ -225,15 +280,28 @@ TEST(FastTrigTest, DISABLED_ExhaustiveAgainstTheLibrary)
     auto sweep = [&](uint32_t first, uint32_t last, bool atan) {
         for (uint32_t u = first; u < last; ++u)
         {
-            for (uint32_t sign = 0; sign <= 0x80000000u; sign += 0x80000000u)
+            for (int negative = 0; negative < 2; ++negative)
             {
-                const float a = FromBits(u | sign);
+                const float a = FromBits(u | (negative ? 0x80000000u : 0u));
                 const std::string why = atan ? Atan2Differs(a, 1.0f) + Atan2Differs(a, -0.75f) +
                                                    Atan2Differs(1.5f, a) + Atan2Differs(-0.3f, a)
                                              : SinCosDiffers(a);
                 if (!why.empty() && mismatches.fetch_add(1) < 20)
                     printf("%s\n", why.c_str());
-                // The arguments the hand-over rescues, for the table above.
+                // The arguments the hand-over rescues, for the tables above.
+                if (atan && a != 0.0f)
+                {
+                    const float pairs[4][2] = {{a, 1.0f}, {a, -0.75f}, {1.5f, a}, {-0.3f, a}};
+                    for (const auto &p : pairs)
+                    {
+                        const double d = comtrig::Atan2Kernel(p[0], p[1]);
+                        if (fabs(d) >= 0x1p-125 && Bits((float)d) != Bits(LibraryAtan2(p[0], p[1])))
+                        {
+                            printf("rescued atan2 0x%08x 0x%08x\n", Bits(p[0]), Bits(p[1]));
+                            fflush(stdout);
+                        }
+                    }
+                }
                 if (!atan && fabsf(a) >= 0x1p-125f && fabsf(a) < 4096.0f)
                 {
                     double s, c;
