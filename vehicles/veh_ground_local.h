@@ -55,6 +55,9 @@ void VEH_ConformWheels(GameEntity *ent, Vehicle *pose, bool falling, const Vec3 
 // the box around the segments:
 void VEH_PlaceWheels(const Vec3 &origin, const Axis3 &axis, const Vec3 *offsets, int wheelCount, Vec3 *wheelAt,
                      Vec3 *starts, Vec3 *ends, Vec3 *mins, Vec3 *maxs);
+// the plain code of one wheel, its box folded into *mins and *maxs:
+void VEH_PlaceWheel(const Vec3 &origin, const Axis3 &axis, const Vec3 &offset, Vec3 *at, Vec3 *start, Vec3 *end,
+                    Vec3 *mins, Vec3 *maxs);
 // pitch and roll tracked towards their targets (DiffTrackAngle at rate 6
 // over a step) and clamped to the tilt limit:
 void VEH_TrackTilt(float targetPitch, float targetRoll, const Vec3 &prevAngles, float *pitch, float *roll);

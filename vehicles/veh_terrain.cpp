@@ -208,17 +208,21 @@ void VEH_PlaceWheels(const Vec3 &origin, const Axis3 &axis, const Vec3 *offsets,
     }
     // A tank's middle wheels after them, one at a time.
     for (int w = 4; w < wheelCount; ++w)
-    {
-        wheelAt[w] = FromModel(origin, axis, offsets[w]);
-        starts[w] = Vec3{wheelAt[w].x, wheelAt[w].y, wheelAt[w].z + VEH_WHEEL_TRACE_ABOVE};
-        ends[w] = Vec3{wheelAt[w].x, wheelAt[w].y, wheelAt[w].z - VEH_WHEEL_TRACE_BELOW};
-        mins->x = FloatMin(mins->x, wheelAt[w].x);
-        mins->y = FloatMin(mins->y, wheelAt[w].y);
-        mins->z = FloatMin(mins->z, ends[w].z);
-        maxs->x = FloatMax(maxs->x, wheelAt[w].x);
-        maxs->y = FloatMax(maxs->y, wheelAt[w].y);
-        maxs->z = FloatMax(maxs->z, starts[w].z);
-    }
+        VEH_PlaceWheel(origin, axis, offsets[w], &wheelAt[w], &starts[w], &ends[w], mins, maxs);
+}
+
+void VEH_PlaceWheel(const Vec3 &origin, const Axis3 &axis, const Vec3 &offset, Vec3 *at, Vec3 *start, Vec3 *end,
+                    Vec3 *mins, Vec3 *maxs)
+{
+    *at = FromModel(origin, axis, offset);
+    *start = Vec3{at->x, at->y, at->z + VEH_WHEEL_TRACE_ABOVE};
+    *end = Vec3{at->x, at->y, at->z - VEH_WHEEL_TRACE_BELOW};
+    mins->x = FloatMin(mins->x, at->x);
+    mins->y = FloatMin(mins->y, at->y);
+    mins->z = FloatMin(mins->z, end->z);
+    maxs->x = FloatMax(maxs->x, at->x);
+    maxs->y = FloatMax(maxs->y, at->y);
+    maxs->z = FloatMax(maxs->z, start->z);
 }
 
 void VEH_TrackTilt(float targetPitch, float targetRoll, const Vec3 &prevAngles, float *pitch, float *roll)

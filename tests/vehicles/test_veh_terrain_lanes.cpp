@@ -42,19 +42,7 @@ void PlainPlaceWheels(const Vec3 &origin, const Axis3 &axis, const Vec3 *offsets
     *mins = Vec3{FLT_MAX, FLT_MAX, FLT_MAX};
     *maxs = Vec3{-FLT_MAX, -FLT_MAX, -FLT_MAX};
     for (int w = 0; w < count; ++w)
-    {
-        Vec3 p = Vec3Mad(origin, offsets[w].x, axis[0]);
-        p = Vec3Mad(p, offsets[w].y, axis[1]);
-        wheelAt[w] = Vec3Mad(p, offsets[w].z, axis[2]);
-        starts[w] = Vec3{wheelAt[w].x, wheelAt[w].y, wheelAt[w].z + VEH_WHEEL_TRACE_ABOVE};
-        ends[w] = Vec3{wheelAt[w].x, wheelAt[w].y, wheelAt[w].z - VEH_WHEEL_TRACE_BELOW};
-        mins->x = FloatMin(mins->x, wheelAt[w].x);
-        mins->y = FloatMin(mins->y, wheelAt[w].y);
-        mins->z = FloatMin(mins->z, ends[w].z);
-        maxs->x = FloatMax(maxs->x, wheelAt[w].x);
-        maxs->y = FloatMax(maxs->y, wheelAt[w].y);
-        maxs->z = FloatMax(maxs->z, starts[w].z);
-    }
+        VEH_PlaceWheel(origin, axis, offsets[w], &wheelAt[w], &starts[w], &ends[w], mins, maxs);
 }
 
 float PlainTrack(float target, float current)
@@ -112,6 +100,30 @@ TEST(VehTerrainLanesTest, WheelPointsSegmentsAndBoxAreThePlainCodes)
                           << ") plain (" << mins[1].x << ", " << mins[1].y << ", " << mins[1].z << ")";
     }
     EXPECT_EQ(failures, 0);
+}
+
+// Where the plain code's whole-turn steps fall exactly: targets half a turn,
+// a turn and a half and a whole turn away, on the arrival threshold, and
+// turns over a step of exactly half a turn (the wrap's tie).
+TEST(VehTerrainLanesTest, TracksAndRatesAtTheWrapsAndThresholdsAreThePlainCodes)
+{
+    const float currents[] = {0.0f, -0.0f, 10.0f, -30.0f, 59.5f, -60.0f, 180.0f};
+    const float offsets[] = {180.0f, -180.0f, 540.0f, -540.0f, 360.0f, -360.0f, 900.0f, 0.001f, -0.001f, 0.0f, 1e-3f / 3.0f};
+    for (float current : currents)
+        for (float offset : offsets)
+        {
+            const float target = current + offset;
+            const Vec3 prev = {current, 0.0f, -current};
+            float pitch, roll;
+            VEH_TrackTilt(target, -target, prev, &pitch, &roll);
+            EXPECT_EQ(Bits(pitch), Bits(PlainTrack(target, current))) << target << " from " << current;
+            EXPECT_EQ(Bits(roll), Bits(PlainTrack(-target, -current))) << -target << " from " << -current;
+            const Vec3 angles = {target, current - offset, -target};
+            const Vec3 rate = VEH_AngularVelocity(angles, prev);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(Bits(rate[i]), Bits(AngleNormalize180(angles[i] - prev[i]) / VEH_PATH_STEP_TIME))
+                    << angles[i] << " from " << prev[i];
+        }
 }
 
 TEST(VehTerrainLanesTest, TiltTracksAndAngularVelocityAreThePlainCodes)
