@@ -116,9 +116,15 @@ void FastSinCos(float a, float *s, float *c)
 
 float FastAtan2(float y, float x)
 {
-    __m128 f;
-    if (Atan2Floats(_mm_set1_pd(y), _mm_set1_pd(x), &f) & 1)
-        return _mm_cvtss_f32(f);
+    const double yd = y, xd = x;
+    const double ay = __builtin_fabs(yd), ax = __builtin_fabs(xd);
+    // Atan2Floats' checks, one pair at a time.
+    if (ay > 0.0 && ax > 0.0 && ay <= 0x1.fffffep127 && ax <= 0x1.fffffep127)
+    {
+        const __m128d a = comtrig::Atan2Lanes(_mm_set1_pd(yd), _mm_set1_pd(xd));
+        if (__builtin_fabs(_mm_cvtsd_f64(a)) >= 0x1p-125 && (comtrig::ClearOfTiesLanes(a, 0.0) & 1))
+            return _mm_cvtss_f32(_mm_cvtpd_ps(a));
+    }
     return atan2f(y, x);
 }
 

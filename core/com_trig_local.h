@@ -77,7 +77,9 @@ extern const __m128d kQuadrantSigns[4];
     return _mm_xor_pd(turned, kQuadrantSigns[quadrant]);
 }
 
-// atan2 of finite non-zero y and x in each lane, in double; and of one pair.
+// atan2 of finite non-zero y and x in each lane, in double (both lanes must
+// hold such pairs: the ratio of another picks no entry of the table); and of
+// one pair.
 __m128d Atan2Lanes(__m128d y, __m128d x);
 inline double Atan2Kernel(double y, double x)
 {
