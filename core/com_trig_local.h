@@ -1,7 +1,8 @@
 // The double-precision kernels behind FastSinCos and FastAtan2, and the
-// check that decides when their answer goes to the C library instead; the
-// tests reach them to verify that every answer let through rounds to the
-// library's.
+// check that decides when their answer goes to the C library instead. The
+// angle helpers of core/com_math.cpp take the sine and cosine inline; the
+// tests reach the kernels to verify that every answer let through rounds to
+// the library's.
 #pragma once
 
 #include <emmintrin.h>
