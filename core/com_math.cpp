@@ -3,6 +3,8 @@
 
 #include <math.h>
 
+#include "core/com_trig_local.h"
+
 // On x87 builds intermediate results carry extended precision, so a value
 // can pass a range guard and still round to the bound when it is stored.
 // Guards therefore look at the value rounded to float.
@@ -49,8 +51,9 @@ Vec3 MatrixTransformVector(const Vec3 &v, const Axis3 &m)
 // Angles and directions
 // ---------------------------------------------------------------------------
 
-// sinf and cosf of an angle in radians, a zero one (level, in motion code
-// the common case) without the calls: its sine is that zero, its cosine 1.
+// The library's sine and cosine of an angle in radians, a zero one (level,
+// in motion code the common case) without the work: its sine is that zero,
+// its cosine 1.
 static inline void SinCos(float a, float *s, float *c)
 {
     if (a == 0.0f)
@@ -59,8 +62,7 @@ static inline void SinCos(float a, float *s, float *c)
         *c = 1.0f;
         return;
     }
-    *s = sinf(a);
-    *c = cosf(a);
+    comtrig::SinCos(a, s, c);
 }
 
 void AngleVectors(const Vec3 &angles, Vec3 *forward, Vec3 *right, Vec3 *up)
@@ -96,7 +98,8 @@ void AnglesToAxis(const Vec3 &angles, Axis3 &axis)
 void YawVectors(float yaw, Vec3 *forward, Vec3 *right)
 {
     const float a = yaw * COM_DEG2RAD;
-    const float c = cosf(a), s = sinf(a);
+    float s, c;
+    comtrig::SinCos(a, &s, &c);
     if (forward)
         *forward = Vec3{c, s, 0.0f};
     if (right)
@@ -120,7 +123,7 @@ float Vec2ToYawSigned(const Vec2 &v)
 {
     if (v.x == 0.0f && v.y == 0.0f)
         return 0.0f;
-    float yaw = StoreFloat(atan2f(v.y, v.x) * COM_RAD2DEG);
+    float yaw = StoreFloat(FastAtan2(v.y, v.x) * COM_RAD2DEG);
     // atan2 gives -pi for a negative zero y; the half turn is reported as +180.
     if (yaw <= -180.0f)
         yaw = StoreFloat(yaw + 360.0f);
@@ -178,13 +181,15 @@ void Vec3ToAnglesSigned(const Vec3 &v, Vec3 &angles)
 static float AxisRoll(const Vec3 &left, float pitch, float yaw)
 {
     const float yawRad = -yaw * COM_DEG2RAD;
-    const float c1 = cosf(yawRad), s1 = sinf(yawRad);
+    float s1, c1;
+    comtrig::SinCos(yawRad, &s1, &c1);
     const float t = left.x * c1 - left.y * s1;
     Vec3 v;
     v.y = left.x * s1 + left.y * c1;
 
     const float pitchRad = -pitch * COM_DEG2RAD;
-    const float c2 = cosf(pitchRad), s2 = sinf(pitchRad);
+    float s2, c2;
+    comtrig::SinCos(pitchRad, &s2, &c2);
     v.x = left.z * s2 + t * c2;
     v.z = left.z * c2 - t * s2;
 
@@ -324,19 +329,6 @@ float Vec2NormalizeTo(const Vec2 &in, Vec2 &out)
     Vec2 v = in;
     const float len = Vec2Normalize(v);
     out = v;
-    return len;
-}
-
-float Vec3Normalize(Vec3 &v)
-{
-    const float len = Vec3Length(v);
-    if (len != 0.0f)
-    {
-        const float inv = 1.0f / len;
-        v.x *= inv;
-        v.y *= inv;
-        v.z *= inv;
-    }
     return len;
 }
 

@@ -110,13 +110,21 @@ void RotatePointAroundVector(Vec3 &out, const Vec3 &dir, const Vec3 &point, floa
 // the index of that axis.
 int Vec3PerpendicularBasis(Vec3 &perpendicular, const Vec3 &dir, Vec3 &second);
 
+// sincosf and atan2f to the bit, in SSE2 arithmetic instead of the
+// library's x87 code (core/com_trig.cpp): the few arguments whose answer
+// the fast way cannot be sure of rounding alike go to the library.
+void FastSinCos(float a, float *s, float *c);
+float FastAtan2(float y, float x);
+
 // atan2f, with the answer for a zero y and a positive x (that zero itself,
 // as the library gives it) taken without the call: level directions are
 // common in motion code.
 inline float Atan2Level(float y, float x)
 {
-    return y == 0.0f && x > 0.0f ? y : atan2f(y, x);
+    return y == 0.0f && x > 0.0f ? y : FastAtan2(y, x);
 }
+// out[i] = Atan2Level(y[i], x[i]) for two pairs, worked side by side.
+void Atan2LevelPair(const float *y, const float *x, float *out);
 
 // The C library's fminf and fmaxf inline (to the bit, but that the library
 // returns a signalling NaN quieted): a NaN loses to a number, and between
@@ -138,7 +146,19 @@ inline float FloatMax(float a, float b)
 // Each normalises and returns the former length; a null vector stays null.
 float Vec2Normalize(Vec2 &v);
 float Vec2NormalizeTo(const Vec2 &in, Vec2 &out);
-float Vec3Normalize(Vec3 &v);
+// Inline, as motion code normalises many times a step.
+inline float Vec3Normalize(Vec3 &v)
+{
+    const float len = sqrtf(Vec3LengthSq(v));
+    if (len != 0.0f)
+    {
+        const float inv = 1.0f / len;
+        v.x *= inv;
+        v.y *= inv;
+        v.z *= inv;
+    }
+    return len;
+}
 float Vec3NormalizeTo(const Vec3 &in, Vec3 &out);
 float Vec4Normalize(Vec4 &v);
 float Vec4Normalize(Quat &q);

@@ -48,6 +48,21 @@ bool VEH_DebugDrawOn();
 // The terrain conform with the wheel offsets given (count 4 or 6, model
 // space), as VEH_ConformToTerrain runs it after reading the bones.
 void VEH_ConformWheels(GameEntity *ent, Vehicle *pose, bool falling, const Vec3 *offsets, int wheelCount);
+// The conform's arithmetic, the wheels and angles worked side by side in
+// vector lanes with the operations of the plain code in its order (so with
+// its results to the bit), for the conform and its tests. The wheels'
+// points in the world (FromModel of each offset), their trace segments and
+// the box around the segments:
+void VEH_PlaceWheels(const Vec3 &origin, const Axis3 &axis, const Vec3 *offsets, int wheelCount, Vec3 *wheelAt,
+                     Vec3 *starts, Vec3 *ends, Vec3 *mins, Vec3 *maxs);
+// the plain code of one wheel, its box folded into *mins and *maxs:
+void VEH_PlaceWheel(const Vec3 &origin, const Axis3 &axis, const Vec3 &offset, Vec3 *at, Vec3 *start, Vec3 *end,
+                    Vec3 *mins, Vec3 *maxs);
+// pitch and roll tracked towards their targets (DiffTrackAngle at rate 6
+// over a step) and clamped to the tilt limit:
+void VEH_TrackTilt(float targetPitch, float targetRoll, const Vec3 &prevAngles, float *pitch, float *roll);
+// each angle's turn over the step (wrapped into [-180, 180)) a second:
+Vec3 VEH_AngularVelocity(const Vec3 &angles, const Vec3 &prevAngles);
 // One wheel's ray against the vehicle's gathered geometry, seeded with the
 // wheel's cached brush (when the cache holds one) and storing what it hit
 // back into the cache.

@@ -5,6 +5,7 @@
 // the suspension reaches.
 #include "vehicles/veh_ground_local.h"
 
+#include <emmintrin.h>
 #include <float.h>
 #include <math.h>
 
@@ -35,9 +36,85 @@ int WheelCountOf(const VehicleInfo &info)
     return info.type == VEH_TANK ? 6 : 4;
 }
 
-float Clamp(float v, float lo, float hi)
+// Lane helpers: each does in every lane what the plain code does to one
+// float, with the same operations.
+[[gnu::always_inline]] inline __m128 Select(__m128 mask, __m128 yes, __m128 no)
 {
-    return v < lo ? lo : (v > hi ? hi : v);
+    return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
+}
+
+[[gnu::always_inline]] inline __m128 Abs(__m128 v)
+{
+    return _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
+}
+
+// FloatMin and FloatMax.
+[[gnu::always_inline]] inline __m128 MinLanes(__m128 a, __m128 b)
+{
+    return Select(_mm_or_ps(_mm_cmplt_ps(b, a), _mm_and_ps(_mm_cmpunord_ps(a, a), _mm_cmpord_ps(b, b))), b, a);
+}
+
+[[gnu::always_inline]] inline __m128 MaxLanes(__m128 a, __m128 b)
+{
+    return Select(_mm_or_ps(_mm_cmpgt_ps(b, a), _mm_and_ps(_mm_cmpunord_ps(a, a), _mm_cmpord_ps(b, b))), b, a);
+}
+
+// The plain fold of the four lanes, first to last, into a start that is a
+// number: it keeps the first of the least (or greatest) numbers, as does a
+// fold of the pairs (each keeping its first operand on a tie and dropping
+// a NaN) taken into the start at the end.
+[[gnu::always_inline]] inline float FoldMin(float start, __m128 v)
+{
+    const __m128 pairs = MinLanes(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 1)));
+    return FloatMin(start, _mm_cvtss_f32(MinLanes(pairs, _mm_movehl_ps(pairs, pairs))));
+}
+
+[[gnu::always_inline]] inline float FoldMax(float start, __m128 v)
+{
+    const __m128 pairs = MaxLanes(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 1)));
+    return FloatMax(start, _mm_cvtss_f32(MaxLanes(pairs, _mm_movehl_ps(pairs, pairs))));
+}
+
+// The whole part below the value as AngleNormalize180 takes it: through an
+// integer while the value is below 2^23 in size; beyond that, and for
+// infinities and NaN, the value itself. That is floorf's answer, but for a
+// negative zero (which gives a positive one), which no caller here passes.
+[[gnu::always_inline]] inline __m128 FloorLanes(__m128 t)
+{
+    const __m128 big = _mm_set1_ps(8388608.0f);
+    const __m128 inRange = _mm_and_ps(_mm_cmpgt_ps(t, _mm_set1_ps(-8388608.0f)), _mm_cmplt_ps(t, big));
+    const __m128 truncated = _mm_cvtepi32_ps(_mm_cvttps_epi32(t));
+    const __m128 whole = _mm_sub_ps(truncated, _mm_and_ps(_mm_cmpgt_ps(truncated, t), _mm_set1_ps(1.0f)));
+    return Select(inRange, whole, t);
+}
+
+[[gnu::always_inline]] inline __m128 AngleNormalize180Lanes(__m128 angle)
+{
+    const __m128 a = _mm_mul_ps(angle, _mm_set1_ps(1.0f / 360.0f));
+    const __m128 whole = FloorLanes(_mm_add_ps(a, _mm_set1_ps(0.5f)));
+    return _mm_mul_ps(_mm_sub_ps(a, whole), _mm_set1_ps(360.0f));
+}
+
+// DiffTrackAngle(target, current, rate, time): the target moved by whole
+// turns to within half a turn of the current angle, tracked, and wrapped.
+[[gnu::always_inline]] inline __m128 DiffTrackAngleLanes(__m128 target, __m128 current, float rate, float time)
+{
+    const __m128 turn = _mm_set1_ps(360.0f), half = _mm_set1_ps(180.0f), minusHalf = _mm_set1_ps(-180.0f);
+    const __m128 delta = _mm_sub_ps(target, current);
+    const __m128 far = _mm_or_ps(_mm_cmpgt_ps(delta, half), _mm_cmplt_ps(delta, minusHalf));
+    if (_mm_movemask_ps(far))
+    {
+        const __m128 turns = FloorLanes(_mm_div_ps(_mm_add_ps(delta, half), turn));
+        target = Select(far, _mm_sub_ps(target, _mm_mul_ps(turn, turns)), target);
+    }
+    const __m128 off = _mm_sub_ps(target, current);
+    target = Select(_mm_cmpgt_ps(off, half), _mm_sub_ps(target, turn),
+                    Select(_mm_cmplt_ps(off, minusHalf), _mm_add_ps(target, turn), target));
+
+    const __m128 d = _mm_sub_ps(target, current);
+    const __m128 step = _mm_mul_ps(_mm_mul_ps(d, _mm_set1_ps(rate)), _mm_set1_ps(time));
+    const __m128 arrived = _mm_or_ps(_mm_cmple_ps(Abs(d), _mm_set1_ps(0.001f)), _mm_cmpgt_ps(Abs(step), Abs(d)));
+    return AngleNormalize180Lanes(Select(arrived, target, _mm_add_ps(current, step)));
 }
 
 void DrawWheels(const Vec3 *contacts, const Vec3 *starts, const Vec3 *ends, int count)
@@ -96,6 +173,81 @@ void VEH_InitWheelHeights(const Vehicle *pose, GameEntity *ent)
     }
 }
 
+void VEH_PlaceWheels(const Vec3 &origin, const Axis3 &axis, const Vec3 *offsets, int wheelCount, Vec3 *wheelAt,
+                     Vec3 *starts, Vec3 *ends, Vec3 *mins, Vec3 *maxs)
+{
+    // The first four wheels in the lanes, FromModel's sums in its order.
+    const __m128 ox = _mm_set_ps(offsets[3].x, offsets[2].x, offsets[1].x, offsets[0].x);
+    const __m128 oy = _mm_set_ps(offsets[3].y, offsets[2].y, offsets[1].y, offsets[0].y);
+    const __m128 oz = _mm_set_ps(offsets[3].z, offsets[2].z, offsets[1].z, offsets[0].z);
+    __m128 at[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        __m128 p = _mm_add_ps(_mm_set1_ps(origin[i]), _mm_mul_ps(ox, _mm_set1_ps(axis[0][i])));
+        p = _mm_add_ps(p, _mm_mul_ps(oy, _mm_set1_ps(axis[1][i])));
+        at[i] = _mm_add_ps(p, _mm_mul_ps(oz, _mm_set1_ps(axis[2][i])));
+    }
+    const __m128 top = _mm_add_ps(at[2], _mm_set1_ps(VEH_WHEEL_TRACE_ABOVE));
+    const __m128 bottom = _mm_sub_ps(at[2], _mm_set1_ps(VEH_WHEEL_TRACE_BELOW));
+    // The segment is upright and its start never below its end (equal only
+    // where both round to one value), so its own least and most are the
+    // end's and the start's height.
+    *mins = Vec3{FoldMin(FLT_MAX, at[0]), FoldMin(FLT_MAX, at[1]), FoldMin(FLT_MAX, bottom)};
+    *maxs = Vec3{FoldMax(-FLT_MAX, at[0]), FoldMax(-FLT_MAX, at[1]), FoldMax(-FLT_MAX, top)};
+    float x[4], y[4], z[4], up[4], down[4];
+    _mm_storeu_ps(x, at[0]);
+    _mm_storeu_ps(y, at[1]);
+    _mm_storeu_ps(z, at[2]);
+    _mm_storeu_ps(up, top);
+    _mm_storeu_ps(down, bottom);
+    for (int w = 0; w < 4; ++w)
+    {
+        wheelAt[w] = Vec3{x[w], y[w], z[w]};
+        starts[w] = Vec3{x[w], y[w], up[w]};
+        ends[w] = Vec3{x[w], y[w], down[w]};
+    }
+    // A tank's middle wheels after them, one at a time.
+    for (int w = 4; w < wheelCount; ++w)
+        VEH_PlaceWheel(origin, axis, offsets[w], &wheelAt[w], &starts[w], &ends[w], mins, maxs);
+}
+
+void VEH_PlaceWheel(const Vec3 &origin, const Axis3 &axis, const Vec3 &offset, Vec3 *at, Vec3 *start, Vec3 *end,
+                    Vec3 *mins, Vec3 *maxs)
+{
+    *at = FromModel(origin, axis, offset);
+    *start = Vec3{at->x, at->y, at->z + VEH_WHEEL_TRACE_ABOVE};
+    *end = Vec3{at->x, at->y, at->z - VEH_WHEEL_TRACE_BELOW};
+    mins->x = FloatMin(mins->x, at->x);
+    mins->y = FloatMin(mins->y, at->y);
+    mins->z = FloatMin(mins->z, end->z);
+    maxs->x = FloatMax(maxs->x, at->x);
+    maxs->y = FloatMax(maxs->y, at->y);
+    maxs->z = FloatMax(maxs->z, start->z);
+}
+
+void VEH_TrackTilt(float targetPitch, float targetRoll, const Vec3 &prevAngles, float *pitch, float *roll)
+{
+    const __m128 target = _mm_set_ps(0.0f, 0.0f, targetRoll, targetPitch);
+    const __m128 current = _mm_set_ps(0.0f, 0.0f, prevAngles.z, prevAngles.x);
+    const __m128 tracked = DiffTrackAngleLanes(target, current, 6.0f, VEH_PATH_STEP_TIME);
+    const __m128 limit = _mm_set1_ps(VEH_BODY_TILT_LIMIT), lowest = _mm_set1_ps(-VEH_BODY_TILT_LIMIT);
+    const __m128 clamped =
+        Select(_mm_cmplt_ps(tracked, lowest), lowest, Select(_mm_cmpgt_ps(tracked, limit), limit, tracked));
+    _mm_store_ss(pitch, clamped);
+    _mm_store_ss(roll, _mm_shuffle_ps(clamped, clamped, 1));
+}
+
+Vec3 VEH_AngularVelocity(const Vec3 &angles, const Vec3 &prevAngles)
+{
+    const __m128 now = _mm_set_ps(0.0f, angles.z, angles.y, angles.x);
+    const __m128 before = _mm_set_ps(0.0f, prevAngles.z, prevAngles.y, prevAngles.x);
+    const __m128 rate =
+        _mm_div_ps(AngleNormalize180Lanes(_mm_sub_ps(now, before)), _mm_set1_ps(VEH_PATH_STEP_TIME));
+    float out[4];
+    _mm_storeu_ps(out, rate);
+    return Vec3{out[0], out[1], out[2]};
+}
+
 void VEH_TraceWheel(Vehicle *veh, int wheel, const Vec3 &start, const Vec3 &end, TraceResult *result)
 {
     VehicleCollision &c = veh->collision;
@@ -141,22 +293,8 @@ void VEH_ConformWheels(GameEntity *ent, Vehicle *pose, bool falling, const Vec3 
     const Vec3 origin = {pose->origin.x, pose->origin.y, pose->prevOrigin.z};
 
     Vec3 wheelAt[VEH_WHEEL_COUNT], starts[VEH_WHEEL_COUNT], ends[VEH_WHEEL_COUNT];
-    Vec3 mins = {FLT_MAX, FLT_MAX, FLT_MAX}, maxs = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
-    for (int w = 0; w < wheelCount; ++w)
-    {
-        wheelAt[w] = FromModel(origin, axis, offsets[w]);
-        starts[w] = Vec3{wheelAt[w].x, wheelAt[w].y, wheelAt[w].z + VEH_WHEEL_TRACE_ABOVE};
-        ends[w] = Vec3{wheelAt[w].x, wheelAt[w].y, wheelAt[w].z - VEH_WHEEL_TRACE_BELOW};
-        // The segment is upright and its start never below its end (equal
-        // only where both round to one value), so its own least and most
-        // are the end's and the start's height.
-        mins.x = FloatMin(mins.x, wheelAt[w].x);
-        mins.y = FloatMin(mins.y, wheelAt[w].y);
-        mins.z = FloatMin(mins.z, ends[w].z);
-        maxs.x = FloatMax(maxs.x, wheelAt[w].x);
-        maxs.y = FloatMax(maxs.y, wheelAt[w].y);
-        maxs.z = FloatMax(maxs.z, starts[w].z);
-    }
+    Vec3 mins, maxs;
+    VEH_PlaceWheels(origin, axis, offsets, wheelCount, wheelAt, starts, ends, &mins, &maxs);
     const int mask = (veh->flags & VEH_FLAG_DRIVER) ? VEH_TERRAIN_MASK_DRIVEN : VEH_TERRAIN_MASK;
     const float margin = VEH_TERRAIN_GATHER_MARGIN;
     veh->collision.geomVisitor.query_box(mins, maxs, mask, Vec3{margin, margin, margin});
@@ -219,19 +357,19 @@ void VEH_ConformWheels(GameEntity *ent, Vehicle *pose, bool falling, const Vec3 
         Vec3 tiltedForward = Vec3Cross(tiltedLeft, up);
         Vec3Normalize(tiltedForward);
         const float level = sqrtf(tiltedForward.x * tiltedForward.x + tiltedForward.y * tiltedForward.y);
-        target.x = Atan2Level(-tiltedForward.z, level) * COM_RAD2DEG;
-        target.z = Atan2Level(tiltedLeft.z, up.z) * COM_RAD2DEG;
+        const float rise[2] = {-tiltedForward.z, tiltedLeft.z}, run[2] = {level, up.z};
+        float tilt[2];
+        Atan2LevelPair(rise, run, tilt);
+        target.x = tilt[0] * COM_RAD2DEG;
+        target.z = tilt[1] * COM_RAD2DEG;
     }
-    const float limit = VEH_BODY_TILT_LIMIT;
-    pose->angles.x = Clamp(DiffTrackAngle(target.x, pose->prevAngles.x, 6.0f, VEH_PATH_STEP_TIME), -limit, limit);
-    pose->angles.z = Clamp(DiffTrackAngle(target.z, pose->prevAngles.z, 6.0f, VEH_PATH_STEP_TIME), -limit, limit);
+    VEH_TrackTilt(target.x, target.z, pose->prevAngles, &pose->angles.x, &pose->angles.z);
 
     if (((veh->flags & VEH_FLAG_FOLLOW_PATH) || !(veh->flags & VEH_FLAG_DRIVER)) && up.z != 0.0f)
     {
         pose->origin.z = (d - up.x * pose->origin.x - up.y * pose->origin.y) / up.z;
     }
-    for (int i = 0; i < 3; ++i)
-        pose->angularVelocity[i] = AngleNormalize180(pose->angles[i] - pose->prevAngles[i]) / VEH_PATH_STEP_TIME;
+    pose->angularVelocity = VEH_AngularVelocity(pose->angles, pose->prevAngles);
     if (VEH_DebugDrawOn())
         DrawWheels(contact, starts, ends, wheelCount);
 }
