@@ -90,28 +90,19 @@ __m128d comtrig::Atan2Lanes(__m128d y, __m128d x)
     const __m128d sign = Twice(-0.0);
     const __m128d ay = _mm_andnot_pd(sign, y), ax = _mm_andnot_pd(sign, x);
     // The ratio t = n / d of the smaller to the larger magnitude, in [0, 1],
-    // is moved to the nearest eighth c: atan t = atan c + atan(u), u = (t -
-    // c) / (1 + t c) = (n - c d) / (d + c n). The eighth is found without
-    // dividing, by counting the halfway points k - 1/2 (k = 1 ... 8) that 8t
-    // reaches, 16 n >= (2k - 1) d: for floats n and d both sides are exact
-    // in double, so c is the nearest eighth (halves up) and |u| <= 1/16.
-    // c d and c n are exact as well, and so are n - c d and d + c n (both
-    // terms within a few powers of two of each other, or c = 0): u has a
-    // single rounding, and one division is the whole chain.
+    // is moved to an eighth c near it: atan t = atan c + atan(u), u = (t - c)
+    // / (1 + t c) = (n - c d) / (d + c n). The eighth comes from the ratio
+    // in single precision (n and d are floats), whose quicker division runs
+    // beside the work that does not need c; off t by 2^-24 at most, it keeps
+    // |u| within 1/16 + 2^-24, where the series' bound still holds. c d and
+    // c n are exact, and so are n - c d and d + c n (their terms within a few
+    // powers of two of each other, or c = 0): u has a single rounding.
     const __m128d steep = _mm_cmpgt_pd(ay, ax);
     const __m128d n = Select(steep, ax, ay), d = Select(steep, ay, ax);
-    const __m128d n16 = _mm_mul_pd(n, Twice(16.0));
-    auto reached = [&](double halfway) {
-        return _mm_castpd_si128(_mm_cmpge_pd(n16, _mm_mul_pd(d, Twice(halfway))));
-    };
-    // Each mask is -1 in its lane: the count is minus their sum.
-    const __m128i sum01 = _mm_add_epi64(reached(1.0), reached(3.0));
-    const __m128i sum23 = _mm_add_epi64(reached(5.0), reached(7.0));
-    const __m128i sum45 = _mm_add_epi64(reached(9.0), reached(11.0));
-    const __m128i sum67 = _mm_add_epi64(reached(13.0), reached(15.0));
-    const __m128i i = _mm_sub_epi64(_mm_setzero_si128(),
-                                    _mm_add_epi64(_mm_add_epi64(sum01, sum23), _mm_add_epi64(sum45, sum67)));
-    const __m128d eighth = _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(i, 0x08)), Twice(0.125));
+    // (The two unused lanes divide 0 by 1.)
+    const __m128 ratio = _mm_div_ps(_mm_cvtpd_ps(n), _mm_movelh_ps(_mm_cvtpd_ps(d), _mm_set1_ps(1.0f)));
+    const __m128i i = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(ratio, _mm_set1_ps(8.0f)), _mm_set1_ps(0.5f)));
+    const __m128d eighth = _mm_mul_pd(_mm_cvtepi32_pd(i), Twice(0.125));
     const __m128d u = _mm_div_pd(_mm_sub_pd(n, _mm_mul_pd(eighth, d)), _mm_add_pd(d, _mm_mul_pd(eighth, n)));
     const __m128d z = _mm_mul_pd(u, u);
     const __m128d z2 = _mm_mul_pd(z, z), z4 = _mm_mul_pd(z2, z2);
@@ -119,7 +110,7 @@ __m128d comtrig::Atan2Lanes(__m128d y, __m128d x)
                                    _mm_mul_pd(z2, _mm_add_pd(Twice(kAtan[2]), _mm_mul_pd(Twice(kAtan[3]), z))));
     const __m128d p = _mm_add_pd(low, _mm_mul_pd(z4, _mm_add_pd(Twice(kAtan[4]), _mm_mul_pd(Twice(kAtan[5]), z))));
     const __m128d eighthAtan =
-        _mm_set_pd(kAtanEighths[_mm_cvtsi128_si32(_mm_shuffle_epi32(i, 2))], kAtanEighths[_mm_cvtsi128_si32(i)]);
+        _mm_set_pd(kAtanEighths[_mm_cvtsi128_si32(_mm_shuffle_epi32(i, 1))], kAtanEighths[_mm_cvtsi128_si32(i)]);
     __m128d a = _mm_add_pd(eighthAtan, _mm_add_pd(u, _mm_mul_pd(_mm_mul_pd(u, z), p)));
     a = Select(steep, _mm_sub_pd(Twice(kHalfPi), a), a);
     a = Select(_mm_cmplt_pd(x, _mm_setzero_pd()), _mm_sub_pd(Twice(kPi), a), a);
