@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/com_trig_local.h"
@@ -246,6 +247,39 @@ TEST(FastTrigTest, KernelsRoundToTheLibraryOutsideTheTieWindow)
     }
     EXPECT_EQ(wrong, 0);
     EXPECT_LT(handedOver, count / 10000);
+}
+
+// The arctangent kernel within its error bound of the double-precision
+// atan2, over seeded pairs and over ratios at and beside the points halfway
+// between two eighths of the table, where the picked entry is farthest from
+// the ratio (an entry one eighth off, or a series reaching too far, shows
+// there first).
+TEST(FastTrigTest, Atan2KernelKeepsItsErrorBoundAtTheTablesHalfwayPoints)
+{
+    testrandom::Random rng = testrandom::Stream(1, "FastAtan2Bound");
+    std::vector<std::pair<float, float>> pairs;
+    for (int n = 0; n < 200000; ++n)
+        pairs.push_back({RandomFloat(rng, -20, 20), RandomFloat(rng, -20, 20)});
+    for (int k = 1; k <= 15; k += 2)
+        for (float x : {1.0f, 3.0f, -0.7f, 1e-30f, 3e37f})
+        {
+            const float halfway = (float)(k / 16.0 * x);
+            for (int step = -40; step <= 40; ++step)
+            {
+                const float y = FromBits(Bits(halfway) + (uint32_t)step);
+                pairs.push_back({y, x});
+                pairs.push_back({x, -y});
+            }
+        }
+    int beyond = 0;
+    for (const auto &p : pairs)
+    {
+        const double kernel = comtrig::Atan2Kernel(p.first, p.second);
+        const double reference = atan2((double)p.first, (double)p.second);
+        if (fabs(kernel - reference) > fabs(reference) * 0x1p-48 && ++beyond <= 10)
+            ADD_FAILURE() << "atan2(" << p.first << ", " << p.second << "): " << kernel << " against " << reference;
+    }
+    EXPECT_EQ(beyond, 0);
 }
 
 // A tie's neighbourhood: a double a few of its places from the point
