@@ -11,23 +11,10 @@
 #include <vector>
 
 #include "core/core.h"
+#include "tests/support/test_float_bits.h"
 
 namespace
 {
-uint32_t Bits(float f)
-{
-    uint32_t u;
-    memcpy(&u, &f, sizeof(u));
-    return u;
-}
-
-float FromBits(uint32_t u)
-{
-    float f;
-    memcpy(&f, &u, sizeof(f));
-    return f;
-}
-
 std::vector<float> HardCases()
 {
     const float inf = std::numeric_limits<float>::infinity();
