@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "core/com_float.h"
 #include "core/com_math.h"
 
 // ---------------------------------------------------------------------------
@@ -553,21 +554,13 @@ int ConvexHull2D(Vec2 *points, int count, Vec2 *hull)
 // Tracking
 // ---------------------------------------------------------------------------
 
-// The magnitude in the SSE register the value lives in: the C library's
-// fabsf on this target is inline x87 code that sends the value through memory
-// and back, which the motion code's trackers pay for several times a think.
-static inline float Magnitude(float x)
-{
-    return __builtin_fabsf(x);
-}
-
 float DiffTrack(float target, float current, float rate, float time)
 {
     const float delta = target - current;
-    if (Magnitude(delta) <= 0.001f)
+    if (FloatAbs(delta) <= 0.001f)
         return target;
     const float step = delta * rate * time;
-    if (Magnitude(step) > Magnitude(delta))
+    if (FloatAbs(step) > FloatAbs(delta))
         return target;
     return current + step;
 }
@@ -578,7 +571,7 @@ float LinearTrack(float target, float current, float speed, float time)
     float step = speed * time;
     if (delta <= 0.0f)
         step = -step;
-    if (Magnitude(delta) <= 0.001f || Magnitude(step) > Magnitude(delta))
+    if (FloatAbs(delta) <= 0.001f || FloatAbs(step) > FloatAbs(delta))
         return target;
     return current + step;
 }

@@ -10,6 +10,7 @@
 #include "core/com_info.h"
 #include "core/com_math.h"
 #include "core/com_geometry.h"
+#include "core/com_float.h"
 #include "core/com_random.h"
 #include "core/com_checksum.h"
 #include "core/cmd.h"

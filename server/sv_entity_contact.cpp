@@ -32,8 +32,8 @@ void HorizontalReach(const float *mins, const float *maxs, const GameEntity *ent
     const float nx = Clamp(ox, mins[0], maxs[0]) - ox;
     const float ny = Clamp(oy, mins[1], maxs[1]) - oy;
     *nearest = sqrtf(nx * nx + ny * ny);
-    const float fx = fabsf(mins[0] - ox) > fabsf(maxs[0] - ox) ? mins[0] - ox : maxs[0] - ox;
-    const float fy = fabsf(mins[1] - oy) > fabsf(maxs[1] - oy) ? mins[1] - oy : maxs[1] - oy;
+    const float fx = FloatAbs(mins[0] - ox) > FloatAbs(maxs[0] - ox) ? mins[0] - ox : maxs[0] - ox;
+    const float fy = FloatAbs(mins[1] - oy) > FloatAbs(maxs[1] - oy) ? mins[1] - oy : maxs[1] - oy;
     *farthest = sqrtf(fx * fx + fy * fy);
 }
 }   // namespace

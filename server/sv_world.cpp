@@ -193,24 +193,6 @@ void SV_ClearWorld()
     CM_ClearEntityLinkShadows();
 }
 
-namespace
-{
-// roundf to the bit (halves away from zero, the sign kept on a zero), without
-// the library call: below 2^23 the whole part converts exactly and the rest
-// is subtracted exactly; from there on every float is whole, and infinities
-// and NaN fail the test and pass through as roundf passes them.
-float RoundHalfAway(float x)
-{
-    const float a = x < 0.0f ? -x : x;
-    if (!(a < 8388608.0f))
-        return x;
-    float whole = (float)(int)a;
-    if (a - whole >= 0.5f)
-        whole += 1.0f;
-    return x < 0.0f || (x == 0.0f && signbit(x)) ? -whole : whole;
-}
-} // namespace
-
 void SV_SnapAngles(Vec3 &angles)
 {
     for (int axis = 0; axis < 3; ++axis)

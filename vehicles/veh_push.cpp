@@ -47,7 +47,7 @@ float BoundsRadius(const Vec3 &mins, const Vec3 &maxs)
     float sq = 0.0f;
     for (int i = 0; i < 3; ++i)
     {
-        const float a = FloatMax(fabsf(mins[i]), fabsf(maxs[i]));
+        const float a = FloatMax(FloatAbs(mins[i]), FloatAbs(maxs[i]));
         sq += a * a;
     }
     return sqrtf(sq);

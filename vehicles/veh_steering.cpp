@@ -59,8 +59,8 @@ bool Backing(const Vehicle *veh)
 {
     const Vec3 &v = veh->velocity;
     const float pitch = veh->angles.x * COM_DEG2RAD, yaw = veh->angles.y * COM_DEG2RAD;
-    const double speed = (double)__builtin_fabsf(v.x) + __builtin_fabsf(v.y) + __builtin_fabsf(v.z);
-    if (!(__builtin_fabsf(pitch) <= 1e4f && __builtin_fabsf(yaw) <= 1e4f && speed <= 1e30))
+    const double speed = (double)FloatAbs(v.x) + FloatAbs(v.y) + FloatAbs(v.z);
+    if (!(FloatAbs(pitch) <= 1e4f && FloatAbs(yaw) <= 1e4f && speed <= 1e30))
         return BackingByForward(veh);
     double sp, cp, sy, cy;
     RoughSinCos(pitch, &sp, &cp);

@@ -451,6 +451,8 @@ TEST(ComGeometryTrack, DiffAndLinear)
         {10, 0, 0.5f, 1, 5},
         {10, 0, 2, 1, 10},       // would overshoot
         {-10, 0, 0.5f, 0.5f, -2.5f},
+        {-10, 0, 2, 1, -10},     // would overshoot downwards
+        {-10, -9.9995f, 1, 1, -10},
     };
     for (const Case &c : diff)
         EXPECT_FLOAT_EQ(DiffTrack(c.target, c.current, c.rate, c.time), c.expected);
@@ -461,6 +463,7 @@ TEST(ComGeometryTrack, DiffAndLinear)
         {-10, 0, 5, 1, -5},
         {10, 10, 5, 1, 10},
         {10, 9.9995f, 0, 1, 10},
+        {-10, 0, 100, 1, -10}, // no overshoot downwards
     };
     for (const Case &c : linear)
         EXPECT_FLOAT_EQ(LinearTrack(c.target, c.current, c.rate, c.time), c.expected);

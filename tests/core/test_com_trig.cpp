@@ -19,23 +19,10 @@
 #include "core/com_trig_local.h"
 #include "core/core.h"
 #include "tests/support/test_random.h"
+#include "tests/support/test_float_bits.h"
 
 namespace
 {
-uint32_t Bits(float f)
-{
-    uint32_t u;
-    memcpy(&u, &f, sizeof(u));
-    return u;
-}
-
-float FromBits(uint32_t u)
-{
-    float f;
-    memcpy(&f, &u, sizeof(f));
-    return f;
-}
-
 // The library's answers, called as the engine's code called them.
 void LibrarySinCos(float a, float *s, float *c)
 {
