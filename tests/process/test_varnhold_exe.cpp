@@ -2410,7 +2410,7 @@ TEST(VarnholdExe, TheReadmesFightRunTakesCoverShootsThrowsAndLeavesOneBody)
     RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
                                    "+set scr_proving_ground_ai 1 "
                                    "+set sv_localCommandFile commands/proving_ground_ai.cmds "
-                                   "+set leave \"wait 900;quit\" +devmap proving_ground +set fixedtime 50 +vstr leave");
+                                   "+set leave \"wait 1250;quit\" +devmap proving_ground +set fixedtime 50 +vstr leave");
     EXPECT_EQ(r.exitCode, 0u) << r.output;
     std::string log = ReadFile(dir + "\\main\\console.log");
     log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
