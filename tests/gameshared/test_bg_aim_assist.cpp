@@ -150,6 +150,7 @@ protected:
 
     void TearDown() override
     {
+        AimAssist_SetWideScreenPass(true);
         AimAssist_SetClient(nullptr);
         g_cg = nullptr;
     }
@@ -210,6 +211,8 @@ protected:
             ents.push_back(list[i].entIndex);
         return ents;
     }
+
+    void SeededFramesMatchThePlainForm();
 
     FakeClientGame cg;
 };
@@ -668,7 +671,7 @@ TEST_F(AimAssistTest, ACornerOnTheNearPlaneIsBehindIt)
 // the aim-target list and the screen list that the plain form gives: each
 // entity tested as written out, a stable sorted insertion that drops the
 // farthest of a full list, and each target projected corner by corner.
-TEST_F(AimAssistTest, SeededFramesMatchThePlainFormToTheBit)
+void AimAssistTest::SeededFramesMatchThePlainForm()
 {
     uint32_t seed = 2027;
     auto next = [&seed] {
@@ -903,6 +906,20 @@ TEST_F(AimAssistTest, SeededFramesMatchThePlainFormToTheBit)
     EXPECT_GT(overfull, 0);
     EXPECT_GT(ties, 0);
     EXPECT_GT(onScreen, 100) << overfull << " dropped, " << ties << " ties";
+}
+
+// The screen pass in both its forms, four targets at a time and eight (where
+// the processor has the wide registers), over the same frames.
+TEST_F(AimAssistTest, SeededFramesMatchThePlainFormToTheBit)
+{
+    for (const bool wide : {false, true})
+    {
+        SCOPED_TRACE(wide ? "eight lanes" : "four lanes");
+        if (AimAssist_SetWideScreenPass(wide))
+            SeededFramesMatchThePlainForm();
+        else
+            EXPECT_TRUE(wide) << "the four-lane form is always at hand";
+    }
 }
 
 // The sight questions of one viewer go to the row in one call; a new viewer
