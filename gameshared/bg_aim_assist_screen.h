@@ -111,6 +111,23 @@ template <class W, class V> inline void AimScreen_Extent(const V v[4][2], V *lea
     *greatest = W::Max(W::Max(hi[0], hi[2]), W::Max(hi[1], hi[3]));
 }
 
+// The least and the greatest of the corners' components along a view axis
+// across the view, each scaled by its corner's reciprocal.
+template <class W, class V>
+inline void AimScreen_ExtentAlong(const V parts[3][4], const V axis[3], const V bounds[2][3], const V inv[4][2],
+                                  V *least, V *greatest)
+{
+    V v[4][2];
+    AimScreen_CornersAlong<W>(parts, axis, bounds, v);
+#pragma GCC unroll 4
+    for (int c = 0; c < 4; ++c)
+    {
+        v[c][0] = v[c][0] * inv[c][0];
+        v[c][1] = v[c][1] * inv[c][1];
+    }
+    AimScreen_Extent<W>(v, least, greatest);
+}
+
 // One view axis at a time, so that few values live at once: the forward
 // distances give each corner's reciprocal, made not a number behind the
 // near plane (a product with it is not one either); then the left and the
@@ -168,24 +185,10 @@ void AimScreen_Project(const V parts[3][4], const V viewAxes[3][3], const V boun
     }
     const V limitHigh = W::Set(1e30f), limitLow = W::Set(-1e30f);
     V least, greatest;
-    AimScreen_CornersAlong<W>(parts, viewAxes[1], bounds, v);
-#pragma GCC unroll 4
-    for (int c = 0; c < 4; ++c)
-    {
-        v[c][0] = v[c][0] * inv[c][0];
-        v[c][1] = v[c][1] * inv[c][1];
-    }
-    AimScreen_Extent<W>(v, &least, &greatest);
+    AimScreen_ExtentAlong<W>(parts, viewAxes[1], bounds, inv, &least, &greatest);
     out->mins[0] = W::Xor(W::Max(greatest / tanX, limitLow), sign);
     out->maxs[0] = W::Xor(W::Min(least / tanX, limitHigh), sign);
-    AimScreen_CornersAlong<W>(parts, viewAxes[2], bounds, v);
-#pragma GCC unroll 4
-    for (int c = 0; c < 4; ++c)
-    {
-        v[c][0] = v[c][0] * inv[c][0];
-        v[c][1] = v[c][1] * inv[c][1];
-    }
-    AimScreen_Extent<W>(v, &least, &greatest);
+    AimScreen_ExtentAlong<W>(parts, viewAxes[2], bounds, inv, &least, &greatest);
     out->mins[1] = W::Min(least / tanY, limitHigh);
     out->maxs[1] = W::Max(greatest / tanY, limitLow);
 }
