@@ -432,6 +432,18 @@ void BM_AimPartScreen(benchmark::State &state)
         AimAssist_UpdateScreenTargets(0, kView, Vec3{0, 0, 0}, kTanY * 4.0f / 3.0f, kTanY);
 }
 BENCHMARK(BM_AimPartScreen);
+// The same in the four-lane form, which every processor has (the one above
+// takes eight targets at a time where the processor has the wide registers).
+void BM_AimPartScreenNarrow(benchmark::State &state)
+{
+    if (!RecordFrameTraces(state))
+        return;
+    AimAssist_SetWideScreenPass(false);
+    for (auto _ : state)
+        AimAssist_UpdateScreenTargets(0, kView, Vec3{0, 0, 0}, kTanY * 4.0f / 3.0f, kTanY);
+    AimAssist_SetWideScreenPass(true);
+}
+BENCHMARK(BM_AimPartScreenNarrow);
 
 // The frames above repeat, so both lists keep the last frame's order. Here
 // the order changes every frame, and each list is counted afresh: the view

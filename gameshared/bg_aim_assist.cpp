@@ -11,6 +11,7 @@
 
 #include "core/core.h"
 #include "gameshared/bg_aim_assist_local.h"
+#include "gameshared/bg_aim_assist_screen.h"
 #include "gameshared/gameshared.h"
 
 namespace
@@ -277,163 +278,64 @@ bool AimAssist_Project(const AimAssistState *state, const Vec3 &world, float *x,
 
 namespace
 {
-// Four of something, one per lane, the lanes being four aim targets.
-typedef __m128 Lanes;
-
-// Rows 0-3 of four records, turned so that each comes back holding one
-// field of the four.
-inline void Transpose(const float *r0, const float *r1, const float *r2, const float *r3, Lanes out[4])
+// Four lanes, in the registers of every processor the engine runs on.
+struct NarrowLanes
 {
-    __m128 a = _mm_loadu_ps(r0), b = _mm_loadu_ps(r1), c = _mm_loadu_ps(r2), d = _mm_loadu_ps(r3);
-    _MM_TRANSPOSE4_PS(a, b, c, d);
-    out[0] = a;
-    out[1] = b;
-    out[2] = c;
-    out[3] = d;
-}
-
-// The screen boxes of four targets at a time, one per lane: the 8 corners of
-// each target's bounds taken into view space and projected. Each lane does
-// the operations of the scalar sum origin + x * axis0 + y * axis1 + z * axis2
-// (in view space) in that order and then those of AimAssist_Project, so every
-// corner comes out the same to the bit. Corner c takes bit 0 for the x
-// extent, bit 1 for y and bit 2 for z. A corner behind the near plane (one
-// unit out) divides by one instead and its screen position is then made not
-// a number, which the box never takes: a new value replaces the box's only
-// when it compares below (above), as the scalar comparisons would, and the
-// eight are taken in pairs (c, c + 4), then pairs 0 and 2, 1 and 3, then the
-// two results, which is the order the box of one target was always taken in.
-// The last step of a corner's projection, the division by the field of
-// view's tangent, is done once for each edge of the box instead: a correctly
-// rounded division by a positive number keeps the order of its dividends and
-// their signs, so the quotient of the least dividend is the least quotient,
-// to the bit. The box starts from infinity and is limited to 1e30 after the
-// division, as the scalar box starts from 1e30.
-struct ScreenBoxes
-{
-    Lanes mins[2], maxs[2];   // x and y; 1e30 and -1e30 when no corner is in front
-    Lanes inFront;            // all bits set where a corner is in front
+    typedef __m128 V;
+    static const int N = 4;
+    static V Set(float f) { return _mm_set1_ps(f); }
+    static V Zero() { return _mm_setzero_ps(); }
+    static V AllSet() { return _mm_castsi128_ps(_mm_set1_epi32(-1)); }
+    static V Min(V a, V b) { return _mm_min_ps(a, b); }
+    static V Max(V a, V b) { return _mm_max_ps(a, b); }
+    static V And(V a, V b) { return _mm_and_ps(a, b); }
+    static V Or(V a, V b) { return _mm_or_ps(a, b); }
+    static V AndNot(V a, V b) { return _mm_andnot_ps(a, b); }
+    static V Xor(V a, V b) { return _mm_xor_ps(a, b); }
+    static V Greater(V a, V b) { return _mm_cmpgt_ps(a, b); }
+    static V Less(V a, V b) { return _mm_cmplt_ps(a, b); }
+    static int Mask(V a) { return _mm_movemask_ps(a); }
+    static void Store(float *p, V v) { _mm_storeu_ps(p, v); }
+    static const float *At(const AimTargetSlot *slot, size_t offset)
+    {
+        return reinterpret_cast<const float *>(reinterpret_cast<const char *>(slot) + offset);
+    }
+    static void Gather(const AimTargetSlot *const slots[N], size_t offset, V out[4])
+    {
+        __m128 a = _mm_loadu_ps(At(slots[0], offset)), b = _mm_loadu_ps(At(slots[1], offset)),
+               c = _mm_loadu_ps(At(slots[2], offset)), d = _mm_loadu_ps(At(slots[3], offset));
+        _MM_TRANSPOSE4_PS(a, b, c, d);
+        out[0] = a;
+        out[1] = b;
+        out[2] = c;
+        out[3] = d;
+    }
+    static void Scatter(const V in[4], float out[N][4])
+    {
+        __m128 a = in[0], b = in[1], c = in[2], d = in[3];
+        _MM_TRANSPOSE4_PS(a, b, c, d);
+        _mm_storeu_ps(out[0], a);
+        _mm_storeu_ps(out[1], b);
+        _mm_storeu_ps(out[2], c);
+        _mm_storeu_ps(out[3], d);
+    }
 };
 
-// One view axis of the eight corners of four targets: per lane, the dot
-// products Vec3Dot forms of the entity's three axes and of its origin less
-// the view origin with the view axis (parts: per component, the three axes
-// and then the origin), then each corner's sum in the order given above.
-// Corner c + 4 * h is at [c][h].
-inline void CornersAlong(const Lanes parts[3][4], const Lanes axis[3], const Lanes bounds[2][3], Lanes out[4][2])
-{
-    Lanes row[4];
-#pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k)
-        row[k] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(parts[0][k], axis[0]), _mm_mul_ps(parts[1][k], axis[1])),
-                            _mm_mul_ps(parts[2][k], axis[2]));
-    const Lanes z0 = _mm_mul_ps(bounds[0][2], row[2]), z1 = _mm_mul_ps(bounds[1][2], row[2]);
-    const Lanes x0 = _mm_add_ps(row[3], _mm_mul_ps(bounds[0][0], row[0]));
-    const Lanes x1 = _mm_add_ps(row[3], _mm_mul_ps(bounds[1][0], row[0]));
-    const Lanes y0 = _mm_mul_ps(bounds[0][1], row[1]), y1 = _mm_mul_ps(bounds[1][1], row[1]);
-    const Lanes edge[4] = {_mm_add_ps(x0, y0), _mm_add_ps(x1, y0), _mm_add_ps(x0, y1), _mm_add_ps(x1, y1)};
-#pragma GCC unroll 4
-    for (int c = 0; c < 4; ++c)
-    {
-        out[c][0] = _mm_add_ps(edge[c], z0);
-        out[c][1] = _mm_add_ps(edge[c], z1);
-    }
-}
-
-// The least and the greatest of the eight corners' values, in the pairs and
-// the order given above; a value that is not a number is never taken.
-inline void Extent(const Lanes v[4][2], Lanes *least, Lanes *greatest)
-{
-    const Lanes high = _mm_set1_ps(__builtin_inff()), low = _mm_set1_ps(-__builtin_inff());
-    Lanes lo[4], hi[4];
-#pragma GCC unroll 4
-    for (int c = 0; c < 4; ++c)
-    {
-        lo[c] = _mm_min_ps(v[c][1], _mm_min_ps(v[c][0], high));
-        hi[c] = _mm_max_ps(v[c][1], _mm_max_ps(v[c][0], low));
-    }
-    *least = _mm_min_ps(_mm_min_ps(lo[0], lo[2]), _mm_min_ps(lo[1], lo[3]));
-    *greatest = _mm_max_ps(_mm_max_ps(hi[0], hi[2]), _mm_max_ps(hi[1], hi[3]));
-}
-
-// One view axis at a time, so that few values live at once: the forward
-// distances give each corner's reciprocal, made not a number behind the
-// near plane (a product with it is not one either); then the left and the
-// up components are scaled by it. Mostly every corner of the four lies in
-// front, and the reciprocals are plain quotients. The screen's x is minus
-// the left component: since a rounded product, a rounded quotient, and the
-// minimum and the maximum as the box takes them (the second value when the
-// first does not compare below, or above) all commute with the sign, the
-// box's x is taken from the left components as they are and turned once.
-void ProjectTargets(const Lanes parts[3][4], const Lanes viewAxes[3][3], const Lanes bounds[2][3], Lanes tanX,
-                    Lanes tanY, ScreenBoxes *out)
-{
-    const Lanes one = _mm_set1_ps(1.0f);
-    const Lanes sign = _mm_set1_ps(-0.0f);
-    const Lanes allSet = _mm_castsi128_ps(_mm_set1_epi32(-1));
-    Lanes v[4][2], inv[4][2];
-    CornersAlong(parts, viewAxes[0], bounds, v);
-    Lanes ahead[4][2];
-    Lanes aheadAll = allSet;
-#pragma GCC unroll 4
-    for (int c = 0; c < 4; ++c)
-    {
-#pragma GCC unroll 2
-        for (int h = 0; h < 2; ++h)
-        {
-            ahead[c][h] = _mm_cmpgt_ps(v[c][h], one);
-            aheadAll = _mm_and_ps(aheadAll, ahead[c][h]);
-        }
-    }
-    if (_mm_movemask_ps(aheadAll) == 0xf)
-    {
-#pragma GCC unroll 4
-        for (int c = 0; c < 4; ++c)
-        {
-            inv[c][0] = _mm_div_ps(one, v[c][0]);
-            inv[c][1] = _mm_div_ps(one, v[c][1]);
-        }
-        out->inFront = allSet;
-    }
-    else
-    {
-        Lanes aheadAny = _mm_setzero_ps();
-#pragma GCC unroll 4
-        for (int c = 0; c < 4; ++c)
-        {
-#pragma GCC unroll 2
-            for (int h = 0; h < 2; ++h)
-            {
-                aheadAny = _mm_or_ps(aheadAny, ahead[c][h]);
-                inv[c][h] = _mm_or_ps(_mm_div_ps(one, _mm_max_ps(v[c][h], one)), _mm_andnot_ps(ahead[c][h], allSet));
-            }
-        }
-        out->inFront = aheadAny;
-    }
-    const Lanes limitHigh = _mm_set1_ps(1e30f), limitLow = _mm_set1_ps(-1e30f);
-    Lanes least, greatest;
-    CornersAlong(parts, viewAxes[1], bounds, v);
-#pragma GCC unroll 4
-    for (int c = 0; c < 4; ++c)
-    {
-        v[c][0] = _mm_mul_ps(v[c][0], inv[c][0]);
-        v[c][1] = _mm_mul_ps(v[c][1], inv[c][1]);
-    }
-    Extent(v, &least, &greatest);
-    out->mins[0] = _mm_xor_ps(_mm_max_ps(_mm_div_ps(greatest, tanX), limitLow), sign);
-    out->maxs[0] = _mm_xor_ps(_mm_min_ps(_mm_div_ps(least, tanX), limitHigh), sign);
-    CornersAlong(parts, viewAxes[2], bounds, v);
-#pragma GCC unroll 4
-    for (int c = 0; c < 4; ++c)
-    {
-        v[c][0] = _mm_mul_ps(v[c][0], inv[c][0]);
-        v[c][1] = _mm_mul_ps(v[c][1], inv[c][1]);
-    }
-    Extent(v, &least, &greatest);
-    out->mins[1] = _mm_min_ps(_mm_div_ps(least, tanY), limitHigh);
-    out->maxs[1] = _mm_max_ps(_mm_div_ps(greatest, tanY), limitLow);
-}
+// The form of the screen pass: the wide one where the processor has it,
+// unless a test asks for the narrow one.
+bool s_screenWide = AimScreen_WideAvailable();
 }   // namespace
+
+int AimScreen_BoxesNarrow(const AimScreenPass &pass, AimScreenTarget *made, float *keys)
+{
+    return AimScreen_Boxes<NarrowLanes>(pass, made, keys);
+}
+
+bool AimAssist_SetWideScreenPass(bool wide)
+{
+    s_screenWide = wide && AimScreen_WideAvailable();
+    return s_screenWide == wide;
+}
 
 void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, const Vec3 &viewAngles, float tanHalfFovX,
                                    float tanHalfFovY)
@@ -469,97 +371,26 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
     // Nothing projects without a field of view.
     if (!(tanHalfFovX > 0.0f) || !(tanHalfFovY > 0.0f))
         return;
-    // The view axes' components, for four dot products at a time.
-    Lanes viewAxes[3][3];
-    for (int j = 0; j < 3; ++j)
-    {
-        for (int c = 0; c < 3; ++c)
-            viewAxes[j][c] = _mm_set1_ps(state->viewAxis[j][c]);
-    }
-    const Lanes viewPos[3] = {_mm_set1_ps(viewOrigin.x), _mm_set1_ps(viewOrigin.y), _mm_set1_ps(viewOrigin.z)};
-    const Lanes tanX = _mm_set1_ps(tanHalfFovX), tanY = _mm_set1_ps(tanHalfFovY);
-    const Lanes screenLow = _mm_set1_ps(-1.0f), screenHigh = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
-
-    // The screen boxes and keys of four targets at a time; then the targets
-    // on screen, each in a slot of its own in the order of the aim targets;
-    // then each slot's place by key, as the targets arrived, and the list is
-    // written out in that order.
+    // The screen boxes and keys of several targets at a time; then the
+    // targets on screen, each in a slot of its own in the order of the aim
+    // targets; then each slot's place by key, as the targets arrived, and the
+    // list is written out in that order.
     // Each target with its entity's pose as the aim-target pass read it
     // this frame, by slot, and the slot of each place of the list.
-    const uint8_t *order = nullptr;
-    const AimTargetSlot *published = AimTarget_GetSlots(localClientNum, &order);
-    const int targetCount = AimTarget_GetCount(localClientNum);
+    AimScreenPass pass;
+    pass.published = AimTarget_GetSlots(localClientNum, &pass.order);
+    pass.targetCount = AimTarget_GetCount(localClientNum);
+    pass.viewAxis = state->viewAxis;
+    pass.viewOrigin = viewOrigin;
+    pass.tanHalfFovX = tanHalfFovX;
+    pass.tanHalfFovY = tanHalfFovY;
     // Per target on screen, in the order of the aim targets: its record and
     // its key; the records are copied out once their places are known.
     AimScreenTarget made[AIM_SCREEN_TARGET_MAX];
     float keys[AIM_SCREEN_TARGET_MAX];   // the slots past the last hold no number
     AimSorted_ClearKeys(keys);
-    int count = 0;
-    for (int first = 0; first < targetCount; first += 4)
-    {
-        // Past the end of the list the last target fills the lanes.
-        const int in[4] = {first, first + 1 < targetCount ? first + 1 : first, first + 2 < targetCount ? first + 2 : first,
-                           first + 3 < targetCount ? first + 3 : first};
-        // The entities' axes and their origins less the view origin, per
-        // component, for their dot products with the view axes.
-        const AimTargetSlot *lanes[4] = {&published[order[in[0]]], &published[order[in[1]]],
-                                         &published[order[in[2]]], &published[order[in[3]]]};
-        const AimTargetSlot &s0 = *lanes[0], &s1 = *lanes[1], &s2 = *lanes[2], &s3 = *lanes[3];
-        const AimTargetPose &p0 = s0.pose, &p1 = s1.pose, &p2 = s2.pose, &p3 = s3.pose;
-        // The placements turned: the origin's x, y, z and axis 0's x; axis
-        // 0's y, z and axis 1's x, y; axis 1's z and axis 2's x, y, z.
-        Lanes q[3][4];
-        for (int part = 0; part < 3; ++part)
-            Transpose(p0.placement + 4 * part, p1.placement + 4 * part, p2.placement + 4 * part,
-                      p3.placement + 4 * part, q[part]);
-        // Per component, the three axes and then the origin less the view origin.
-        const Lanes parts[3][4] = {{q[0][3], q[1][2], q[2][1], _mm_sub_ps(q[0][0], viewPos[0])},
-                                   {q[1][0], q[1][3], q[2][2], _mm_sub_ps(q[0][1], viewPos[1])},
-                                   {q[1][1], q[2][0], q[2][3], _mm_sub_ps(q[0][2], viewPos[2])}};
-        // The bounds: minimum x, y, z, maximum x and then maximum x, y, z and velocity x.
-        Lanes lowRow[4], highRow[4];
-        Transpose(s0.target.mins, s1.target.mins, s2.target.mins, s3.target.mins, lowRow);
-        Transpose(s0.target.maxs, s1.target.maxs, s2.target.maxs, s3.target.maxs, highRow);
-        const Lanes bounds[2][3] = {{lowRow[0], lowRow[1], lowRow[2]}, {highRow[0], highRow[1], highRow[2]}};
-        ScreenBoxes boxes;
-        ProjectTargets(parts, viewAxes, bounds, tanX, tanY, &boxes);
-
-        // The depth of a corner past the near plane, 0.9995117 * (1 - 1 / forward),
-        // always lies within 0..1, so only x and y can put the box off screen:
-        // left out when no corner is in front, when the box is empty, or when
-        // it lies wholly beside the screen.
-        Lanes keep = _mm_and_ps(boxes.inFront, _mm_and_ps(_mm_cmplt_ps(boxes.mins[0], boxes.maxs[0]),
-                                                          _mm_cmplt_ps(boxes.mins[1], boxes.maxs[1])));
-        const Lanes beside = _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(boxes.maxs[0], screenLow), _mm_cmpgt_ps(boxes.mins[0], screenHigh)),
-                                       _mm_or_ps(_mm_cmplt_ps(boxes.maxs[1], screenLow), _mm_cmpgt_ps(boxes.mins[1], screenHigh)));
-        keep = _mm_andnot_ps(beside, keep);
-        // Clamped to the screen; the key is the squared distance of the
-        // box's centre from the screen centre.
-        __m128 clip[4] = {_mm_max_ps(screenLow, boxes.mins[0]), _mm_max_ps(screenLow, boxes.mins[1]),
-                          _mm_min_ps(screenHigh, boxes.maxs[0]), _mm_min_ps(screenHigh, boxes.maxs[1])};
-        const Lanes cx = _mm_mul_ps(_mm_add_ps(clip[0], clip[2]), half);
-        const Lanes cy = _mm_mul_ps(_mm_add_ps(clip[1], clip[3]), half);
-        alignas(16) float laneKeys[4];
-        _mm_store_ps(laneKeys, _mm_add_ps(_mm_mul_ps(cx, cx), _mm_mul_ps(cy, cy)));
-        _MM_TRANSPOSE4_PS(clip[0], clip[1], clip[2], clip[3]);   // per lane: clipMins then clipMaxs
-        const int kept = _mm_movemask_ps(keep) & (0xf >> (first + 4 - (targetCount < first + 4 ? targetCount : first + 4)));
-        for (int lane = 0; lane < 4; ++lane)
-        {
-            if (!(kept & (1 << lane)))
-                continue;
-            const AimTarget &target = lanes[lane]->target;
-            AimScreenTarget &screen = made[count];
-            screen.entIndex = target.entIndex;
-            _mm_storeu_ps(screen.clipMins, clip[lane]);
-            memcpy(screen.aimPos, &lanes[lane]->pose.aimPos, sizeof(screen.aimPos));
-            memcpy(screen.velocity, target.velocity, sizeof(screen.velocity));
-            screen.distSqr = target.worldDistSqr;
-            screen.crosshairDistSqr = laneKeys[lane];
-            keys[count++] = laneKeys[lane];
-        }
-    }
-    static_assert(offsetof(AimScreenTarget, clipMaxs) == offsetof(AimScreenTarget, clipMins) + 8,
-                  "the screen box is stored in one piece");
+    const int count =
+        s_screenWide ? AimScreen_BoxesWide(pass, made, keys) : AimScreen_BoxesNarrow(pass, made, keys);
 
     // Each key goes after the keys before it that are not above it; a list
     // of at most as many targets as there are aim targets never drops one.

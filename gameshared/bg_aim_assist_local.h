@@ -73,6 +73,11 @@ const AimScreenTarget *AimAssist_FindScreenTarget(const AimAssistState *state, f
                                                   float range);
 const AimScreenTarget *AimAssist_FindScreenTargetPreferring(const AimAssistState *state, int entIndex,
                                                             float halfWidth, float halfHeight, float range);
+// Whether the screen pass takes eight targets at a time, on a processor
+// that has the wide registers, or four (the form every processor has, which
+// tests ask for to compare the two); false when the form asked for cannot
+// be had.
+bool AimAssist_SetWideScreenPass(bool wide);
 // Projects a world point; false when it lies behind the view.
 bool AimAssist_Project(const AimAssistState *state, const Vec3 &world, float *x, float *y, float *depth);
 

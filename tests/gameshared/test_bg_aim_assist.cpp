@@ -150,6 +150,7 @@ protected:
 
     void TearDown() override
     {
+        AimAssist_SetWideScreenPass(true);
         AimAssist_SetClient(nullptr);
         g_cg = nullptr;
     }
@@ -210,6 +211,8 @@ protected:
             ents.push_back(list[i].entIndex);
         return ents;
     }
+
+    void SeededFramesMatchThePlainForm();
 
     FakeClientGame cg;
 };
@@ -662,13 +665,65 @@ TEST_F(AimAssistTest, ACornerOnTheNearPlaneIsBehindIt)
     EXPECT_LT(s.screenTargets[0].clipMaxs[0], 0.5f);
 }
 
+// Targets whose boxes reach behind the near plane, in any lanes of a group
+// of four or eight: sixteen boxes nearest first, those whose bit is set in
+// the pattern large enough to straddle the plane, the others small and
+// wholly in front. Each screen box is the scalar projection of the corners
+// in front, in both forms of the screen pass.
+TEST_F(AimAssistTest, BoxesBehindTheNearPlaneInAnyLanesMatchTheScalarBoxes)
+{
+    const unsigned patterns[] = {0x0000, 0xffff, 0x00f0, 0x0f0f, 0xff00, 0x0001, 0x8000, 0x5a5a, 0x0080};
+    for (const bool wide : {false, true})
+    {
+        SCOPED_TRACE(wide ? "eight lanes" : "four lanes");
+        if (!AimAssist_SetWideScreenPass(wide))
+            continue;
+        for (const unsigned pattern : patterns)
+        {
+            SCOPED_TRACE(pattern);
+            cg.ents.clear();
+            for (int n = 1; n <= 16; ++n)
+            {
+                const bool straddles = (pattern >> (n - 1)) & 1;
+                AimEntity &e = Add(n, Vec3{20.0f + (float)n, (float)(n % 5) - 2.0f, (float)(n % 3) - 1.0f});
+                const float r = straddles ? 40.0f : 3.0f;
+                e.mins = {-r, -r, -r};
+                e.maxs = {r, r, r};
+            }
+            Frame();
+            const AimAssistState &st = State();
+            const AimTarget *targets = nullptr;
+            ASSERT_EQ(16, AimTarget_GetList(0, &targets));
+            int expected = 0;
+            for (int t = 0; t < 16; ++t)
+            {
+                const AimEntity &e = cg.ents[targets[t].entIndex];
+                SCOPED_TRACE(e.entIndex);
+                const ScalarBox box = ProjectScalar(st, e, targets[t].mins, targets[t].maxs);
+                // The near half of a large box lies behind the plane.
+                ASSERT_EQ((pattern >> (e.entIndex - 1)) & 1 ? 0xaa : 0xff, box.inFront);
+                const AimScreenTarget *got = nullptr;
+                for (int i = 0; i < st.screenTargetCount; ++i)
+                    got = st.screenTargets[i].entIndex == e.entIndex ? &st.screenTargets[i] : got;
+                ASSERT_NE(nullptr, got);
+                ++expected;
+                EXPECT_EQ(Bits(box.mins[0] < -1.0f ? -1.0f : box.mins[0]), Bits(got->clipMins[0]));
+                EXPECT_EQ(Bits(box.mins[1] < -1.0f ? -1.0f : box.mins[1]), Bits(got->clipMins[1]));
+                EXPECT_EQ(Bits(box.maxs[0] > 1.0f ? 1.0f : box.maxs[0]), Bits(got->clipMaxs[0]));
+                EXPECT_EQ(Bits(box.maxs[1] > 1.0f ? 1.0f : box.maxs[1]), Bits(got->clipMaxs[1]));
+            }
+            EXPECT_EQ(expected, st.screenTargetCount);
+        }
+    }
+}
+
 // Seeded frames of many kinds of entity (sentients with and without their
 // tag in the record, marked and unmarked ones, walled-off and smoked ones,
 // turned boxes, equal distances and more entities than the list holds) give
 // the aim-target list and the screen list that the plain form gives: each
 // entity tested as written out, a stable sorted insertion that drops the
 // farthest of a full list, and each target projected corner by corner.
-TEST_F(AimAssistTest, SeededFramesMatchThePlainFormToTheBit)
+void AimAssistTest::SeededFramesMatchThePlainForm()
 {
     uint32_t seed = 2027;
     auto next = [&seed] {
@@ -903,6 +958,20 @@ TEST_F(AimAssistTest, SeededFramesMatchThePlainFormToTheBit)
     EXPECT_GT(overfull, 0);
     EXPECT_GT(ties, 0);
     EXPECT_GT(onScreen, 100) << overfull << " dropped, " << ties << " ties";
+}
+
+// The screen pass in both its forms, four targets at a time and eight (where
+// the processor has the wide registers), over the same frames.
+TEST_F(AimAssistTest, SeededFramesMatchThePlainFormToTheBit)
+{
+    for (const bool wide : {false, true})
+    {
+        SCOPED_TRACE(wide ? "eight lanes" : "four lanes");
+        if (AimAssist_SetWideScreenPass(wide))
+            SeededFramesMatchThePlainForm();
+        else
+            EXPECT_TRUE(wide) << "the four-lane form is always at hand";
+    }
 }
 
 // The sight questions of one viewer go to the row in one call; a new viewer
