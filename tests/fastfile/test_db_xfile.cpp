@@ -267,7 +267,8 @@ TEST_F(ZoneFileTest, LargeZoneReadsAcrossManyBlocks)
 // The zone's bytes served through a message pipe, one read's worth a message,
 // each written a little after the reader asked for it: every read is still
 // in flight when it is issued and completes while the reader waits. With
-// dropAfter set, the writer goes away after that many messages.
+// dropAfter set, the writer goes away after that many messages, while the
+// reader waits for the next.
 struct PipeServer
 {
     HANDLE pipe = INVALID_HANDLE_VALUE;
@@ -289,7 +290,10 @@ struct PipeServer
                 break;
             ++sent;
         }
+        // Once the reader has all that was sent, its next read waits when
+        // the writer goes.
         FlushFileBuffers(server.pipe);
+        Sleep(20);
         DisconnectNamedPipe(server.pipe);
         return 0;
     }
