@@ -31,7 +31,6 @@ struct XFileReader
     bool readFailed;                // a read completed with an error
     OVERLAPPED overlapped;
     uint64_t nextOffset;
-    bool readDone;                  // the read in flight completed as it was issued
     DWORD lastBytes;                // bytes of the last completed read
     z_stream stream;
     bool streamOpen;
@@ -82,13 +81,11 @@ void DB_ReadComplete(DWORD errorCode, DWORD bytes)
     db_reader.lastBytes = errorCode ? 0 : bytes;
 }
 
-// Waits until the read in flight has completed; one that completed as it
-// was issued has been counted then.
+// Waits until the read in flight has completed (it may have as it was
+// issued) and takes its result.
 void DB_WaitReadInFlight()
 {
     --db_reader.readsInFlight;
-    if (db_reader.readDone)
-        return;
     DWORD bytes = 0;
     DWORD error = GetOverlappedResult(db_reader.file, &db_reader.overlapped, &bytes, TRUE) ? 0 : GetLastError();
     DB_ReadComplete(error, bytes);
@@ -178,17 +175,12 @@ bool DB_ReadXFileStage()
     db_reader.overlapped.Offset = (DWORD)db_reader.nextOffset;
     db_reader.overlapped.OffsetHigh = (DWORD)(db_reader.nextOffset >> 32);
     char *dest = db_reader.inputStart + db_reader.nextOffset % DB_INPUT_BUFFER_SIZE;
-    // An overlapped read, waited for with its result rather than a completion
-    // routine: one that completes at once (a file in the system's cache) then
-    // costs no alertable wait, which under Wine is a server round trip.
-    db_reader.readDone = ReadFile(db_reader.file, dest, DB_READ_BLOCK_SIZE, nullptr, &db_reader.overlapped);
-    if (db_reader.readDone)
-    {
-        DWORD bytes = 0;
-        GetOverlappedResult(db_reader.file, &db_reader.overlapped, &bytes, FALSE);
-        DB_ReadComplete(0, bytes);
-    }
-    else if (GetLastError() != ERROR_IO_PENDING)
+    // An overlapped read, waited for by its result rather than by an
+    // alertable wait for a completion routine: a read that is done by then
+    // (a file in the system's cache) is taken without a wait, where the
+    // alertable wait costs a server round trip under Wine.
+    if (!ReadFile(db_reader.file, dest, DB_READ_BLOCK_SIZE, nullptr, &db_reader.overlapped) &&
+        GetLastError() != ERROR_IO_PENDING)
     {
         if (GetLastError() == ERROR_HANDLE_EOF)
             db_reader.endOfFile = true;
