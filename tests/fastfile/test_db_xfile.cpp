@@ -301,7 +301,9 @@ struct PipeServer
 
 LoadResult LoadThroughPipe(Harness *harness, const std::string &file, size_t dropAfter)
 {
-    const char *name = "\\\\.\\pipe\\varnhold_zone_reads";
+    // Named for the process: the same case may run in another at once.
+    const std::string pipeName = "\\\\.\\pipe\\varnhold_zone_reads_" + std::to_string(GetCurrentProcessId());
+    const char *name = pipeName.c_str();
     PipeServer server;
     server.bytes = file;
     server.dropAfter = dropAfter;
