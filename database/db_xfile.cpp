@@ -31,7 +31,6 @@ struct XFileReader
     bool readFailed;                // a read completed with an error
     OVERLAPPED overlapped;
     uint64_t nextOffset;
-    volatile LONG completions;      // reads completed, counted by the completion routine
     DWORD lastBytes;                // bytes of the last completed read
     z_stream stream;
     bool streamOpen;
@@ -75,21 +74,27 @@ void DB_RaiseError(const char *fmt, ...)
     Sys_Error("%s", text);
 }
 
-void CALLBACK DB_ReadComplete(DWORD errorCode, DWORD bytes, LPOVERLAPPED)
+void DB_ReadComplete(DWORD errorCode, DWORD bytes)
 {
     if (errorCode && errorCode != ERROR_HANDLE_EOF)
         db_reader.readFailed = true;
     db_reader.lastBytes = errorCode ? 0 : bytes;
-    InterlockedIncrement(&db_reader.completions);
+}
+
+// Waits until the read in flight has completed (it may have as it was
+// issued) and takes its result.
+void DB_WaitReadInFlight()
+{
+    --db_reader.readsInFlight;
+    DWORD bytes = 0;
+    DWORD error = GetOverlappedResult(db_reader.file, &db_reader.overlapped, &bytes, TRUE) ? 0 : GetLastError();
+    DB_ReadComplete(error, bytes);
 }
 
 // Waits for the oldest read in flight and hands its bytes to inflate.
 void DB_WaitXFileStage()
 {
-    LONG target = db_reader.completions;
-    --db_reader.readsInFlight;
-    while (db_reader.completions == target)
-        SleepEx(INFINITE, TRUE);
+    DB_WaitReadInFlight();
     InterlockedIncrement(&db_blocksRead);
     if (db_reader.lastBytes < DB_READ_BLOCK_SIZE)
         db_reader.endOfFile = true;
@@ -170,7 +175,12 @@ bool DB_ReadXFileStage()
     db_reader.overlapped.Offset = (DWORD)db_reader.nextOffset;
     db_reader.overlapped.OffsetHigh = (DWORD)(db_reader.nextOffset >> 32);
     char *dest = db_reader.inputStart + db_reader.nextOffset % DB_INPUT_BUFFER_SIZE;
-    if (!ReadFileEx(db_reader.file, dest, DB_READ_BLOCK_SIZE, &db_reader.overlapped, DB_ReadComplete))
+    // An overlapped read, waited for by its result rather than by an
+    // alertable wait for a completion routine: a read that is done by then
+    // (a file in the system's cache) is taken without a wait, where the
+    // alertable wait costs a server round trip under Wine.
+    if (!ReadFile(db_reader.file, dest, DB_READ_BLOCK_SIZE, nullptr, &db_reader.overlapped) &&
+        GetLastError() != ERROR_IO_PENDING)
     {
         if (GetLastError() == ERROR_HANDLE_EOF)
             db_reader.endOfFile = true;
@@ -375,12 +385,7 @@ void DB_CloseXFile()
         return;
     db_reader.open = false;
     while (db_reader.readsInFlight)
-    {
-        LONG target = db_reader.completions;
-        --db_reader.readsInFlight;
-        while (db_reader.completions == target)
-            SleepEx(INFINITE, TRUE);
-    }
+        DB_WaitReadInFlight();
     if (db_reader.streamOpen)
     {
         inflateEnd(&db_reader.stream);

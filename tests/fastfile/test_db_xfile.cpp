@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,89 @@ TEST_F(ZoneFileTest, LargeZoneReadsAcrossManyBlocks)
     const RawFile *rawfile = (const RawFile *)harness.added[0].header;
     ASSERT_EQ((int)length, rawfile->len);
     EXPECT_EQ(0, memcmp(stream.data() + stream.size() - length - 1, rawfile->buffer, length + 1));
+}
+
+// The zone's bytes served through a message pipe, one read's worth a message,
+// each written a little after the reader asked for it: every read is still
+// in flight when it is issued and completes while the reader waits. With
+// dropAfter set, the writer goes away after that many messages, while the
+// reader waits for the next.
+struct PipeServer
+{
+    HANDLE pipe = INVALID_HANDLE_VALUE;
+    std::string bytes;
+    size_t dropAfter = 0;
+    static DWORD WINAPI Serve(void *self)
+    {
+        PipeServer &server = *(PipeServer *)self;
+        ConnectNamedPipe(server.pipe, nullptr);
+        size_t sent = 0;
+        for (size_t offset = 0; offset < server.bytes.size(); offset += DB_READ_BLOCK_SIZE)
+        {
+            if (server.dropAfter && sent == server.dropAfter)
+                break;
+            Sleep(5);
+            size_t size = std::min<size_t>(DB_READ_BLOCK_SIZE, server.bytes.size() - offset);
+            DWORD written = 0;
+            if (!::WriteFile(server.pipe, server.bytes.data() + offset, (DWORD)size, &written, nullptr))
+                break;
+            ++sent;
+        }
+        // Once the reader has all that was sent, its next read waits when
+        // the writer goes.
+        FlushFileBuffers(server.pipe);
+        Sleep(20);
+        DisconnectNamedPipe(server.pipe);
+        return 0;
+    }
+};
+
+LoadResult LoadThroughPipe(Harness *harness, const std::string &file, size_t dropAfter)
+{
+    // Named for the process: the same case may run in another at once.
+    const std::string pipeName = "\\\\.\\pipe\\varnhold_zone_reads_" + std::to_string(GetCurrentProcessId());
+    const char *name = pipeName.c_str();
+    PipeServer server;
+    server.bytes = file;
+    server.dropAfter = dropAfter;
+    server.pipe = CreateNamedPipeA(name, PIPE_ACCESS_OUTBOUND, PIPE_TYPE_MESSAGE | PIPE_WAIT, 1,
+                                   2 * DB_READ_BLOCK_SIZE, 0, 0, nullptr);
+    if (server.pipe == INVALID_HANDLE_VALUE)
+        return LoadResult{false, "no pipe"};
+    HANDLE thread = CreateThread(nullptr, 0, PipeServer::Serve, &server, 0, nullptr);
+    HANDLE client = CreateFileA(name, GENERIC_READ | FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OVERLAPPED, nullptr);
+    DWORD mode = PIPE_READMODE_MESSAGE;
+    LoadResult result{false, "no pipe client"};
+    if (client != INVALID_HANDLE_VALUE && SetNamedPipeHandleState(client, &mode, nullptr, nullptr))
+        result = LoadFile(harness, "", "testzone", client);
+    else if (client != INVALID_HANDLE_VALUE)
+        CloseHandle(client);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    CloseHandle(server.pipe);
+    return result;
+}
+
+// Reads that complete after they were issued bring the same bytes as reads
+// of a file in the system's cache, which complete as they are issued; a
+// source that fails while a read waits is a read error.
+TEST_F(ZoneFileTest, ReadsThatCompleteLaterArriveWhole)
+{
+    const uint32_t length = 6 * DB_READ_BLOCK_SIZE;
+    std::string stream = LargeRawFileStream(length);
+    std::string file = ZoneFile(stream);
+    ASSERT_GT(file.size(), 2u * DB_READ_BLOCK_SIZE);
+    LoadResult result = LoadThroughPipe(&harness, file, 0);
+    ASSERT_TRUE(result.loaded) << result.error;
+    ASSERT_EQ(1u, harness.added.size());
+    const RawFile *rawfile = (const RawFile *)harness.added[0].header;
+    ASSERT_EQ((int)length, rawfile->len);
+    EXPECT_EQ(0, memcmp(stream.data() + stream.size() - length - 1, rawfile->buffer, length + 1));
+
+    result = LoadThroughPipe(&harness, file, 2);
+    EXPECT_FALSE(result.loaded);
+    EXPECT_EQ("Read error of file 'testzone'", result.error);
 }
 
 // The reader inflates ahead of short reads into its stage and inflates long
