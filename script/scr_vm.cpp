@@ -1510,8 +1510,7 @@ L_CallScript:
         VM_ERROR("call to a function that was never linked");
     if (vm.frameCount >= SCR_VM_MAX_CALL_FRAMES)
         VM_CALL(Scr_VmCheckCallDepth(inst));
-    unsigned self = Scr_VmRunningSelf(inst);
-    Scr_AddRefToObject(inst, self);
+    const unsigned self = Scr_VmRunningSelf(inst);
     // The call leaves top as it is and goes to the target: the registers
     // are written back for its rare error, but not read back, which keeps
     // a store and a load off the next dispatch's path.

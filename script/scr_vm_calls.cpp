@@ -23,7 +23,11 @@ void Scr_VmMakeDeferredLocals(int inst)
     // Each takes the id its frame has: the first free one, as nothing took
     // or gave back an object id since the calls.
     for (unsigned i = 0; i < count; ++i)
-        Scr_AllocChildThread(vm.deferred[i].parent, inst, vm.deferred[i].self);
+    {
+        const ScrDeferredLocal &d = vm.deferred[i];
+        Scr_AddRefToObject(inst, d.self);
+        Scr_AllocChildThread(d.parent, inst, d.self);
+    }
 }
 
 void Scr_VmPlaceHeldParams(int inst)

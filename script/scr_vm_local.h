@@ -360,8 +360,13 @@ inline __attribute__((always_inline)) unsigned Scr_VmCallFunction(int inst, cons
 }
 
 // Scr_VmCallFunction with the local object left to be made when something
-// needs it (ScrDeferredLocal): the self's reference is kept for it. With no
-// free id left, the plain call (which raises the error there).
+// needs it (ScrDeferredLocal), the running function's self its self. The
+// reference the object takes on the self is taken when it is made: until
+// then the caller's local object (or the newest made one below it, whose
+// self all the calls above share) holds the self, so that only the count
+// differs, and only where nothing reads it but the release of a last
+// reference but one, which makes the objects first (Scr_ReleaseObject).
+// With no free id left, the plain call (which raises the error there).
 inline __attribute__((always_inline)) unsigned Scr_VmCallDeferred(int inst, const uint8_t *codePos, unsigned self)
 {
     ScrVm &vm = scr_vm[inst];
@@ -369,7 +374,10 @@ inline __attribute__((always_inline)) unsigned Scr_VmCallDeferred(int inst, cons
     // The free list's first id, or the one after the newest call's.
     const unsigned child = Scr_ObjectEntry(inst, d ? vm.localId : 0)->u.value & 0xFFFF;
     if (!child)
+    {
+        Scr_AddRefToObject(inst, self);
         return Scr_VmCallFunction(inst, codePos, self);
+    }
     vm.deferred[d] = ScrDeferredLocal{(uint16_t)vm.localId, (uint16_t)self};
     scr_deferredLocalCount[inst] = d + 1;
     Scr_VmPushCallFrame(vm, codePos, child);
@@ -378,25 +386,19 @@ inline __attribute__((always_inline)) unsigned Scr_VmCallDeferred(int inst, cons
 
 // The return of a call whose local object is not made, in line, where
 // Scr_VmReturnInline would take the return had it been made: what that
-// does less the object's making and freeing, which leave the free list as
-// it was. Null, with nothing done, for any other return, and where the
-// releases could free an object (whose id would then come before the
-// local's on the free list): a held parameter holding an object, or a self
-// that the release could free.
+// does less the object's making and freeing and the self's reference,
+// which leave the free list and the count as they were. (No end-on was
+// registered for the thread of an object not made: the pause table has
+// nothing of it.) Null, with nothing done, for any other return, and where
+// the release could free an object (whose id would then come before the
+// local's on the free list): a held parameter holding an object.
 inline __attribute__((always_inline)) const uint8_t *Scr_VmReturnDeferred(int inst, ScrStackValue *&top,
                                                                           bool withValue)
 {
     ScrVm &vm = scr_vm[inst];
     ScrStackValue *marker = withValue ? top - 1 : top;
     const unsigned d = scr_deferredLocalCount[inst] - 1;
-    const ScrDeferredLocal kept = vm.deferred[d];
-    ScrVariable *self = Scr_ObjectEntry(inst, kept.self);
-    const unsigned pause = scr_varPub[inst].pauseArrayId;
-    // The self's release only counts down where its last reference but one
-    // is not an entity's (Scr_ReleaseObject).
-    if (marker->type != SCR_TYPE_CODEPOS || !self->u.o.refCount ||
-        (self->u.o.refCount == 1 && Scr_EntryType(self) == SCR_TYPE_ENTITY) ||
-        (pause && Scr_ObjectEntry(inst, pause)->nextSibling))
+    if (marker->type != SCR_TYPE_CODEPOS)
         return nullptr;
     // A held parameter is its only local.
     if (vm.heldCount && vm.heldParams[vm.heldCount - 1].local == vm.localId)
@@ -409,7 +411,6 @@ inline __attribute__((always_inline)) const uint8_t *Scr_VmReturnDeferred(int in
         if (Scr_IsRefType(type))
             Scr_RemoveRefToValue(inst, type, held->u.value);
     }
-    --self->u.o.refCount;
     vm.localTop -= vm.localCount;
     *marker = withValue ? *top : ScrStackValue{0, SCR_TYPE_UNDEFINED};
     top = marker;
@@ -417,7 +418,7 @@ inline __attribute__((always_inline)) const uint8_t *Scr_VmReturnDeferred(int in
     scr_deferredLocalCount[inst] = d;
     const ScrFrame *f = Scr_CurrentFrame(vm);
     vm.localCount = f->localCount;
-    vm.localId = kept.parent;
+    vm.localId = vm.deferred[d].parent;
     return f->pos;
 }
 
