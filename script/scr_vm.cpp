@@ -834,16 +834,14 @@ template <int kInst> unsigned Scr_ExecuteLoop(int level)
 #define VM_RETURN(withValue) \
     do \
     { \
-        VM_SYNC_HELD(); \
+        guardCountdown = 0; \
         if (scr_deferredLocalCount[inst]) \
         { \
-            if (const uint8_t *back = Scr_VmReturnDeferred(inst, top, (withValue))) \
-            { \
-                pc = back; \
+            if (Scr_VmReturnDeferred(inst, top, pc, (withValue))) \
                 VM_NEXT(); \
-            } \
             Scr_VmMakeDeferredLocals(inst); \
         } \
+        VM_SYNC_HELD(); \
         if (const uint8_t *back = Scr_VmReturnInline(inst, top, (withValue))) \
         { \
             pc = back; \

@@ -389,24 +389,26 @@ inline __attribute__((always_inline)) unsigned Scr_VmCallDeferred(int inst, cons
 // does less the object's making and freeing and the self's reference,
 // which leave the free list and the count as they were. (No end-on was
 // registered for the thread of an object not made: the pause table has
-// nothing of it.) Null, with nothing done, for any other return, and where
-// the release could free an object (whose id would then come before the
-// local's on the free list): a held parameter holding an object.
-inline __attribute__((always_inline)) const uint8_t *Scr_VmReturnDeferred(int inst, ScrStackValue *&top,
-                                                                          bool withValue)
+// nothing of it.) The loop's top and pc, which the record need not hold
+// for it, go on to the caller's. False, with nothing done, for any other
+// return, and where the release could free an object (whose id would then
+// come before the local's on the free list): a held parameter holding an
+// object.
+inline __attribute__((always_inline)) bool Scr_VmReturnDeferred(int inst, ScrStackValue *&top, const uint8_t *&pc,
+                                                                bool withValue)
 {
     ScrVm &vm = scr_vm[inst];
     ScrStackValue *marker = withValue ? top - 1 : top;
     const unsigned d = scr_deferredLocalCount[inst] - 1;
     if (marker->type != SCR_TYPE_CODEPOS)
-        return nullptr;
+        return false;
     // A held parameter is its only local.
     if (vm.heldCount && vm.heldParams[vm.heldCount - 1].local == vm.localId)
     {
         const ScrVariable *held = &vm.heldParams[vm.heldCount - 1].record;
         const unsigned type = Scr_EntryType(held);
         if (type == SCR_TYPE_OBJECT)
-            return nullptr;
+            return false;
         --vm.heldCount;
         if (Scr_IsRefType(type))
             Scr_RemoveRefToValue(inst, type, held->u.value);
@@ -419,7 +421,8 @@ inline __attribute__((always_inline)) const uint8_t *Scr_VmReturnDeferred(int in
     const ScrFrame *f = Scr_CurrentFrame(vm);
     vm.localCount = f->localCount;
     vm.localId = vm.deferred[d].parent;
-    return f->pos;
+    pc = f->pos;
+    return true;
 }
 
 // The return of most calls, in line: a called function whose frame holds
