@@ -273,10 +273,12 @@ inline void Scr_AddRefToObject(int inst, unsigned id)
 // back makes them first (Scr_VmMakeDeferredLocals), in call order: every
 // object then gets the id it would get had each call made its own at once.
 extern unsigned scr_deferredLocalCount[SCRIPTINSTANCE_COUNT];
-void Scr_VmMakeDeferredLocals(int inst);
+// Kept out of the callers' hot paths: most object ids are taken and given
+// back while all local objects are made.
+__attribute__((cold)) void Scr_VmMakeDeferredLocals(int inst);
 inline void Scr_MakeDeferredLocals(int inst)
 {
-    if (scr_deferredLocalCount[inst])
+    if (__builtin_expect(scr_deferredLocalCount[inst] != 0, 0))
         Scr_VmMakeDeferredLocals(inst);
 }
 
