@@ -60,6 +60,8 @@ void Scr_ObjectError(int inst, const char *message)
 
 void Scr_ThrowError(int inst)
 {
+    // An error's report and recovery look at the running thread's frames.
+    Scr_MakeDeferredLocals(inst);
     ScrVarPub &pub = scr_varPub[inst];
     if (pub.inNotify)
     {

@@ -267,11 +267,27 @@ inline void Scr_AddRefToObject(int inst, unsigned id)
     ++Scr_ObjectEntry(inst, id)->u.o.refCount;
 }
 
+// Local objects of functions called in line that are not made yet (the
+// interpreter's, scr_vm_local.h): their ids are the next ones on the object
+// free list, which is why anything that takes an object id or gives one
+// back makes them first (Scr_VmMakeDeferredLocals), in call order: every
+// object then gets the id it would get had each call made its own at once.
+extern unsigned scr_deferredLocalCount[SCRIPTINSTANCE_COUNT];
+// Kept out of the callers' hot paths: most object ids are taken and given
+// back while all local objects are made.
+__attribute__((cold)) void Scr_VmMakeDeferredLocals(int inst);
+inline void Scr_MakeDeferredLocals(int inst)
+{
+    if (__builtin_expect(scr_deferredLocalCount[inst] != 0, 0))
+        Scr_VmMakeDeferredLocals(inst);
+}
+
 // Takes the first free object id for an object with that type word. An
 // object's id is its own record, so the free list needs no mapping from ids
 // to records here.
 inline unsigned Scr_AllocObjectEntry(int inst, uint32_t typeWord)
 {
+    Scr_MakeDeferredLocals(inst);
     ScrVariable *o = Scr_ObjectEntry(inst, 0);
     const unsigned id = o[0].u.value & 0xFFFF;
     if (!id)
@@ -307,6 +323,7 @@ inline unsigned Scr_AllocChildThread(unsigned parentThread, int inst, unsigned s
 // Returns an object entry to the front of the free list.
 inline void Scr_FreeObjectEntry(unsigned id, int inst)
 {
+    Scr_MakeDeferredLocals(inst);
     ScrVariable *o = Scr_ObjectEntry(inst, 0);
     const unsigned first = o[0].u.value & 0xFFFF;
     o[id].typeWord = 0;

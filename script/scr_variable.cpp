@@ -547,9 +547,17 @@ void Scr_ReleaseVector(const float *v, int inst)
 
 void Scr_ReleaseLastEntityRef(unsigned id, int inst)
 {
+    // Calls whose local objects are not made yet have not taken their
+    // references on their self: taken, they may hold this one.
+    ScrVariable *o = Scr_ObjectEntry(inst, id);
+    if (scr_deferredLocalCount[inst])
+    {
+        Scr_VmMakeDeferredLocals(inst);
+        if (o->u.o.refCount)
+            return;
+    }
     // A field-less entity object that only its class array holds now
     // leaves the array, which drops the last reference.
-    ScrVariable *o = Scr_ObjectEntry(inst, id);
     unsigned classNum = Scr_EntryName(o);
     unsigned entnum = o->u.o.kindData & 0x3FFF;
     unsigned localClient = o->u.o.kindData >> 14;

@@ -18,6 +18,7 @@
 #include "core/core.h"
 
 ScrVm scr_vm[SCRIPTINSTANCE_COUNT];
+unsigned scr_deferredLocalCount[SCRIPTINSTANCE_COUNT];
 #ifdef SCR_VM_COUNT_OPS
 unsigned long long scr_vmOpCount;
 #endif
@@ -149,11 +150,6 @@ inline __attribute__((always_inline)) bool Scr_FastBinaryOperator(ScrStackValue 
         return true;
     }
     return false;
-}
-
-inline unsigned Scr_SelfOf(int inst, unsigned localId)
-{
-    return Scr_ObjectEntry(inst, localId)->u.o.kindData;
 }
 
 inline __attribute__((always_inline)) void Scr_CreateLocal(int inst, ScrVm &vm, unsigned name)
@@ -602,6 +598,7 @@ void Scr_ResetVm(int inst)
     vm.pc = nullptr;
     vm.frames[0] = ScrFrame();
     vm.heldCount = 0;
+    scr_deferredLocalCount[inst] = 0;
     Scr_ForgetSpareStack(inst);
     scr_errorJump[inst] = nullptr;
     scr_varPub[inst].nesting = -1;
@@ -619,7 +616,7 @@ namespace
 // out of line knows of; VM_SYNC_HELD keeps them, for the call and the return
 // made in line.
 #define VM_SYNC_HELD() (vm.pc = pc, vm.top = top, guardCountdown = 0)
-#define VM_PLACE_HELD() (vm.heldCount ? Scr_VmPlaceHeldParams(inst) : (void)0)
+#define VM_PLACE_HELD() ((vm.heldCount | scr_deferredLocalCount[inst]) ? Scr_VmPlaceHeldParams(inst) : (void)0)
 #define VM_SYNC() (VM_SYNC_HELD(), VM_PLACE_HELD())
 #define VM_RELOAD() (pc = vm.pc, top = vm.top)
 // The inline store steps whose rare branch may raise an error: the loop's
@@ -837,6 +834,13 @@ template <int kInst> unsigned Scr_ExecuteLoop(int level)
 #define VM_RETURN(withValue) \
     do \
     { \
+        guardCountdown = 0; \
+        if (scr_deferredLocalCount[inst]) \
+        { \
+            if (Scr_VmReturnDeferred(inst, top, pc, (withValue))) \
+                VM_NEXT(); \
+            Scr_VmMakeDeferredLocals(inst); \
+        } \
         VM_SYNC_HELD(); \
         if (const uint8_t *back = Scr_VmReturnInline(inst, top, (withValue))) \
         { \
@@ -1013,7 +1017,7 @@ L_SelectAnim:
     VM_NEXT();
 L_PushSelf:
 {
-    unsigned self = Scr_SelfOf(inst, vm.localId);
+    unsigned self = Scr_VmRunningSelf(inst);
     Scr_AddRefToObject(inst, self);
     VM_PUSH(self, SCR_TYPE_OBJECT);
     VM_NEXT();
@@ -1273,6 +1277,8 @@ L_CreateLocalFromParam:
 {
     const unsigned name = Scr_Fetch16(pc);
     pc += 2;
+    // The new local is a child of the local object.
+    Scr_MakeDeferredLocals(inst);
     if (!Scr_CreateLocalFromParamInline(inst, vm, name, top))
     {
         VM_CALL(Scr_CreateLocal(inst, vm, name));
@@ -1502,13 +1508,12 @@ L_CallScript:
         VM_ERROR("call to a function that was never linked");
     if (vm.frameCount >= SCR_VM_MAX_CALL_FRAMES)
         VM_CALL(Scr_VmCheckCallDepth(inst));
-    unsigned self = Scr_SelfOf(inst, vm.localId);
-    Scr_AddRefToObject(inst, self);
+    const unsigned self = Scr_VmRunningSelf(inst);
     // The call leaves top as it is and goes to the target: the registers
     // are written back for its rare error, but not read back, which keeps
     // a store and a load off the next dispatch's path.
     VM_SYNC_HELD();
-    const unsigned child = Scr_VmCallFunction(inst, target, self);
+    const unsigned child = Scr_VmCallDeferred(inst, target, self);
     pc = target;
     // A function with parameters begins by taking the first: on into it
     // without a dispatch, held for the new local object.
@@ -1539,7 +1544,7 @@ L_CallScriptPointer:
         VM_CALL(Scr_VmCheckCallDepth(inst));
     const uint8_t *target = reinterpret_cast<const uint8_t *>((uintptr_t)top->value);
     --top;
-    unsigned self = Scr_SelfOf(inst, vm.localId);
+    unsigned self = Scr_VmRunningSelf(inst);
     Scr_AddRefToObject(inst, self);
     VM_CALL(Scr_VmCallFunction(inst, target, self));
     VM_NEXT();
@@ -1636,7 +1641,7 @@ L_CallScriptMethodThreadPointer:
     }
     else
     {
-        self = Scr_SelfOf(inst, vm.localId);
+        self = Scr_VmRunningSelf(inst);
         Scr_AddRefToObject(inst, self);
     }
     VM_CALL(Scr_VmCallThread(inst, target, self, count));
@@ -1878,6 +1883,8 @@ L_PushObject:
 {
     const unsigned object = Scr_Fetch16(pc);
     pc += 2;
+    // The id may be a local object's that is not made yet.
+    Scr_MakeDeferredLocals(inst);
     if (!object || object > VARIABLELIST_OBJECT_COUNT ||
         Scr_EntryStat(Scr_ObjectEntry(inst, object)) == VAR_STAT_FREE)
     {

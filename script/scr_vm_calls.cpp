@@ -14,9 +14,27 @@ void Scr_VmCheckCallDepth(int inst)
         Scr_Error(inst, "script stack overflow (too many embedded function calls)", false);
 }
 
+void Scr_VmMakeDeferredLocals(int inst)
+{
+    ScrVm &vm = scr_vm[inst];
+    const unsigned count = scr_deferredLocalCount[inst];
+    // Emptied first: the making takes ids as any object does.
+    scr_deferredLocalCount[inst] = 0;
+    // Each takes the id its frame has: the first free one, as nothing took
+    // or gave back an object id since the calls.
+    for (unsigned i = 0; i < count; ++i)
+    {
+        const ScrDeferredLocal &d = vm.deferred[i];
+        Scr_AddRefToObject(inst, d.self);
+        Scr_AllocChildThread(d.parent, inst, d.self);
+    }
+}
+
 void Scr_VmPlaceHeldParams(int inst)
 {
     ScrVm &vm = scr_vm[inst];
+    // A held parameter's local object is made first.
+    Scr_MakeDeferredLocals(inst);
     const unsigned count = vm.heldCount;
     // Emptied first: a pool that runs out here raises a terminal error.
     vm.heldCount = 0;

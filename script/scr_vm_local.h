@@ -179,6 +179,21 @@ struct ScrHeldParam
     uint32_t *slot;       // its local-variable slot
 };
 
+// A function called in line whose local object is not made yet: the
+// object's parent and self. Its id, the next one on the object free list
+// after those of the calls before it that are not made either, is already
+// the frame's; while only in-line steps run nothing else reads the object.
+// Anything that may look at local objects (every step out of line, a self
+// read from its record, a local made, an object id taken or given back, an
+// error) makes them all first, in call order (Scr_MakeDeferredLocals,
+// scr_local.h): they are always the newest frames. A return that finds its
+// own not made makes and frees nothing (Scr_VmReturnDeferred).
+struct ScrDeferredLocal
+{
+    uint16_t parent;
+    uint16_t self;
+};
+
 // Registers of one interpreter activation: the object the next field opcode
 // works on and the record the next set opcode writes (0 with a remembered
 // built-in entity field).
@@ -233,6 +248,9 @@ struct ScrVm
     unsigned runTime;   // milliseconds spent resuming threads
     ScrHeldParam heldParams[SCR_VM_MAX_FRAMES];
     unsigned heldCount;
+    // Local objects not made yet, oldest first; their count is
+    // scr_deferredLocalCount (scr_local.h).
+    ScrDeferredLocal deferred[SCR_VM_MAX_FRAMES];
 };
 
 static_assert(SCR_VM_STACK_SIZE + SCR_VM_MAX_FRAMES * (SCR_VM_STACK_SIZE / 33) + SCR_VM_STACK_SIZE <=
@@ -309,12 +327,18 @@ void Scr_VmCallBuiltinMethod(int inst, unsigned index, unsigned argCount);
 // Returns true when the running thread is over (thread exit follows).
 bool Scr_VmReturn(int inst, bool withValue);
 
-// A call of a script function, in line in the dispatch loop: the self's
-// reference passes to the new local object, whose id it returns.
-inline __attribute__((always_inline)) unsigned Scr_VmCallFunction(int inst, const uint8_t *codePos, unsigned self)
+// The running function's self: its local object's, or the one kept for it
+// while that object is not made.
+inline unsigned Scr_VmRunningSelf(int inst)
 {
-    ScrVm &vm = scr_vm[inst];
-    const unsigned child = Scr_AllocChildThread(vm.localId, inst, self);
+    const ScrVm &vm = scr_vm[inst];
+    const unsigned d = scr_deferredLocalCount[inst];
+    return d ? vm.deferred[d - 1].self : Scr_ObjectEntry(inst, vm.localId)->u.o.kindData;
+}
+
+// The frame of a call, whose local object is `child`.
+inline __attribute__((always_inline)) void Scr_VmPushCallFrame(ScrVm &vm, const uint8_t *codePos, unsigned child)
+{
     ScrFrame *f = Scr_CurrentFrame(vm);
     f->pos = vm.pc;
     f->localCount = vm.localCount;
@@ -323,7 +347,82 @@ inline __attribute__((always_inline)) unsigned Scr_VmCallFunction(int inst, cons
     vm.localCount = 0;
     ++vm.frameCount;
     vm.pc = codePos;
+}
+
+// A call of a script function, in line in the dispatch loop: the self's
+// reference passes to the new local object, whose id it returns.
+inline __attribute__((always_inline)) unsigned Scr_VmCallFunction(int inst, const uint8_t *codePos, unsigned self)
+{
+    ScrVm &vm = scr_vm[inst];
+    const unsigned child = Scr_AllocChildThread(vm.localId, inst, self);
+    Scr_VmPushCallFrame(vm, codePos, child);
     return child;
+}
+
+// Scr_VmCallFunction with the local object left to be made when something
+// needs it (ScrDeferredLocal), the running function's self its self. The
+// reference the object takes on the self is taken when it is made: until
+// then the caller's local object (or the newest made one below it, whose
+// self all the calls above share) holds the self, so that only the count
+// differs, and only where nothing reads it but the release of a last
+// reference but one, which makes the objects first (Scr_ReleaseObject).
+// With no free id left, the plain call (which raises the error there).
+inline __attribute__((always_inline)) unsigned Scr_VmCallDeferred(int inst, const uint8_t *codePos, unsigned self)
+{
+    ScrVm &vm = scr_vm[inst];
+    const unsigned d = scr_deferredLocalCount[inst];
+    // The free list's first id, or the one after the newest call's.
+    const unsigned child = Scr_ObjectEntry(inst, d ? vm.localId : 0)->u.value & 0xFFFF;
+    if (!child)
+    {
+        Scr_AddRefToObject(inst, self);
+        return Scr_VmCallFunction(inst, codePos, self);
+    }
+    vm.deferred[d] = ScrDeferredLocal{(uint16_t)vm.localId, (uint16_t)self};
+    scr_deferredLocalCount[inst] = d + 1;
+    Scr_VmPushCallFrame(vm, codePos, child);
+    return child;
+}
+
+// The return of a call whose local object is not made, in line, where
+// Scr_VmReturnInline would take the return had it been made: what that
+// does less the object's making and freeing and the self's reference,
+// which leave the free list and the count as they were. (No end-on was
+// registered for the thread of an object not made: the pause table has
+// nothing of it.) The loop's top and pc, which the record need not hold
+// for it, go on to the caller's. False, with nothing done, for any other
+// return, and where the release could free an object (whose id would then
+// come before the local's on the free list): a held parameter holding an
+// object.
+inline __attribute__((always_inline)) bool Scr_VmReturnDeferred(int inst, ScrStackValue *&top, const uint8_t *&pc,
+                                                                bool withValue)
+{
+    ScrVm &vm = scr_vm[inst];
+    ScrStackValue *marker = withValue ? top - 1 : top;
+    const unsigned d = scr_deferredLocalCount[inst] - 1;
+    if (marker->type != SCR_TYPE_CODEPOS)
+        return false;
+    // A held parameter is its only local.
+    if (vm.heldCount && vm.heldParams[vm.heldCount - 1].local == vm.localId)
+    {
+        const ScrVariable *held = &vm.heldParams[vm.heldCount - 1].record;
+        const unsigned type = Scr_EntryType(held);
+        if (type == SCR_TYPE_OBJECT)
+            return false;
+        --vm.heldCount;
+        if (Scr_IsRefType(type))
+            Scr_RemoveRefToValue(inst, type, held->u.value);
+    }
+    vm.localTop -= vm.localCount;
+    *marker = withValue ? *top : ScrStackValue{0, SCR_TYPE_UNDEFINED};
+    top = marker;
+    --vm.frameCount;
+    scr_deferredLocalCount[inst] = d;
+    const ScrFrame *f = Scr_CurrentFrame(vm);
+    vm.localCount = f->localCount;
+    vm.localId = vm.deferred[d].parent;
+    pc = f->pos;
+    return true;
 }
 
 // The return of most calls, in line: a called function whose frame holds

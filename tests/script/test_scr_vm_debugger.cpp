@@ -125,3 +125,53 @@ TEST_F(VmTest, DebuggerOpcodes)
     EXPECT_EQ("5 7 undefined 9 undefined 4 ", prints);
 }
 } // namespace
+
+namespace
+{
+// The debugger's reads in a function called in line, as the first steps
+// after its parameter: its local object by id is the call's (made then,
+// with the id the frame has), and its parameter by name the one passed.
+TEST_F(VmTest, DebuggerReadsInAFunctionCalledInLine)
+{
+    ASSERT_TRUE(Load("main() { print(); }", {"main"}, true));
+    const unsigned paramName = 600;
+    Assembler a;
+    a.Op(OP_CheckParamsUsed);
+    a.Op(OP_PushArgMarker);
+    a.Op(OP_PushByte);
+    a.code.push_back(5);
+    a.Op(OP_CallScript);
+    const size_t targetAt = a.code.size();
+    a.U32(0);
+    a.Op(OP_Pop);
+    a.Op(OP_End);
+    const size_t callee = a.code.size();
+    a.Op(OP_CreateLocalFromParam);
+    a.U16(paramName);
+    a.Op(OP_CheckParamsUsed);
+    a.Op(OP_PushObject);
+    const size_t idAt = a.code.size();
+    a.U16(0);
+    a.Print();
+    a.Op(OP_PushLocalByName);
+    a.U16(paramName);
+    a.Print();
+    a.Op(OP_End);
+    const uint32_t target = (uint32_t)(uintptr_t)(a.code.data() + callee);
+    memcpy(&a.code[targetAt], &target, sizeof(target));
+
+    const unsigned level = scr_varPub[g_inst].levelId;
+    Scr_AddRefToObject(g_inst, level);
+    unsigned thread = Scr_AllocThread(g_inst, level);
+    // The call's local object takes the next free id.
+    const uint16_t local = (uint16_t)(Scr_ObjectEntry(g_inst, 0)->u.value & 0xFFFF);
+    memcpy(&a.code[idAt], &local, sizeof(local));
+    Scr_ExecuteThread(g_inst, thread, a.code.data(), 0);
+    Scr_ReleaseStackSlot(g_inst, scr_vm[g_inst].argTop);
+    --scr_vm[g_inst].argTop;
+    --scr_vm[g_inst].pushedCount;
+    Scr_FreeThread(thread, g_inst);
+    EXPECT_EQ(std::string::npos, g_log.find("unknown object")) << g_log;
+    EXPECT_NE(std::string::npos, g_log.find("\n5\n")) << g_log;
+}
+} // namespace

@@ -1,13 +1,18 @@
-// A function called in line keeps its first parameter in the interpreter
-// until something out of line may look at its local object, where the
-// parameter is then placed as the plain call places it. A method call on
-// level (the self a level thread has anyway) takes the plain path: each
-// case runs the same code both ways, and the two logs (error reports with
-// their positions, waits, saves, threads) must be the same, with every
+// A function called in line keeps its first parameter in the interpreter,
+// and its local object unmade, until something may look at them, where they
+// are then made and placed as the plain call makes and places them. A
+// method call on level (the self a level thread has anyway) takes the
+// plain path: each case runs the same code both ways, and the two logs
+// (error reports with their positions, waits, saves, threads, and every
+// object record with the running frames' local objects, wherever pool()
+// is called and after each run and frame) must be the same, with every
 // variable given back at the level's end.
 #include "tests/script/scr_vm_test_support.h"
 
 #include <string>
+
+#include "core/core.h"
+#include "tests/support/test_console.h"
 
 namespace
 {
@@ -49,6 +54,22 @@ const HeldCase kCases[] = {
      ""},
     {"struct self waits", "f(p) { return spawnstruct() h(p); } h(q) { return k(q); } k(r) { self.v = r; wait 0.05; return self.v; }",
      ""},
+    // Objects given back and taken while local objects are not made.
+    {"frees a struct", "f(p) { level.s = 0; pool(); return p; }", ""},
+    {"frees two calls down", "f(p) { return g(p) + 1; } g(q) { level.s = 0; return h(q); } h(r) { pool(); return r; }",
+     ""},
+    {"frees and returns", "f(p) { return g(p) + 1; } g(q) { level.s = 0; return 2; }", ""},
+    {"drops its parameter's object", "f(p) { return 1; }", ""},
+    {"drops it two calls down", "f(p) { return g(p); } g(q) { return 1; }", ""},
+    {"makes a struct", "f(p) { return g(p, spawnstruct()); } g(q, s) { s.v = q; return s.v; }", ""},
+    {"recursion reads the pool", "f(p) { if (!isdefined(p) || p < 1) { pool(); return p; } return f(p - 1) + f(p - 1); }",
+     ""},
+    {"no parameter", "f(p) { return g() + p; } g() { pool(); return 1; }", ""},
+    {"returns the parameter's object", "f(p) { return g(p); } g(q) { return q; }", ""},
+    {"waits two calls down, no parameter", "f(p) { return g() + p; } g() { wait 0.05; pool(); return 2; }", ""},
+    {"thread two calls down", "f(p) { return g(); } g() { thread h(); return 1; } h() { pool(); wait 0.05; pool(); }", ""},
+    {"endon two calls down", "f(p) { return g(); } g() { level endon(\"never\"); return 1; }", ""},
+    {"error two calls down, no parameter", "f(p) { return g(); } g() { return level.nofield.x; }", ""},
 };
 
 const char *const kArgs[] = {"3", "\"s\"", "0.5", "undefined", "spawnstruct()", "(1, 2, 3)", "[]", "::g0"};
@@ -59,20 +80,75 @@ std::string Program(const HeldCase &c, bool plain)
 {
     std::string text = std::string(c.callee) + "\ng0() {}\nmain() {\n";
     for (const char *arg : kArgs)
-        text += std::string("  print(") + (plain ? "level " : "      ") + "f(" + arg + c.args + "));\n";
-    text += "}\nnotifier() { wait 0.05; level notify(\"go\", 10); }\n";
+        text += std::string("  level.s = spawnstruct(); print(") + (plain ? "level " : "      ") + "f(" + arg + c.args +
+                "));\n";
+    text += "}\nnotifier() { wait 0.05; level.s = spawnstruct(); level notify(\"go\", 10); }\n";
     // A thread waiting with an end-on registration: while it waits no
     // return is made in line.
     text += "holder() { level endon(\"never\"); wait 0.1; }\n";
     return text;
 }
 
+uint32_t Fnv(uint32_t h, const void *data, size_t size)
+{
+    for (size_t i = 0; i < size; ++i)
+        h = (h ^ static_cast<const uint8_t *>(data)[i]) * 16777619u;
+    return h;
+}
+
+// Every object record (free ones too: the free list's order is what the
+// next ids come from) and the running frames' local objects. (The child
+// records are not compared: a held parameter placed takes other records
+// than the plain call's parameter.)
+void LogPool()
+{
+    const ScrVm &vm = scr_vm[scrvm::g_inst];
+    const uint32_t objects = Fnv(2166136261u, Scr_ObjectEntry(scrvm::g_inst, 0),
+                                 sizeof(ScrVariable) * VARIABLELIST_CHILD_BEGIN);
+    g_log += "pool " + std::to_string(objects) + " frames";
+    for (int k = 1; k <= vm.frameCount; ++k)
+        g_log += " " + std::to_string(vm.frames[k].localId);
+    g_log += "\n";
+}
+
+void Bi_Pool()
+{
+    LogPool();
+}
+
+ScrBuiltinFunc FunctionsWithPool(const char **name, int *type)
+{
+    return std::string(*name) == "pool" ? Bi_Pool : scrvm::Functions(name, type);
+}
+
 class HeldParamTest : public VmTest, public ::testing::WithParamInterface<HeldCase>
 {
 protected:
+    // Between runs: the pools, the waiting threads as the dump shows them,
+    // and a save's length (its code positions are offsets into the program,
+    // which the plain calls make longer).
+    void LogState()
+    {
+        LogPool();
+        testconsole::g_console.clear();
+        Sys_SetConsoleCapture(testconsole::CaptureConsole);
+        Scr_DumpScriptThreads(scrvm::g_inst);
+        Sys_SetConsoleCapture(nullptr);
+        g_log += testconsole::g_console;
+        static MemoryFile file;
+        static uint8_t image[1 << 18];
+        MemFile_InitForWriting(&file, image, (int)sizeof(image), false, MEMFILE_PLAIN);
+        Scr_SavePrepare(scrvm::g_inst);
+        Scr_SaveState(&file, scrvm::g_inst);
+        MemFile_EndSegment(&file);
+        EXPECT_FALSE(file.hasError);
+        g_log += "save " + std::to_string(file.pos) + "\n";
+    }
+
     std::string RunBoth(bool plain, bool holder)
     {
         g_log.clear();
+        functionLookup = FunctionsWithPool;
         if (!Load(Program(GetParam(), plain), {"main", "notifier", "holder"}, true))
         {
             ADD_FAILURE() << "does not compile";
@@ -82,7 +158,12 @@ protected:
             Run("holder");
         Run("notifier");
         Run("main");
-        Frames(3);
+        LogState();
+        for (int i = 0; i < 3; ++i)
+        {
+            Frames(1);
+            LogState();
+        }
         EndLevel();
         return g_log;
     }
