@@ -65,6 +65,20 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     tr -d "\r" <"$run/server.txt" >&2
     exit 1
   fi
+  # The local client of a listen server takes slot 0 over loopback once the level
+  # has loaded; netclients started before it could take that slot first.
+  if [ "$VRN_MODE" = listen ]; then
+    for _ in $(seq 1 600); do
+      grep -q "Going from CS_FREE to CS_CONNECTED for loopback" "$run/server.txt" 2>/dev/null && break
+      kill -0 "$server_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if ! grep -q "Going from CS_FREE to CS_CONNECTED for loopback" "$run/server.txt" 2>/dev/null; then
+      echo "netrun: the local client of the listen server did not connect:" >&2
+      tr -d "\r" <"$run/server.txt" | tail -n 40 >&2
+      exit 1
+    fi
+  fi
   echo "netrun: $VRN_MODE server on 127.0.0.1:$port, $VRN_CLIENTS netclients"
   wine "$VRN_BUILD/tools/netclient/netclient.exe" "127.0.0.1:$port" "$VRN_CLIENTS" 400 </dev/null || status=$?
   # The listen server counts its local client among those in the game.

@@ -20,6 +20,7 @@ namespace
 using namespace netrun;
 
 const int kSnapshots = 400;
+const char kLocalClientConnected[] = "Going from CS_FREE to CS_CONNECTED for loopback";
 
 struct Run
 {
@@ -79,6 +80,16 @@ void PlayOverUdp(const Run &run)
     if (address.empty())
         TerminateProcess(server.hProcess, 0xDEAD);
     ASSERT_FALSE(address.empty()) << ReadText(serverOut);
+    // A listen server's own client connects over loopback once the level has
+    // loaded, and it needs slot 0: a netclient started earlier could take that
+    // slot first and leave the host refused.
+    if (!run.dedicated)
+    {
+        const bool connected = WaitForText(serverOut, kLocalClientConnected, server.hProcess, 60000);
+        if (!connected)
+            TerminateProcess(server.hProcess, 0xDEAD);
+        ASSERT_TRUE(connected) << ReadText(serverOut);
+    }
 
     const std::string clientOut = dir + "\\netclient.txt";
     PROCESS_INFORMATION client = Start(VRN_NETCLIENT,
