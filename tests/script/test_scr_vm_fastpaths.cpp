@@ -627,11 +627,12 @@ std::string LoopScript(const char *side, bool fused)
                        "  n = 0; m = 10; for (i = 0; LT(i, m); i++) { n++; if (i == 3) m = \"x\"; if (n > 20) break; }\n"
                        "  print(n, i);\n"
                        "  n = 0; for (i = 0; LT(i, 6); i++) { n++; if (i == 2) i = 2.5; if (n > 20) break; } print(n, i);\n"
-                       "  n = 0; for (i = 0; LT(i, 3); i++) for (j = 5; GT(j, i); j--) n += j; print(n, i);\n"
+                       "  n = 0; for (i = 0; LT(i, 3); i++) { for (j = 5; GT(j, i); j--) { n += j; if (n > 99) break; }\n"
+                       "    if (n > 99) break; } print(n, i);\n"
                        "  n = 0; for (i = 2147483645; GT(i, 0); i++) { n++; if (n > 5) break; } print(n, i);\n"
-                       "  n = 0; for (i = -2; LE(i, 2); i++) { q = i * 2; n += q; } print(n, i); }\n"
+                       "  n = 0; c = 0; for (i = -2; LE(i, 2); i++) { q = i * 2; n += q; c++; if (c > 9) break; } print(n, i); }\n"
                        "count(p, q) { n = 0; for (i = p; LT(i, q); i++) { n++; if (n > 9) break; } return n; }\n"
-                       "down(p) { n = 0; while (GT(p, 0)) { p--; n++; } return n; }\n";
+                       "down(p) { n = 0; while (GT(p, 0)) { p--; n++; if (n > 9) break; } return n; }\n";
     for (const auto &m : {std::make_pair("LT(", lt), std::make_pair("GT(", gt), std::make_pair("LE(", le)})
         for (size_t at; (at = text.find(m.first)) != std::string::npos;)
         {
@@ -650,7 +651,8 @@ std::string LoopScript(const char *side, bool fused)
 // a bound or a counter that stops being an int within the body, a
 // parameter as counter or bound, nested loops whose jump backs meet two
 // tests in turn, a counter that overflows, the same test reached from two
-// calls.
+// calls. Every loop is bounded, so that a wrong exit fails the test rather
+// than hanging it.
 TEST_F(VmTest, LoopTestsFollowWhatTheirLocalsHold)
 {
     functionLookup = FastPathFunctions;
