@@ -772,6 +772,95 @@ inline uint32_t Scr_Fetch32(const uint8_t *p)
     return v;
 }
 
+// A loop's test as a jump back finds it at its target: an int local
+// compared with an int constant or another local, and the jump out when the
+// comparison is false (the condition of for (i = 0; i < n; i++)), read once
+// from the code at that position. The jump back takes it at once when both
+// operands hold ints; anything else runs the plain opcodes from the site.
+struct ScrLoopTest
+{
+    const uint8_t *site;   // the position it was read at; null: none read
+    const uint8_t *body;   // past the conditional jump
+    const uint8_t *exit;   // where the jump out goes
+    uint32_t right;        // the constant, or the right local's index
+    uint8_t left;          // the left local's index
+    bool rightIsLocal;
+    // 4 x (comparison - OP_Equal), or 0xFF when the site holds no such test.
+    uint8_t shift;
+};
+
+// Bit (4 x (op - OP_Equal) + 2 x (a < b) + (a == b)) of this constant is
+// the int comparison's result, for op from OP_Equal to OP_GreaterEqual: the
+// nibbles of ==, !=, <, >, <= and >= in turn, each over the three outcomes
+// "greater", "equal" and "less".
+const uint32_t kIntCompareTable = 0x2 | 0x5 << 4 | 0x4 << 8 | 0x1 << 12 | 0x6 << 16 | 0x3 << 20;
+static_assert(OP_NotEqual == OP_Equal + 1 && OP_Less == OP_Equal + 2 && OP_Greater == OP_Equal + 3 &&
+                  OP_LessEqual == OP_Equal + 4 && OP_GreaterEqual == OP_Equal + 5,
+              "the comparisons' nibbles follow their opcodes");
+
+inline bool Scr_IntCompare(unsigned shift, uint32_t a, uint32_t b)
+{
+    const unsigned outcome = ((int32_t)a < (int32_t)b) * 2u + (a == b);
+    return (kIntCompareTable >> (shift + outcome)) & 1;
+}
+
+// A push of a local at p: its index and the opcode's length, or 0.
+inline unsigned Scr_LocalPushAt(const uint8_t *p, unsigned *index)
+{
+    const unsigned op = p[0];
+    if (op == OP_PushLocal)
+    {
+        *index = p[1];
+        return 2;
+    }
+    if (op - OP_PushLocal0 <= (unsigned)(OP_PushLocal5 - OP_PushLocal0))
+    {
+        *index = op - OP_PushLocal0;
+        return 1;
+    }
+    return 0;
+}
+
+// A push of an int constant at p: its value and the opcode's length, or 0.
+inline unsigned Scr_IntPushAt(const uint8_t *p, uint32_t *value)
+{
+    switch (p[0])
+    {
+    case OP_PushZero: *value = 0; return 1;
+    case OP_PushByte: *value = p[1]; return 2;
+    case OP_PushNegByte: *value = (uint32_t) - (int32_t)p[1]; return 2;
+    case OP_PushShort: *value = Scr_Fetch16(p + 1); return 3;
+    case OP_PushNegShort: *value = (uint32_t) - (int32_t)Scr_Fetch16(p + 1); return 3;
+    case OP_PushInt: *value = Scr_Fetch32(p + 1); return 5;
+    default: return 0;
+    }
+}
+
+__attribute__((noinline)) void Scr_ReadLoopTest(const uint8_t *site, ScrLoopTest &t)
+{
+    t.site = site;
+    t.shift = 0xFF;
+    unsigned left, right = 0;
+    const uint8_t *p = site;
+    unsigned n = Scr_LocalPushAt(p, &left);
+    if (!n)
+        return;
+    p += n;
+    t.rightIsLocal = (n = Scr_LocalPushAt(p, &right)) != 0;
+    if (!n && !(n = Scr_IntPushAt(p, &t.right)))
+        return;
+    p += n;
+    const unsigned op = p[0];
+    if (op - OP_Equal > (unsigned)(OP_GreaterEqual - OP_Equal) || p[1] != OP_JumpIfFalse)
+        return;
+    if (t.rightIsLocal)
+        t.right = right;
+    t.left = (uint8_t)left;
+    t.body = p + 4;
+    t.exit = t.body + Scr_Fetch16(p + 2);
+    t.shift = (uint8_t)(4 * (op - OP_Equal));
+}
+
 // The dispatch loop of one activation, made once per instance so that the
 // instance's state sits at fixed addresses, and kept apart from the
 // activation's setjmp so that its working values may live in registers.
@@ -827,6 +916,9 @@ template <int kInst> unsigned Scr_ExecuteLoop(int level)
     // The operand of a push taken at once after another.
     unsigned chainLocal = 0;
     uint32_t chainOperand = 0;
+    // The test at the target of the last jump back taken.
+    ScrLoopTest loopTest;
+    loopTest.site = nullptr;
     VM_NEXT();
 
 // The two returns have a handler each, so that whether a value goes back is
@@ -1757,6 +1849,29 @@ L_JumpBack:
         VM_RELOAD();
     }
     pc -= offset;
+    // The loop's test at the target taken at once (ScrLoopTest): the four
+    // opcodes of the plain path, with the slots above top left unused.
+    if (pc != loopTest.site)
+        Scr_ReadLoopTest(pc, loopTest);
+    if (loopTest.shift != 0xFF)
+    {
+        const ScrVariable *a = VM_LOCAL_ENTRY(loopTest.left);
+        const ScrVariable *b = loopTest.rightIsLocal ? VM_LOCAL_ENTRY(loopTest.right) : nullptr;
+        if (Scr_EntryType(a) == SCR_TYPE_INT && (!b || Scr_EntryType(b) == SCR_TYPE_INT))
+        {
+            VM_COUNT_OP();
+            VM_COUNT_OP();
+            VM_COUNT_OP();
+            VM_COUNT_OP();
+            if (!Scr_IntCompare(loopTest.shift, a->u.value, b ? b->u.value : loopTest.right))
+            {
+                pc = loopTest.exit;
+                VM_NEXT();
+            }
+            pc = loopTest.body;
+            VM_PUSH_CHAIN();
+        }
+    }
     VM_NEXT();
 }
 L_Increment:

@@ -248,6 +248,20 @@ const Form kForms[] = {
      false, true},
     {"operand worked first", "print(a OP (b + 1), a OP (b * 2));",
      "print(plain(N, a, plain(113, b, 1)), plain(N, a, plain(115, b, 2)));", false, false},
+    // A loop's test taken by its jump back from the second turn on: over
+    // a local or a constant, with the counter counting or not.
+    {"a loop's test",
+     "n = 0; x = a; while (x OP b) { n++; if (n > 2) break; } print(n);\n"
+     "n = 0; for (x = a; x OP b; x++) { n++; if (n > 2) break; } print(n, x);",
+     "n = 0; x = a; while (plain(N, x, b)) { n++; if (n > 2) break; } print(n);\n"
+     "n = 0; for (x = a; plain(N, x, b); x++) { n++; if (n > 2) break; } print(n, x);",
+     false, false},
+    {"a loop's test with a constant",
+     "n = 0; x = a; while (x OP @r) { n++; if (n > 2) break; } print(n);\n"
+     "n = 0; for (x = a; x OP @r; x--) { n++; if (n > 2) break; } print(n, x);",
+     "n = 0; x = a; while (plain(N, x, @r)) { n++; if (n > 2) break; } print(n);\n"
+     "n = 0; for (x = a; plain(N, x, @r); x--) { n++; if (n > 2) break; } print(n, x);",
+     false, true},
     {"field and element reads", "level.f = a; e[0] = a; print(level.f OP b, e[k] OP b, b OP level.f, b OP e[k]);",
      "level.f = a; e[0] = a; print(plain(N, level.f, b), plain(N, e[k], b), plain(N, b, level.f), "
      "plain(N, b, e[k]));",
@@ -598,3 +612,57 @@ TEST_F(VmTest, LocalsStayAddressedAcrossEveryMoveOfTheirStack)
               scrvm::Summarize(g_log));
 }
 } // namespace
+
+namespace
+{
+// The loop-test script of LoopTestsFollowWhatTheirLocalsHold, with its
+// comparisons written as operators (fused) or through plain().
+std::string LoopScript(const char *side, bool fused)
+{
+    const char *const lt = fused ? "(A < B)" : "plain(107, A, B)";
+    const char *const gt = fused ? "(A > B)" : "plain(108, A, B)";
+    const char *const le = fused ? "(A <= B)" : "plain(109, A, B)";
+    std::string text = std::string(side) + "() {\n"
+                       "  print(count(0, 5), count(5, 0), count(-3, 3), count(0, 0.5), count(undefined, 2), down(4));\n"
+                       "  n = 0; m = 10; for (i = 0; LT(i, m); i++) { n++; if (i == 3) m = \"x\"; if (n > 20) break; }\n"
+                       "  print(n, i);\n"
+                       "  n = 0; for (i = 0; LT(i, 6); i++) { n++; if (i == 2) i = 2.5; if (n > 20) break; } print(n, i);\n"
+                       "  n = 0; for (i = 0; LT(i, 3); i++) { for (j = 5; GT(j, i); j--) { n += j; if (n > 99) break; }\n"
+                       "    if (n > 99) break; } print(n, i);\n"
+                       "  n = 0; for (i = 2147483645; GT(i, 0); i++) { n++; if (n > 5) break; } print(n, i);\n"
+                       "  n = 0; c = 0; for (i = -2; LE(i, 2); i++) { q = i * 2; n += q; c++; if (c > 9) break; } print(n, i); }\n"
+                       "count(p, q) { n = 0; for (i = p; LT(i, q); i++) { n++; if (n > 9) break; } return n; }\n"
+                       "down(p) { n = 0; while (GT(p, 0)) { p--; n++; if (n > 9) break; } return n; }\n";
+    for (const auto &m : {std::make_pair("LT(", lt), std::make_pair("GT(", gt), std::make_pair("LE(", le)})
+        for (size_t at; (at = text.find(m.first)) != std::string::npos;)
+        {
+            const size_t comma = text.find(", ", at), close = text.find(')', comma);
+            std::string form = m.second;
+            form.replace(form.find('A'), 1, text.substr(at + 3, comma - at - 3));
+            form.replace(form.find('B'), 1, text.substr(comma + 2, close - comma - 2));
+            text.replace(at, close + 1 - at, form);
+        }
+    return text;
+}
+} // namespace
+
+// A loop's test read at its jump back's target (taken there at once while
+// both sides hold ints) follows what the loop's locals hold at each turn:
+// a bound or a counter that stops being an int within the body, a
+// parameter as counter or bound, nested loops whose jump backs meet two
+// tests in turn, a counter that overflows, the same test reached from two
+// calls. Every loop is bounded, so that a wrong exit fails the test rather
+// than hanging it.
+TEST_F(VmTest, LoopTestsFollowWhatTheirLocalsHold)
+{
+    functionLookup = FastPathFunctions;
+    ASSERT_TRUE(Load(LoopScript("fusedside", true), {"fusedside"}));
+    Run("fusedside");
+    const std::string fusedLog = g_log;
+    EndLevel();
+    g_log.clear();
+    ASSERT_TRUE(Load(LoopScript("plainside", false), {"plainside"}));
+    Run("plainside");
+    EXPECT_EQ(g_log, fusedLog);
+    EXPECT_EQ("5 0 6 1 10 4\n21 20\n21 2.5\n41 3\n3 -2147483648\n0 3\n", fusedLog);
+}
