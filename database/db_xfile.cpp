@@ -182,6 +182,16 @@ bool DB_StartReadThread()
     return t.thread != nullptr;
 }
 
+// Tells the reader's thread to end once it has made the read it is making.
+void DB_TellReadThreadToStop()
+{
+    XFileReadThread &t = db_readThread;
+    AcquireSRWLockExclusive(&t.lock);
+    t.stop = true;
+    ReleaseSRWLockExclusive(&t.lock);
+    WakeConditionVariable(&t.changed);
+}
+
 // Ends the reader's thread and waits until it has gone; a read it is making
 // ends first, a wait for the read event at once.
 void DB_StopReadThread()
@@ -189,10 +199,7 @@ void DB_StopReadThread()
     XFileReadThread &t = db_readThread;
     if (!t.thread)
         return;
-    AcquireSRWLockExclusive(&t.lock);
-    t.stop = true;
-    ReleaseSRWLockExclusive(&t.lock);
-    WakeConditionVariable(&t.changed);
+    DB_TellReadThreadToStop();
     SetEvent(t.stopEvent);
     WaitForSingleObject(t.thread, INFINITE);
     CloseHandle(t.thread);
@@ -271,6 +278,10 @@ void DB_WaitXFileStage()
         InterlockedIncrement(&db_blocksRead);
     if (db_reader.lastBytes < DB_READ_BLOCK_SIZE)
         db_reader.endOfFile = true;
+    // No read can be asked for any more: the thread goes while the rest
+    // inflates, so that the close finds it gone.
+    if ((db_reader.endOfFile || db_reader.readFailed) && db_readThread.thread)
+        DB_TellReadThreadToStop();
     db_reader.stream.avail_in += db_reader.lastBytes;
 }
 
