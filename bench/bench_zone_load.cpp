@@ -1,10 +1,10 @@
 // Loading a zone through the database's whole path, as the program loads one:
 // DB_LoadZoneList queues it, the Database thread opens the file and reads it
-// (overlapped 256 KB reads, inflate), takes its blocks from the
-// physical-memory pool, walks every asset into them, copies each asset into
-// the pool of its type and links it into the asset hash (references by name
-// find the entry they name there), and DB_WaitForLoader ends with the
-// hand-off on the main thread. The peer: plain zlib inflate of the same file
+// (256 KB reads made by the reader's own thread while it inflates), takes its
+// blocks from the physical-memory pool, walks every asset into them, copies
+// each asset into the pool of its type and links it into the asset hash
+// (references by name find the entry they name there), and DB_WaitForLoader
+// ends with the hand-off on the main thread. The peer: plain zlib inflate of the same file
 // (256 KB reads, one inflate loop into one buffer of the stream's size; zlib
 // checks the stream's checksum at its end, and the size is checked): a floor
 // that any load of the file stands on, not a loader doing the same work

@@ -70,7 +70,8 @@ struct XFileReader
     bool endOfFile;                 // no further read can be issued
     bool readFailed;                // a read completed with an error
     bool threaded;                  // reads go through the reader's thread
-    XFileRead inlineRead;           // the read in flight when they do not
+    bool inFlightHere;              // the read in flight was made in this one
+    XFileRead inlineRead;           // its result
     uint64_t nextOffset;
     DWORD lastBytes;                // bytes of the last completed read
     z_stream stream;
@@ -89,6 +90,8 @@ struct XFileReader
 };
 
 XFileReader db_reader;
+// Files up to this size are read without the reader's thread.
+constexpr uint64_t DB_THREADED_FILE_SIZE = 4 * DB_INPUT_BUFFER_SIZE;
 XFileReadThread db_readThread = {nullptr, nullptr, SRWLOCK_INIT, CONDITION_VARIABLE_INIT, 0, 0, false, {}};
 const DbLoaderHooks *db_hooks;
 
@@ -206,11 +209,12 @@ void DB_StopReadThread()
     t.thread = nullptr;
 }
 
-// Asks for the read of 256 KB at offset into dest; it is made at once where
-// the reads go through no thread of their own.
-void DB_AskRead(uint64_t offset, char *dest)
+// Asks for the read of 256 KB at offset into dest, or makes it at once in
+// this thread (here).
+void DB_AskRead(uint64_t offset, char *dest, bool here)
 {
-    if (!db_reader.threaded)
+    db_reader.inFlightHere = here;
+    if (here)
     {
         DB_WaitForZoneReadEvent();
         db_reader.inlineRead.offset = offset;
@@ -231,7 +235,7 @@ void DB_AskRead(uint64_t offset, char *dest)
 // file in the system's cache), after a short spin, or after a real wait.
 const XFileRead &DB_TakeRead()
 {
-    if (!db_reader.threaded)
+    if (db_reader.inFlightHere)
         return db_reader.inlineRead;
     XFileReadThread &t = db_readThread;
     for (int spin = 0; spin < 1000; ++spin)
@@ -358,9 +362,16 @@ bool DB_ReadXFileStage()
 {
     if (db_reader.endOfFile || db_reader.readFailed)
         return false;
-    if (db_reader.threaded && !db_readThread.thread && !DB_StartReadThread())
-        db_reader.threaded = false;
-    DB_AskRead(db_reader.nextOffset, db_reader.inputStart + db_reader.nextOffset % DB_INPUT_BUFFER_SIZE);
+    bool here = !db_reader.threaded;
+    if (db_reader.threaded && !db_readThread.thread)
+    {
+        // The first read is wanted at once: it is made here while the thread
+        // starts.
+        if (!DB_StartReadThread())
+            db_reader.threaded = false;
+        here = true;
+    }
+    DB_AskRead(db_reader.nextOffset, db_reader.inputStart + db_reader.nextOffset % DB_INPUT_BUFFER_SIZE, here);
     db_reader.nextOffset += DB_READ_BLOCK_SIZE;
     ++db_reader.readsInFlight;
     return true;
@@ -598,9 +609,11 @@ void DB_PrepareXFileReader(void *fileHandle, uint64_t fileSize, const char *zone
     db_reader.readsInFlight = 0;
     db_reader.endOfFile = false;
     db_reader.readFailed = false;
-    // A file the two halves hold whole has nothing to overlap: its reads are
-    // made in this thread (the size of a pipe is not known).
-    db_reader.threaded = fileSize == 0 || fileSize > DB_INPUT_BUFFER_SIZE;
+    // A small file gains less from the overlap than the thread's start
+    // costs: its reads are made in this thread (the size of a pipe is not
+    // known).
+    db_reader.threaded = fileSize == 0 || fileSize > DB_THREADED_FILE_SIZE;
+    db_reader.inFlightHere = false;
     memset(&db_reader.inlineRead, 0, sizeof(db_reader.inlineRead));
     db_reader.nextOffset = 0;
     memset(&db_reader.stream, 0, sizeof(db_reader.stream));

@@ -438,10 +438,10 @@ bool FileIsClosed(const char *path)
 // its bytes give, the file is closed and the reader's thread is gone.
 TEST_F(ZoneFileTest, ReaderThreadEndsWithTheLoadAndClosesTheFile)
 {
-    const uint32_t length = 16 * DB_READ_BLOCK_SIZE;
+    const uint32_t length = 32 * DB_READ_BLOCK_SIZE;
     const std::string stream = LargeRawFileStream(length);
     const std::string whole = ZoneFile(stream);
-    ASSERT_GT(whole.size(), 4u * DB_READ_BLOCK_SIZE);
+    ASSERT_GT(whole.size(), 16u * DB_READ_BLOCK_SIZE);
     std::string damaged = whole;
     for (size_t i = 0; i < 64; ++i)
         damaged[whole.size() / 2 + i] = (char)0xff;
@@ -454,7 +454,7 @@ TEST_F(ZoneFileTest, ReaderThreadEndsWithTheLoadAndClosesTheFile)
         {"whole", whole, ""},
         {"damaged in the middle", damaged,
          "Fastfile for zone 'testzone' appears corrupt or unreadable (code 107.)"},
-        {"cut after a third", whole.substr(0, whole.size() / 3), Corrupt()},
+        {"cut at three fifths", whole.substr(0, whole.size() / 5 * 3), Corrupt()},
     };
     for (const auto &c : cases)
     {
