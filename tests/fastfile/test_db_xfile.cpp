@@ -442,9 +442,18 @@ TEST_F(ZoneFileTest, ReaderThreadEndsWithTheLoadAndClosesTheFile)
     const std::string stream = LargeRawFileStream(length);
     const std::string whole = ZoneFile(stream);
     ASSERT_GT(whole.size(), 16u * DB_READ_BLOCK_SIZE);
-    std::string damaged = whole;
-    for (size_t i = 0; i < 64; ++i)
-        damaged[whole.size() / 2 + i] = (char)0xff;
+    // Stored deflate blocks (a head of 5 bytes, then LEN bytes): the one past
+    // the file's middle gets a length check that does not match its length.
+    std::string stored(compressBound((uLong)stream.size()), '\0');
+    uLongf storedSize = (uLongf)stored.size();
+    ASSERT_EQ(Z_OK, compress2((Bytef *)&stored[0], &storedSize, (const Bytef *)stream.data(), (uLong)stream.size(), 0));
+    stored.resize(storedSize);
+    size_t block = 2;
+    while (block < stored.size() / 2)
+        block += 5 + ((uint8_t)stored[block + 1] | (uint8_t)stored[block + 2] << 8);
+    ASSERT_LT(block + 5, stored.size());
+    stored[block + 3] ^= 1;
+    const std::string damaged = Head() + stored;
     const struct
     {
         const char *what;
@@ -452,7 +461,7 @@ TEST_F(ZoneFileTest, ReaderThreadEndsWithTheLoadAndClosesTheFile)
         std::string message;     // "" when it loads
     } cases[] = {
         {"whole", whole, ""},
-        {"damaged in the middle", damaged,
+        {"a stored block past the middle damaged", damaged,
          "Fastfile for zone 'testzone' appears corrupt or unreadable (code 107.)"},
         {"cut at three fifths", whole.substr(0, whole.size() / 5 * 3), Corrupt()},
     };
