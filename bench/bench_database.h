@@ -285,3 +285,38 @@ inline bool BenchEvictFile(const std::string &path, std::string *why)
     }
     return true;
 }
+
+// ---- The load against its peer, round by round ----
+
+// One round of a race on a zone file: ours and the peer each run once and
+// timed (seconds), which of them goes first alternating with the round, so
+// that the machine's load falls on both alike; when cold, the file is made
+// cold before each (not timed). Each side returns whether it gave its whole
+// result; after ours, oursAfter (not timed) checks what it loaded and puts
+// things back for the next round. False, with the reason, when a side failed
+// or the file could not be made cold.
+template <class Ours, class OursAfter, class Peer>
+bool BenchZoneRaceRound(int round, const std::string &path, bool cold, Ours &&ours, OursAfter &&oursAfter,
+                        Peer &&peer, double *oursSeconds, double *peerSeconds, std::string *why)
+{
+    for (int turn = 0; turn < 2; ++turn)
+    {
+        const bool oursNow = (turn == 0) == ((round & 1) == 0);
+        if (cold && !BenchEvictFile(path, why))
+            return false;
+        LARGE_INTEGER start, end, frequency;
+        QueryPerformanceCounter(&start);
+        bool whole = oursNow ? ours() : peer();
+        QueryPerformanceCounter(&end);
+        QueryPerformanceFrequency(&frequency);
+        *(oursNow ? oursSeconds : peerSeconds) = (double)(end.QuadPart - start.QuadPart) / (double)frequency.QuadPart;
+        if (oursNow)
+            whole = oursAfter() && whole;
+        if (!whole)
+        {
+            *why = oursNow ? "the zone did not load whole" : "the peer did not give the whole stream";
+            return false;
+        }
+    }
+    return true;
+}

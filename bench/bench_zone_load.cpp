@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "bench/bench_database.h"
+#include "bench/bench_stats.h"
 #include "core/core.h"
 #include "database/db_local.h"
 #include "script/script.h"
@@ -465,6 +466,55 @@ void BM_PlainInflateMemory(benchmark::State &state)
     Counters(state, zone);
 }
 } // namespace
+
+// The race in one case: ours and the peer back to back in each round (see
+// BenchZoneRaceRound), the median of the rounds' ratios (the peer's time over
+// ours) against the aim of 0.95. The time shown is ours.
+void BM_ZoneLoadRace(benchmark::State &state)
+{
+    EnsureDatabase();
+    const int zone = (int)state.range(0);
+    const bool cold = state.range(1) != 0;
+    const BenchZone &z = g_zones[zone];
+    const size_t outSize = (size_t)z.inflated + 4096;
+    char *out = FreshPages(outSize);
+    char *input = FreshPages(READ_SIZE);
+    memset(out, 0, outSize);
+    std::vector<double> ratios;
+    std::string why;
+    int round = 0;
+    for (auto _ : state)
+    {
+        double ours = 0, peer = 0;
+        if (!BenchZoneRaceRound(
+                round++, z.path, cold, [&] { return LoadZone(zone); },
+                [&] {
+                    bool complete = CheckAssets(zone);
+                    DB_UnloadAllZones();
+                    return complete;
+                },
+                [&] { return PlainInflate(z, input, out, outSize, cold, false) == z.inflated; }, &ours, &peer, &why))
+        {
+            state.SkipWithError(why.c_str());
+            break;
+        }
+        state.SetIterationTime(ours);
+        ratios.push_back(peer / ours);
+    }
+    VirtualFree(input, 0, MEM_RELEASE);
+    VirtualFree(out, 0, MEM_RELEASE);
+    Counters(state, zone);
+    state.counters["ratio"] = BenchMedian(ratios);
+    BenchLabelAim(state, "median ratio", BenchMedian(ratios), 0.95, false, 2);
+}
+BENCHMARK(BM_ZoneLoadRace)
+    ->ArgNames({"zone", "cold"})
+    ->Args({ZONE_RAWFILES, 0})
+    ->Args({ZONE_RAWFILES, 1})
+    ->Args({ZONE_SMALL_ASSETS, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(3.0);
 
 // Arguments: the zone (0 "rawfiles", 1 "small_assets"); 1 when the file is
 // read from the disk (cold), 0 from the system's file cache (warm: inflate,
