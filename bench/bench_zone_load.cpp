@@ -514,7 +514,7 @@ BENCHMARK(BM_ZoneLoadRace)
     ->Args({ZONE_SMALL_ASSETS, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->MinTime(3.0);
+    ->MinTime(2.0);
 
 // Arguments: the zone (0 "rawfiles", 1 "small_assets"); 1 when the file is
 // read from the disk (cold), 0 from the system's file cache (warm: inflate,
