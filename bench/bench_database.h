@@ -16,7 +16,9 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "bench/bench_stats.h"
 #include "client/client.h"
 #include "core/core.h"
 #include "database/db_local.h"
@@ -319,4 +321,29 @@ bool BenchZoneRaceRound(int round, const std::string &path, bool cold, Ours &&ou
         }
     }
     return true;
+}
+
+// The race in one case: a round of BenchZoneRaceRound an iteration, ours as
+// the time shown, and the median of the rounds' ratios (the peer's time over
+// ours) as a counter and as the label against the aim of 0.95.
+template <class Ours, class OursAfter, class Peer>
+void BenchZoneRace(benchmark::State &state, const std::string &path, bool cold, Ours &&ours, OursAfter &&oursAfter,
+                   Peer &&peer)
+{
+    std::vector<double> ratios;
+    std::string why;
+    int round = 0;
+    for (auto _ : state)
+    {
+        double oursSeconds = 0, peerSeconds = 0;
+        if (!BenchZoneRaceRound(round++, path, cold, ours, oursAfter, peer, &oursSeconds, &peerSeconds, &why))
+        {
+            state.SkipWithError(why.c_str());
+            break;
+        }
+        state.SetIterationTime(oursSeconds);
+        ratios.push_back(peerSeconds / oursSeconds);
+    }
+    state.counters["ratio"] = BenchMedian(ratios);
+    BenchLabelAim(state, "median ratio", BenchMedian(ratios), 0.95, false, 2);
 }

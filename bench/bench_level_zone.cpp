@@ -39,7 +39,6 @@
 
 #include "bench/bench_database.h"
 #include "bench/bench_input.h"
-#include "bench/bench_stats.h"
 #include "core/core.h"
 #include "database/db_local.h"
 #include "script/script.h"
@@ -474,9 +473,8 @@ void BM_LevelZoneReadAndInflate(benchmark::State &state)
 }
 BENCHMARK(BM_LevelZoneReadAndInflate)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The race in one case: ours and the peer back to back in each round (see
-// BenchZoneRaceRound), the median of the rounds' ratios (the peer's time over
-// ours) against the aim of 0.95. The time shown is ours.
+// The race in one case (BenchZoneRace): ours and the peer back to back in
+// each round.
 void BM_LevelZoneRace(benchmark::State &state)
 {
     std::call_once(g_started, StartDatabase);
@@ -485,31 +483,16 @@ void BM_LevelZoneRace(benchmark::State &state)
     buffers.Allocate();
     memset(buffers.in, 0, buffers.inSize);
     memset(buffers.out, 0, (size_t)g_inflated);
-    std::vector<double> ratios;
-    std::string why;
-    int round = 0;
-    for (auto _ : state)
-    {
-        double ours = 0, peer = 0;
-        if (!BenchZoneRaceRound(
-                round++, g_path, cold, [] { return LoadZone(); },
-                [] {
-                    DB_UnloadAllZones();
-                    return true;
-                },
-                [&] { return ReadAndInflate(buffers, cold, false); }, &ours, &peer, &why))
-        {
-            state.SkipWithError(why.c_str());
-            break;
-        }
-        state.SetIterationTime(ours);
-        ratios.push_back(peer / ours);
-    }
+    BenchZoneRace(
+        state, g_path, cold, [] { return LoadZone(); },
+        [] {
+            DB_UnloadAllZones();
+            return true;
+        },
+        [&] { return ReadAndInflate(buffers, cold, false); });
     buffers.FreeIn();
     buffers.FreeOut();
     Counters(state);
-    state.counters["ratio"] = BenchMedian(ratios);
-    BenchLabelAim(state, "median ratio", BenchMedian(ratios), 0.95, false, 2);
 }
 BENCHMARK(BM_LevelZoneRace)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 

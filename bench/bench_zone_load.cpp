@@ -44,7 +44,6 @@
 #include <vector>
 
 #include "bench/bench_database.h"
-#include "bench/bench_stats.h"
 #include "core/core.h"
 #include "database/db_local.h"
 #include "script/script.h"
@@ -467,9 +466,8 @@ void BM_PlainInflateMemory(benchmark::State &state)
 }
 } // namespace
 
-// The race in one case: ours and the peer back to back in each round (see
-// BenchZoneRaceRound), the median of the rounds' ratios (the peer's time over
-// ours) against the aim of 0.95. The time shown is ours.
+// The race in one case (BenchZoneRace): ours and the peer back to back in
+// each round.
 void BM_ZoneLoadRace(benchmark::State &state)
 {
     EnsureDatabase();
@@ -480,32 +478,17 @@ void BM_ZoneLoadRace(benchmark::State &state)
     char *out = FreshPages(outSize);
     char *input = FreshPages(READ_SIZE);
     memset(out, 0, outSize);
-    std::vector<double> ratios;
-    std::string why;
-    int round = 0;
-    for (auto _ : state)
-    {
-        double ours = 0, peer = 0;
-        if (!BenchZoneRaceRound(
-                round++, z.path, cold, [&] { return LoadZone(zone); },
-                [&] {
-                    bool complete = CheckAssets(zone);
-                    DB_UnloadAllZones();
-                    return complete;
-                },
-                [&] { return PlainInflate(z, input, out, outSize, cold, false) == z.inflated; }, &ours, &peer, &why))
-        {
-            state.SkipWithError(why.c_str());
-            break;
-        }
-        state.SetIterationTime(ours);
-        ratios.push_back(peer / ours);
-    }
+    BenchZoneRace(
+        state, z.path, cold, [&] { return LoadZone(zone); },
+        [&] {
+            bool complete = CheckAssets(zone);
+            DB_UnloadAllZones();
+            return complete;
+        },
+        [&] { return PlainInflate(z, input, out, outSize, cold, false) == z.inflated; });
     VirtualFree(input, 0, MEM_RELEASE);
     VirtualFree(out, 0, MEM_RELEASE);
     Counters(state, zone);
-    state.counters["ratio"] = BenchMedian(ratios);
-    BenchLabelAim(state, "median ratio", BenchMedian(ratios), 0.95, false, 2);
 }
 BENCHMARK(BM_ZoneLoadRace)
     ->ArgNames({"zone", "cold"})
