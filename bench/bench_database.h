@@ -16,7 +16,9 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "bench/bench_stats.h"
 #include "client/client.h"
 #include "core/core.h"
 #include "database/db_local.h"
@@ -284,4 +286,64 @@ inline bool BenchEvictFile(const std::string &path, std::string *why)
         return false;
     }
     return true;
+}
+
+// ---- The load against its peer, round by round ----
+
+// One round of a race on a zone file: ours and the peer each run once and
+// timed (seconds), which of them goes first alternating with the round, so
+// that the machine's load falls on both alike; when cold, the file is made
+// cold before each (not timed). Each side returns whether it gave its whole
+// result; after ours, oursAfter (not timed) checks what it loaded and puts
+// things back for the next round. False, with the reason, when a side failed
+// or the file could not be made cold.
+template <class Ours, class OursAfter, class Peer>
+bool BenchZoneRaceRound(int round, const std::string &path, bool cold, Ours &&ours, OursAfter &&oursAfter,
+                        Peer &&peer, double *oursSeconds, double *peerSeconds, std::string *why)
+{
+    for (int turn = 0; turn < 2; ++turn)
+    {
+        const bool oursNow = (turn == 0) == ((round & 1) == 0);
+        if (cold && !BenchEvictFile(path, why))
+            return false;
+        LARGE_INTEGER start, end, frequency;
+        QueryPerformanceCounter(&start);
+        bool whole = oursNow ? ours() : peer();
+        QueryPerformanceCounter(&end);
+        QueryPerformanceFrequency(&frequency);
+        *(oursNow ? oursSeconds : peerSeconds) = (double)(end.QuadPart - start.QuadPart) / (double)frequency.QuadPart;
+        if (oursNow)
+            whole = oursAfter() && whole;
+        if (!whole)
+        {
+            *why = oursNow ? "the zone did not load whole" : "the peer did not give the whole stream";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The race in one case: a round of BenchZoneRaceRound an iteration, ours as
+// the time shown, and the median of the rounds' ratios (the peer's time over
+// ours) as a counter and as the label against the aim of 0.95.
+template <class Ours, class OursAfter, class Peer>
+void BenchZoneRace(benchmark::State &state, const std::string &path, bool cold, Ours &&ours, OursAfter &&oursAfter,
+                   Peer &&peer)
+{
+    std::vector<double> ratios;
+    std::string why;
+    int round = 0;
+    for (auto _ : state)
+    {
+        double oursSeconds = 0, peerSeconds = 0;
+        if (!BenchZoneRaceRound(round++, path, cold, ours, oursAfter, peer, &oursSeconds, &peerSeconds, &why))
+        {
+            state.SkipWithError(why.c_str());
+            break;
+        }
+        state.SetIterationTime(oursSeconds);
+        ratios.push_back(peerSeconds / oursSeconds);
+    }
+    state.counters["ratio"] = BenchMedian(ratios);
+    BenchLabelAim(state, "median ratio", BenchMedian(ratios), 0.95, false, 2);
 }

@@ -473,6 +473,29 @@ void BM_LevelZoneReadAndInflate(benchmark::State &state)
 }
 BENCHMARK(BM_LevelZoneReadAndInflate)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The race in one case (BenchZoneRace): ours and the peer back to back in
+// each round.
+void BM_LevelZoneRace(benchmark::State &state)
+{
+    std::call_once(g_started, StartDatabase);
+    const bool cold = state.range(0) != 0;
+    PeerBuffers buffers;
+    buffers.Allocate();
+    memset(buffers.in, 0, buffers.inSize);
+    memset(buffers.out, 0, (size_t)g_inflated);
+    BenchZoneRace(
+        state, g_path, cold, [] { return LoadZone(); },
+        [] {
+            DB_UnloadAllZones();
+            return true;
+        },
+        [&] { return ReadAndInflate(buffers, cold, false); });
+    buffers.FreeIn();
+    buffers.FreeOut();
+    Counters(state);
+}
+BENCHMARK(BM_LevelZoneRace)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+
 // The floor of a loader that streams: the file read 256 KB at a time, each
 // piece inflated as it comes into 256 KB of staged bytes that are copied on
 // into the stream's buffer, as a zone's bytes must be spread over its

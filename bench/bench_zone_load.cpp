@@ -1,10 +1,10 @@
 // Loading a zone through the database's whole path, as the program loads one:
 // DB_LoadZoneList queues it, the Database thread opens the file and reads it
-// (overlapped 256 KB reads, inflate), takes its blocks from the
-// physical-memory pool, walks every asset into them, copies each asset into
-// the pool of its type and links it into the asset hash (references by name
-// find the entry they name there), and DB_WaitForLoader ends with the
-// hand-off on the main thread. The peer: plain zlib inflate of the same file
+// (256 KB reads made by the reader's own thread while it inflates), takes its
+// blocks from the physical-memory pool, walks every asset into them, copies
+// each asset into the pool of its type and links it into the asset hash
+// (references by name find the entry they name there), and DB_WaitForLoader
+// ends with the hand-off on the main thread. The peer: plain zlib inflate of the same file
 // (256 KB reads, one inflate loop into one buffer of the stream's size; zlib
 // checks the stream's checksum at its end, and the size is checked): a floor
 // that any load of the file stands on, not a loader doing the same work
@@ -465,6 +465,39 @@ void BM_PlainInflateMemory(benchmark::State &state)
     Counters(state, zone);
 }
 } // namespace
+
+// The race in one case (BenchZoneRace): ours and the peer back to back in
+// each round.
+void BM_ZoneLoadRace(benchmark::State &state)
+{
+    EnsureDatabase();
+    const int zone = (int)state.range(0);
+    const bool cold = state.range(1) != 0;
+    const BenchZone &z = g_zones[zone];
+    const size_t outSize = (size_t)z.inflated + 4096;
+    char *out = FreshPages(outSize);
+    char *input = FreshPages(READ_SIZE);
+    memset(out, 0, outSize);
+    BenchZoneRace(
+        state, z.path, cold, [&] { return LoadZone(zone); },
+        [&] {
+            bool complete = CheckAssets(zone);
+            DB_UnloadAllZones();
+            return complete;
+        },
+        [&] { return PlainInflate(z, input, out, outSize, cold, false) == z.inflated; });
+    VirtualFree(input, 0, MEM_RELEASE);
+    VirtualFree(out, 0, MEM_RELEASE);
+    Counters(state, zone);
+}
+BENCHMARK(BM_ZoneLoadRace)
+    ->ArgNames({"zone", "cold"})
+    ->Args({ZONE_RAWFILES, 0})
+    ->Args({ZONE_RAWFILES, 1})
+    ->Args({ZONE_SMALL_ASSETS, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(2.0);
 
 // Arguments: the zone (0 "rawfiles", 1 "small_assets"); 1 when the file is
 // read from the disk (cold), 0 from the system's file cache (warm: inflate,

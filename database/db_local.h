@@ -61,6 +61,9 @@ void DB_MarkAssetInUse(XAssetType type, void *record);
 void DB_AddMenuAsset(void **menu);
 // Waits (without limit) until other threads allow zone reading again.
 void DB_WaitForZoneReadEvent();
+// The same for the zone reader's own thread: false, at once, when stopEvent
+// is set (the wait ends when either is).
+bool DB_WaitForZoneReadEventOrStop(void *stopEvent);
 // One zone of the current batch fewer still to load.
 void DB_DecrementBatchCount();
 // A zone has finished loading (read by the asset lookup).
@@ -72,9 +75,9 @@ const char *DB_GetZoneName(int zoneIndex);
 
 // ---- Loader side (zone stream and walkers) used by the zone list ----
 
-// Prepares the reader for one zone: an open overlapped file, its size, the
-// zone's name and record, the allocation end, and whether the load counts
-// for the progress display (zone flag 0x10).
+// Prepares the reader for one zone: an open file (for plain or overlapped
+// reading), its size, the zone's name and record, the allocation end, and
+// whether the load counts for the progress display (zone flag 0x10).
 void DB_PrepareXFileReader(void *fileHandle, uint64_t fileSize, const char *zoneName, XZone *zone,
                            int allocType, bool countsForProgress);
 // Loads the prepared zone; closes the file; failures raise code 1.

@@ -1,6 +1,7 @@
-// The fast-file reader: overlapped 256 KB reads into the two halves of one
-// input buffer, inflate of the zone stream, the file head checks, the zone
-// load sequence and the progress estimate.
+// The fast-file reader: 256 KB reads into the two halves of one input buffer,
+// made by a thread of the reader's own while the Database thread inflates the
+// other half, inflate of the zone stream, the file head checks, the zone load
+// sequence and the progress estimate.
 #include "database/db_layout.h"
 
 #include <windows.h>
@@ -18,6 +19,45 @@
 
 namespace
 {
+// How a read ended: done (its result in the bytes and the error), or refused
+// as it was issued, at the end of the file or for another reason.
+enum XFileReadOutcome
+{
+    XFILE_READ_DONE,
+    XFILE_READ_EOF_AT_ISSUE,
+    XFILE_READ_REFUSED,
+};
+
+struct XFileRead
+{
+    uint64_t offset;
+    char *dest;
+    XFileReadOutcome outcome;
+    DWORD error;
+    DWORD bytes;
+};
+
+// The reader's own thread. Under the host here every wait for an overlapped
+// read, and every look at an event, is a round trip to the host's server
+// (a read of a file in its cache is done in the calling thread anyway), so
+// the Database thread hands each read to this thread, which makes it as a
+// plain positioned read, while the Database thread inflates the other half.
+// The two meet through counters in memory under a slim lock: asking and
+// taking a read that is done cost no call into the system, and a side waits
+// (on the condition, a wait in user space) only when the other is not ready,
+// so a read from the disk still sleeps. One read is asked for at a time.
+struct XFileReadThread
+{
+    HANDLE thread;
+    HANDLE stopEvent;               // set to end a wait for the read event
+    SRWLOCK lock;
+    CONDITION_VARIABLE changed;     // a read asked for, done, or the stop
+    volatile LONG asked;            // reads asked for (by the Database thread)
+    volatile LONG done;             // reads done (by the reader's thread)
+    bool stop;
+    XFileRead read;                 // the one asked for, then its result
+};
+
 struct XFileReader
 {
     HANDLE file;
@@ -29,7 +69,9 @@ struct XFileReader
     int readsInFlight;
     bool endOfFile;                 // no further read can be issued
     bool readFailed;                // a read completed with an error
-    OVERLAPPED overlapped;
+    bool threaded;                  // reads go through the reader's thread
+    bool inFlightHere;              // the read in flight was made in this one
+    XFileRead inlineRead;           // its result
     uint64_t nextOffset;
     DWORD lastBytes;                // bytes of the last completed read
     z_stream stream;
@@ -48,6 +90,9 @@ struct XFileReader
 };
 
 XFileReader db_reader;
+// Files up to this size are read without the reader's thread.
+constexpr uint64_t DB_THREADED_FILE_SIZE = 4 * DB_INPUT_BUFFER_SIZE;
+XFileReadThread db_readThread = {nullptr, nullptr, SRWLOCK_INIT, CONDITION_VARIABLE_INIT, 0, 0, false, {}};
 const DbLoaderHooks *db_hooks;
 
 // Progress estimate: written by the Database thread (blocks), by renderer
@@ -74,30 +119,173 @@ void DB_RaiseError(const char *fmt, ...)
     Sys_Error("%s", text);
 }
 
-void DB_ReadComplete(DWORD errorCode, DWORD bytes)
+// One read of 256 KB at its offset: a plain positioned read on a handle
+// opened for plain reading; on one opened for overlapped reading (a caller's
+// own) it is waited for by its result.
+void DB_PerformRead(HANDLE file, XFileRead *read)
 {
-    if (errorCode && errorCode != ERROR_HANDLE_EOF)
-        db_reader.readFailed = true;
-    db_reader.lastBytes = errorCode ? 0 : bytes;
+    OVERLAPPED overlapped;
+    memset(&overlapped, 0, sizeof(overlapped));
+    overlapped.Offset = (DWORD)read->offset;
+    overlapped.OffsetHigh = (DWORD)(read->offset >> 32);
+    read->error = 0;
+    read->bytes = 0;
+    if (!ReadFile(file, read->dest, DB_READ_BLOCK_SIZE, nullptr, &overlapped))
+    {
+        DWORD error = GetLastError();
+        if (error != ERROR_IO_PENDING)
+        {
+            read->outcome = error == ERROR_HANDLE_EOF ? XFILE_READ_EOF_AT_ISSUE : XFILE_READ_REFUSED;
+            return;
+        }
+    }
+    DWORD bytes = 0;
+    read->error = GetOverlappedResult(file, &overlapped, &bytes, TRUE) ? 0 : GetLastError();
+    read->bytes = bytes;
+    read->outcome = XFILE_READ_DONE;
 }
 
-// Waits until the read in flight has completed (it may have as it was
-// issued) and takes its result.
-void DB_WaitReadInFlight()
+DWORD WINAPI DB_ReadThreadMain(void *)
+{
+    XFileReadThread &t = db_readThread;
+    for (;;)
+    {
+        AcquireSRWLockExclusive(&t.lock);
+        while (!t.stop && t.asked == t.done)
+            SleepConditionVariableSRW(&t.changed, &t.lock, INFINITE, 0);
+        bool stop = t.stop;
+        ReleaseSRWLockExclusive(&t.lock);
+        if (stop)
+            return 0;
+        // Reading pauses while the read event is clear; the stop ends the wait.
+        if (!DB_WaitForZoneReadEventOrStop(t.stopEvent))
+            return 0;
+        DB_PerformRead(db_reader.file, &t.read);
+        AcquireSRWLockExclusive(&t.lock);
+        __atomic_store_n(&t.done, t.done + 1, __ATOMIC_RELEASE);
+        ReleaseSRWLockExclusive(&t.lock);
+        WakeConditionVariable(&t.changed);
+    }
+}
+
+// Starts the reader's thread for this file; false (the reads are then made in
+// the calling thread) when it cannot be started.
+bool DB_StartReadThread()
+{
+    XFileReadThread &t = db_readThread;
+    if (!t.stopEvent)
+        t.stopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (!t.stopEvent)
+        return false;
+    ResetEvent(t.stopEvent);
+    t.asked = 0;
+    t.done = 0;
+    t.stop = false;
+    t.thread = CreateThread(nullptr, 0, DB_ReadThreadMain, nullptr, 0, nullptr);
+    return t.thread != nullptr;
+}
+
+// Tells the reader's thread to end once it has made the read it is making.
+void DB_TellReadThreadToStop()
+{
+    XFileReadThread &t = db_readThread;
+    AcquireSRWLockExclusive(&t.lock);
+    t.stop = true;
+    ReleaseSRWLockExclusive(&t.lock);
+    WakeConditionVariable(&t.changed);
+}
+
+// Ends the reader's thread and waits until it has gone; a read it is making
+// ends first, a wait for the read event at once.
+void DB_StopReadThread()
+{
+    XFileReadThread &t = db_readThread;
+    if (!t.thread)
+        return;
+    DB_TellReadThreadToStop();
+    SetEvent(t.stopEvent);
+    WaitForSingleObject(t.thread, INFINITE);
+    CloseHandle(t.thread);
+    t.thread = nullptr;
+}
+
+// Asks for the read of 256 KB at offset into dest, or makes it at once in
+// this thread (here).
+void DB_AskRead(uint64_t offset, char *dest, bool here)
+{
+    db_reader.inFlightHere = here;
+    if (here)
+    {
+        DB_WaitForZoneReadEvent();
+        db_reader.inlineRead.offset = offset;
+        db_reader.inlineRead.dest = dest;
+        DB_PerformRead(db_reader.file, &db_reader.inlineRead);
+        return;
+    }
+    XFileReadThread &t = db_readThread;
+    AcquireSRWLockExclusive(&t.lock);
+    t.read.offset = offset;
+    t.read.dest = dest;
+    ++t.asked;
+    ReleaseSRWLockExclusive(&t.lock);
+    WakeConditionVariable(&t.changed);
+}
+
+// The read asked for, once it is done: taken without a wait when it is (a
+// file in the system's cache), after a short spin, or after a real wait.
+const XFileRead &DB_TakeRead()
+{
+    if (db_reader.inFlightHere)
+        return db_reader.inlineRead;
+    XFileReadThread &t = db_readThread;
+    for (int spin = 0; spin < 1000; ++spin)
+    {
+        if (__atomic_load_n(&t.done, __ATOMIC_ACQUIRE) == t.asked)
+            return t.read;
+        _mm_pause();
+    }
+    AcquireSRWLockExclusive(&t.lock);
+    while (t.done != t.asked)
+        SleepConditionVariableSRW(&t.changed, &t.lock, INFINITE, 0);
+    ReleaseSRWLockExclusive(&t.lock);
+    return t.read;
+}
+
+// Waits until the read in flight is done and takes its result: false when it
+// was refused as it was issued (then it counts for no block read).
+bool DB_WaitReadInFlight()
 {
     --db_reader.readsInFlight;
-    DWORD bytes = 0;
-    DWORD error = GetOverlappedResult(db_reader.file, &db_reader.overlapped, &bytes, TRUE) ? 0 : GetLastError();
-    DB_ReadComplete(error, bytes);
+    const XFileRead &read = DB_TakeRead();
+    db_reader.lastBytes = 0;
+    switch (read.outcome)
+    {
+    case XFILE_READ_DONE:
+        if (read.error && read.error != ERROR_HANDLE_EOF)
+            db_reader.readFailed = true;
+        db_reader.lastBytes = read.error ? 0 : read.bytes;
+        return true;
+    case XFILE_READ_EOF_AT_ISSUE:
+        db_reader.endOfFile = true;
+        return false;
+    case XFILE_READ_REFUSED:
+        db_reader.readFailed = true;
+        return false;
+    }
+    return false;
 }
 
 // Waits for the oldest read in flight and hands its bytes to inflate.
 void DB_WaitXFileStage()
 {
-    DB_WaitReadInFlight();
-    InterlockedIncrement(&db_blocksRead);
+    if (DB_WaitReadInFlight())
+        InterlockedIncrement(&db_blocksRead);
     if (db_reader.lastBytes < DB_READ_BLOCK_SIZE)
         db_reader.endOfFile = true;
+    // No read can be asked for any more: the thread goes while the rest
+    // inflates, so that the close finds it gone.
+    if ((db_reader.endOfFile || db_reader.readFailed) && db_readThread.thread)
+        DB_TellReadThreadToStop();
     db_reader.stream.avail_in += db_reader.lastBytes;
 }
 
@@ -167,25 +355,23 @@ void DB_ZoneCorrupt()
     DB_RaiseError("Fastfile for zone '%s' is corrupt or unreadable.", db_reader.zoneName);
 }
 
+// The read goes to the reader's thread (a read refused as it is issued, or
+// one that fails, is a read error when its bytes are wanted, as a read that
+// fails later is); the end of the file shows when the read is taken.
 bool DB_ReadXFileStage()
 {
     if (db_reader.endOfFile || db_reader.readFailed)
         return false;
-    DB_WaitForZoneReadEvent();
-    db_reader.overlapped.Offset = (DWORD)db_reader.nextOffset;
-    db_reader.overlapped.OffsetHigh = (DWORD)(db_reader.nextOffset >> 32);
-    char *dest = db_reader.inputStart + db_reader.nextOffset % DB_INPUT_BUFFER_SIZE;
-    // An overlapped read, waited for by its result rather than by an
-    // alertable wait for a completion routine: a read that is done by then
-    // (a file in the system's cache) is taken without a wait, where the
-    // alertable wait costs a server round trip under Wine.
-    if (!ReadFile(db_reader.file, dest, DB_READ_BLOCK_SIZE, nullptr, &db_reader.overlapped) &&
-        GetLastError() != ERROR_IO_PENDING)
+    bool here = !db_reader.threaded;
+    if (db_reader.threaded && !db_readThread.thread)
     {
-        if (GetLastError() == ERROR_HANDLE_EOF)
-            db_reader.endOfFile = true;
-        return false;
+        // The first read is wanted at once: it is made here while the thread
+        // starts.
+        if (!DB_StartReadThread())
+            db_reader.threaded = false;
+        here = true;
     }
+    DB_AskRead(db_reader.nextOffset, db_reader.inputStart + db_reader.nextOffset % DB_INPUT_BUFFER_SIZE, here);
     db_reader.nextOffset += DB_READ_BLOCK_SIZE;
     ++db_reader.readsInFlight;
     return true;
@@ -384,8 +570,10 @@ void DB_CloseXFile()
     if (!db_reader.inputStart || !db_reader.open)
         return;
     db_reader.open = false;
-    while (db_reader.readsInFlight)
-        DB_WaitReadInFlight();
+    // A read the thread is making ends first; one it waits to make (the read
+    // event clear) is not made. A read made in this thread is done already.
+    DB_StopReadThread();
+    db_reader.readsInFlight = 0;
     if (db_reader.streamOpen)
     {
         inflateEnd(&db_reader.stream);
@@ -416,10 +604,17 @@ void DB_PrepareXFileReader(void *fileHandle, uint64_t fileSize, const char *zone
     db_reader.zone = zone;
     db_reader.allocType = allocType;
     db_reader.countsForProgress = countsForProgress;
+    // A thread a load left would read into the buffer this one uses.
+    DB_StopReadThread();
     db_reader.readsInFlight = 0;
     db_reader.endOfFile = false;
     db_reader.readFailed = false;
-    memset(&db_reader.overlapped, 0, sizeof(db_reader.overlapped));
+    // A small file gains less from the overlap than the thread's start
+    // costs: its reads are made in this thread (the size of a pipe is not
+    // known).
+    db_reader.threaded = fileSize == 0 || fileSize > DB_THREADED_FILE_SIZE;
+    db_reader.inFlightHere = false;
+    memset(&db_reader.inlineRead, 0, sizeof(db_reader.inlineRead));
     db_reader.nextOffset = 0;
     memset(&db_reader.stream, 0, sizeof(db_reader.stream));
     db_reader.stream.next_in = (Bytef *)db_reader.inputStart;

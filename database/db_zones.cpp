@@ -60,12 +60,13 @@ const char *DB_ZoneBaseFolder()
     return db_zoneBaseFolder[0] ? db_zoneBaseFolder : Sys_GetExeDirectory();
 }
 
-HANDLE DB_OpenZoneFile(const char *zoneName, int location, bool overlapped)
+HANDLE DB_OpenZoneFile(const char *zoneName, int location, bool forLoading)
 {
     char path[MAX_PATH];
     if (!DB_GetZonePath(location, zoneName, path, sizeof(path)))
         return INVALID_HANDLE_VALUE;
-    DWORD flags = overlapped ? FILE_FLAG_OVERLAPPED | FILE_FLAG_NO_BUFFERING : FILE_ATTRIBUTE_NORMAL;
+    // A zone is read by plain positioned reads on the reader's own thread.
+    DWORD flags = forLoading ? FILE_FLAG_NO_BUFFERING : FILE_ATTRIBUTE_NORMAL;
     return CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, flags, nullptr);
 }
 
@@ -417,6 +418,15 @@ void DB_WaitForZoneReadEvent()
 {
     if (Sys_GetEventHandle(EVENT_FILE_READS_ALLOWED))
         Sys_WaitForEvent(EVENT_FILE_READS_ALLOWED, INFINITE);
+}
+
+bool DB_WaitForZoneReadEventOrStop(void *stopEvent)
+{
+    HANDLE reads = (HANDLE)Sys_GetEventHandle(EVENT_FILE_READS_ALLOWED);
+    if (!reads)
+        return true;
+    HANDLE both[2] = {(HANDLE)stopEvent, reads};
+    return WaitForMultipleObjects(2, both, FALSE, INFINITE) == WAIT_OBJECT_0 + 1;
 }
 
 const char *DB_GetZoneName(int zoneIndex)

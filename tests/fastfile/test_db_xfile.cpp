@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/core.h"
 #include "tests/support/ff_zone.h"
 #include "tests/support/ff_zone_test.h"
 #include "tools/zonewriter/zonewriter.h"
@@ -402,6 +405,147 @@ TEST_F(ZoneFileTest, ReadsOfEveryLengthArriveWhole)
         EXPECT_FALSE(result.loaded) << keep;
         EXPECT_EQ(Corrupt(), result.error) << keep;
     }
+}
+
+// The threads of this process.
+int ThreadCount()
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return -1;
+    THREADENTRY32 entry;
+    entry.dwSize = sizeof(entry);
+    int count = 0;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        count += entry.th32OwnerProcessID == GetCurrentProcessId();
+    CloseHandle(snapshot);
+    return count;
+}
+
+// Whether nothing holds the file open (an open that shares nothing succeeds).
+bool FileIsClosed(const char *path)
+{
+    HANDLE handle = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(handle);
+    return true;
+}
+
+// A zone read through the reader's own thread, from a file opened for plain
+// reading as the zone list opens one: whether it loads or an error ends it
+// (past the first reads, with reads still to come), its message is the one
+// its bytes give, the file is closed and the reader's thread is gone.
+TEST_F(ZoneFileTest, ReaderThreadEndsWithTheLoadAndClosesTheFile)
+{
+    const uint32_t length = 32 * DB_READ_BLOCK_SIZE;
+    const std::string stream = LargeRawFileStream(length);
+    const std::string whole = ZoneFile(stream);
+    ASSERT_GT(whole.size(), 16u * DB_READ_BLOCK_SIZE);
+    // Stored deflate blocks (a head of 5 bytes, then LEN bytes): the one past
+    // the file's middle gets a length check that does not match its length.
+    std::string stored(compressBound((uLong)stream.size()), '\0');
+    uLongf storedSize = (uLongf)stored.size();
+    ASSERT_EQ(Z_OK, compress2((Bytef *)&stored[0], &storedSize, (const Bytef *)stream.data(), (uLong)stream.size(), 0));
+    stored.resize(storedSize);
+    size_t block = 2;
+    while (block < stored.size() / 2)
+        block += 5 + ((uint8_t)stored[block + 1] | (uint8_t)stored[block + 2] << 8);
+    ASSERT_LT(block + 5, stored.size());
+    stored[block + 3] ^= 1;
+    const std::string damaged = Head() + stored;
+    const struct
+    {
+        const char *what;
+        std::string bytes;
+        std::string message;     // "" when it loads
+    } cases[] = {
+        {"whole", whole, ""},
+        {"a stored block past the middle damaged", damaged,
+         "Fastfile for zone 'testzone' appears corrupt or unreadable (code 107.)"},
+        {"cut at three fifths", whole.substr(0, whole.size() / 5 * 3), Corrupt()},
+    };
+    for (const auto &c : cases)
+    {
+        ASSERT_TRUE(WriteFile("threaded.ff", c.bytes)) << c.what;
+        const int threadsBefore = ThreadCount();
+        HANDLE handle = CreateFileA("threaded.ff", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_NO_BUFFERING, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, handle) << c.what;
+        LoadResult result = LoadFile(&harness, "threaded.ff", "testzone", handle);
+        EXPECT_EQ(c.message.empty(), result.loaded) << c.what;
+        EXPECT_EQ(c.message, result.error) << c.what;
+        EXPECT_TRUE(FileIsClosed("threaded.ff")) << c.what;
+        EXPECT_EQ(threadsBefore, ThreadCount()) << c.what;
+        if (result.loaded)
+        {
+            ASSERT_EQ(1u, harness.added.size());
+            const RawFile *rawfile = (const RawFile *)harness.added[0].header;
+            ASSERT_EQ((int)length, rawfile->len);
+            EXPECT_EQ(0, memcmp(stream.data() + stream.size() - length - 1, rawfile->buffer, length + 1));
+        }
+    }
+}
+
+// Stands in for the Database thread where none runs: the thread events exist.
+void NoDatabaseThread(unsigned)
+{
+}
+
+// The read event, cleared once the zone's head is read, pauses the reads
+// (the one asked for before may still come) and the load; set again, the
+// load goes on and brings every byte.
+struct PausingHooks
+{
+    static void Alloc(const uint32_t *blockSize, XZone *zone)
+    {
+        GuardAlloc(blockSize, zone);
+        Sys_ResetEvent(EVENT_FILE_READS_ALLOWED);
+        InterlockedExchange(&cleared, 1);
+    }
+    static inline volatile LONG cleared;
+};
+
+TEST_F(ZoneFileTest, ReadingPausesWhileTheReadEventIsClear)
+{
+    if (!Sys_GetEventHandle(EVENT_FILE_READS_ALLOWED))
+    {
+        ASSERT_TRUE(Sys_SpawnDatabaseThread(NoDatabaseThread));
+    }
+    const uint32_t length = 16 * DB_READ_BLOCK_SIZE;
+    const std::string stream = LargeRawFileStream(length);
+    const std::string file = ZoneFile(stream);
+    ASSERT_TRUE(WriteFile("paused.ff", file));
+    // The reads after the first, which the progress counts.
+    const float counted = (float)((file.size() + DB_READ_BLOCK_SIZE - 1) / DB_READ_BLOCK_SIZE - 1);
+    ASSERT_GT(counted, 4.0f);
+
+    DbLoaderHooks hooks = g_hooks;
+    hooks.allocZoneMemory = PausingHooks::Alloc;
+    PausingHooks::cleared = 0;
+    DB_ResetZoneProgress();     // as the zone list does before each zone
+    volatile LONG finished = 0;
+    LoadResult result;
+    std::thread loader([&] {
+        result = LoadFile(&harness, "paused.ff", "testzone", INVALID_HANDLE_VALUE, &hooks);
+        InterlockedExchange(&finished, 1);
+    });
+    while (!PausingHooks::cleared)
+        Sleep(1);
+    Sleep(150);
+    const float whilePaused = DB_GetLoadProgress();
+    const bool finishedWhilePaused = finished != 0;
+    Sys_SetEvent(EVENT_FILE_READS_ALLOWED);
+    loader.join();
+    EXPECT_FALSE(finishedWhilePaused);
+    EXPECT_LE(whilePaused * counted, 1.0f + 1e-4f);
+    ASSERT_TRUE(result.loaded) << result.error;
+    ASSERT_EQ(1u, harness.added.size());
+    const RawFile *rawfile = (const RawFile *)harness.added[0].header;
+    ASSERT_EQ((int)length, rawfile->len);
+    EXPECT_EQ(0, memcmp(stream.data() + stream.size() - length - 1, rawfile->buffer, length + 1));
+    EXPECT_FLOAT_EQ(1.0f, DB_GetLoadProgress());
+    DB_ResetZoneProgress();
 }
 
 TEST_F(ZoneFileTest, ProgressRunsOnlyForZonesOfAMegabyteOrMore)
