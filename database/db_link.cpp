@@ -273,7 +273,23 @@ XAssetHeader DB_AddAsset(XAssetType type, XAssetHeader header)
     const char *name = DB_GetXAssetName(type, header.data);
     if (name && !DB_NameFitsStringTable(name))
         DB_ZoneCorrupt();
-    ScrStringId referenced = name && name[0] == ',' ? DB_InternNameBeforeLock(name + 1) : 0;
+    ScrStringId referenced = 0;
+    if (name && name[0] == ',')
+    {
+        // A reference mostly finds what it names: then no default copy is
+        // made and its name needs no interning.
+        DB_LockWrite();
+        XAssetEntry *existing = DB_FindAssetEntry(type, name + 1);
+        if (existing)
+        {
+            XAssetHeader result = existing->header;
+            DB_UnlockWrite();
+            DB_LostDevicePauseAfterAsset();
+            return result;
+        }
+        DB_UnlockWrite();
+        referenced = DB_InternNameBeforeLock(name + 1);
+    }
     DB_LockWrite();
     XAssetEntry *entry = DB_LinkLoadedAsset(type, header.data, DB_GetLoadingZoneIndex());
     XAssetHeader result = entry->header;

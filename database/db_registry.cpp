@@ -275,7 +275,7 @@ void DB_InitPools()
     db_freeEntryHead = 0;
     db_entriesNeverUsed = 1;    // slot 0 means no entry
     memset(db_hashTable, 0, sizeof(db_hashTable));
-    db_poolsInitialized = true;
+    __atomic_store_n(&db_poolsInitialized, true, __ATOMIC_RELEASE);
 }
 
 bool DB_PoolsInitialized()
@@ -293,6 +293,9 @@ static BOOL WINAPI DB_InitPoolsOnce(PINIT_ONCE, PVOID, PVOID *)
 // The first user links the pools, whichever thread it runs on.
 void DB_EnsurePools()
 {
+    // Every added asset asks: once linked, one load answers.
+    if (__atomic_load_n(&db_poolsInitialized, __ATOMIC_ACQUIRE))
+        return;
     static INIT_ONCE once = INIT_ONCE_STATIC_INIT;
     InitOnceExecuteOnce(&once, DB_InitPoolsOnce, nullptr, nullptr);
 }
