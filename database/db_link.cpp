@@ -80,14 +80,6 @@ void DB_InsertOlderVersion(XAssetEntry *head, XAssetEntry *version)
     prev->nextOverride = (uint16_t)DB_EntryIndex(version);
 }
 
-// The bucket is the hash of the entry's name, worked out once by the caller's
-// search.
-void DB_PushBucketHead(XAssetEntry *entry, unsigned bucketIndex)
-{
-    uint16_t *bucket = DB_HashBucket((int)bucketIndex);
-    entry->nextHash = *bucket;
-    *bucket = (uint16_t)DB_EntryIndex(entry);
-}
 
 // The entry's name in the server script string table with the zone user,
 // so that it outlives the zone memory it came from. Called with the write
@@ -105,6 +97,8 @@ void DB_InternEntryName(XAssetEntry *entry, const char *name)
         interned = Scr_StringFromId(id, SCRIPTINSTANCE_SERVER);
     }
     DB_SetXAssetName(entry->type, entry->header.data, interned);
+    if (!interned[0])
+        DB_RetagEntry(entry, interned);
 }
 
 // Walks every bucket; for each entry visit(prev link, entry) may unlink it.
@@ -325,8 +319,8 @@ XAssetEntry *DB_LinkLoadedAsset(int type, void *loadedRecord, int zoneIndex)
     bool reference = name[0] == ',';
     if (reference)
         ++name;
-    const unsigned bucket = DB_HashForName(type, name);
-    XAssetEntry *existing = DB_FindAssetEntryInBucket(type, name, bucket);
+    const unsigned hash = DB_NameHash(type, name);
+    XAssetEntry *existing = DB_FindAssetEntryInBucket(type, name, hash);
     if (reference)
         return existing ? existing : DB_CreateDefaultEntry(type, name);
 
@@ -342,7 +336,7 @@ XAssetEntry *DB_LinkLoadedAsset(int type, void *loadedRecord, int zoneIndex)
     DB_CopyRecord(type, entry->header.data, loadedRecord);
     if (!existing)
     {
-        DB_PushBucketHead(entry, bucket);
+        DB_LinkEntryAtHash(entry, hash);
         return entry;
     }
     if (existing->zoneIndex != 0)
@@ -378,7 +372,7 @@ XAssetEntry *DB_LinkDeferredEntry(XAssetEntry *newEntry)
     XAssetEntry *existing = DB_FindAssetEntry(type, DB_EntryName(newEntry));
     if (!existing)
     {
-        DB_PushBucketHead(newEntry, DB_HashForName(type, DB_EntryName(newEntry)));
+        DB_LinkEntryAtHash(newEntry, DB_NameHash(type, DB_EntryName(newEntry)));
         return newEntry;
     }
     if (existing->zoneIndex != 0)
@@ -450,9 +444,7 @@ XAssetEntry *DB_CreateDefaultEntry(int type, const char *name)
         WriteField<int>(entry->header.data, SOUND_ALIAS_COUNT, 0);
     }
     // The bucket is the asked name's; the name field follows it at once.
-    uint16_t *bucket = DB_HashBucket(DB_HashForName(type, name));
-    entry->nextHash = *bucket;
-    *bucket = (uint16_t)DB_EntryIndex(entry);
+    DB_LinkEntryAtHash(entry, DB_NameHash(type, name));
     DB_InternEntryName(entry, name);
     entry->inUse = 1;
     return entry;
