@@ -265,6 +265,10 @@ XAssetHeader DB_AddAsset(XAssetType type, XAssetHeader header)
     // one now: both are checked, and a reference's name interned, before the
     // lock is taken, since nothing may raise while it is held.
     const char *name = DB_GetXAssetName(type, header.data);
+    // The name is hashed once, and its bucket fetched while the checks and
+    // the lock are taken.
+    const unsigned hash = DB_NameHash(type, !name ? "" : name[0] == ',' ? name + 1 : name);
+    __builtin_prefetch(DB_HashBucket((int)hash));
     if (name && !DB_NameFitsStringTable(name))
         DB_ZoneCorrupt();
     ScrStringId referenced = 0;
@@ -273,7 +277,7 @@ XAssetHeader DB_AddAsset(XAssetType type, XAssetHeader header)
         // A reference mostly finds what it names: then no default copy is
         // made and its name needs no interning.
         DB_LockWrite();
-        XAssetEntry *existing = DB_FindAssetEntry(type, name + 1);
+        XAssetEntry *existing = DB_FindAssetEntryInBucket(type, name + 1, hash);
         if (existing)
         {
             XAssetHeader result = existing->header;
@@ -285,7 +289,7 @@ XAssetHeader DB_AddAsset(XAssetType type, XAssetHeader header)
         referenced = DB_InternNameBeforeLock(name + 1);
     }
     DB_LockWrite();
-    XAssetEntry *entry = DB_LinkLoadedAsset(type, header.data, DB_GetLoadingZoneIndex());
+    XAssetEntry *entry = DB_LinkLoadedAssetAtHash(type, header.data, DB_GetLoadingZoneIndex(), hash);
     XAssetHeader result = entry->header;
     DB_UnlockWrite();
     DB_ReleaseNameAfterLock(referenced);
@@ -314,12 +318,18 @@ void DB_AddMenuAsset(void **menu)
 XAssetEntry *DB_LinkLoadedAsset(int type, void *loadedRecord, int zoneIndex)
 {
     const char *name = DB_GetXAssetName(type, loadedRecord);
+    return DB_LinkLoadedAssetAtHash(type, loadedRecord, zoneIndex,
+                                    DB_NameHash(type, !name ? "" : name[0] == ',' ? name + 1 : name));
+}
+
+XAssetEntry *DB_LinkLoadedAssetAtHash(int type, void *loadedRecord, int zoneIndex, unsigned hash)
+{
+    const char *name = DB_GetXAssetName(type, loadedRecord);
     if (!name)
         name = "";
     bool reference = name[0] == ',';
     if (reference)
         ++name;
-    const unsigned hash = DB_NameHash(type, name);
     XAssetEntry *existing = DB_FindAssetEntryInBucket(type, name, hash);
     if (reference)
         return existing ? existing : DB_CreateDefaultEntry(type, name);

@@ -177,6 +177,9 @@ void DB_ReportMissingAsset(int type, const char *name, int msecWaited);
 
 // Linking, overrides and defaults (db_link.cpp); write lock held unless noted.
 XAssetEntry *DB_LinkLoadedAsset(int type, void *loadedRecord, int zoneIndex);
+// The same, given the DB_NameHash of the name it is linked by (the loaded
+// name without a reference's leading ',').
+XAssetEntry *DB_LinkLoadedAssetAtHash(int type, void *loadedRecord, int zoneIndex, unsigned hash);
 XAssetEntry *DB_LinkDeferredEntry(XAssetEntry *newEntry);
 void DB_CopyAssetInto(XAssetEntry *target, XAssetEntry *source);
 void DB_DeferAssetOverride(XAssetEntry *entry);
