@@ -118,4 +118,38 @@ TEST_F(NameSearchTest, CopiesLeftByAnUnloadAreFoundUntilAZoneBringsTheirNamesAga
     EXPECT_TRUE(DB_IsDefaultAsset(ASSET_TYPE_LOCALIZE, "NS_kb["));
     EXPECT_EQ(3, DB_ListAssetsOfType(ASSET_TYPE_LOCALIZE, nullptr));
 }
+// A copy left by an unload while the string table is full keeps an empty
+// name in the bucket of its old one; when the two buckets are one, a search
+// for the empty name finds that copy.
+TEST_F(NameSearchTest, ACopyWhoseNameTheFullStringTableRefusedIsFoundByTheEmptyName)
+{
+    const unsigned emptyBucket = DB_HashForName(ASSET_TYPE_STRINGTABLE, "");
+    std::string held;
+    for (int i = 0; held.empty() && i < 1000000; ++i)
+    {
+        std::string name = "maps/held_" + std::to_string(i) + ".csv";
+        if (DB_HashForName(ASSET_TYPE_STRINGTABLE, name.c_str()) == emptyBucket)
+            held = name;
+    }
+    ASSERT_FALSE(held.empty());
+    AddZone("code_post_gfx", {{ASSET_TYPE_STRINGTABLE, "mp/defaultStringTable.csv", 1}});
+    AddZone("m1", {{ASSET_TYPE_STRINGTABLE, held, 5}});
+    AddZone("m2", {{ASSET_TYPE_STRINGTABLE, "maps/m2.csv", 4}});
+    Load("code_post_gfx", ZONE_FLAG_CODE_POST_GFX);
+    Load("m1", ZONE_FLAG_UI_OR_MAP, 0x50);
+    void *record = DB_FindAssetHeader(ASSET_TYPE_STRINGTABLE, held.c_str()).data;
+    ASSERT_NE(nullptr, record);
+    // The table filled up to its last entry.
+    static std::vector<ScrStringId> fill;
+    fill.clear();
+    DropErrorOf([] {
+        for (int n = 0;; ++n)
+            fill.push_back(Scr_InternString(("fill" + std::to_string(n)).c_str(), SCRIPTINSTANCE_SERVER, 0));
+    });
+    Load("m2", ZONE_FLAG_UI_OR_MAP, 0x50);
+    EXPECT_STREQ("", DB_GetXAssetName(ASSET_TYPE_STRINGTABLE, record));
+    EXPECT_EQ(record, DB_FindAssetHeader(ASSET_TYPE_STRINGTABLE, "").data);
+    for (ScrStringId id : fill)
+        Scr_ReleaseString(id, SCRIPTINSTANCE_SERVER);
+}
 } // namespace
