@@ -69,9 +69,11 @@ enum
     ZONE_RAWFILES,
     ZONE_SMALL_ASSETS,
     ZONE_STARTUP,
+    ZONE_SMALL_STORED,      // "small_assets" in stored deflate blocks: the walk alone
     ZONE_COUNT,
 };
-const char *const kZoneNames[ZONE_COUNT] = {"bench_rawfiles", "bench_small_assets", "bench_startup"};
+const char *const kZoneNames[ZONE_COUNT] = {"bench_rawfiles", "bench_small_assets", "bench_startup",
+                                            "bench_small_stored"};
 
 struct BenchZone
 {
@@ -104,14 +106,16 @@ void FillText(std::vector<char> *out, size_t bytes, ffzone::Random &rng)
     out->resize(bytes);
 }
 
-void WriteZone(ZwZone *zone, int index)
+void WriteZone(ZwZone *zone, int index, int level = ZW_DefaultOptions().level)
 {
     std::vector<uint8_t> stream;
     std::vector<uint8_t> file;
     std::string error;
     BenchZone &out = g_zones[index];
     out.path = g_folder + "\\zone\\english\\" + kZoneNames[index] + ".ff";
-    if (!ZW_BuildStream(zone, &stream, &error) || !ZW_Pack(stream, ZW_DefaultOptions(), &file, &error) ||
+    ZwOptions options = ZW_DefaultOptions();
+    options.level = level;
+    if (!ZW_BuildStream(zone, &stream, &error) || !ZW_Pack(stream, options, &file, &error) ||
         !ffzone::WriteFile(out.path, std::string(file.begin(), file.end())))
     {
         fprintf(stderr, "bench_zone_load: could not write %s: %s\n", out.path.c_str(), error.c_str());
@@ -182,12 +186,12 @@ void AddTexts(ZwZone *zone, int texts, int refs, int tables, ffzone::Random &rng
     }
 }
 
-void WriteSmallAssetsZone(ffzone::Random &rng)
+void WriteSmallAssetsZone(ffzone::Random &rng, int index = ZONE_SMALL_ASSETS, int level = ZW_DefaultOptions().level)
 {
     ZwZone *zone = ZW_CreateZone();
     AddSmallRawFiles(zone, SMALL_ASSET_RAWFILES, rng);
     AddTexts(zone, SMALL_ASSET_TEXTS, SMALL_ASSET_TEXT_REFS, SMALL_ASSET_TABLES, rng);
-    WriteZone(zone, ZONE_SMALL_ASSETS);
+    WriteZone(zone, index, level);
 }
 
 // A zone of a few kilobytes: the start-up latency is the hand-off, the
@@ -216,6 +220,10 @@ void StartDatabase()
     WriteRawFilesZone(rng);
     WriteSmallAssetsZone(rng);
     WriteStartupZone(rng);
+    // The same assets with inflate reduced to copying stored blocks: the load
+    // less its floor is the walk (entries, pool copies, names, the hash).
+    ffzone::Random storedRng(1234);
+    WriteSmallAssetsZone(storedRng, ZONE_SMALL_STORED, 0);
     BenchSpawnDatabase(g_folder.c_str());
 }
 
@@ -242,6 +250,8 @@ bool CheckAssets(int index)
     int last = index == ZONE_RAWFILES ? LARGE_ZONE_SMALL_FILES - 1 : SMALL_ASSET_RAWFILES - 1;
     if (index == ZONE_STARTUP)
         last = 7;
+    if (index == ZONE_SMALL_STORED)
+        index = ZONE_SMALL_ASSETS;
     snprintf(name, sizeof(name), "maps/bench/script_%05d.gsc", last);
     if (DB_IsDefaultAsset(ASSET_TYPE_RAWFILE, name))
         return false;
@@ -499,13 +509,16 @@ BENCHMARK(BM_ZoneLoadRace)
     ->UseManualTime()
     ->MinTime(2.0);
 
-// Arguments: the zone (0 "rawfiles", 1 "small_assets"); 1 when the file is
-// read from the disk (cold), 0 from the system's file cache (warm: inflate,
-// the walkers and the linking alone set the pace).
+// Arguments: the zone (0 "rawfiles", 1 "small_assets", 3 "small_assets"
+// stored, for the walk alone); 1 when the file is read from the disk (cold),
+// 0 from the system's file cache (warm: inflate, the walkers and the linking
+// alone set the pace).
 void LargeZoneArgs(benchmark::internal::Benchmark *bench)
 {
     bench->ArgNames({"zone", "cold"});
     bench->Args({ZONE_RAWFILES, 0})->Args({ZONE_RAWFILES, 1})->Args({ZONE_SMALL_ASSETS, 0});
+    // The walk alone: "small_assets" stored, against its copying floor.
+    bench->Args({ZONE_SMALL_STORED, 0});
     bench->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 }
 BENCHMARK(BM_LoadZone)->Apply(LargeZoneArgs);

@@ -80,14 +80,6 @@ void DB_InsertOlderVersion(XAssetEntry *head, XAssetEntry *version)
     prev->nextOverride = (uint16_t)DB_EntryIndex(version);
 }
 
-// The bucket is the hash of the entry's name, worked out once by the caller's
-// search.
-void DB_PushBucketHead(XAssetEntry *entry, unsigned bucketIndex)
-{
-    uint16_t *bucket = DB_HashBucket((int)bucketIndex);
-    entry->nextHash = *bucket;
-    *bucket = (uint16_t)DB_EntryIndex(entry);
-}
 
 // The entry's name in the server script string table with the zone user,
 // so that it outlives the zone memory it came from. Called with the write
@@ -105,6 +97,8 @@ void DB_InternEntryName(XAssetEntry *entry, const char *name)
         interned = Scr_StringFromId(id, SCRIPTINSTANCE_SERVER);
     }
     DB_SetXAssetName(entry->type, entry->header.data, interned);
+    if (!interned[0])
+        DB_RetagEntry(entry, interned);
 }
 
 // Walks every bucket; for each entry visit(prev link, entry) may unlink it.
@@ -271,11 +265,31 @@ XAssetHeader DB_AddAsset(XAssetType type, XAssetHeader header)
     // one now: both are checked, and a reference's name interned, before the
     // lock is taken, since nothing may raise while it is held.
     const char *name = DB_GetXAssetName(type, header.data);
+    // The name is hashed once, and its bucket fetched while the checks and
+    // the lock are taken.
+    const unsigned hash = DB_NameHash(type, !name ? "" : name[0] == ',' ? name + 1 : name);
+    __builtin_prefetch(DB_HashBucket((int)hash));
     if (name && !DB_NameFitsStringTable(name))
         DB_ZoneCorrupt();
-    ScrStringId referenced = name && name[0] == ',' ? DB_InternNameBeforeLock(name + 1) : 0;
+    ScrStringId referenced = 0;
+    if (name && name[0] == ',')
+    {
+        // A reference mostly finds what it names: then no default copy is
+        // made and its name needs no interning.
+        DB_LockWrite();
+        XAssetEntry *existing = DB_FindAssetEntryInBucket(type, name + 1, hash);
+        if (existing)
+        {
+            XAssetHeader result = existing->header;
+            DB_UnlockWrite();
+            DB_LostDevicePauseAfterAsset();
+            return result;
+        }
+        DB_UnlockWrite();
+        referenced = DB_InternNameBeforeLock(name + 1);
+    }
     DB_LockWrite();
-    XAssetEntry *entry = DB_LinkLoadedAsset(type, header.data, DB_GetLoadingZoneIndex());
+    XAssetEntry *entry = DB_LinkLoadedAssetAtHash(type, header.data, DB_GetLoadingZoneIndex(), hash);
     XAssetHeader result = entry->header;
     DB_UnlockWrite();
     DB_ReleaseNameAfterLock(referenced);
@@ -304,13 +318,19 @@ void DB_AddMenuAsset(void **menu)
 XAssetEntry *DB_LinkLoadedAsset(int type, void *loadedRecord, int zoneIndex)
 {
     const char *name = DB_GetXAssetName(type, loadedRecord);
+    return DB_LinkLoadedAssetAtHash(type, loadedRecord, zoneIndex,
+                                    DB_NameHash(type, !name ? "" : name[0] == ',' ? name + 1 : name));
+}
+
+XAssetEntry *DB_LinkLoadedAssetAtHash(int type, void *loadedRecord, int zoneIndex, unsigned hash)
+{
+    const char *name = DB_GetXAssetName(type, loadedRecord);
     if (!name)
         name = "";
     bool reference = name[0] == ',';
     if (reference)
         ++name;
-    const unsigned bucket = DB_HashForName(type, name);
-    XAssetEntry *existing = DB_FindAssetEntryInBucket(type, name, bucket);
+    XAssetEntry *existing = DB_FindAssetEntryInBucket(type, name, hash);
     if (reference)
         return existing ? existing : DB_CreateDefaultEntry(type, name);
 
@@ -326,7 +346,7 @@ XAssetEntry *DB_LinkLoadedAsset(int type, void *loadedRecord, int zoneIndex)
     DB_CopyRecord(type, entry->header.data, loadedRecord);
     if (!existing)
     {
-        DB_PushBucketHead(entry, bucket);
+        DB_LinkEntryAtHash(entry, hash);
         return entry;
     }
     if (existing->zoneIndex != 0)
@@ -362,7 +382,7 @@ XAssetEntry *DB_LinkDeferredEntry(XAssetEntry *newEntry)
     XAssetEntry *existing = DB_FindAssetEntry(type, DB_EntryName(newEntry));
     if (!existing)
     {
-        DB_PushBucketHead(newEntry, DB_HashForName(type, DB_EntryName(newEntry)));
+        DB_LinkEntryAtHash(newEntry, DB_NameHash(type, DB_EntryName(newEntry)));
         return newEntry;
     }
     if (existing->zoneIndex != 0)
@@ -434,9 +454,7 @@ XAssetEntry *DB_CreateDefaultEntry(int type, const char *name)
         WriteField<int>(entry->header.data, SOUND_ALIAS_COUNT, 0);
     }
     // The bucket is the asked name's; the name field follows it at once.
-    uint16_t *bucket = DB_HashBucket(DB_HashForName(type, name));
-    entry->nextHash = *bucket;
-    *bucket = (uint16_t)DB_EntryIndex(entry);
+    DB_LinkEntryAtHash(entry, DB_NameHash(type, name));
     DB_InternEntryName(entry, name);
     entry->inUse = 1;
     return entry;

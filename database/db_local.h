@@ -158,8 +158,16 @@ uint16_t *DB_HashBucket(int bucket);
 unsigned DB_HashForName(int type, const char *name);
 bool DB_AssetNamesMatch(const char *a, const char *b);
 XAssetEntry *DB_FindAssetEntry(int type, const char *name);
-// The same search in the bucket DB_HashForName(type, name) gave.
-XAssetEntry *DB_FindAssetEntryInBucket(int type, const char *name, unsigned bucket);
+// The name's whole hash: its low bits are DB_HashForName's bucket, the rest
+// tell most names of one bucket apart before their texts are compared.
+unsigned DB_NameHash(int type, const char *name);
+// The same search, given DB_NameHash(type, name).
+XAssetEntry *DB_FindAssetEntryInBucket(int type, const char *name, unsigned hash);
+// Links an entry at the head of the bucket of hash, the DB_NameHash of the
+// name it is found by; an entry linked so whose name then changes to one
+// that hashes otherwise is retagged with the new name.
+void DB_LinkEntryAtHash(XAssetEntry *entry, unsigned hash);
+void DB_RetagEntry(XAssetEntry *entry, const char *name);
 void DB_LockRead();
 void DB_UnlockRead();
 void DB_LockWrite();
@@ -172,6 +180,9 @@ void DB_ReportMissingAsset(int type, const char *name, int msecWaited);
 
 // Linking, overrides and defaults (db_link.cpp); write lock held unless noted.
 XAssetEntry *DB_LinkLoadedAsset(int type, void *loadedRecord, int zoneIndex);
+// The same, given the DB_NameHash of the name it is linked by (the loaded
+// name without a reference's leading ',').
+XAssetEntry *DB_LinkLoadedAssetAtHash(int type, void *loadedRecord, int zoneIndex, unsigned hash);
 XAssetEntry *DB_LinkDeferredEntry(XAssetEntry *newEntry);
 void DB_CopyAssetInto(XAssetEntry *target, XAssetEntry *source);
 void DB_DeferAssetOverride(XAssetEntry *entry);

@@ -110,6 +110,10 @@ XAssetEntry db_entries[XASSET_ENTRY_POOL_SIZE];
 int db_freeEntryHead;
 int db_entriesNeverUsed;
 uint16_t db_hashTable[ASSET_HASH_SIZE];
+// For each linked entry, the bits of its name's hash above the bucket's: a
+// search passes entries of other names without reading their records and
+// names. Names that match hash alike, so a tag that differs rules one out.
+uint16_t db_entryTags[XASSET_ENTRY_POOL_SIZE];
 RwSpinLock db_hashLock;
 bool db_poolsInitialized;
 bool db_missingLogOpened;
@@ -275,7 +279,7 @@ void DB_InitPools()
     db_freeEntryHead = 0;
     db_entriesNeverUsed = 1;    // slot 0 means no entry
     memset(db_hashTable, 0, sizeof(db_hashTable));
-    db_poolsInitialized = true;
+    __atomic_store_n(&db_poolsInitialized, true, __ATOMIC_RELEASE);
 }
 
 bool DB_PoolsInitialized()
@@ -293,6 +297,9 @@ static BOOL WINAPI DB_InitPoolsOnce(PINIT_ONCE, PVOID, PVOID *)
 // The first user links the pools, whichever thread it runs on.
 void DB_EnsurePools()
 {
+    // Every added asset asks: once linked, one load answers.
+    if (__atomic_load_n(&db_poolsInitialized, __ATOMIC_ACQUIRE))
+        return;
     static INIT_ONCE once = INIT_ONCE_STATIC_INIT;
     InitOnceExecuteOnce(&once, DB_InitPoolsOnce, nullptr, nullptr);
 }
@@ -419,7 +426,7 @@ uint16_t *DB_HashBucket(int bucket)
 
 // The program keeps the C library's "C" locale, where lowering a character
 // changes A-Z alone; doing that here saves a library call per character.
-unsigned DB_HashForName(int type, const char *name)
+unsigned DB_NameHash(int type, const char *name)
 {
     unsigned hash = (unsigned)type;
     for (const unsigned char *p = (const unsigned char *)name; *p; ++p)
@@ -429,7 +436,34 @@ unsigned DB_HashForName(int type, const char *name)
             c += 'a' - 'A';
         hash = hash * 31 + (c == '\\' ? '/' : c);
     }
-    return hash & (ASSET_HASH_SIZE - 1);
+    return hash;
+}
+
+unsigned DB_HashForName(int type, const char *name)
+{
+    return DB_NameHash(type, name) & (ASSET_HASH_SIZE - 1);
+}
+
+namespace
+{
+uint16_t DB_HashTag(unsigned hash)
+{
+    return (uint16_t)(hash >> 15);
+}
+} // namespace
+
+void DB_LinkEntryAtHash(XAssetEntry *entry, unsigned hash)
+{
+    uint16_t *bucket = DB_HashBucket((int)hash);
+    int index = DB_EntryIndex(entry);
+    db_entryTags[index] = DB_HashTag(hash);
+    entry->nextHash = *bucket;
+    *bucket = (uint16_t)index;
+}
+
+void DB_RetagEntry(XAssetEntry *entry, const char *name)
+{
+    db_entryTags[DB_EntryIndex(entry)] = DB_HashTag(DB_NameHash(entry->type, name));
 }
 
 // Letter case does not tell two assets apart, the separators do: the hash
@@ -461,12 +495,13 @@ bool DB_AssetNamesMatch(const char *a, const char *b)
 // The bucket is the name's hash, which lookups work out before they take
 // the lock, so the lock is held for the chain walk alone. An entry of the
 // type is of a type with records, so its name lies at the type's offset.
-XAssetEntry *DB_FindAssetEntryInBucket(int type, const char *name, unsigned bucket)
+XAssetEntry *DB_FindAssetEntryInBucket(int type, const char *name, unsigned hash)
 {
-    for (int index = db_hashTable[bucket & (ASSET_HASH_SIZE - 1)]; index; index = db_entries[index].nextHash)
+    const uint16_t tag = DB_HashTag(hash);
+    for (int index = db_hashTable[hash & (ASSET_HASH_SIZE - 1)]; index; index = db_entries[index].nextHash)
     {
         XAssetEntry *entry = &db_entries[index];
-        if (entry->type != type)
+        if (entry->type != type || db_entryTags[index] != tag)
             continue;
         const char *entryName = nullptr;
         if (entry->header.data)
@@ -481,7 +516,7 @@ XAssetEntry *DB_FindAssetEntry(int type, const char *name)
 {
     if (!name)
         name = "";
-    return DB_FindAssetEntryInBucket(type, name, DB_HashForName(type, name));
+    return DB_FindAssetEntryInBucket(type, name, DB_NameHash(type, name));
 }
 
 void DB_LockRead()
@@ -671,7 +706,7 @@ XAssetHeader DB_FindAssetHeader(XAssetType type, const char *name, bool reportMi
     bool timing = false;
     int startTime = 0;
     bool onDatabaseThread = Sys_IsDatabaseThread();
-    const unsigned bucket = DB_HashForName(type, name);
+    const unsigned bucket = DB_NameHash(type, name);
     for (;;)
     {
         DB_LockRead();

@@ -287,9 +287,9 @@ void DB_LostDevicePauseAtZoneStart()
 
 void DB_LostDevicePauseAfterAsset()
 {
-    // Asked after every asset: the pending flag is one read, the thread's
-    // identity a look into its thread-local block.
-    if (!DB_IsDeviceRecoveryPending() || !Sys_IsDatabaseThread())
+    // Asked after every asset: the pending flag is one plain read (no locked
+    // instruction), the thread's identity a look into its thread-local block.
+    if (!__atomic_load_n(&db_recoveryPending, __ATOMIC_ACQUIRE) || !Sys_IsDatabaseThread())
         return;
     while (DB_IsDeviceRecoveryPending())
     {
