@@ -12,10 +12,10 @@
 enum
 {
     DB_FILE_VERSION = 387,
-    DB_READ_BLOCK_SIZE = 262144,            // one overlapped read
+    DB_READ_BLOCK_SIZE = 262144,            // one read
     DB_INPUT_BUFFER_SIZE = 524288,          // two halves, one read in flight
     DB_INFLATE_PREFETCH = 512,              // input fetched ahead of inflate
-    DB_STAGE_SIZE = 262144,                 // inflated ahead for shorter reads
+    DB_STAGE_SIZE = 1048576,                // inflated ahead for shorter reads (large: fewer inflate calls, each copying its window)
     DB_STREAM_STACK_SIZE = 64,
     DB_DEFERRED_MAX = 4096,
     DB_MAX_WALK_DEPTH = 256,                // nesting of recursive records
