@@ -262,6 +262,24 @@ const Form kForms[] = {
      "n = 0; x = a; while (plain(N, x, @r)) { n++; if (n > 2) break; } print(n);\n"
      "n = 0; for (x = a; plain(N, x, @r); x--) { n++; if (n > 2) break; } print(n, x);",
      false, true},
+    // Straight-line statements of three and four operands, each operator
+    // inside and last, over locals and constants.
+    {"a statement of three operands",
+     "c = a OP b OP a; print(c); c = (a OP @r) + b; print(c); c = (a - 1) OP b; print(c); "
+     "c = (b % 7) OP a; print(c); c = (a * 3) OP @r; print(c);",
+     "c = plain(N, plain(N, a, b), a); print(c); c = plain(113, plain(N, a, @r), b); print(c); "
+     "c = plain(N, plain(114, a, 1), b); print(c); c = plain(N, plain(117, b, 7), a); print(c); "
+     "c = plain(N, plain(115, a, 3), @r); print(c);",
+     false, true},
+    {"a statement of four operands",
+     "c = (a OP b) + (b % 7); print(c); c = (a + b) OP (a * @r); print(c); c = (a - 3) - (b OP @r); print(c); "
+     "c = (a OP b) OP (b OP a); print(c); y = 2; c = (y * y) OP (y - b); print(c);",
+     "c = plain(113, plain(N, a, b), plain(117, b, 7)); print(c); "
+     "c = plain(N, plain(113, a, b), plain(115, a, @r)); print(c); "
+     "c = plain(114, plain(114, a, 3), plain(N, b, @r)); print(c); "
+     "c = plain(N, plain(N, a, b), plain(N, b, a)); print(c); y = 2; c = plain(N, plain(115, y, y), plain(114, y, b)); "
+     "print(c);",
+     false, true},
     {"field and element reads", "level.f = a; e[0] = a; print(level.f OP b, e[k] OP b, b OP level.f, b OP e[k]);",
      "level.f = a; e[0] = a; print(plain(N, level.f, b), plain(N, e[k], b), plain(N, b, level.f), "
      "plain(N, b, e[k]));",
@@ -665,4 +683,34 @@ TEST_F(VmTest, LoopTestsFollowWhatTheirLocalsHold)
     Run("plainside");
     EXPECT_EQ(g_log, fusedLog);
     EXPECT_EQ("5 0 6 1 10 4\n21 20\n21 2.5\n41 3\n3 -2147483648\n0 3\n", fusedLog);
+}
+
+// Straight-line int statements in a loop follow what their operands hold at
+// each turn: an operand that becomes a float and then an int again, a sum
+// that becomes a float and then an int again, a stored-into local that held
+// a string, a quotient (a float) stored over an int, a divisor counting
+// down.
+TEST_F(VmTest, StatementsFollowWhatTheirOperandsHold)
+{
+    functionLookup = FastPathFunctions;
+    const char *const fused =
+        "fusedside() { s = 0; k = 3; t = \"x\"; d = 4;\n"
+        "  for (i = 0; i < 8; i++) { t = i % 100 * k; s = s + t - i % 7; q = s / d; r = (s + i) % d;\n"
+        "    print(s, t, q, r); if (i == 2) k = 0.5; if (i == 4) k = -2; if (i == 5) s = 100; d--; if (!d) d = 9; } }\n";
+    const char *const plain =
+        "plainside() { s = 0; k = 3; t = \"x\"; d = 4;\n"
+        "  for (i = 0; i < 8; i++) { t = plain(115, plain(117, i, 100), k); "
+        "s = plain(114, plain(113, s, t), plain(117, i, 7)); q = plain(116, s, d); r = plain(117, plain(113, s, i), d);\n"
+        "    print(s, t, q, r); if (i == 2) k = 0.5; if (i == 4) k = -2; if (i == 5) s = 100; d--; if (!d) d = 9; } }\n";
+    ASSERT_TRUE(Load(fused, {"fusedside"}));
+    Run("fusedside");
+    const std::string fusedLog = g_log;
+    EndLevel();
+    g_log.clear();
+    ASSERT_TRUE(Load(plain, {"plainside"}));
+    Run("plainside");
+    EXPECT_EQ(g_log, fusedLog);
+    EXPECT_EQ("0 0 0 0\n2 3 0.666667 0\n6 6 3 0\n4.5 1.5 4.5 undefined\n2.5 2 0.277778 undefined\n"
+              "-12.5 -10 -1.5625 undefined\n82 -12 11.7143 4\n68 -14 11.3333 3\n",
+              fusedLog);
 }
