@@ -11,12 +11,9 @@
 #pragma GCC optimize("no-tree-slp-vectorize")
 #include "script/scr_vm_local.h"
 
-#include <algorithm>
-#include <array>
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
-#include <utility>
 
 #include "core/core.h"
 
@@ -864,212 +861,6 @@ __attribute__((noinline)) void Scr_ReadLoopTest(const uint8_t *site, ScrLoopTest
     t.shift = (uint8_t)(4 * (op - OP_Equal));
 }
 
-// A straight-line int statement, read once per code position: a local set
-// from locals and int constants worked by + - * / % or a comparison, in one
-// of three shapes (a OP b; (a OP b) OP c; (a OP b) OP (c OP d)), the inner
-// operators among + - * %. Each shape and choice of operators has its own
-// handler, so the operands are read once, checked to be ints, and worked
-// without a dispatch per opcode. A handler gives the result in the low word
-// and 1 in the high word, or 0 when the plain opcodes must run instead (an
-// operand that is not an int, a zero divisor): they then run from the
-// statement's first opcode, with their own errors and positions.
-struct ScrStmt;
-typedef uint64_t(__attribute__((fastcall)) * ScrStmtRun)(const ScrStmt *s, const uint32_t *localTop);
-struct ScrStmtLeaf
-{
-    uint32_t value; // the constant
-    uint8_t local;  // the local's index
-    bool isConst;
-};
-struct ScrStmt
-{
-    const uint8_t *site; // the position it was read at; null: none read
-    ScrStmtRun run;      // null: the position holds no such statement
-    const uint8_t *next; // past the store
-    uint8_t dest;        // the local stored into
-    uint8_t opCount;     // the opcodes it stands for, store included
-    uint8_t resultType;
-    ScrStmtLeaf leaf[4];
-};
-
-// The operators a statement's handlers work: the first four give ints and
-// may stand inside; the rest only as the last one.
-constexpr unsigned kStmtOps[] = {OP_Add,   OP_Subtract, OP_Multiply, OP_Modulo,   OP_Divide,     OP_Equal,
-                                 OP_NotEqual, OP_Less,  OP_Greater,  OP_LessEqual, OP_GreaterEqual};
-constexpr unsigned kStmtOpCount = sizeof(kStmtOps) / sizeof(kStmtOps[0]);
-constexpr unsigned kStmtInnerOpCount = 4;
-
-// The int operation as Scr_FastBinaryOperator works it; false for a zero
-// divisor, which the plain path reports.
-template <unsigned op> inline __attribute__((always_inline)) bool Scr_StmtOp(uint32_t a, uint32_t b, uint32_t &r)
-{
-    const int32_t ia = (int32_t)a, ib = (int32_t)b;
-    switch (op)
-    {
-    case OP_Add: r = a + b; return true;
-    case OP_Subtract: r = a - b; return true;
-    case OP_Multiply: r = a * b; return true;
-    case OP_Modulo:
-        if (!b)
-            return false;
-        r = ib == -1 ? 0 : (uint32_t)(ia % ib);
-        return true;
-    case OP_Divide:
-        if (!b)
-            return false;
-        r = Scr_BitsOf((float)ia / (float)ib);
-        return true;
-    case OP_Equal: r = a == b; return true;
-    case OP_NotEqual: r = a != b; return true;
-    case OP_Less: r = ia < ib; return true;
-    case OP_Greater: r = ia > ib; return true;
-    case OP_LessEqual: r = !(ia > ib); return true;
-    case OP_GreaterEqual: r = !(ia < ib); return true;
-    default: return false;
-    }
-}
-
-// A leaf's value; false when it is a local that does not hold an int.
-inline __attribute__((always_inline)) bool Scr_StmtLeafInt(const ScrStmtLeaf &l, const uint32_t *localTop,
-                                                           uint32_t &v)
-{
-    if (l.isConst)
-    {
-        v = l.value;
-        return true;
-    }
-    const ScrVariable *e = Scr_LocalSlotEntry(localTop[-(int)l.local]);
-    v = e->u.value;
-    return Scr_EntryType(e) == SCR_TYPE_INT;
-}
-
-inline uint64_t Scr_StmtDone(uint32_t r) { return 1ull << 32 | r; }
-
-template <unsigned op>
-__attribute__((fastcall)) uint64_t Scr_Stmt1(const ScrStmt *s, const uint32_t *localTop)
-{
-    uint32_t a, b, r;
-    if (!(Scr_StmtLeafInt(s->leaf[0], localTop, a) & Scr_StmtLeafInt(s->leaf[1], localTop, b)) ||
-        !Scr_StmtOp<op>(a, b, r))
-        return 0;
-    return Scr_StmtDone(r);
-}
-
-template <unsigned op1, unsigned op2>
-__attribute__((fastcall)) uint64_t Scr_Stmt2(const ScrStmt *s, const uint32_t *localTop)
-{
-    uint32_t a, b, c, r;
-    if (!(Scr_StmtLeafInt(s->leaf[0], localTop, a) & Scr_StmtLeafInt(s->leaf[1], localTop, b) &
-          Scr_StmtLeafInt(s->leaf[2], localTop, c)) ||
-        !Scr_StmtOp<op1>(a, b, a) || !Scr_StmtOp<op2>(a, c, r))
-        return 0;
-    return Scr_StmtDone(r);
-}
-
-template <unsigned op1, unsigned op2, unsigned op3>
-__attribute__((fastcall)) uint64_t Scr_Stmt3(const ScrStmt *s, const uint32_t *localTop)
-{
-    uint32_t a, b, c, d, r;
-    if (!(Scr_StmtLeafInt(s->leaf[0], localTop, a) & Scr_StmtLeafInt(s->leaf[1], localTop, b) &
-          Scr_StmtLeafInt(s->leaf[2], localTop, c) & Scr_StmtLeafInt(s->leaf[3], localTop, d)) ||
-        !Scr_StmtOp<op1>(a, b, a) || !Scr_StmtOp<op3>(c, d, c) || !Scr_StmtOp<op2>(a, c, r))
-        return 0;
-    return Scr_StmtDone(r);
-}
-
-// The handlers by operator indices into kStmtOps: the last operator's
-// index varies fastest, then the inner ones'.
-template <size_t... I> constexpr std::array<ScrStmtRun, sizeof...(I)> Scr_MakeStmt1(std::index_sequence<I...>)
-{
-    return {{&Scr_Stmt1<kStmtOps[I]>...}};
-}
-template <size_t... I> constexpr std::array<ScrStmtRun, sizeof...(I)> Scr_MakeStmt2(std::index_sequence<I...>)
-{
-    return {{&Scr_Stmt2<kStmtOps[I / kStmtOpCount], kStmtOps[I % kStmtOpCount]>...}};
-}
-template <size_t... I> constexpr std::array<ScrStmtRun, sizeof...(I)> Scr_MakeStmt3(std::index_sequence<I...>)
-{
-    return {{&Scr_Stmt3<kStmtOps[I / (kStmtOpCount * kStmtInnerOpCount)], kStmtOps[I % kStmtOpCount],
-                        kStmtOps[I / kStmtOpCount % kStmtInnerOpCount]>...}};
-}
-constexpr std::array<ScrStmtRun, kStmtOpCount> kStmt1 = Scr_MakeStmt1(std::make_index_sequence<kStmtOpCount>());
-constexpr std::array<ScrStmtRun, kStmtInnerOpCount *kStmtOpCount> kStmt2 =
-    Scr_MakeStmt2(std::make_index_sequence<kStmtInnerOpCount * kStmtOpCount>());
-constexpr std::array<ScrStmtRun, kStmtInnerOpCount *kStmtInnerOpCount *kStmtOpCount> kStmt3 =
-    Scr_MakeStmt3(std::make_index_sequence<kStmtInnerOpCount * kStmtInnerOpCount * kStmtOpCount>());
-
-__attribute__((noinline)) void Scr_ReadStatement(const uint8_t *site, ScrStmt &s)
-{
-    s.site = site;
-    s.run = nullptr;
-    // The opcodes as a pattern of leaves (L) and operators (O) in order.
-    char pattern[8];
-    unsigned ops[3];
-    unsigned n = 0, leaves = 0, opsSeen = 0;
-    const uint8_t *p = site;
-    for (;; ++n)
-    {
-        unsigned k = 0, len;
-        uint32_t c = 0;
-        if ((len = Scr_LocalPushAt(p, &k)) != 0 || (len = Scr_IntPushAt(p, &c)) != 0)
-        {
-            if (leaves == 4 || n == 7)
-                return;
-            ScrStmtLeaf &l = s.leaf[leaves++];
-            l.isConst = p[0] < OP_PushLocal0 || p[0] > OP_PushLocal;
-            l.local = l.isConst ? 0 : (uint8_t)k;
-            l.value = l.isConst ? c : 0;
-            pattern[n] = 'L';
-        }
-        else
-        {
-            const unsigned *op = std::find(kStmtOps, kStmtOps + kStmtOpCount, (unsigned)p[0]);
-            if (op == kStmtOps + kStmtOpCount || opsSeen == 3)
-                break;
-            ops[opsSeen++] = (unsigned)(op - kStmtOps);
-            pattern[n] = 'O';
-            len = 1;
-        }
-        p += len;
-    }
-    pattern[n] = 0;
-    if (!opsSeen)
-        return;
-    if (p[0] == OP_SetLocal0)
-    {
-        s.dest = 0;
-        s.next = p + 1;
-    }
-    else if (p[0] == OP_SetLocal)
-    {
-        s.dest = p[1];
-        s.next = p + 2;
-    }
-    else
-        return;
-    s.opCount = (uint8_t)(n + 1);
-    // Only the last operator may be one of those that give no int.
-    for (unsigned i = 0; i + 1 < opsSeen; ++i)
-        if (ops[i] >= kStmtInnerOpCount)
-            return;
-    const unsigned last = ops[opsSeen - 1];
-    s.resultType = kStmtOps[last] == OP_Divide ? SCR_TYPE_FLOAT : SCR_TYPE_INT;
-    if (!strcmp(pattern, "LLO"))
-        s.run = kStmt1[last];
-    else if (!strcmp(pattern, "LLOLO"))
-        s.run = kStmt2[ops[0] * kStmtOpCount + last];
-    else if (!strcmp(pattern, "LLOLLOO"))
-        s.run = kStmt3[(ops[0] * kStmtInnerOpCount + ops[1]) * kStmtOpCount + last];
-}
-
-// Statements read in one activation, by position.
-const unsigned kStmtCacheSize = 64;
-inline unsigned Scr_StmtSlot(const uint8_t *pc)
-{
-    const uintptr_t a = (uintptr_t)pc;
-    return (unsigned)(a ^ a >> 6) & (kStmtCacheSize - 1);
-}
-
 // The dispatch loop of one activation, made once per instance so that the
 // instance's state sits at fixed addresses, and kept apart from the
 // activation's setjmp so that its working values may live in registers.
@@ -1128,9 +919,6 @@ template <int kInst> unsigned Scr_ExecuteLoop(int level)
     // The test at the target of the last jump back taken.
     ScrLoopTest loopTest;
     loopTest.site = nullptr;
-    // The statements read, made empty at the first one looked up.
-    ScrStmt stmts[kStmtCacheSize];
-    bool stmtsReady = false;
     VM_NEXT();
 
 // The two returns have a handler each, so that whether a value goes back is
@@ -1737,46 +1525,12 @@ L_SetTarget:
 L_SetLocal0:
     Scr_SetEntryValue(inst, *top, VM_LOCAL_ENTRY(0));
     --top;
-    goto L_Statement;
+    VM_NEXT();
 L_SetLocal:
     Scr_SetEntryValue(inst, *top, VM_LOCAL_ENTRY(*pc));
     ++pc;
     --top;
-    goto L_Statement;
-// A statement that may start here (ScrStmt): while the next ones are
-// straight-line int statements whose operands hold ints, each is worked by
-// its handler and stored at once; the rest run as plain opcodes.
-L_Statement:
-{
-    if (!stmtsReady)
-    {
-        for (ScrStmt &s : stmts)
-            s.site = nullptr;
-        stmtsReady = true;
-    }
-    for (;;)
-    {
-        ScrStmt &s = stmts[Scr_StmtSlot(pc)];
-        if (s.site != pc)
-            Scr_ReadStatement(pc, s);
-        if (!s.run)
-            break;
-        const uint64_t worked = s.run(&s, vm.localTop);
-        if (!(worked >> 32))
-            break;
-        ScrVariable *dest = VM_LOCAL_ENTRY(s.dest);
-        const ScrStackValue result{(uint32_t)worked, s.resultType};
-        if (Scr_EntryType(dest) == SCR_TYPE_INT && result.type == SCR_TYPE_INT)
-            dest->u.value = result.value;
-        else
-            Scr_SetEntryValue(inst, result, dest);
-#ifdef SCR_VM_COUNT_OPS
-        scr_vmOpCount += s.opCount;
-#endif
-        pc = s.next;
-    }
     VM_NEXT();
-}
 // The built-in calls: the count of arguments in the opcode (0 to 5) or in
 // the byte before the index.
 L_CallBuiltin0:
@@ -2115,7 +1869,7 @@ L_JumpBack:
                 VM_NEXT();
             }
             pc = loopTest.body;
-            goto L_Statement;
+            VM_PUSH_CHAIN();
         }
     }
     VM_NEXT();
