@@ -4,14 +4,14 @@
 // blocks from the physical-memory pool, walks every asset into them, copies
 // each asset into the pool of its type and links it into the asset hash
 // (references by name find the entry they name there), and DB_WaitForLoader
-// ends with the hand-off on the main thread. The peer: plain zlib inflate of the same file
-// (256 KB reads, one inflate loop into one buffer of the stream's size; zlib
-// checks the stream's checksum at its end, and the size is checked): a floor
-// that any load of the file stands on, not a loader doing the same work
-// (the aim is a load within 5 % of it). Both in
-// inflated bytes per second, with the file in the system's cache (warm) and
-// read from the disk (cold); and the whole load of a small zone as the
-// start-up latency.
+// ends with the hand-off on the main thread. The peer: plain zlib inflate of
+// the same file (256 KB reads, one inflate loop into one buffer of the
+// stream's size; zlib checks the stream's checksum at its end, and the size
+// is checked): a floor that any load of the file stands on, not a loader
+// doing the same work (the aim is a load within 5 % of it). Both in inflated
+// bytes per second, with the file in the system's cache (warm) and read from
+// the disk (cold); and the whole load of a small zone as the start-up
+// latency.
 //
 // Two zones are written once per run by our zone writer. "rawfiles": over
 // 100 MB of raw files holding text-like pseudo-random data that deflates to

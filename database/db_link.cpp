@@ -80,6 +80,12 @@ void DB_InsertOlderVersion(XAssetEntry *head, XAssetEntry *version)
     prev->nextOverride = (uint16_t)DB_EntryIndex(version);
 }
 
+// The hash a loaded asset is linked and found by: its name's, without a
+// reference's leading ','.
+unsigned DB_LinkedNameHash(int type, const char *name)
+{
+    return DB_NameHash(type, !name ? "" : name[0] == ',' ? name + 1 : name);
+}
 
 // The entry's name in the server script string table with the zone user,
 // so that it outlives the zone memory it came from. Called with the write
@@ -267,7 +273,7 @@ XAssetHeader DB_AddAsset(XAssetType type, XAssetHeader header)
     const char *name = DB_GetXAssetName(type, header.data);
     // The name is hashed once, and its bucket fetched while the checks and
     // the lock are taken.
-    const unsigned hash = DB_NameHash(type, !name ? "" : name[0] == ',' ? name + 1 : name);
+    const unsigned hash = DB_LinkedNameHash(type, name);
     __builtin_prefetch(DB_HashBucket((int)hash));
     if (name && !DB_NameFitsStringTable(name))
         DB_ZoneCorrupt();
@@ -276,16 +282,16 @@ XAssetHeader DB_AddAsset(XAssetType type, XAssetHeader header)
     {
         // A reference mostly finds what it names: then no default copy is
         // made and its name needs no interning.
-        DB_LockWrite();
+        DB_LockRead();
         XAssetEntry *existing = DB_FindAssetEntryInBucket(type, name + 1, hash);
         if (existing)
         {
             XAssetHeader result = existing->header;
-            DB_UnlockWrite();
+            DB_UnlockRead();
             DB_LostDevicePauseAfterAsset();
             return result;
         }
-        DB_UnlockWrite();
+        DB_UnlockRead();
         referenced = DB_InternNameBeforeLock(name + 1);
     }
     DB_LockWrite();
@@ -318,8 +324,7 @@ void DB_AddMenuAsset(void **menu)
 XAssetEntry *DB_LinkLoadedAsset(int type, void *loadedRecord, int zoneIndex)
 {
     const char *name = DB_GetXAssetName(type, loadedRecord);
-    return DB_LinkLoadedAssetAtHash(type, loadedRecord, zoneIndex,
-                                    DB_NameHash(type, !name ? "" : name[0] == ',' ? name + 1 : name));
+    return DB_LinkLoadedAssetAtHash(type, loadedRecord, zoneIndex, DB_LinkedNameHash(type, name));
 }
 
 XAssetEntry *DB_LinkLoadedAssetAtHash(int type, void *loadedRecord, int zoneIndex, unsigned hash)

@@ -706,11 +706,11 @@ XAssetHeader DB_FindAssetHeader(XAssetType type, const char *name, bool reportMi
     bool timing = false;
     int startTime = 0;
     bool onDatabaseThread = Sys_IsDatabaseThread();
-    const unsigned bucket = DB_NameHash(type, name);
+    const unsigned hash = DB_NameHash(type, name);
     for (;;)
     {
         DB_LockRead();
-        entry = DB_FindAssetEntryInBucket(type, name, bucket);
+        entry = DB_FindAssetEntryInBucket(type, name, hash);
         bool answer = entry && (entry->zoneIndex != 0 || DB_IsSyncedEvent());
         // Marked under the lock, so an unload sweep cannot free the entry
         // between the search and the mark. An entry already marked is not
@@ -744,7 +744,7 @@ XAssetHeader DB_FindAssetHeader(XAssetType type, const char *name, bool reportMi
     if (entry)
     {
         DB_LockRead();
-        entry = DB_FindAssetEntryInBucket(type, name, bucket);
+        entry = DB_FindAssetEntryInBucket(type, name, hash);
         if (entry)
             entry->inUse = 1;
         DB_UnlockRead();
@@ -756,7 +756,7 @@ XAssetHeader DB_FindAssetHeader(XAssetType type, const char *name, bool reportMi
     if (type != ASSET_TYPE_LOCALIZE && type != ASSET_TYPE_RAWFILE)
         interned = DB_InternNameBeforeLock(name);
     DB_LockWrite();
-    entry = DB_FindAssetEntryInBucket(type, name, bucket);
+    entry = DB_FindAssetEntryInBucket(type, name, hash);
     if (!entry)
     {
         if (reportMissing && DB_IsDeveloper())

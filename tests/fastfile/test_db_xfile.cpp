@@ -237,7 +237,7 @@ TEST_F(ZoneFileTest, ScriptStringsAreInternedForTheZone)
 }
 
 // A raw file far larger than the input buffer, of bytes that do not compress,
-// read through many overlapped reads and both halves of the buffer.
+// read through many reads and both halves of the buffer.
 std::string LargeRawFileStream(uint32_t length)
 {
     std::string text(length, '\0');
@@ -255,16 +255,22 @@ std::string LargeRawFileStream(uint32_t length)
     return b.data;
 }
 
+// The one raw file of a LargeRawFileStream, loaded byte for byte.
+void ExpectTheLargeRawFile(const Harness &harness, const std::string &stream, uint32_t length)
+{
+    ASSERT_EQ(1u, harness.added.size());
+    const RawFile *rawfile = (const RawFile *)harness.added[0].header;
+    ASSERT_EQ((int)length, rawfile->len);
+    EXPECT_EQ(0, memcmp(stream.data() + stream.size() - length - 1, rawfile->buffer, length + 1));
+}
+
 TEST_F(ZoneFileTest, LargeZoneReadsAcrossManyBlocks)
 {
     const uint32_t length = 3 * 1024 * 1024 + 777;
     std::string stream = LargeRawFileStream(length);
     LoadResult result = LoadBytes(&harness, ZoneFile(stream));
     ASSERT_TRUE(result.loaded) << result.error;
-    ASSERT_EQ(1u, harness.added.size());
-    const RawFile *rawfile = (const RawFile *)harness.added[0].header;
-    ASSERT_EQ((int)length, rawfile->len);
-    EXPECT_EQ(0, memcmp(stream.data() + stream.size() - length - 1, rawfile->buffer, length + 1));
+    ExpectTheLargeRawFile(harness, stream, length);
 }
 
 // The zone's bytes served through a message pipe, one read's worth a message,
@@ -340,10 +346,7 @@ TEST_F(ZoneFileTest, ReadsThatCompleteLaterArriveWhole)
     ASSERT_GT(file.size(), 2u * DB_READ_BLOCK_SIZE);
     LoadResult result = LoadThroughPipe(&harness, file, 0);
     ASSERT_TRUE(result.loaded) << result.error;
-    ASSERT_EQ(1u, harness.added.size());
-    const RawFile *rawfile = (const RawFile *)harness.added[0].header;
-    ASSERT_EQ((int)length, rawfile->len);
-    EXPECT_EQ(0, memcmp(stream.data() + stream.size() - length - 1, rawfile->buffer, length + 1));
+    ExpectTheLargeRawFile(harness, stream, length);
 
     result = LoadThroughPipe(&harness, file, 2);
     EXPECT_FALSE(result.loaded);
@@ -479,10 +482,7 @@ TEST_F(ZoneFileTest, ReaderThreadEndsWithTheLoadAndClosesTheFile)
         EXPECT_EQ(threadsBefore, ThreadCount()) << c.what;
         if (result.loaded)
         {
-            ASSERT_EQ(1u, harness.added.size());
-            const RawFile *rawfile = (const RawFile *)harness.added[0].header;
-            ASSERT_EQ((int)length, rawfile->len);
-            EXPECT_EQ(0, memcmp(stream.data() + stream.size() - length - 1, rawfile->buffer, length + 1));
+            ExpectTheLargeRawFile(harness, stream, length);
         }
     }
 }
@@ -540,10 +540,7 @@ TEST_F(ZoneFileTest, ReadingPausesWhileTheReadEventIsClear)
     EXPECT_FALSE(finishedWhilePaused);
     EXPECT_LE(whilePaused * counted, 1.0f + 1e-4f);
     ASSERT_TRUE(result.loaded) << result.error;
-    ASSERT_EQ(1u, harness.added.size());
-    const RawFile *rawfile = (const RawFile *)harness.added[0].header;
-    ASSERT_EQ((int)length, rawfile->len);
-    EXPECT_EQ(0, memcmp(stream.data() + stream.size() - length - 1, rawfile->buffer, length + 1));
+    ExpectTheLargeRawFile(harness, stream, length);
     EXPECT_FLOAT_EQ(1.0f, DB_GetLoadProgress());
     DB_ResetZoneProgress();
 }
