@@ -54,7 +54,7 @@ const char *DB_EntryName(const XAssetEntry *entry)
 // holds.
 void DB_CopyRecord(int type, void *target, const void *source)
 {
-    memcpy(target, source, DB_GetXAssetTypeSize(type));
+    DB_CopyRecordBytes(target, source, DB_GetXAssetTypeSize(type));
     if (type == ASSET_TYPE_TECHSET)
         WriteField<void *>(target, TECHSET_SELF, target);
 }
@@ -271,14 +271,17 @@ XAssetHeader DB_AddAsset(XAssetType type, XAssetHeader header)
     // one now: both are checked, and a reference's name interned, before the
     // lock is taken, since nothing may raise while it is held.
     const char *name = DB_GetXAssetName(type, header.data);
-    // The name is hashed once, and its bucket fetched while the checks and
-    // the lock are taken.
-    const unsigned hash = DB_LinkedNameHash(type, name);
+    // The name is hashed once, its length counted by the same pass, and its
+    // bucket fetched while the checks and the lock are taken.
+    const bool isReference = name && name[0] == ',';
+    uint32_t linkedLength;
+    const unsigned hash = DB_NameHashAndLength(type, !name ? "" : isReference ? name + 1 : name, &linkedLength);
     __builtin_prefetch(DB_HashBucket((int)hash));
-    if (name && !DB_NameFitsStringTable(name))
+    // As DB_NameFitsStringTable: the text, its zero and the block's header.
+    if (name && (uint64_t)linkedLength + isReference + 1 + 4 > MT_MAX_ALLOC_SIZE)
         DB_ZoneCorrupt();
     ScrStringId referenced = 0;
-    if (name && name[0] == ',')
+    if (isReference)
     {
         // A reference mostly finds what it names: then no default copy is
         // made and its name needs no interning.

@@ -149,6 +149,9 @@ void DB_InitPools();
 bool DB_PoolsInitialized();
 void DB_EnsurePools();                  // DB_InitPools once, on first use
 void *DB_AllocAssetHeader(int type);
+// A record's bytes copied or cleared (its size a whole number of words).
+void DB_CopyRecordBytes(void *target, const void *source, int size);
+void DB_ClearRecordBytes(void *record, int size);
 void DB_FreeAssetHeader(int type, void *record);
 XAssetEntry *DB_AllocAssetEntry(int type, int zoneIndex);
 void DB_FreeAssetEntry(XAssetEntry *entry);     // record and entry
@@ -161,6 +164,8 @@ XAssetEntry *DB_FindAssetEntry(int type, const char *name);
 // The name's whole hash: its low bits are DB_HashForName's bucket, the rest
 // tell most names of one bucket apart before their texts are compared.
 unsigned DB_NameHash(int type, const char *name);
+// The same hash, with the name's length (its characters before the zero).
+unsigned DB_NameHashAndLength(int type, const char *name, uint32_t *length);
 // The same search, given DB_NameHash(type, name).
 XAssetEntry *DB_FindAssetEntryInBucket(int type, const char *name, unsigned hash);
 // Links an entry at the head of the bucket of hash, the DB_NameHash of the

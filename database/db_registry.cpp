@@ -84,6 +84,17 @@ constexpr int PoolBytes()
 
 alignas(16) char db_poolMemory[PoolBytes()];
 
+constexpr bool RecordsAreWholeWords()
+{
+    for (const XAssetTypeInfo &info : kAssetTypes)
+    {
+        if (info.recordSize % 4)
+            return false;
+    }
+    return true;
+}
+static_assert(RecordsAreWholeWords(), "records are copied and cleared a word at a time");
+
 // The map records that their subsystems own; the database only fills them.
 alignas(16) char db_colMapRecord[332];
 alignas(16) char db_comMapRecord[64];
@@ -101,6 +112,7 @@ struct AssetPool
     int stride;
     int slots;
     int neverUsed;              // records from this index on were never handed out
+    int live;                   // records handed out and not freed
 };
 AssetPool db_pools[ASSET_TYPE_COUNT];
 
@@ -270,6 +282,7 @@ void DB_InitPools()
         pool->stride = (info.recordSize + 3) & ~3;
         pool->slots = 0;
         pool->neverUsed = 0;
+        pool->live = 0;
         if (info.kind != POOL_RECORDS)
             continue;
         pool->records = next;
@@ -302,6 +315,34 @@ void DB_EnsurePools()
         return;
     static INIT_ONCE once = INIT_ONCE_STATIC_INIT;
     InitOnceExecuteOnce(&once, DB_InitPoolsOnce, nullptr, nullptr);
+}
+
+// Records are whole 4-byte words. Most are small ones, copied and cleared for
+// every asset linked: words in place, no call into the C library.
+__attribute__((optimize("no-tree-loop-distribute-patterns"))) void DB_CopyRecordBytes(void *target,
+                                                                                     const void *source, int size)
+{
+    if (size > 64)
+    {
+        memcpy(target, source, size);
+        return;
+    }
+    char *to = (char *)target;
+    const char *from = (const char *)source;
+    for (int i = 0; i < size; i += 4)
+        memcpy(to + i, from + i, 4);
+}
+
+__attribute__((optimize("no-tree-loop-distribute-patterns"))) void DB_ClearRecordBytes(void *record, int size)
+{
+    if (size > 64)
+    {
+        memset(record, 0, size);
+        return;
+    }
+    const uint32_t zero = 0;
+    for (int i = 0; i < size; i += 4)
+        memcpy((char *)record + i, &zero, 4);
 }
 
 // True when an entry (linked or queued) holds the record.
@@ -345,7 +386,10 @@ void *DB_AllocAssetHeader(int type)
             record = pool.records + pool.neverUsed++ * pool.stride;
         }
         if (record)
-            memset(record, 0, info.recordSize);
+        {
+            DB_ClearRecordBytes(record, info.recordSize);
+            ++pool.live;
+        }
     }
     if (!record)
     {
@@ -367,6 +411,7 @@ void DB_FreeAssetHeader(int type, void *record)
         return;
     memcpy(record, &db_pools[type].freeHead, sizeof(void *));
     db_pools[type].freeHead = record;
+    --db_pools[type].live;
     if (type == ASSET_TYPE_MATERIAL)
         R_SetMaterialListChanged();
 }
@@ -424,19 +469,64 @@ uint16_t *DB_HashBucket(int bucket)
 // ---------------------------------------------------------------------------
 // The hash and its lock
 
+namespace
+{
 // The program keeps the C library's "C" locale, where lowering a character
 // changes A-Z alone; doing that here saves a library call per character.
+inline unsigned DB_FoldNameChar(unsigned c)
+{
+    if (c - 'A' < 26u)
+        c += 'a' - 'A';
+    return c == '\\' ? '/' : c;
+}
+} // namespace
+
+// hash = hash * 31 + c for every character, worked four characters a step
+// (hash * 31^4 + c0 * 31^3 + c1 * 31^2 + c2 * 31 + c3): the same value, with
+// one multiply on the chain from one step to the next in place of four.
+unsigned DB_NameHashAndLength(int type, const char *name, uint32_t *length)
+{
+    const unsigned char *p = (const unsigned char *)name;
+    const unsigned char *start = p;
+    unsigned hash = (unsigned)type;
+    for (;;)
+    {
+        unsigned c0 = p[0];
+        if (!c0)
+            break;
+        unsigned c1 = p[1];
+        if (!c1)
+        {
+            hash = hash * 31 + DB_FoldNameChar(c0);
+            p += 1;
+            break;
+        }
+        unsigned c2 = p[2];
+        if (!c2)
+        {
+            hash = hash * 961 + DB_FoldNameChar(c0) * 31 + DB_FoldNameChar(c1);
+            p += 2;
+            break;
+        }
+        unsigned c3 = p[3];
+        if (!c3)
+        {
+            hash = hash * 29791 + DB_FoldNameChar(c0) * 961 + DB_FoldNameChar(c1) * 31 + DB_FoldNameChar(c2);
+            p += 3;
+            break;
+        }
+        hash = hash * 923521 + (DB_FoldNameChar(c0) * 29791 + DB_FoldNameChar(c1) * 961) +
+               (DB_FoldNameChar(c2) * 31 + DB_FoldNameChar(c3));
+        p += 4;
+    }
+    *length = (uint32_t)(p - start);
+    return hash;
+}
+
 unsigned DB_NameHash(int type, const char *name)
 {
-    unsigned hash = (unsigned)type;
-    for (const unsigned char *p = (const unsigned char *)name; *p; ++p)
-    {
-        unsigned c = *p;
-        if (c - 'A' < 26u)
-            c += 'a' - 'A';
-        hash = hash * 31 + (c == '\\' ? '/' : c);
-    }
-    return hash;
+    uint32_t length;
+    return DB_NameHashAndLength(type, name, &length);
 }
 
 unsigned DB_HashForName(int type, const char *name)
@@ -591,6 +681,14 @@ void DB_EnumAssets(XAssetType type, void (*func)(XAssetHeader header, void *data
     if (!db_poolsInitialized)
         return;
     DB_LockRead();
+    // Every entry of a type with a pool holds one of its records: with none
+    // handed out there is nothing to visit, and the walk over every bucket
+    // (asked for the images after each zone, say) is saved.
+    if (DB_ValidType(type) && kAssetTypes[type].kind == POOL_RECORDS && !db_pools[type].live)
+    {
+        DB_UnlockRead();
+        return;
+    }
     for (int bucket = 0; bucket < ASSET_HASH_SIZE; ++bucket)
     {
         for (int index = db_hashTable[bucket]; index; index = db_entries[index].nextHash)

@@ -46,6 +46,33 @@ TEST_F(LinkTest, APatchOverridesInPlaceAtTheSyncAndItsUnloadBringsTheOlderDataBa
     EXPECT_FALSE(DB_IsDefaultAsset(ASSET_TYPE_STRINGTABLE, "wall"));
 }
 
+// The enumeration of a type sees its entries whichever way their records
+// came: none before a zone brings any, records never used, and after an
+// unload the freed ones taken again.
+TEST_F(LinkTest, EnumerationSeesEveryEntryOfATypeAcrossUnloadsAndReloads)
+{
+    auto count = [] {
+        int n = 0;
+        DB_EnumAssets(ASSET_TYPE_RAWFILE, [](XAssetHeader, void *p) { ++*(int *)p; }, &n, true);
+        return n;
+    };
+    EXPECT_EQ(0, count());
+    AddZone("common", {{ASSET_TYPE_RAWFILE, "a.cfg", 1}, {ASSET_TYPE_RAWFILE, "b.cfg", 2}});
+    AddZone("patch", {{ASSET_TYPE_RAWFILE, "a.cfg", 3}});
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        Load("common", ZONE_FLAG_COMMON);
+        EXPECT_EQ(2, count());
+        Load("patch", ZONE_FLAG_PATCH);
+        EXPECT_EQ(3, count());      // "a.cfg" twice
+        Load(nullptr, 0, ZONE_FLAG_PATCH);
+        EXPECT_EQ(2, count());
+        Load(nullptr, 0, ZONE_FLAG_COMMON);
+        EXPECT_EQ(0, count());      // no defaults for raw files
+    }
+}
+
 TEST_F(LinkTest, AWaitedLoadAppliesItsOverridesBeforeItReturns)
 {
     AddZone("common", {{ASSET_TYPE_STRINGTABLE, "wall", 8}});

@@ -152,4 +152,31 @@ TEST_F(NameSearchTest, ACopyWhoseNameTheFullStringTableRefusedIsFoundByTheEmptyN
     for (ScrStringId id : fill)
         Scr_ReleaseString(id, SCRIPTINSTANCE_SERVER);
 }
+// The hash worked several characters at a time against the plain one, for
+// every length around its steps and the characters that fold or border them.
+TEST(NameHash, MatchesTheHashOfOneCharacterAtATime)
+{
+    const char pattern[] = "aZ\\b@[`{/\xC3\xFFQ9_\\Mz";
+    for (int type : {0, (int)ASSET_TYPE_LOCALIZE, (int)ASSET_TYPE_RAWFILE})
+    {
+        for (size_t start = 0; start < 4; ++start)
+        {
+            for (size_t length = 0; start + length < sizeof(pattern); ++length)
+            {
+                std::string name(pattern + start, length);
+                unsigned expected = (unsigned)type;
+                for (unsigned char ch : name)
+                {
+                    unsigned c = ch >= 'A' && ch <= 'Z' ? ch + 32u : ch;
+                    expected = expected * 31 + (c == '\\' ? '/' : c);
+                }
+                SCOPED_TRACE(name);
+                uint32_t counted = 0xFFFFFFFFu;
+                EXPECT_EQ(expected, DB_NameHashAndLength(type, name.c_str(), &counted));
+                EXPECT_EQ(length, counted);
+                EXPECT_EQ(expected, DB_NameHash(type, name.c_str()));
+            }
+        }
+    }
+}
 } // namespace
