@@ -472,12 +472,23 @@ uint16_t *DB_HashBucket(int bucket)
 namespace
 {
 // The program keeps the C library's "C" locale, where lowering a character
-// changes A-Z alone; doing that here saves a library call per character.
+// changes A-Z alone; doing that here saves a library call per character. A
+// table of the folded characters: names mix letter cases and digits, and a
+// test per character would be a branch mispredicted at every change.
+struct NameFoldTable
+{
+    unsigned char folded[256];
+    constexpr NameFoldTable() : folded()
+    {
+        for (int c = 0; c < 256; ++c)
+            folded[c] = (unsigned char)(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c == '\\' ? '/' : c);
+    }
+};
+constexpr NameFoldTable kNameFold;
+
 inline unsigned DB_FoldNameChar(unsigned c)
 {
-    if (c - 'A' < 26u)
-        c += 'a' - 'A';
-    return c == '\\' ? '/' : c;
+    return kNameFold.folded[c];
 }
 } // namespace
 

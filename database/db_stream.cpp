@@ -362,7 +362,9 @@ const char *DB_LoadXString(const char **field)
     uint32_t room = DB_StreamBytesLeft();
     uint32_t length = DB_ReadXFileText(text, room);
     db_stream.pos[block] += length;
-    if (!length || text[length - 1])
+    // The reader stops early only after the NUL: the text's last byte needs
+    // a look only when the whole room was read.
+    if (!length || (length == room && text[length - 1]))
         DB_ZoneCorrupt();
     return text;
 }
