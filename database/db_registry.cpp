@@ -526,8 +526,12 @@ unsigned DB_NameHashAndLength(int type, const char *name, uint32_t *length)
             p += 3;
             break;
         }
-        hash = hash * 923521 + (DB_FoldNameChar(c0) * 29791 + DB_FoldNameChar(c1) * 961) +
-               (DB_FoldNameChar(c2) * 31 + DB_FoldNameChar(c3));
+        unsigned step = DB_FoldNameChar(c0) * 29791 + DB_FoldNameChar(c1) * 961 + DB_FoldNameChar(c2) * 31 +
+                        DB_FoldNameChar(c3);
+        // The step's sum is made apart from the chain, which then waits for
+        // one multiply and one add, not for the sum's adds one by one.
+        __asm__("" : "+r"(step));
+        hash = hash * 923521 + step;
         p += 4;
     }
     *length = (uint32_t)(p - start);
