@@ -394,6 +394,43 @@ TEST_F(ZoneTest, ANameTooLongForTheStringTableRaisesWithoutTheLockHeld)
     EXPECT_EQ(1u, StampOf(ASSET_TYPE_STRINGTABLE, "absent.csv"));   // a default copy
 }
 
+// The longest name the string table takes: its text, its zero and the
+// block's 4-byte header in one block of at most 65535 bytes. A reference's
+// name counts with its ','.
+TEST_F(ZoneTest, ANameOfTheStringTablesLimitLoadsAndOneByteMoreIsRefused)
+{
+    AddZone("code_post_gfx", {{ASSET_TYPE_STRINGTABLE, "mp/defaultStringTable.csv", 1}});
+    Load("code_post_gfx", ZONE_FLAG_CODE_POST_GFX);
+    struct Case
+    {
+        const char *zone;
+        std::string name;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"m_fits", std::string(65530, 'f'), true},
+        {"m_over", std::string(65531, 'o'), false},
+        {"m_ref_fits", "," + std::string(65529, 'r'), true},
+        {"m_ref_over", "," + std::string(65530, 's'), false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.zone);
+        AddZone(c.zone, {{ASSET_TYPE_STRINGTABLE, c.name, 6}});
+        std::string error = DropErrorOf([&] { Load(c.zone, ZONE_FLAG_UI_OR_MAP, 0x50); });
+        if (c.loads)
+        {
+            EXPECT_EQ("<no error>", error);
+            const char *found = c.name[0] == ',' ? c.name.c_str() + 1 : c.name.c_str();
+            EXPECT_NE(nullptr, DB_FindAssetHeader(ASSET_TYPE_STRINGTABLE, found).data);
+        }
+        else
+        {
+            EXPECT_EQ(std::string("Fastfile for zone '") + c.zone + "' is corrupt or unreadable.", error);
+        }
+    }
+}
+
 // Interns new strings until the server string table is full; their ids,
 // for the caller to release.
 std::vector<ScrStringId> FillStringTable()
