@@ -71,9 +71,8 @@ TEST_F(ZoneFileTest, EveryFileFaultHasItsMessage)
     }
 }
 
-// A whole deflate stream that ends inside one long read (a read past the
-// staging buffer goes straight into its place) is the zone's own message,
-// as a stream that ends between reads is.
+// A whole deflate stream that ends inside one long read is the zone's own
+// message, as a stream that ends between reads is.
 TEST_F(ZoneFileTest, StreamEndingInsideALongReadIsCorrupt)
 {
     ZwZone *zone = ZW_CreateZone();
@@ -353,17 +352,19 @@ TEST_F(ZoneFileTest, ReadsThatCompleteLaterArriveWhole)
     EXPECT_EQ("Read error of file 'testzone'", result.error);
 }
 
-// The reader inflates ahead of short reads into its stage and inflates long
-// reads in place. Raw files of every length around the stage, the reads and
+// The reader's worker inflates ahead of the walk into a ring, a chunk at a
+// time. Raw files of every length around the chunk, the ring, the reads and
 // the input buffer, short ones between them, arrive byte for byte; a stream
 // that ends inside any of them is corrupt.
 TEST_F(ZoneFileTest, ReadsOfEveryLengthArriveWhole)
 {
     const uint32_t lengths[] = {5,
-                                DB_STAGE_SIZE - 1,
+                                DB_RING_CHUNK - 1,
+                                DB_RING_CHUNK + 1,
+                                DB_RING_SIZE - 1,
                                 300,
-                                DB_STAGE_SIZE,
-                                DB_STAGE_SIZE + 1,
+                                DB_RING_SIZE,
+                                DB_RING_SIZE + 1,
                                 7,
                                 3 * DB_READ_BLOCK_SIZE + 5,
                                 DB_INPUT_BUFFER_SIZE - 1,
@@ -438,7 +439,8 @@ bool FileIsClosed(const char *path)
 // A zone read through the reader's own thread, from a file opened for plain
 // reading as the zone list opens one: whether it loads or an error ends it
 // (past the first reads, with reads still to come), its message is the one
-// its bytes give, the file is closed and the reader's thread is gone.
+// its bytes give, the file is closed, the read thread is gone and the
+// reader's worker (started once, as the Database thread starts it) is parked.
 TEST_F(ZoneFileTest, ReaderThreadEndsWithTheLoadAndClosesTheFile)
 {
     const uint32_t length = 32 * DB_READ_BLOCK_SIZE;
@@ -468,6 +470,7 @@ TEST_F(ZoneFileTest, ReaderThreadEndsWithTheLoadAndClosesTheFile)
          "Fastfile for zone 'testzone' appears corrupt or unreadable (code 107.)"},
         {"cut at three fifths", whole.substr(0, whole.size() / 5 * 3), Corrupt()},
     };
+    ASSERT_TRUE(DB_StartReaderWorker());
     for (const auto &c : cases)
     {
         ASSERT_TRUE(WriteFile("threaded.ff", c.bytes)) << c.what;
@@ -480,11 +483,153 @@ TEST_F(ZoneFileTest, ReaderThreadEndsWithTheLoadAndClosesTheFile)
         EXPECT_EQ(c.message, result.error) << c.what;
         EXPECT_TRUE(FileIsClosed("threaded.ff")) << c.what;
         EXPECT_EQ(threadsBefore, ThreadCount()) << c.what;
+        EXPECT_TRUE(DB_IsReaderWorkerParked()) << c.what;
         if (result.loaded)
         {
             ExpectTheLargeRawFile(harness, stream, length);
         }
     }
+}
+
+// The inflated stream of a zone the writer built.
+std::string BuiltStream(ZwZone *zone)
+{
+    std::vector<uint8_t> stream;
+    std::string error;
+    EXPECT_TRUE(ZW_BuildStream(zone, &stream, &error)) << error;
+    ZW_DestroyZone(zone);
+    return std::string(stream.begin(), stream.end());
+}
+
+// Texts are read in runs of the inflated bytes at hand: several times the
+// ring's size of names and texts of every length, so that texts cross the
+// edges of the worker's inflate calls and the ring's end, arrive whole.
+TEST_F(ZoneFileTest, TextsAcrossChunkEdgesAndTheRingsEndArriveWhole)
+{
+    ZwZone *zone = ZW_CreateZone();
+    std::vector<std::string> names;
+    for (int i = 0; i < 40000; ++i)
+    {
+        std::string name = "TEXT_" + std::string(1 + i % 37, (char)('a' + i % 26)) + "_" + std::to_string(i);
+        std::string text(1 + (i * 7) % 61, (char)('A' + i % 26));
+        ZW_AddLocalize(zone, name.c_str(), text.c_str());
+        names.push_back(name);
+    }
+    std::string stream = BuiltStream(zone);
+    ASSERT_GT(stream.size(), 2u * DB_RING_SIZE);
+    LoadResult result = LoadBytes(&harness, ZoneFile(stream));
+    ASSERT_TRUE(result.loaded) << result.error;
+    ASSERT_EQ(names.size(), harness.added.size());
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        ASSERT_EQ(names[i], harness.added[i].name) << i;
+        const char *const *localize = (const char *const *)harness.added[i].header;
+        ASSERT_EQ(std::string(1 + (i * 7) % 61, (char)('A' + i % 26)), localize[0]) << i;
+    }
+}
+
+// Stored deflate blocks (a head of 5 bytes, then LEN bytes) of the stream,
+// the one past the middle with a length check that does not match.
+std::string StoredWithDamagePastTheMiddle(const std::string &stream)
+{
+    std::string stored(compressBound((uLong)stream.size()), '\0');
+    uLongf storedSize = (uLongf)stored.size();
+    EXPECT_EQ(Z_OK, compress2((Bytef *)&stored[0], &storedSize, (const Bytef *)stream.data(), (uLong)stream.size(), 0));
+    stored.resize(storedSize);
+    size_t block = 2;
+    while (block < stored.size() / 2)
+        block += 5 + ((uint8_t)stored[block + 1] | (uint8_t)stored[block + 2] << 8);
+    EXPECT_LT(block + 5, stored.size());
+    stored[block + 3] ^= 1;
+    return Head() + stored;
+}
+
+struct SlowWalk
+{
+    static XAssetHeader Add(XAssetType type, XAssetHeader header)
+    {
+        Sleep(2);
+        return KeepAsset(type, header);
+    }
+};
+
+// A failure in the middle of the file counts where the walk reaches it, as
+// far ahead as the worker may have found it: a walk slowed at every asset
+// (the worker then waits for room long past the failure) adds the same
+// assets before the error as one at full speed.
+TEST_F(ZoneFileTest, FailureInTheMiddleCountsWhereTheWalkReachesIt)
+{
+    ZwZone *zone = ZW_CreateZone();
+    std::string text(96 * 1024, '\0');
+    for (int i = 0; i < 40; ++i)
+    {
+        for (size_t k = 0; k < text.size(); ++k)
+            text[k] = (char)('a' + (k * 31 + i) % 26);
+        std::string name = "file" + std::to_string(i) + ".txt";
+        ZW_AddRawFile(zone, name.c_str(), text.data(), (uint32_t)text.size());
+    }
+    const std::string file = StoredWithDamagePastTheMiddle(BuiltStream(zone));
+    const std::string code107 = "Fastfile for zone 'testzone' appears corrupt or unreadable (code 107.)";
+    LoadResult fast = LoadBytes(&harness, file);
+    EXPECT_FALSE(fast.loaded);
+    EXPECT_EQ(code107, fast.error);
+    const size_t addedFast = harness.added.size();
+    EXPECT_GT(addedFast, 10u);
+    EXPECT_LT(addedFast, 30u);
+
+    ASSERT_TRUE(WriteFile("slow.ff", file));
+    DbLoaderHooks hooks = g_hooks;
+    hooks.addAsset = SlowWalk::Add;
+    LoadResult slow = LoadFile(&harness, "slow.ff", "testzone", INVALID_HANDLE_VALUE, &hooks);
+    EXPECT_FALSE(slow.loaded);
+    EXPECT_EQ(code107, slow.error);
+    EXPECT_EQ(addedFast, harness.added.size());
+    EXPECT_TRUE(DB_IsReaderWorkerParked());
+}
+
+struct StopAtFirstAsset
+{
+    static XAssetHeader Add(XAssetType, XAssetHeader)
+    {
+        Com_Error(ERR_DROP, "the walk stops here");
+        return XAssetHeader{};
+    }
+};
+
+// An error of the walk (here one its first asset raises) unwinds out of it
+// while the worker still reads and inflates megabytes ahead: the close stops
+// the worker and waits for it, the file is closed, and the next load of the
+// same file brings every byte.
+TEST_F(ZoneFileTest, LoadEndedByTheWalkStopsTheWorkerAndTheNextLoads)
+{
+    ZwZone *zone = ZW_CreateZone();
+    ZW_AddRawFile(zone, "first.txt", "first", 5);
+    const uint32_t length = 12 * DB_READ_BLOCK_SIZE;
+    std::string big(length, '\0');
+    uint32_t x = 7;
+    for (char &c : big)
+    {
+        x = x * 1103515245u + 12345u;
+        c = (char)('a' + (x >> 16) % 26);
+    }
+    ZW_AddRawFile(zone, "big.txt", big.data(), length);
+    ASSERT_TRUE(WriteFile("stopped.ff", ZoneFile(BuiltStream(zone))));
+    DbLoaderHooks hooks = g_hooks;
+    hooks.addAsset = StopAtFirstAsset::Add;
+    for (int round = 0; round < 3; ++round)
+    {
+        LoadResult result = LoadFile(&harness, "stopped.ff", "testzone", INVALID_HANDLE_VALUE, &hooks);
+        EXPECT_FALSE(result.loaded) << round;
+        EXPECT_EQ("the walk stops here", result.error) << round;
+        EXPECT_TRUE(FileIsClosed("stopped.ff")) << round;
+        EXPECT_TRUE(DB_IsReaderWorkerParked()) << round;
+    }
+    LoadResult result = LoadFile(&harness, "stopped.ff");
+    ASSERT_TRUE(result.loaded) << result.error;
+    ASSERT_EQ(2u, harness.added.size());
+    const RawFile *rawfile = (const RawFile *)harness.added[1].header;
+    ASSERT_EQ((int)length, rawfile->len);
+    EXPECT_EQ(0, memcmp(big.data(), rawfile->buffer, length));
 }
 
 // Stands in for the Database thread where none runs: the thread events exist.
@@ -493,8 +638,9 @@ void NoDatabaseThread(unsigned)
 }
 
 // The read event, cleared once the zone's head is read, pauses the reads
-// (the one asked for before may still come) and the load; set again, the
-// load goes on and brings every byte.
+// (those made or asked for before, up to the ring's worth the worker
+// inflates ahead, may still come) and the load: no read is counted while it
+// stays clear. Set again, the load goes on and brings every byte.
 struct PausingHooks
 {
     static void Alloc(const uint32_t *blockSize, XZone *zone)
@@ -516,9 +662,8 @@ TEST_F(ZoneFileTest, ReadingPausesWhileTheReadEventIsClear)
     const std::string stream = LargeRawFileStream(length);
     const std::string file = ZoneFile(stream);
     ASSERT_TRUE(WriteFile("paused.ff", file));
-    // The reads after the first, which the progress counts.
-    const float counted = (float)((file.size() + DB_READ_BLOCK_SIZE - 1) / DB_READ_BLOCK_SIZE - 1);
-    ASSERT_GT(counted, 4.0f);
+    const float reads = (float)((file.size() + DB_READ_BLOCK_SIZE - 1) / DB_READ_BLOCK_SIZE);
+    ASSERT_GT(reads, 8.0f);
 
     DbLoaderHooks hooks = g_hooks;
     hooks.allocZoneMemory = PausingHooks::Alloc;
@@ -532,13 +677,17 @@ TEST_F(ZoneFileTest, ReadingPausesWhileTheReadEventIsClear)
     });
     while (!PausingHooks::cleared)
         Sleep(1);
+    Sleep(50);
+    const float earlyInThePause = DB_GetLoadProgress();
     Sleep(150);
-    const float whilePaused = DB_GetLoadProgress();
+    const float lateInThePause = DB_GetLoadProgress();
     const bool finishedWhilePaused = finished != 0;
     Sys_SetEvent(EVENT_FILE_READS_ALLOWED);
     loader.join();
     EXPECT_FALSE(finishedWhilePaused);
-    EXPECT_LE(whilePaused * counted, 1.0f + 1e-4f);
+    EXPECT_EQ(earlyInThePause, lateInThePause);
+    // At most the reads of a ring's worth of inflated bytes came before it.
+    EXPECT_LE(lateInThePause * reads, 1.0f + (float)(DB_RING_SIZE / DB_READ_BLOCK_SIZE) + 1e-4f);
     ASSERT_TRUE(result.loaded) << result.error;
     ExpectTheLargeRawFile(harness, stream, length);
     EXPECT_FLOAT_EQ(1.0f, DB_GetLoadProgress());
