@@ -71,8 +71,9 @@ TEST_F(ZoneFileTest, EveryFileFaultHasItsMessage)
     }
 }
 
-// A whole deflate stream that ends inside one long read is the zone's own
-// message, as a stream that ends between reads is.
+// A whole deflate stream that ends inside one long read (a read past the
+// staging buffer goes straight into its place) is the zone's own message,
+// as a stream that ends between reads is.
 TEST_F(ZoneFileTest, StreamEndingInsideALongReadIsCorrupt)
 {
     ZwZone *zone = ZW_CreateZone();
@@ -352,19 +353,17 @@ TEST_F(ZoneFileTest, ReadsThatCompleteLaterArriveWhole)
     EXPECT_EQ("Read error of file 'testzone'", result.error);
 }
 
-// The reader's worker inflates ahead of the walk into a ring, a chunk at a
-// time. Raw files of every length around the chunk, the ring, the reads and
+// The reader inflates ahead of short reads into its stage and inflates long
+// reads in place. Raw files of every length around the stage, the reads and
 // the input buffer, short ones between them, arrive byte for byte; a stream
 // that ends inside any of them is corrupt.
 TEST_F(ZoneFileTest, ReadsOfEveryLengthArriveWhole)
 {
     const uint32_t lengths[] = {5,
-                                DB_RING_CHUNK - 1,
-                                DB_RING_CHUNK + 1,
-                                DB_RING_SIZE - 1,
+                                DB_STAGE_SIZE - 1,
                                 300,
-                                DB_RING_SIZE,
-                                DB_RING_SIZE + 1,
+                                DB_STAGE_SIZE,
+                                DB_STAGE_SIZE + 1,
                                 7,
                                 3 * DB_READ_BLOCK_SIZE + 5,
                                 DB_INPUT_BUFFER_SIZE - 1,
@@ -439,8 +438,7 @@ bool FileIsClosed(const char *path)
 // A zone read through the reader's own thread, from a file opened for plain
 // reading as the zone list opens one: whether it loads or an error ends it
 // (past the first reads, with reads still to come), its message is the one
-// its bytes give, the file is closed, the read thread is gone and the
-// reader's worker (started once, as the Database thread starts it) is parked.
+// its bytes give, the file is closed and the reader's thread is gone.
 TEST_F(ZoneFileTest, ReaderThreadEndsWithTheLoadAndClosesTheFile)
 {
     const uint32_t length = 32 * DB_READ_BLOCK_SIZE;
@@ -470,7 +468,6 @@ TEST_F(ZoneFileTest, ReaderThreadEndsWithTheLoadAndClosesTheFile)
          "Fastfile for zone 'testzone' appears corrupt or unreadable (code 107.)"},
         {"cut at three fifths", whole.substr(0, whole.size() / 5 * 3), Corrupt()},
     };
-    ASSERT_TRUE(DB_StartReaderWorker());
     for (const auto &c : cases)
     {
         ASSERT_TRUE(WriteFile("threaded.ff", c.bytes)) << c.what;
@@ -483,7 +480,6 @@ TEST_F(ZoneFileTest, ReaderThreadEndsWithTheLoadAndClosesTheFile)
         EXPECT_EQ(c.message, result.error) << c.what;
         EXPECT_TRUE(FileIsClosed("threaded.ff")) << c.what;
         EXPECT_EQ(threadsBefore, ThreadCount()) << c.what;
-        EXPECT_TRUE(DB_IsReaderWorkerParked()) << c.what;
         if (result.loaded)
         {
             ExpectTheLargeRawFile(harness, stream, length);
@@ -502,9 +498,9 @@ std::string BuiltStream(ZwZone *zone)
 }
 
 // Texts are read in runs of the inflated bytes at hand: several times the
-// ring's size of names and texts of every length, so that texts cross the
-// edges of the worker's inflate calls and the ring's end, arrive whole.
-TEST_F(ZoneFileTest, TextsAcrossChunkEdgesAndTheRingsEndArriveWhole)
+// stage's size of names and texts of every length, so that texts cross the
+// edges of the stage's fills, arrive whole.
+TEST_F(ZoneFileTest, TextsAcrossTheStagesEdgesArriveWhole)
 {
     ZwZone *zone = ZW_CreateZone();
     std::vector<std::string> names;
@@ -516,7 +512,7 @@ TEST_F(ZoneFileTest, TextsAcrossChunkEdgesAndTheRingsEndArriveWhole)
         names.push_back(name);
     }
     std::string stream = BuiltStream(zone);
-    ASSERT_GT(stream.size(), 2u * DB_RING_SIZE);
+    ASSERT_GT(stream.size(), 2u * DB_STAGE_SIZE);
     LoadResult result = LoadBytes(&harness, ZoneFile(stream));
     ASSERT_TRUE(result.loaded) << result.error;
     ASSERT_EQ(names.size(), harness.added.size());
@@ -553,10 +549,10 @@ struct SlowWalk
     }
 };
 
-// A failure in the middle of the file counts where the walk reaches it, as
-// far ahead as the worker may have found it: a walk slowed at every asset
-// (the worker then waits for room long past the failure) adds the same
-// assets before the error as one at full speed.
+// A failure in the middle of the file counts where the walk reaches it,
+// however far ahead of the walk the reads and inflate have gone: a walk
+// slowed at every asset adds the same assets before the error as one at
+// full speed, and only those before it.
 TEST_F(ZoneFileTest, FailureInTheMiddleCountsWhereTheWalkReachesIt)
 {
     ZwZone *zone = ZW_CreateZone();
@@ -584,7 +580,6 @@ TEST_F(ZoneFileTest, FailureInTheMiddleCountsWhereTheWalkReachesIt)
     EXPECT_FALSE(slow.loaded);
     EXPECT_EQ(code107, slow.error);
     EXPECT_EQ(addedFast, harness.added.size());
-    EXPECT_TRUE(DB_IsReaderWorkerParked());
 }
 
 struct StopAtFirstAsset
@@ -597,10 +592,10 @@ struct StopAtFirstAsset
 };
 
 // An error of the walk (here one its first asset raises) unwinds out of it
-// while the worker still reads and inflates megabytes ahead: the close stops
-// the worker and waits for it, the file is closed, and the next load of the
+// with megabytes of the file still to read: the close stops the reads, the
+// file is closed, no thread of the reader is left, and the next load of the
 // same file brings every byte.
-TEST_F(ZoneFileTest, LoadEndedByTheWalkStopsTheWorkerAndTheNextLoads)
+TEST_F(ZoneFileTest, LoadEndedByTheWalkClosesTheFileAndTheNextLoads)
 {
     ZwZone *zone = ZW_CreateZone();
     ZW_AddRawFile(zone, "first.txt", "first", 5);
@@ -616,13 +611,14 @@ TEST_F(ZoneFileTest, LoadEndedByTheWalkStopsTheWorkerAndTheNextLoads)
     ASSERT_TRUE(WriteFile("stopped.ff", ZoneFile(BuiltStream(zone))));
     DbLoaderHooks hooks = g_hooks;
     hooks.addAsset = StopAtFirstAsset::Add;
+    const int threadsBefore = ThreadCount();
     for (int round = 0; round < 3; ++round)
     {
         LoadResult result = LoadFile(&harness, "stopped.ff", "testzone", INVALID_HANDLE_VALUE, &hooks);
         EXPECT_FALSE(result.loaded) << round;
         EXPECT_EQ("the walk stops here", result.error) << round;
         EXPECT_TRUE(FileIsClosed("stopped.ff")) << round;
-        EXPECT_TRUE(DB_IsReaderWorkerParked()) << round;
+        EXPECT_EQ(threadsBefore, ThreadCount()) << round;
     }
     LoadResult result = LoadFile(&harness, "stopped.ff");
     ASSERT_TRUE(result.loaded) << result.error;
@@ -638,9 +634,8 @@ void NoDatabaseThread(unsigned)
 }
 
 // The read event, cleared once the zone's head is read, pauses the reads
-// (those made or asked for before, up to the ring's worth the worker
-// inflates ahead, may still come) and the load: no read is counted while it
-// stays clear. Set again, the load goes on and brings every byte.
+// (the one asked for before may still come) and the load; set again, the
+// load goes on and brings every byte.
 struct PausingHooks
 {
     static void Alloc(const uint32_t *blockSize, XZone *zone)
@@ -662,8 +657,9 @@ TEST_F(ZoneFileTest, ReadingPausesWhileTheReadEventIsClear)
     const std::string stream = LargeRawFileStream(length);
     const std::string file = ZoneFile(stream);
     ASSERT_TRUE(WriteFile("paused.ff", file));
-    const float reads = (float)((file.size() + DB_READ_BLOCK_SIZE - 1) / DB_READ_BLOCK_SIZE);
-    ASSERT_GT(reads, 8.0f);
+    // The reads after the first, which the progress counts.
+    const float counted = (float)((file.size() + DB_READ_BLOCK_SIZE - 1) / DB_READ_BLOCK_SIZE - 1);
+    ASSERT_GT(counted, 4.0f);
 
     DbLoaderHooks hooks = g_hooks;
     hooks.allocZoneMemory = PausingHooks::Alloc;
@@ -677,17 +673,13 @@ TEST_F(ZoneFileTest, ReadingPausesWhileTheReadEventIsClear)
     });
     while (!PausingHooks::cleared)
         Sleep(1);
-    Sleep(50);
-    const float earlyInThePause = DB_GetLoadProgress();
     Sleep(150);
-    const float lateInThePause = DB_GetLoadProgress();
+    const float whilePaused = DB_GetLoadProgress();
     const bool finishedWhilePaused = finished != 0;
     Sys_SetEvent(EVENT_FILE_READS_ALLOWED);
     loader.join();
     EXPECT_FALSE(finishedWhilePaused);
-    EXPECT_EQ(earlyInThePause, lateInThePause);
-    // At most the reads of a ring's worth of inflated bytes came before it.
-    EXPECT_LE(lateInThePause * reads, 1.0f + (float)(DB_RING_SIZE / DB_READ_BLOCK_SIZE) + 1e-4f);
+    EXPECT_LE(whilePaused * counted, 1.0f + 1e-4f);
     ASSERT_TRUE(result.loaded) << result.error;
     ExpectTheLargeRawFile(harness, stream, length);
     EXPECT_FLOAT_EQ(1.0f, DB_GetLoadProgress());
