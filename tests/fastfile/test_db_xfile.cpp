@@ -487,6 +487,147 @@ TEST_F(ZoneFileTest, ReaderThreadEndsWithTheLoadAndClosesTheFile)
     }
 }
 
+// The inflated stream of a zone the writer built.
+std::string BuiltStream(ZwZone *zone)
+{
+    std::vector<uint8_t> stream;
+    std::string error;
+    EXPECT_TRUE(ZW_BuildStream(zone, &stream, &error)) << error;
+    ZW_DestroyZone(zone);
+    return std::string(stream.begin(), stream.end());
+}
+
+// Texts are read in runs of the inflated bytes at hand: several times the
+// stage's size of names and texts of every length, so that texts cross the
+// edges of the stage's fills, arrive whole.
+TEST_F(ZoneFileTest, TextsAcrossTheStagesEdgesArriveWhole)
+{
+    ZwZone *zone = ZW_CreateZone();
+    std::vector<std::string> names;
+    for (int i = 0; i < 40000; ++i)
+    {
+        std::string name = "TEXT_" + std::string(1 + i % 37, (char)('a' + i % 26)) + "_" + std::to_string(i);
+        std::string text(1 + (i * 7) % 61, (char)('A' + i % 26));
+        ZW_AddLocalize(zone, name.c_str(), text.c_str());
+        names.push_back(name);
+    }
+    std::string stream = BuiltStream(zone);
+    ASSERT_GT(stream.size(), 2u * DB_STAGE_SIZE);
+    LoadResult result = LoadBytes(&harness, ZoneFile(stream));
+    ASSERT_TRUE(result.loaded) << result.error;
+    ASSERT_EQ(names.size(), harness.added.size());
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        ASSERT_EQ(names[i], harness.added[i].name) << i;
+        const char *const *localize = (const char *const *)harness.added[i].header;
+        ASSERT_EQ(std::string(1 + (i * 7) % 61, (char)('A' + i % 26)), localize[0]) << i;
+    }
+}
+
+// Stored deflate blocks (a head of 5 bytes, then LEN bytes) of the stream,
+// the one past the middle with a length check that does not match.
+std::string StoredWithDamagePastTheMiddle(const std::string &stream)
+{
+    std::string stored(compressBound((uLong)stream.size()), '\0');
+    uLongf storedSize = (uLongf)stored.size();
+    EXPECT_EQ(Z_OK, compress2((Bytef *)&stored[0], &storedSize, (const Bytef *)stream.data(), (uLong)stream.size(), 0));
+    stored.resize(storedSize);
+    size_t block = 2;
+    while (block < stored.size() / 2)
+        block += 5 + ((uint8_t)stored[block + 1] | (uint8_t)stored[block + 2] << 8);
+    EXPECT_LT(block + 5, stored.size());
+    stored[block + 3] ^= 1;
+    return Head() + stored;
+}
+
+struct SlowWalk
+{
+    static XAssetHeader Add(XAssetType type, XAssetHeader header)
+    {
+        Sleep(2);
+        return KeepAsset(type, header);
+    }
+};
+
+// A failure in the middle of the file counts where the walk reaches it,
+// however far ahead of the walk the reads and inflate have gone: a walk
+// slowed at every asset adds the same assets before the error as one at
+// full speed, and only those before it.
+TEST_F(ZoneFileTest, FailureInTheMiddleCountsWhereTheWalkReachesIt)
+{
+    ZwZone *zone = ZW_CreateZone();
+    std::string text(96 * 1024, '\0');
+    for (int i = 0; i < 40; ++i)
+    {
+        for (size_t k = 0; k < text.size(); ++k)
+            text[k] = (char)('a' + (k * 31 + i) % 26);
+        std::string name = "file" + std::to_string(i) + ".txt";
+        ZW_AddRawFile(zone, name.c_str(), text.data(), (uint32_t)text.size());
+    }
+    const std::string file = StoredWithDamagePastTheMiddle(BuiltStream(zone));
+    const std::string code107 = "Fastfile for zone 'testzone' appears corrupt or unreadable (code 107.)";
+    LoadResult fast = LoadBytes(&harness, file);
+    EXPECT_FALSE(fast.loaded);
+    EXPECT_EQ(code107, fast.error);
+    const size_t addedFast = harness.added.size();
+    EXPECT_GT(addedFast, 10u);
+    EXPECT_LT(addedFast, 30u);
+
+    ASSERT_TRUE(WriteFile("slow.ff", file));
+    DbLoaderHooks hooks = g_hooks;
+    hooks.addAsset = SlowWalk::Add;
+    LoadResult slow = LoadFile(&harness, "slow.ff", "testzone", INVALID_HANDLE_VALUE, &hooks);
+    EXPECT_FALSE(slow.loaded);
+    EXPECT_EQ(code107, slow.error);
+    EXPECT_EQ(addedFast, harness.added.size());
+}
+
+struct StopAtFirstAsset
+{
+    static XAssetHeader Add(XAssetType, XAssetHeader)
+    {
+        Com_Error(ERR_DROP, "the walk stops here");
+        return XAssetHeader{};
+    }
+};
+
+// An error of the walk (here one its first asset raises) unwinds out of it
+// with megabytes of the file still to read: the close stops the reads, the
+// file is closed, no thread of the reader is left, and the next load of the
+// same file brings every byte.
+TEST_F(ZoneFileTest, LoadEndedByTheWalkClosesTheFileAndTheNextLoads)
+{
+    ZwZone *zone = ZW_CreateZone();
+    ZW_AddRawFile(zone, "first.txt", "first", 5);
+    const uint32_t length = 12 * DB_READ_BLOCK_SIZE;
+    std::string big(length, '\0');
+    uint32_t x = 7;
+    for (char &c : big)
+    {
+        x = x * 1103515245u + 12345u;
+        c = (char)('a' + (x >> 16) % 26);
+    }
+    ZW_AddRawFile(zone, "big.txt", big.data(), length);
+    ASSERT_TRUE(WriteFile("stopped.ff", ZoneFile(BuiltStream(zone))));
+    DbLoaderHooks hooks = g_hooks;
+    hooks.addAsset = StopAtFirstAsset::Add;
+    const int threadsBefore = ThreadCount();
+    for (int round = 0; round < 3; ++round)
+    {
+        LoadResult result = LoadFile(&harness, "stopped.ff", "testzone", INVALID_HANDLE_VALUE, &hooks);
+        EXPECT_FALSE(result.loaded) << round;
+        EXPECT_EQ("the walk stops here", result.error) << round;
+        EXPECT_TRUE(FileIsClosed("stopped.ff")) << round;
+        EXPECT_EQ(threadsBefore, ThreadCount()) << round;
+    }
+    LoadResult result = LoadFile(&harness, "stopped.ff");
+    ASSERT_TRUE(result.loaded) << result.error;
+    ASSERT_EQ(2u, harness.added.size());
+    const RawFile *rawfile = (const RawFile *)harness.added[1].header;
+    ASSERT_EQ((int)length, rawfile->len);
+    EXPECT_EQ(0, memcmp(big.data(), rawfile->buffer, length));
+}
+
 // Stands in for the Database thread where none runs: the thread events exist.
 void NoDatabaseThread(unsigned)
 {
