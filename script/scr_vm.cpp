@@ -645,8 +645,10 @@ namespace
 #define VM_ERROR(message) VM_CALL(Scr_Error(inst, (message), false))
 #ifdef SCR_VM_COUNT_OPS
 #define VM_COUNT_OP() (++scr_vmOpCount)
+#define VM_COUNT_OPS(n) (scr_vmOpCount += (n))
 #else
 #define VM_COUNT_OP() ((void)0)
+#define VM_COUNT_OPS(n) ((void)0)
 #endif
 // Each opcode ends in its own copy of the dispatch, which keeps the
 // position of the opcode about to run for error reports and recovery.
@@ -861,6 +863,22 @@ __attribute__((noinline)) void Scr_ReadLoopTest(const uint8_t *site, ScrLoopTest
     t.shift = (uint8_t)(4 * (op - OP_Equal));
 }
 
+// Loops read into register steps kept per activation.
+const int kLoopBlockCacheSize = 4;
+
+// A loop read at site into the oldest of the activation's kept ones, which
+// the others move down for; its steps' handlers from the interpreter's table.
+__attribute__((noinline)) ScrLoopBlock *Scr_ReadLoopBlockAt(const uint8_t *site, ScrLoopBlock *blocks,
+                                                            const void *const *handlers)
+{
+    memmove(blocks + 1, blocks, (kLoopBlockCacheSize - 1) * sizeof(ScrLoopBlock));
+    ScrLoopBlock &b = blocks[0];
+    Scr_ReadLoopBlock(site, b);
+    for (unsigned i = 0; i < b.stepCount; ++i)
+        b.steps[i].handler = handlers[b.steps[i].kind];
+    return &b;
+}
+
 // The dispatch loop of one activation, made once per instance so that the
 // instance's state sits at fixed addresses, and kept apart from the
 // activation's setjmp so that its working values may live in registers.
@@ -919,6 +937,24 @@ template <int kInst> unsigned Scr_ExecuteLoop(int level)
     // The test at the target of the last jump back taken.
     ScrLoopTest loopTest;
     loopTest.site = nullptr;
+    // The loops read into register steps (ScrLoopBlock) in this activation,
+    // the newest first, and the one running with its registers and the
+    // records of its locals.
+    static ScrLoopBlock blockCache[SCR_VM_MAX_NESTING][kLoopBlockCacheSize];
+    ScrLoopBlock *const blocks = blockCache[level];
+    for (int i = 0; i < kLoopBlockCacheSize; ++i)
+        blocks[i].site = nullptr;
+    ScrLoopBlock *block = nullptr;
+    const ScrBlockStep *step = nullptr;
+    uint32_t blockRegs[SCR_BLOCK_REGS];
+    ScrVariable *blockLocals[SCR_BLOCK_MAX_LOCALS];
+    static const void *const kBlockHandlers[BK_COUNT] = {
+        &&B_BitOr, &&B_BitXor, &&B_BitAnd, &&B_Equal, &&B_NotEqual, &&B_Less, &&B_Greater, &&B_LessEqual,
+        &&B_GreaterEqual, &&B_ShiftLeft, &&B_ShiftRight, &&B_Add, &&B_Subtract, &&B_Multiply, &&B_Leave,
+        &&B_Modulo, &&B_Move, &&B_ExitIfZero, &&B_ExitUnlessEqual, &&B_ExitUnlessNotEqual, &&B_ExitUnlessLess,
+        &&B_ExitUnlessGreater, &&B_ExitUnlessLessEqual, &&B_ExitUnlessGreaterEqual, &&B_Increment,
+        &&B_Decrement, &&B_JumpBack,
+    };
     VM_NEXT();
 
 // The two returns have a handler each, so that whether a value goes back is
@@ -1836,19 +1872,56 @@ L_JumpBack:
     // clock's.
     if (--guardCountdown <= 0 &&
         (guardCountdown = kLoopGuardStride, Scr_LoopClockMs() - vm.localStack[0] >= SCR_VM_LOOP_GUARD_MS))
-    {
-        VM_SYNC();
-        if (Scr_VmCheckLoopGuard(inst))
-        {
-            // The guard killed the thread.
-            if (Scr_VmThreadExit(inst))
-                return vm.localId;
-            VM_RELOAD();
-            VM_NEXT();
-        }
-        VM_RELOAD();
-    }
+        goto L_LoopGuardDue;
     pc -= offset;
+    goto L_LoopTarget;
+}
+L_LoopGuardDue:
+    // pc is past the jump back's operand.
+    VM_SYNC();
+    if (Scr_VmCheckLoopGuard(inst))
+    {
+        // The guard killed the thread.
+        if (Scr_VmThreadExit(inst))
+            return vm.localId;
+        VM_RELOAD();
+        VM_NEXT();
+    }
+    VM_RELOAD();
+    pc -= Scr_Fetch16(pc - 2);
+L_LoopTarget:
+{
+    // A loop read into register steps runs them while its locals hold ints.
+    ScrLoopBlock *kept = blocks;
+    while (kept->site != pc)
+    {
+        if (++kept == blocks + kLoopBlockCacheSize)
+        {
+            kept = Scr_ReadLoopBlockAt(pc, blocks, kBlockHandlers);
+            break;
+        }
+    }
+    if (kept->usable)
+    {
+        bool enter = true;
+        for (unsigned i = 0; i < kept->localCount; ++i)
+        {
+            ScrVariable *v = VM_LOCAL_ENTRY(kept->localIndex[i]);
+            blockLocals[i] = v;
+            blockRegs[SCR_BLOCK_LOCAL_BASE + i] = v->u.value;
+            // A counter is targeted, which places a held parameter first:
+            // the plain opcodes do that.
+            if (Scr_EntryType(v) != SCR_TYPE_INT || ((kept->counted >> i & 1) && Scr_IsHeldEntry(vm, v)))
+                enter = false;
+        }
+        if (enter)
+        {
+            memcpy(&blockRegs[SCR_BLOCK_CONST_BASE], kept->constants, kept->constCount * sizeof(uint32_t));
+            block = kept;
+            step = kept->steps;
+            goto *step->handler;
+        }
+    }
     // The loop's test at the target taken at once (ScrLoopTest): the four
     // opcodes of the plain path, with the slots above top left unused.
     if (pc != loopTest.site)
@@ -1874,10 +1947,135 @@ L_JumpBack:
     }
     VM_NEXT();
 }
+// The steps of a loop read into registers (ScrLoopBlock): each goes on to
+// the next through its own jump. No step raises an error or calls out;
+// one that cannot go on leaves at its statement's start, where the plain
+// opcodes take over with nothing of the statement done.
+#define BLOCK_NEXT() \
+    do \
+    { \
+        ++step; \
+        goto *step->handler; \
+    } while (0)
+#define BLOCK_BINARY(expr) \
+    do \
+    { \
+        const uint32_t x = blockRegs[step->a], y = blockRegs[step->b]; \
+        const int32_t ix = (int32_t)x, iy = (int32_t)y; \
+        (void)ix; \
+        (void)iy; \
+        blockRegs[step->dst] = (expr); \
+        BLOCK_NEXT(); \
+    } while (0)
+#define BLOCK_EXIT_UNLESS(expr) \
+    do \
+    { \
+        const int32_t ix = (int32_t)blockRegs[step->a], iy = (int32_t)blockRegs[step->b]; \
+        (void)iy; \
+        if (expr) \
+            BLOCK_NEXT(); \
+        pc = block->exit; \
+        VM_COUNT_OPS(block->opsBefore[1]); \
+        goto B_WriteBack; \
+    } while (0)
+B_BitOr:
+    BLOCK_BINARY(x | y);
+B_BitXor:
+    BLOCK_BINARY(x ^ y);
+B_BitAnd:
+    BLOCK_BINARY(x & y);
+B_Equal:
+    BLOCK_BINARY(x == y);
+B_NotEqual:
+    BLOCK_BINARY(x != y);
+B_Less:
+    BLOCK_BINARY(ix < iy);
+B_Greater:
+    BLOCK_BINARY(ix > iy);
+B_LessEqual:
+    BLOCK_BINARY(!(ix > iy));
+B_GreaterEqual:
+    BLOCK_BINARY(!(ix < iy));
+B_ShiftLeft:
+    BLOCK_BINARY(x << (y & 31));
+B_ShiftRight:
+    BLOCK_BINARY((uint32_t)(ix >> (y & 31)));
+B_Add:
+    BLOCK_BINARY(x + y);
+B_Subtract:
+    BLOCK_BINARY(x - y);
+B_Multiply:
+    BLOCK_BINARY(x * y);
+B_Modulo:
+{
+    const int32_t ix = (int32_t)blockRegs[step->a], iy = (int32_t)blockRegs[step->b];
+    // A zero divisor is the plain opcode's error.
+    if (!iy)
+        goto B_Leave;
+    blockRegs[step->dst] = iy == -1 ? 0 : (uint32_t)(ix % iy);
+    BLOCK_NEXT();
+}
+B_Move:
+    blockRegs[step->dst] = blockRegs[step->a];
+    BLOCK_NEXT();
+B_ExitIfZero:
+    BLOCK_EXIT_UNLESS(ix != 0);
+B_ExitUnlessEqual:
+    BLOCK_EXIT_UNLESS(ix == iy);
+B_ExitUnlessNotEqual:
+    BLOCK_EXIT_UNLESS(ix != iy);
+B_ExitUnlessLess:
+    BLOCK_EXIT_UNLESS(ix < iy);
+B_ExitUnlessGreater:
+    BLOCK_EXIT_UNLESS(ix > iy);
+B_ExitUnlessLessEqual:
+    BLOCK_EXIT_UNLESS(!(ix > iy));
+B_ExitUnlessGreaterEqual:
+    BLOCK_EXIT_UNLESS(!(ix < iy));
+B_Increment:
+B_Decrement:
+{
+    // As the target opcode and the count in place leave the registers.
+    const unsigned reg = step->a;
+    blockRegs[reg] += step->kind == BK_Increment ? 1 : (uint32_t)-1;
+    r.target = (unsigned)(blockLocals[reg - SCR_BLOCK_LOCAL_BASE] - Scr_ChildEntry(inst, 0));
+    r.object = 0;
+    BLOCK_NEXT();
+}
+B_JumpBack:
+    // The loop guard's count and clock as at the plain jump back; when it
+    // is due, the plain jump back's guard runs.
+    VM_COUNT_OPS(block->opsBefore[block->statementCount]);
+    if (--guardCountdown <= 0 &&
+        (guardCountdown = kLoopGuardStride, Scr_LoopClockMs() - vm.localStack[0] >= SCR_VM_LOOP_GUARD_MS))
+    {
+        pc = block->back + 3;
+        vm.opPos = block->back;
+        for (unsigned i = 0; i < block->localCount; ++i)
+            if (block->stored >> i & 1 || block->counted >> i & 1)
+                blockLocals[i]->u.value = blockRegs[SCR_BLOCK_LOCAL_BASE + i];
+        goto L_LoopGuardDue;
+    }
+    step = block->steps;
+    goto *step->handler;
+B_Leave:
+    // At the start of the step's statement.
+    pc = block->statementPos[block->stepStatement[step - block->steps]];
+    VM_COUNT_OPS(block->opsBefore[block->stepStatement[step - block->steps]]);
+B_WriteBack:
+    // Every local the steps name held an int and holds one still: only the
+    // values go back.
+    for (unsigned i = 0; i < block->localCount; ++i)
+        if (block->stored >> i & 1 || block->counted >> i & 1)
+            blockLocals[i]->u.value = blockRegs[SCR_BLOCK_LOCAL_BASE + i];
+    VM_NEXT();
+#undef BLOCK_NEXT
+#undef BLOCK_BINARY
+#undef BLOCK_EXIT_UNLESS
 L_Increment:
 L_Decrement:
 {
-    const uint32_t step = *vm.opPos == OP_Increment ? 1 : (uint32_t)-1;
+    const uint32_t delta = *vm.opPos == OP_Increment ? 1 : (uint32_t)-1;
     if (r.target)
     {
         // An int variable counts in place; the store back that follows is
@@ -1885,7 +2083,7 @@ L_Decrement:
         ScrVariable *v = Scr_ChildEntry(inst, r.target);
         if (Scr_EntryType(v) == SCR_TYPE_INT)
         {
-            v->u.value += step;
+            v->u.value += delta;
             ++pc;
             VM_NEXT();
         }
@@ -1903,7 +2101,7 @@ L_Decrement:
                  Scr_StackTypeName(inst, top));
         VM_ERROR(message);
     }
-    top->value += step;
+    top->value += delta;
     ++pc;
     if (r.target)
         Scr_SetVariableValue(inst, *top, r.target);
@@ -2051,6 +2249,7 @@ L_Skip:
 #undef VM_PLACE_HELD_QUICK
 #undef VM_ERROR
 #undef VM_COUNT_OP
+#undef VM_COUNT_OPS
 #undef VM_NEXT
 #undef VM_PUSH
 #undef VM_POP_RELEASE
