@@ -789,6 +789,9 @@ struct ScrLoopTest
     bool rightIsLocal;
     // 4 x (comparison - OP_Equal), or 0xFF when the site holds no such test.
     uint8_t shift;
+    // The loop read into register steps at the site, or null when it is not
+    // of that form.
+    ScrLoopBlock *block;
 };
 
 // Bit (4 x (op - OP_Equal) + 2 x (a < b) + (a == b)) of this constant is
@@ -863,20 +866,42 @@ __attribute__((noinline)) void Scr_ReadLoopTest(const uint8_t *site, ScrLoopTest
     t.shift = (uint8_t)(4 * (op - OP_Equal));
 }
 
-// Loops read into register steps kept per activation.
+// Loops read into register steps, kept per activation.
 const int kLoopBlockCacheSize = 4;
-
-// A loop read at site into the oldest of the activation's kept ones, which
-// the others move down for; its steps' handlers from the interpreter's table.
-__attribute__((noinline)) ScrLoopBlock *Scr_ReadLoopBlockAt(const uint8_t *site, ScrLoopBlock *blocks,
-                                                            const void *const *handlers)
+struct ScrLoopBlockCache
 {
-    memmove(blocks + 1, blocks, (kLoopBlockCacheSize - 1) * sizeof(ScrLoopBlock));
-    ScrLoopBlock &b = blocks[0];
+    ScrLoopBlock blocks[kLoopBlockCacheSize];
+    unsigned next;   // the one read over next
+};
+
+// The loop read into register steps at site, from those the activation
+// keeps or read now over the oldest (its steps' handlers from the
+// interpreter's table); null when it is not of that form. The kept ones
+// are emptied at the activation's first call (kept false).
+__attribute__((noinline)) ScrLoopBlock *Scr_FindLoopBlock(const uint8_t *site, ScrLoopBlockCache &cache, bool &kept,
+                                                          const void *const *handlers)
+{
+    // The loop's test begins with a push of a local or an int constant.
+    const unsigned op = site[0];
+    if (op - OP_PushZero > (unsigned)(OP_PushInt - OP_PushZero) &&
+        op - OP_PushLocal0 > (unsigned)(OP_PushLocal - OP_PushLocal0))
+        return nullptr;
+    if (!kept)
+    {
+        kept = true;
+        for (ScrLoopBlock &b : cache.blocks)
+            b.site = nullptr;
+        cache.next = 0;
+    }
+    for (ScrLoopBlock &b : cache.blocks)
+        if (b.site == site)
+            return b.usable ? &b : nullptr;
+    ScrLoopBlock &b = cache.blocks[cache.next];
+    cache.next = (cache.next + 1) % kLoopBlockCacheSize;
     Scr_ReadLoopBlock(site, b);
     for (unsigned i = 0; i < b.stepCount; ++i)
         b.steps[i].handler = handlers[b.steps[i].kind];
-    return &b;
+    return b.usable ? &b : nullptr;
 }
 
 // The dispatch loop of one activation, made once per instance so that the
@@ -940,10 +965,11 @@ template <int kInst> unsigned Scr_ExecuteLoop(int level)
     // The loops read into register steps (ScrLoopBlock) in this activation,
     // the newest first, and the one running with its registers and the
     // records of its locals.
-    static ScrLoopBlock blockCache[SCR_VM_MAX_NESTING][kLoopBlockCacheSize];
-    ScrLoopBlock *const blocks = blockCache[level];
-    for (int i = 0; i < kLoopBlockCacheSize; ++i)
-        blocks[i].site = nullptr;
+    // Emptied at the first loop of the form, so that an activation that
+    // meets none (most resumptions) leaves them alone.
+    static ScrLoopBlockCache blockCache[SCR_VM_MAX_NESTING];
+    ScrLoopBlockCache &blocks = blockCache[level];
+    bool blocksKept = false;
     ScrLoopBlock *block = nullptr;
     const ScrBlockStep *step = nullptr;
     uint32_t blockRegs[SCR_BLOCK_REGS];
@@ -1892,16 +1918,12 @@ L_LoopGuardDue:
 L_LoopTarget:
 {
     // A loop read into register steps runs them while its locals hold ints.
-    ScrLoopBlock *kept = blocks;
-    while (kept->site != pc)
+    if (pc != loopTest.site)
     {
-        if (++kept == blocks + kLoopBlockCacheSize)
-        {
-            kept = Scr_ReadLoopBlockAt(pc, blocks, kBlockHandlers);
-            break;
-        }
+        Scr_ReadLoopTest(pc, loopTest);
+        loopTest.block = Scr_FindLoopBlock(pc, blocks, blocksKept, kBlockHandlers);
     }
-    if (kept->usable)
+    if (ScrLoopBlock *const kept = loopTest.block)
     {
         bool enter = true;
         for (unsigned i = 0; i < kept->localCount; ++i)
@@ -1924,8 +1946,6 @@ L_LoopTarget:
     }
     // The loop's test at the target taken at once (ScrLoopTest): the four
     // opcodes of the plain path, with the slots above top left unused.
-    if (pc != loopTest.site)
-        Scr_ReadLoopTest(pc, loopTest);
     if (loopTest.shift != 0xFF)
     {
         const ScrVariable *a = VM_LOCAL_ENTRY(loopTest.left);
