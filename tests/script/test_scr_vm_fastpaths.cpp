@@ -866,3 +866,23 @@ TEST_F(LoopBlockTest, LoopGuardReadsTheClockAsOften)
     // one's included.
     EXPECT_EQ(66u, g_clockReads);
 }
+
+namespace
+{
+unsigned MovingClock()
+{
+    return scrvm::g_clock += 100;
+}
+} // namespace
+
+// A guard that only warns (while the level starts) lets a loop run in
+// registers go on from its jump back, at each warning, to its end.
+TEST_F(LoopBlockTest, LoopGoesOnAfterTheGuardWarns)
+{
+    ASSERT_TRUE(Load("main() { s = 0; for (i = 0; i < 2000; i++) s = s + i % 5; print(s, i); }\n", {"main"}));
+    Scr_SetLoopClock(MovingClock);
+    scr_varPub[g_inst].levelStart = true;
+    Run("main");
+    scr_varPub[g_inst].levelStart = false;
+    EXPECT_EQ("script runtime warning: potential infinite loop in script.\n@ 31\n4000 2000\n", g_log);
+}
