@@ -645,8 +645,10 @@ namespace
 #define VM_ERROR(message) VM_CALL(Scr_Error(inst, (message), false))
 #ifdef SCR_VM_COUNT_OPS
 #define VM_COUNT_OP() (++scr_vmOpCount)
+#define VM_COUNT_OPS(n) (scr_vmOpCount += (n))
 #else
 #define VM_COUNT_OP() ((void)0)
+#define VM_COUNT_OPS(n) ((void)0)
 #endif
 // Each opcode ends in its own copy of the dispatch, which keeps the
 // position of the opcode about to run for error reports and recovery.
@@ -787,6 +789,9 @@ struct ScrLoopTest
     bool rightIsLocal;
     // 4 x (comparison - OP_Equal), or 0xFF when the site holds no such test.
     uint8_t shift;
+    // The loop read into register steps at the site, or null when it is not
+    // of that form.
+    ScrLoopBlock *block;
 };
 
 // Bit (4 x (op - OP_Equal) + 2 x (a < b) + (a == b)) of this constant is
@@ -861,6 +866,220 @@ __attribute__((noinline)) void Scr_ReadLoopTest(const uint8_t *site, ScrLoopTest
     t.shift = (uint8_t)(4 * (op - OP_Equal));
 }
 
+// Loops read into register steps, kept per activation.
+const int kLoopBlockCacheSize = 4;
+struct ScrLoopBlockCache
+{
+    ScrLoopBlock blocks[kLoopBlockCacheSize];
+    unsigned next;   // the one read over next
+};
+
+// The loop read into register steps at site, from those the activation
+// keeps or read now over the oldest (its steps' handlers from the
+// interpreter's table); null when it is not of that form. The kept ones
+// are emptied at the activation's first call (kept false).
+__attribute__((noinline)) ScrLoopBlock *Scr_FindLoopBlock(const uint8_t *site, ScrLoopBlockCache &cache, bool &kept,
+                                                          const void *const *handlers)
+{
+    // The loop's test begins with a push of a local or an int constant.
+    const unsigned op = site[0];
+    if (op - OP_PushZero > (unsigned)(OP_PushInt - OP_PushZero) &&
+        op - OP_PushLocal0 > (unsigned)(OP_PushLocal - OP_PushLocal0))
+        return nullptr;
+    if (!kept)
+    {
+        kept = true;
+        for (ScrLoopBlock &b : cache.blocks)
+            b.site = nullptr;
+        cache.next = 0;
+    }
+    for (ScrLoopBlock &b : cache.blocks)
+        if (b.site == site)
+            return b.usable ? &b : nullptr;
+    ScrLoopBlock &b = cache.blocks[cache.next];
+    cache.next = (cache.next + 1) % kLoopBlockCacheSize;
+    Scr_ReadLoopBlock(site, b);
+    for (unsigned i = 0; i < b.stepCount; ++i)
+        b.steps[i].handler = handlers[b.steps[i].kind];
+    return b.usable ? &b : nullptr;
+}
+
+// Jump backs until the loop guard reads the clock again.
+const int kLoopGuardStride = 64;
+
+// Where the plain opcodes go on after a loop's register steps (null when
+// the loop's locals do not all hold ints: nothing was run), and the loop
+// guard's count of jump backs; guardDue when the guard is due at the jump
+// back, pc then past its operand.
+struct ScrLoopBlockRun
+{
+    const uint8_t *pc;
+    int guardCountdown;
+    bool guardDue;
+    const void *const *handlers;   // for a null block: the steps' handlers
+};
+
+// Runs a loop's register steps from its test (ScrLoopBlock) while they go
+// on, a call per run of the loop and not per statement, so that the
+// dispatch loop's working values keep their registers.
+template <int kInst>
+__attribute__((noinline)) ScrLoopBlockRun Scr_RunLoopBlock(const ScrLoopBlock *block, int level, int guardCountdown)
+{
+    const int inst = kInst;
+    ScrVm &vm = scr_vm[inst];
+    static const void *const kBlockHandlers[BK_COUNT] = {
+        &&B_BitOr, &&B_BitXor, &&B_BitAnd, &&B_Equal, &&B_NotEqual, &&B_Less, &&B_Greater, &&B_LessEqual,
+        &&B_GreaterEqual, &&B_ShiftLeft, &&B_ShiftRight, &&B_Add, &&B_Subtract, &&B_Multiply, &&B_Leave,
+        &&B_Modulo, &&B_Move, &&B_ExitIfZero, &&B_ExitUnlessEqual, &&B_ExitUnlessNotEqual, &&B_ExitUnlessLess,
+        &&B_ExitUnlessGreater, &&B_ExitUnlessLessEqual, &&B_ExitUnlessGreaterEqual, &&B_Increment,
+        &&B_Decrement, &&B_JumpBack,
+    };
+    ScrLoopBlockRun run{nullptr, guardCountdown, false, kBlockHandlers};
+    if (!block)
+        return run;
+    ScrRegisters &r = vm.regs[level];
+    uint32_t blockRegs[SCR_BLOCK_REGS];
+    ScrVariable *blockLocals[SCR_BLOCK_MAX_LOCALS];
+    const uint32_t *const localTop = vm.localTop;
+    for (unsigned i = 0; i < block->localCount; ++i)
+    {
+        ScrVariable *v = Scr_LocalSlotEntry(localTop[-(int)block->localIndex[i]]);
+        // A counter is targeted, which places a held parameter first: the
+        // plain opcodes do that.
+        if (Scr_EntryType(v) != SCR_TYPE_INT || ((block->counted >> i & 1) && Scr_IsHeldEntry(vm, v)))
+            return run;
+        blockLocals[i] = v;
+        blockRegs[SCR_BLOCK_LOCAL_BASE + i] = v->u.value;
+    }
+    memcpy(&blockRegs[SCR_BLOCK_CONST_BASE], block->constants, block->constCount * sizeof(uint32_t));
+    const ScrBlockStep *step = block->steps;
+    goto *step->handler;
+// The steps of a loop read into registers (ScrLoopBlock): each goes on to
+// the next through its own jump. No step raises an error or calls out;
+// one that cannot go on leaves at its statement's start, where the plain
+// opcodes take over with nothing of the statement done.
+#define BLOCK_NEXT() \
+    do \
+    { \
+        ++step; \
+        goto *step->handler; \
+    } while (0)
+#define BLOCK_BINARY(expr) \
+    do \
+    { \
+        const uint32_t x = blockRegs[step->a], y = blockRegs[step->b]; \
+        const int32_t ix = (int32_t)x, iy = (int32_t)y; \
+        (void)ix; \
+        (void)iy; \
+        blockRegs[step->dst] = (expr); \
+        BLOCK_NEXT(); \
+    } while (0)
+#define BLOCK_EXIT_UNLESS(expr) \
+    do \
+    { \
+        const int32_t ix = (int32_t)blockRegs[step->a], iy = (int32_t)blockRegs[step->b]; \
+        (void)iy; \
+        if (expr) \
+            BLOCK_NEXT(); \
+        run.pc = block->exit; \
+        VM_COUNT_OPS(block->opsBefore[1]); \
+        goto B_WriteBack; \
+    } while (0)
+B_BitOr:
+    BLOCK_BINARY(x | y);
+B_BitXor:
+    BLOCK_BINARY(x ^ y);
+B_BitAnd:
+    BLOCK_BINARY(x & y);
+B_Equal:
+    BLOCK_BINARY(x == y);
+B_NotEqual:
+    BLOCK_BINARY(x != y);
+B_Less:
+    BLOCK_BINARY(ix < iy);
+B_Greater:
+    BLOCK_BINARY(ix > iy);
+B_LessEqual:
+    BLOCK_BINARY(!(ix > iy));
+B_GreaterEqual:
+    BLOCK_BINARY(!(ix < iy));
+B_ShiftLeft:
+    BLOCK_BINARY(x << (y & 31));
+B_ShiftRight:
+    BLOCK_BINARY((uint32_t)(ix >> (y & 31)));
+B_Add:
+    BLOCK_BINARY(x + y);
+B_Subtract:
+    BLOCK_BINARY(x - y);
+B_Multiply:
+    BLOCK_BINARY(x * y);
+B_Modulo:
+{
+    const int32_t ix = (int32_t)blockRegs[step->a], iy = (int32_t)blockRegs[step->b];
+    // A zero divisor is the plain opcode's error.
+    if (!iy)
+        goto B_Leave;
+    blockRegs[step->dst] = iy == -1 ? 0 : (uint32_t)(ix % iy);
+    BLOCK_NEXT();
+}
+B_Move:
+    blockRegs[step->dst] = blockRegs[step->a];
+    BLOCK_NEXT();
+B_ExitIfZero:
+    BLOCK_EXIT_UNLESS(ix != 0);
+B_ExitUnlessEqual:
+    BLOCK_EXIT_UNLESS(ix == iy);
+B_ExitUnlessNotEqual:
+    BLOCK_EXIT_UNLESS(ix != iy);
+B_ExitUnlessLess:
+    BLOCK_EXIT_UNLESS(ix < iy);
+B_ExitUnlessGreater:
+    BLOCK_EXIT_UNLESS(ix > iy);
+B_ExitUnlessLessEqual:
+    BLOCK_EXIT_UNLESS(!(ix > iy));
+B_ExitUnlessGreaterEqual:
+    BLOCK_EXIT_UNLESS(!(ix < iy));
+B_Increment:
+B_Decrement:
+{
+    // As the target opcode and the count in place leave the registers.
+    const unsigned reg = step->a;
+    blockRegs[reg] += step->kind == BK_Increment ? 1 : (uint32_t)-1;
+    r.target = (unsigned)(blockLocals[reg - SCR_BLOCK_LOCAL_BASE] - Scr_ChildEntry(inst, 0));
+    r.object = 0;
+    BLOCK_NEXT();
+}
+B_JumpBack:
+    // The loop guard's count and clock as at the plain jump back; when it
+    // is due, the plain jump back's guard runs.
+    VM_COUNT_OPS(block->opsBefore[block->statementCount]);
+    if (--guardCountdown <= 0 &&
+        (guardCountdown = kLoopGuardStride, Scr_LoopClockMs() - vm.localStack[0] >= SCR_VM_LOOP_GUARD_MS))
+    {
+        run.pc = block->back + 3;
+        run.guardDue = true;
+        vm.opPos = block->back;
+        goto B_WriteBack;
+    }
+    step = block->steps;
+    goto *step->handler;
+B_Leave:
+    // At the start of the step's statement.
+    run.pc = block->statementPos[block->stepStatement[step - block->steps]];
+    VM_COUNT_OPS(block->opsBefore[block->stepStatement[step - block->steps]]);
+B_WriteBack:
+    // Every local the steps name held an int and holds one still: only the
+    // values go back.
+    for (unsigned i = 0; i < block->localCount; ++i)
+        if (block->stored >> i & 1 || block->counted >> i & 1)
+            blockLocals[i]->u.value = blockRegs[SCR_BLOCK_LOCAL_BASE + i];
+    run.guardCountdown = guardCountdown;
+    return run;
+#undef BLOCK_NEXT
+#undef BLOCK_BINARY
+#undef BLOCK_EXIT_UNLESS
+}
+
 // The dispatch loop of one activation, made once per instance so that the
 // instance's state sits at fixed addresses, and kept apart from the
 // activation's setjmp so that its working values may live in registers.
@@ -910,8 +1129,6 @@ template <int kInst> unsigned Scr_ExecuteLoop(int level)
 
     const uint8_t *pc = vm.pc;
     ScrStackValue *top = vm.top;
-    // Jump backs until the loop guard reads the clock again.
-    const int kLoopGuardStride = 64;
     int guardCountdown = 0;
     // The operand of a push taken at once after another.
     unsigned chainLocal = 0;
@@ -919,6 +1136,14 @@ template <int kInst> unsigned Scr_ExecuteLoop(int level)
     // The test at the target of the last jump back taken.
     ScrLoopTest loopTest;
     loopTest.site = nullptr;
+    // The loops read into register steps (ScrLoopBlock) in this activation,
+    // the newest first, and the one running with its registers and the
+    // records of its locals.
+    // Emptied at the first loop of the form, so that an activation that
+    // meets none (most resumptions) leaves them alone.
+    static ScrLoopBlockCache blockCache[SCR_VM_MAX_NESTING];
+    ScrLoopBlockCache &blocks = blockCache[level];
+    bool blocksKept = false;
     VM_NEXT();
 
 // The two returns have a handler each, so that whether a value goes back is
@@ -1836,23 +2061,45 @@ L_JumpBack:
     // clock's.
     if (--guardCountdown <= 0 &&
         (guardCountdown = kLoopGuardStride, Scr_LoopClockMs() - vm.localStack[0] >= SCR_VM_LOOP_GUARD_MS))
+        goto L_LoopGuardDue;
+    pc -= offset;
+    goto L_LoopTarget;
+}
+L_LoopGuardDue:
+    // pc is past the jump back's operand.
+    VM_SYNC();
+    if (Scr_VmCheckLoopGuard(inst))
     {
-        VM_SYNC();
-        if (Scr_VmCheckLoopGuard(inst))
+        // The guard killed the thread.
+        if (Scr_VmThreadExit(inst))
+            return vm.localId;
+        VM_RELOAD();
+        VM_NEXT();
+    }
+    VM_RELOAD();
+    pc -= Scr_Fetch16(pc - 2);
+L_LoopTarget:
+{
+    // A loop read into register steps runs them while its locals hold ints.
+    if (pc != loopTest.site)
+    {
+        Scr_ReadLoopTest(pc, loopTest);
+        loopTest.block = Scr_FindLoopBlock(pc, blocks, blocksKept, Scr_RunLoopBlock<kInst>(nullptr, 0, 0).handlers);
+    }
+    if (loopTest.block)
+    {
+        const ScrLoopBlockRun run = Scr_RunLoopBlock<kInst>(loopTest.block, level, guardCountdown);
+        if (run.pc)
         {
-            // The guard killed the thread.
-            if (Scr_VmThreadExit(inst))
-                return vm.localId;
-            VM_RELOAD();
+            pc = run.pc;
+            guardCountdown = run.guardCountdown;
+            if (run.guardDue)
+                goto L_LoopGuardDue;
             VM_NEXT();
         }
-        VM_RELOAD();
     }
-    pc -= offset;
     // The loop's test at the target taken at once (ScrLoopTest): the four
     // opcodes of the plain path, with the slots above top left unused.
-    if (pc != loopTest.site)
-        Scr_ReadLoopTest(pc, loopTest);
     if (loopTest.shift != 0xFF)
     {
         const ScrVariable *a = VM_LOCAL_ENTRY(loopTest.left);
@@ -1877,7 +2124,7 @@ L_JumpBack:
 L_Increment:
 L_Decrement:
 {
-    const uint32_t step = *vm.opPos == OP_Increment ? 1 : (uint32_t)-1;
+    const uint32_t delta = *vm.opPos == OP_Increment ? 1 : (uint32_t)-1;
     if (r.target)
     {
         // An int variable counts in place; the store back that follows is
@@ -1885,7 +2132,7 @@ L_Decrement:
         ScrVariable *v = Scr_ChildEntry(inst, r.target);
         if (Scr_EntryType(v) == SCR_TYPE_INT)
         {
-            v->u.value += step;
+            v->u.value += delta;
             ++pc;
             VM_NEXT();
         }
@@ -1903,7 +2150,7 @@ L_Decrement:
                  Scr_StackTypeName(inst, top));
         VM_ERROR(message);
     }
-    top->value += step;
+    top->value += delta;
     ++pc;
     if (r.target)
         Scr_SetVariableValue(inst, *top, r.target);
@@ -2051,6 +2298,7 @@ L_Skip:
 #undef VM_PLACE_HELD_QUICK
 #undef VM_ERROR
 #undef VM_COUNT_OP
+#undef VM_COUNT_OPS
 #undef VM_NEXT
 #undef VM_PUSH
 #undef VM_POP_RELEASE

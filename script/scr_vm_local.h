@@ -498,6 +498,97 @@ inline __attribute__((always_inline)) unsigned Scr_FindFieldAtSite(int inst, con
     return record;
 }
 
+// A loop whose test and body are straight-line int statements over locals
+// and int constants, read once from the code at its jump back's target into
+// steps dst = a OP b over a file of 32-bit registers: locals, constants, and
+// a statement's intermediate values. The interpreter runs the steps while
+// every local the loop names holds an int (which a step's store keeps so),
+// each statement's store its last step, and leaves to the plain opcodes at
+// the start of a statement whose step cannot go on (a zero divisor), at the
+// loop's exit, or at its jump back when the loop guard reads the clock.
+enum
+{
+    SCR_BLOCK_LOCAL_BASE = 0,    // registers 0..15: the loop's locals
+    SCR_BLOCK_CONST_BASE = 16,   // 16..31: its int constants
+    SCR_BLOCK_TEMP_BASE = 32,    // 32..63: one statement's intermediate values
+    SCR_BLOCK_REGS = 64,
+    SCR_BLOCK_MAX_LOCALS = 16,
+    SCR_BLOCK_MAX_CONSTS = 16,
+    SCR_BLOCK_MAX_STEPS = 40,
+    SCR_BLOCK_MAX_STATEMENTS = 16,
+};
+
+// What a step does. The operators follow their opcodes from OP_BitOr to
+// OP_Modulo (a division, whose result is a float, is never a step).
+enum ScrBlockKind : uint8_t
+{
+    BK_BitOr,
+    BK_BitXor,
+    BK_BitAnd,
+    BK_Equal,
+    BK_NotEqual,
+    BK_Less,
+    BK_Greater,
+    BK_LessEqual,
+    BK_GreaterEqual,
+    BK_ShiftLeft,
+    BK_ShiftRight,
+    BK_Add,
+    BK_Subtract,
+    BK_Multiply,
+    BK_DivideUnused,
+    BK_Modulo,
+    BK_Move,            // dst = a
+    BK_ExitIfZero,      // the loop's test: out when a is 0
+    BK_ExitUnlessEqual, // the loop's test: out unless a == b, ... (as the comparisons)
+    BK_ExitUnlessNotEqual,
+    BK_ExitUnlessLess,
+    BK_ExitUnlessGreater,
+    BK_ExitUnlessLessEqual,
+    BK_ExitUnlessGreaterEqual,
+    BK_Increment,       // local a counted up or down in place, the target register set to it
+    BK_Decrement,
+    BK_JumpBack,        // the turn's end
+    BK_COUNT
+};
+static_assert(BK_Modulo == OP_Modulo - OP_BitOr && BK_Equal == OP_Equal - OP_BitOr &&
+                  BK_ShiftLeft == OP_ShiftLeft - OP_BitOr,
+              "operator steps follow their opcodes");
+
+struct ScrBlockStep
+{
+    const void *handler;   // set by the interpreter from the kind
+    uint8_t dst, a, b;
+    uint8_t kind;
+};
+static_assert(sizeof(ScrBlockStep) == 8, "ScrBlockStep layout");
+
+struct ScrLoopBlock
+{
+    const uint8_t *site;   // the jump back's target it was read at; null: none
+    const uint8_t *exit;   // where the test's jump out goes
+    const uint8_t *back;   // the jump back opcode
+    bool usable;           // false: the loop is not of this form
+    uint8_t stepCount;
+    uint8_t localCount;
+    uint8_t constCount;
+    uint8_t statementCount;   // the test is statement 0
+    uint8_t localIndex[SCR_BLOCK_MAX_LOCALS];   // register r holds local localIndex[r]
+    uint16_t counted;   // registers of locals counted in place (a held parameter is placed first)
+    uint16_t stored;    // registers of locals stored into
+    uint32_t constants[SCR_BLOCK_MAX_CONSTS];
+    const uint8_t *statementPos[SCR_BLOCK_MAX_STATEMENTS];
+    // Opcodes of the statements before each one, and of the whole turn with
+    // its jump back: what a build of the interpreter that counts opcodes adds.
+    uint16_t opsBefore[SCR_BLOCK_MAX_STATEMENTS + 1];
+    uint8_t stepStatement[SCR_BLOCK_MAX_STEPS];
+    ScrBlockStep steps[SCR_BLOCK_MAX_STEPS];
+};
+
+// Reads the loop at a jump back's target into b (scr_vm_block.cpp); b.usable
+// tells whether it is of the form. The handlers are left to the caller.
+void Scr_ReadLoopBlock(const uint8_t *site, ScrLoopBlock &b);
+
 // Thread exit; true when the activation returns to its caller.
 bool Scr_VmThreadExit(int inst);
 // True when the guard killed the running thread (thread exit follows).

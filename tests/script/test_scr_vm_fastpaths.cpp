@@ -280,6 +280,16 @@ const Form kForms[] = {
      "c = plain(N, plain(N, a, b), plain(N, b, a)); print(c); y = 2; c = plain(N, plain(115, y, y), plain(114, y, b)); "
      "print(c);",
      false, true},
+    // A loop of straight-line int statements, run in registers from its
+    // second turn while every local it names holds an int: the operator
+    // alone, inside a sum carried from turn to turn, and between two
+    // intermediate values.
+    {"in a loop of straight-line statements",
+     "c = 0; d = 0; e = 0; for (x = 0; x < 3; x++) { c = a OP b; d = d + (a OP @r) - x; e = (x + a) OP (b OP x); }\n"
+     "print(c, d, e, x);",
+     "c = 0; d = 0; e = 0; for (x = 0; x < 3; x++) { c = plain(N, a, b); d = plain(114, plain(113, d, plain(N, a, @r)), x); "
+     "e = plain(N, plain(113, x, a), plain(N, b, x)); }\nprint(c, d, e, x);",
+     false, true},
     {"field and element reads", "level.f = a; e[0] = a; print(level.f OP b, e[k] OP b, b OP level.f, b OP e[k]);",
      "level.f = a; e[0] = a; print(plain(N, level.f, b), plain(N, e[k], b), plain(N, b, level.f), "
      "plain(N, b, e[k]));",
@@ -713,4 +723,166 @@ TEST_F(VmTest, StatementsFollowWhatTheirOperandsHold)
     EXPECT_EQ("0 0 0 0\n2 3 0.666667 0\n6 6 3 0\n4.5 1.5 4.5 undefined\n2.5 2 0.277778 undefined\n"
               "-12.5 -10 -1.5625 undefined\n82 -12 11.7143 4\n68 -14 11.3333 3\n",
               fusedLog);
+}
+
+namespace
+{
+class LoopBlockTest : public VmTest
+{
+  protected:
+    // Runs the two sides in one level each and gives both logs
+    // (summarized, errors included).
+    std::pair<std::string, std::string> RunSides(const std::string &fused, const std::string &plain, bool developer)
+    {
+        std::pair<std::string, std::string> logs;
+        functionLookup = FastPathFunctions;
+        for (int side = 0; side < 2; ++side)
+        {
+            if (levelUp)
+                EndLevel();
+            g_log.clear();
+            EXPECT_TRUE(Load(side ? plain : fused, {"main"}, developer));
+            Run("main");
+            (side ? logs.second : logs.first) = scrvm::Summarize(g_log);
+        }
+        return logs;
+    }
+};
+} // namespace
+
+// A loop's test worked in registers with its jump out: each comparison
+// over bounds on either side of the int range and over counters that wrap,
+// a bound or counter that is not an int (the plain opcodes run the loop),
+// a test that is a lone local or an operator's value. The plain side's test
+// goes through the general evaluator.
+TEST_F(LoopBlockTest, LoopTestsGiveWhatTheGeneralEvaluatorGives)
+{
+    struct Case
+    {
+        const char *setup, *fused, *plain, *body;
+    };
+    const Case cases[] = {
+        {"x = 0;", "x < 3", "plain(107, x, 3)", "x += 1;"},
+        {"x = 2147483645;", "x <= 2147483646", "plain(109, x, 2147483646)", "x++;"},
+        {"x = 2147483647;", "x > 0", "plain(108, x, 0)", "x++;"},
+        {"lo = -2147483647 - 1; x = lo + 2; m = lo + 1;", "x >= m", "plain(110, x, m)", "x--;"},
+        {"x = 0;", "x != 5", "plain(106, x, 5)", "x = x + 1;"},
+        {"x = 0;", "x == 0", "plain(105, x, 0)", "x = x + 1;"},
+        {"x = 3; m = -3;", "x > m", "plain(108, x, m)", "x = x - 2;"},
+        {"x = 0; m = 2.5;", "x < m", "plain(107, x, m)", "x++;"},
+        {"x = 0.5;", "x < 3", "plain(107, x, 3)", "x = x + 1;"},
+        {"x = 0; m = \"c\";", "x < 3", "plain(107, x, 3)", "x++; m = x;"},
+        {"x = 3;", "x", "plain(106, x, 0)", "x--;"},
+        {"x = 1;", "x & 3", "plain(104, x, 3)", "x++;"},
+        {"x = -7;", "x % 4", "plain(117, x, 4)", "x = x + 3;"},
+        {"x = 5; y = 0;", "x - y > 1", "plain(108, plain(114, x, y), 1)", "y = y + 1; x = x * 1;"},
+    };
+    std::string fused = "main() {\n", plain = "main() {\n";
+    for (const Case &c : cases)
+    {
+        fused += std::string(c.setup) + " n = 0; for (; " + c.fused + "; ) { " + c.body + " n++; } print(n, x);\n";
+        plain += std::string(c.setup) + " n = 0; for (; " + c.plain + "; ) { " + c.body + " n++; } print(n, x);\n";
+    }
+    const auto logs = RunSides(fused + "}\n", plain + "}\n", false);
+    EXPECT_EQ(logs.second, logs.first);
+    EXPECT_EQ("3 3\n2 2147483647\n1 -2147483648\n2 -2147483648\n5 5\n1 1\n3 -3\n3 3\n3 3.5\n3 3\n3 0\n3 4\n"
+              "1 -4\n4 5\n",
+              logs.first);
+}
+
+// Loops run in registers follow what their locals hold when each run of
+// the loop begins: a parameter that is an int in one call and a float, a
+// string, a struct or undefined in the next, a counter that is a held
+// parameter (placed by the plain opcodes first), a counter that wraps,
+// nested loops of which only the inner one is of the form, loops left by
+// a break and by a return.
+TEST_F(LoopBlockTest, LoopsFollowWhatTheirLocalsHold)
+{
+    const char *const body =
+        "main() {\n"
+        "  print(sum(2, 0), sum(0.5, 0), sum(\"s\", 1), sum(3, 0), sum(undefined, 3), sum(spawnstruct(), 2), sum(-1, 0));\n"
+        "  print(down(5), down(0), down(-2), down(3));\n"
+        "  n = 0; for (i = 2147483640; i > 0; i++) n = n + 1; print(n, i);\n"
+        "  s = 0; t = 0; j = 0; for (i = 0; i < 4; i++) { for (j = 0; j < i; j++) s = s + j * i; t = t * 3 + s; } print(s, t, i, j);\n"
+        "  s = 1; j = 0; for (k = 0; k < 10; k++) { for (j = 0; j < 3; j++) s = s * 2 + j; if (s > 100) break; } print(s, k, j);\n"
+        "  print(early(4), early(0)); }\n"
+        "sum(k, lo) { s = 0; for (i = lo; i < 4; i++) s = SUM; return s; }\n"
+        "down(p) { n = 0; while (p > 0) { p--; n = STEP; } return n + p; }\n"
+        "early(m) { s = 0; j = 0; for (;;) { for (j = 0; j < m; j++) s = s + j; return s + j; } }\n";
+    std::string fused = body, plain = body;
+    const auto put = [](std::string &text, const char *what, const char *with) {
+        text.replace(text.find(what), strlen(what), with);
+    };
+    put(fused, "SUM", "s + i * k");
+    put(plain, "SUM", "plain(113, s, plain(115, i, k))");
+    put(fused, "STEP", "n + 2");
+    put(plain, "STEP", "plain(113, n, 2)");
+    const auto logs = RunSides(fused, plain, false);
+    EXPECT_EQ(logs.second, logs.first);
+    EXPECT_EQ("12 3 undefined 18 undefined undefined -6\n10 0 -2 6\n8 -2147483648\n11 17 4 3\n804 2 3\n10 0\n", logs.first);
+}
+
+// A zero divisor met by a loop run in registers is the plain opcode's
+// error, with its message and position, and the loop goes on from there
+// as the plain opcodes take it on.
+TEST_F(LoopBlockTest, ErrorsInsideALoopAreThePlainOpcodes)
+{
+    const std::string line1 =
+        "main() { s = 0; d = 2; for (i = 0; i < 5; i++) { d = d - 1; s = s + i % d; } print(s, d, i);";
+    const std::string line2 = "  s = 0; for (i = 0; i < 3; i++) s = s * 10 + i % 0; print(s, i); }";
+    ASSERT_TRUE(Load(line1 + "\n" + line2 + "\n", {"main"}, true));
+    Run("main");
+    const auto report = [&](int line, const std::string &text, size_t caret) {
+        return "\n******* script runtime error *******\ndivide by 0: (file 'maps/test', line " + std::to_string(line) +
+               ")\n" + text + "\n" + std::string(caret, ' ') + "*\nstarted from:\n(file 'maps/test', line 1)\n" +
+               line1 + "\n*\n************************************\n";
+    };
+    const std::string second = report(2, line2, 48);
+    EXPECT_EQ(report(1, line1, 70) + "2 -3 5\n" + second + second + second + "0 3\n", g_log);
+}
+
+namespace
+{
+unsigned g_clockReads;
+unsigned CountingClock()
+{
+    ++g_clockReads;
+    return scrvm::g_clock;
+}
+} // namespace
+
+// The loop guard reads the clock as often for a loop run in registers as
+// the plain jump back does.
+TEST_F(LoopBlockTest, LoopGuardReadsTheClockAsOften)
+{
+    ASSERT_TRUE(Load("main() { s = 0; for (i = 0; i < 1000; i++) s = s + i % 7; print(s);\n"
+                     "  for (i = 0; i < 100; i++) { for (j = 0; j < 30; j++) s = s - j; } print(s); }\n",
+                     {"main"}));
+    g_clockReads = 0;
+    Scr_SetLoopClock(CountingClock);
+    Run("main");
+    EXPECT_EQ("2997\n-40503\n", g_log);
+    // One at the thread's start and one for each 64 jump backs, the first
+    // one's included.
+    EXPECT_EQ(66u, g_clockReads);
+}
+
+namespace
+{
+unsigned MovingClock()
+{
+    return scrvm::g_clock += 100;
+}
+} // namespace
+
+// A guard that only warns (while the level starts) lets a loop run in
+// registers go on from its jump back, at each warning, to its end.
+TEST_F(LoopBlockTest, LoopGoesOnAfterTheGuardWarns)
+{
+    ASSERT_TRUE(Load("main() { s = 0; for (i = 0; i < 2000; i++) s = s + i % 5; print(s, i); }\n", {"main"}));
+    Scr_SetLoopClock(MovingClock);
+    scr_varPub[g_inst].levelStart = true;
+    Run("main");
+    scr_varPub[g_inst].levelStart = false;
+    EXPECT_EQ("script runtime warning: potential infinite loop in script.\n@ 31\n4000 2000\n", g_log);
 }
