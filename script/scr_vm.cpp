@@ -792,6 +792,8 @@ struct ScrLoopTest
     // The loop read into register steps at the site, or null when it is not
     // of that form.
     ScrLoopBlock *block;
+    // Whether this activation has emptied its kept loops (ScrLoopBlockCache).
+    bool blocksKept;
 };
 
 // Bit (4 x (op - OP_Equal) + 2 x (a < b) + (a == b)) of this constant is
@@ -1136,14 +1138,13 @@ template <int kInst> unsigned Scr_ExecuteLoop(int level)
     // The test at the target of the last jump back taken.
     ScrLoopTest loopTest;
     loopTest.site = nullptr;
-    // The loops read into register steps (ScrLoopBlock) in this activation,
-    // the newest first, and the one running with its registers and the
-    // records of its locals.
-    // Emptied at the first loop of the form, so that an activation that
-    // meets none (most resumptions) leaves them alone.
+    // The loops read into register steps (ScrLoopBlock) in this activation
+    // are kept per nesting level, emptied at the first loop of the form, so
+    // that an activation that meets none (most resumptions) leaves them
+    // alone. Whether they were emptied lives with the loop's test, in
+    // memory: nothing of it takes a register of the dispatch loop.
     static ScrLoopBlockCache blockCache[SCR_VM_MAX_NESTING];
-    ScrLoopBlockCache &blocks = blockCache[level];
-    bool blocksKept = false;
+    loopTest.blocksKept = false;
     VM_NEXT();
 
 // The two returns have a handler each, so that whether a value goes back is
@@ -2084,7 +2085,8 @@ L_LoopTarget:
     if (pc != loopTest.site)
     {
         Scr_ReadLoopTest(pc, loopTest);
-        loopTest.block = Scr_FindLoopBlock(pc, blocks, blocksKept, Scr_RunLoopBlock<kInst>(nullptr, 0, 0).handlers);
+        loopTest.block = Scr_FindLoopBlock(pc, blockCache[level], loopTest.blocksKept,
+                                           Scr_RunLoopBlock<kInst>(nullptr, 0, 0).handlers);
     }
     if (loopTest.block)
     {
