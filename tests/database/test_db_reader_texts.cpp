@@ -226,4 +226,29 @@ TEST_F(ReaderTextTest, ARunOfCellsCutByItsBlockOrTheStreamRefusesTheZone)
     }
 }
 
+// A table whose cell pointers are longer than the staged bytes, so that they
+// are inflated in place and its first cell starts the next fill of the
+// stage: an empty first cell (its NUL the fill's first byte), then cells of
+// a few bytes and empty ones, each where its pointer says.
+TEST_F(ReaderTextTest, CellsAfterPointersInflatedInPlaceStartTheNextFill)
+{
+    const int columns = 1000, rows = 750;
+    std::vector<std::string> texts;
+    std::vector<const char *> cells;
+    for (int c = 0; c < columns * rows; ++c)
+        texts.push_back(c % 3 == 0 ? std::string() : Text((size_t)(c % 5), (uint32_t)c));
+    for (const std::string &text : texts)
+        cells.push_back(text.c_str());
+    ASSERT_GT(cells.size() * 4, 2u * 1048576);
+    ZwZone *zone = ZW_CreateZone();
+    ZW_AddStringTable(zone, "mp/wide.csv", columns, rows, cells.data());
+    LoadResult result = LoadZone(zone, "testzone");
+    ZW_DestroyZone(zone);
+    ASSERT_TRUE(result.loaded) << result.error;
+    ASSERT_EQ(1u, harness.added.size());
+    const StringTable *table = (const StringTable *)harness.added[0].header;
+    for (size_t c = 0; c < texts.size(); ++c)
+        ASSERT_EQ(texts[c], table->values[c]) << c;
+}
+
 } // namespace
