@@ -371,8 +371,49 @@ const char *DB_LoadXString(const char **field)
 
 void DB_LoadXStringArray(const char **fields, int64_t count)
 {
-    for (int64_t i = 0; i < count; ++i)
-        DB_LoadXString(&fields[i]);
+    // Texts that follow in a row (a table's cells) are read in one call.
+    enum { RUN_MAX = 256 };
+    uint32_t ends[RUN_MAX];
+    int64_t i = 0;
+    while (i < count)
+    {
+        int block = db_stream.block;
+        if (DB_FieldValue(&fields[i]) != DB_STREAM_FOLLOWS || block == XFILE_BLOCK_RUNTIME)
+        {
+            DB_LoadXString(&fields[i++]);
+            continue;
+        }
+        if (!DB_BlockEndsInZero(block) || block == XFILE_BLOCK_LARGE_RUNTIME)
+            DB_ZoneCorrupt();
+        uint32_t run = 1;
+        while (run < RUN_MAX && i + run < count && DB_FieldValue(&fields[i + run]) == DB_STREAM_FOLLOWS)
+            ++run;
+        char *text = DB_GetStreamPos();
+        uint32_t room = DB_StreamBytesLeft();
+        // Fields the texts would overwrite are read one text at a time, as
+        // each text's field is read only once the texts before it are in.
+        if ((const char *)(fields + i + run) > text && (const char *)(fields + i) < text + room)
+        {
+            DB_LoadXString(&fields[i++]);
+            continue;
+        }
+        uint32_t found = DB_ReadXFileTexts(text, room, run, ends);
+        uint32_t start = 0;
+        for (uint32_t k = 0; k < found; ++k)
+        {
+            fields[i + k] = text + start;
+            start = ends[k];
+        }
+        if (found < run)
+        {
+            // The text read last had no NUL in the block's room.
+            fields[i + found] = text + start;
+            db_stream.pos[block] += room;
+            DB_ZoneCorrupt();
+        }
+        db_stream.pos[block] += start;
+        i += run;
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -42,6 +42,12 @@ void DB_ReadXFile(void *dest, uint32_t size);
 // one-byte DB_ReadXFile calls would, stopping after the NUL; returns the
 // bytes read (room when no NUL came).
 uint32_t DB_ReadXFileText(char *dest, uint32_t room);
+// Reads count NUL-terminated texts that follow one another, in at most room
+// bytes in all, into dest, as DB_ReadXFileText would one after another;
+// ends[i] gets the bytes read up to and with text i's NUL. Returns the texts
+// read whole: fewer than count only when all room bytes were read and the
+// last text had no NUL in them.
+uint32_t DB_ReadXFileTexts(char *dest, uint32_t room, uint32_t count, uint32_t *ends);
 // Issues the next 256 KB read; false when nothing was issued (end of file).
 bool DB_ReadXFileStage();
 // Waits for the reads in flight, ends the inflate stream, closes the file.

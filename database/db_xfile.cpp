@@ -499,6 +499,47 @@ uint32_t DB_TextRunLength(const char *from, uint32_t take)
     uint32_t length = (uint32_t)(base - from) + (uint32_t)__builtin_ctz(mask) + 1;
     return length < take ? length : take;
 }
+// The ends of up to want - *found more texts among the take (at least 1)
+// bytes at from, found 16 bytes at a time as above: each end, counted from
+// the run's start (from is at bytes into it), goes to ends[*found++]. Returns
+// the bytes up to and with the last NUL taken when the run's last text ended
+// here, else take.
+uint32_t DB_TextRunEnds(const char *from, uint32_t take, uint32_t at, uint32_t want, uint32_t *ends,
+                        uint32_t *found)
+{
+    const char *base = (const char *)((uintptr_t)from & ~(uintptr_t)15);
+    uint32_t skip = (uint32_t)(from - base);
+    const __m128i zero = _mm_setzero_si128();
+    uint32_t mask = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128((const __m128i *)base), zero));
+    mask &= 0xFFFFu << skip;
+    uint32_t n = *found;
+    for (;;)
+    {
+        for (; mask; mask &= mask - 1)
+        {
+            // Unsigned: base - from wraps, the sum does not (the bit is past skip).
+            uint32_t offset = (uint32_t)(base - from) + (uint32_t)__builtin_ctz(mask);
+            if (offset >= take)
+            {
+                *found = n;
+                return take;
+            }
+            ends[n++] = at + offset + 1;
+            if (n == want)
+            {
+                *found = n;
+                return offset + 1;
+            }
+        }
+        base += 16;
+        if ((uint32_t)(base - from) >= take)
+        {
+            *found = n;
+            return take;
+        }
+        mask = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128((const __m128i *)base), zero));
+    }
+}
 } // namespace
 
 void DB_ReadXFile(void *dest, uint32_t size)
@@ -563,6 +604,47 @@ uint32_t DB_ReadXFileText(char *dest, uint32_t room)
             return done;
     }
     return done;
+}
+
+uint32_t DB_ReadXFileTexts(char *dest, uint32_t room, uint32_t count, uint32_t *ends)
+{
+    // Byte for byte the reads of DB_ReadXFileText one text after another:
+    // the failure checks fall on the same bytes, the run is only searched
+    // and copied a stage's run at a time instead of a text at a time.
+    uint32_t done = 0;
+    uint32_t found = 0;
+    if (!count)
+        return 0;
+    while (done < room)
+    {
+        if (db_reader.stagePos == db_reader.stageEnd)
+        {
+            db_reader.stageEnd = DB_InflateInto(db_reader.stage, DB_STAGE_SIZE, 1);
+            db_reader.stagePos = 1;
+            char c = db_reader.stage[0];
+            dest[done++] = c;
+            if (!c)
+            {
+                ends[found++] = done;
+                if (found == count)
+                    return found;
+            }
+            continue;
+        }
+        uint32_t staged = db_reader.stageEnd - db_reader.stagePos;
+        uint32_t take = staged < room - done ? staged : room - done;
+        const char *from = db_reader.stage + db_reader.stagePos;
+        uint32_t copied = DB_TextRunEnds(from, take, done, count, ends, &found);
+        DB_CopyBytes(dest + done, from, copied);
+        db_reader.stagePos += copied;
+        done += copied;
+        if (db_reader.stagePos == db_reader.stageEnd && db_reader.pendingResult != Z_OK &&
+            !db_reader.pendingOnPass)
+            DB_InflateFailed(db_reader.pendingResult);
+        if (found == count)
+            return found;
+    }
+    return found;
 }
 
 void DB_CloseXFile()

@@ -103,4 +103,152 @@ TEST_F(ReaderTextTest, ATextWhoseNulFallsOutsideItsBlockRefusesTheZone)
         }
     }
 }
+// Cells of string tables, row by row: texts of every length from none to
+// tens of kilobytes, null cells among them, in tables whose cells are more
+// than the reader inflates ahead at a time, so that runs of cells cross its
+// staged bytes' ends; each cell arrives whole where its pointer says.
+TEST_F(ReaderTextTest, TableCellsArriveWholeAcrossTheStagedBytes)
+{
+    const int columns = 40, rows = 100, tables = 12;
+    std::vector<std::vector<std::string>> texts(tables);
+    std::vector<std::vector<bool>> isNull(tables);
+    ZwZone *zone = ZW_CreateZone();
+    size_t bytes = 0;
+    for (int t = 0; t < tables; ++t)
+    {
+        std::vector<const char *> cells;
+        for (int c = 0; c < columns * rows; ++c)
+        {
+            uint32_t pick = (uint32_t)(t * 7919 + c) * 2654435761u >> 8;
+            size_t length = pick % 97 == 0 ? 20000 + pick % 3000 : pick % 71;
+            texts[t].push_back(Text(length, pick));
+            isNull[t].push_back(pick % 13 == 0);
+            bytes += length + 1;
+        }
+        for (int c = 0; c < columns * rows; ++c)
+            cells.push_back(isNull[t][c] ? nullptr : texts[t][c].c_str());
+        std::string name = "mp/table_" + std::to_string(t) + ".csv";
+        ZW_AddStringTable(zone, name.c_str(), columns, rows, cells.data());
+    }
+    ASSERT_GT(bytes, 2u * 1048576);
+    LoadResult result = LoadZone(zone, "testzone");
+    ZW_DestroyZone(zone);
+    ASSERT_TRUE(result.loaded) << result.error;
+    ASSERT_EQ((size_t)tables, harness.added.size());
+    for (int t = 0; t < tables; ++t)
+    {
+        const StringTable *table = (const StringTable *)harness.added[t].header;
+        ASSERT_EQ(columns, table->columnCount);
+        ASSERT_EQ(rows, table->rowCount);
+        for (int c = 0; c < columns * rows; ++c)
+        {
+            if (isNull[t][c])
+            {
+                ASSERT_EQ(nullptr, table->values[c]) << t << " " << c;
+                continue;
+            }
+            ASSERT_NE(nullptr, table->values[c]) << t << " " << c;
+            ASSERT_EQ(texts[t][c], table->values[c]) << t << " " << c;
+        }
+    }
+}
+
+// The inflated stream of one string table, the zone's last asset, whose
+// cells are the stream's last bytes.
+std::string TableStream(const std::vector<std::string> &cells)
+{
+    std::vector<const char *> pointers;
+    for (const std::string &cell : cells)
+        pointers.push_back(cell.c_str());
+    ZwZone *zone = ZW_CreateZone();
+    ZW_AddStringTable(zone, "mp/cut.csv", (int)cells.size(), 1, pointers.data());
+    std::vector<uint8_t> stream;
+    std::string error;
+    EXPECT_TRUE(ZW_BuildStream(zone, &stream, &error)) << error;
+    ZW_DestroyZone(zone);
+    return std::string(stream.begin(), stream.end());
+}
+
+// A run of cells whose block ends before a cell's NUL (the last cell's, one
+// in the middle, the first's), and a zone whose stream ends inside the run
+// (in a cell, just after a NUL, one byte short), are refused with the
+// corrupt-zone message; whole, the same zone loads.
+TEST_F(ReaderTextTest, ARunOfCellsCutByItsBlockOrTheStreamRefusesTheZone)
+{
+    std::vector<std::string> cells;
+    size_t cellBytes = 0;
+    for (int c = 0; c < 300; ++c)
+    {
+        cells.push_back(Text(1 + c % 23, (uint32_t)c));
+        cellBytes += cells.back().size() + 1;
+    }
+    const std::string stream = TableStream(cells);
+    ASSERT_EQ(0, memcmp(cells.back().data(), stream.data() + stream.size() - 1 - cells.back().size(),
+                        cells.back().size()));
+    const std::string corrupt = "Fastfile for zone 'testzone' is corrupt or unreadable.";
+    const uint32_t last = (uint32_t)cells.back().size() + 1;
+    const struct
+    {
+        const char *what;
+        uint32_t blockCut;     // bytes taken from block 4's size
+        size_t streamCut;      // bytes taken from the stream's end
+    } cases[] = {
+        {"whole", 0, 0},
+        {"the last cell's NUL outside its block", 1, 0},
+        {"a middle cell's NUL outside its block", (uint32_t)cellBytes / 2, 0},
+        {"the first cell's NUL outside its block", (uint32_t)cellBytes - 1, 0},
+        {"the stream one byte short", 0, 1},
+        {"the stream ending after a cell's NUL", 0, last},
+        {"the stream ending inside a middle cell", 0, cellBytes / 2 + 3},
+    };
+    for (const auto &c : cases)
+    {
+        std::string inflated = stream.substr(0, stream.size() - c.streamCut);
+        uint32_t block4;
+        memcpy(&block4, inflated.data() + 8 + 4 * XFILE_BLOCK_VIRTUAL, 4);
+        block4 -= c.blockCut;
+        memcpy(&inflated[8 + 4 * XFILE_BLOCK_VIRTUAL], &block4, 4);
+        LoadResult result = LoadBytes(&harness, ZoneFile(inflated));
+        const bool whole = !c.blockCut && !c.streamCut;
+        EXPECT_EQ(whole, result.loaded) << c.what << ": " << result.error;
+        if (whole)
+        {
+            ASSERT_EQ(1u, harness.added.size());
+            const StringTable *table = (const StringTable *)harness.added[0].header;
+            for (size_t k = 0; k < cells.size(); ++k)
+                ASSERT_EQ(cells[k], table->values[k]) << k;
+        }
+        else
+        {
+            EXPECT_EQ(corrupt, result.error) << c.what;
+        }
+        FreeZone(&harness);
+    }
+}
+
+// A table whose cell pointers are longer than the staged bytes, so that they
+// are inflated in place and its first cell starts the next fill of the
+// stage: an empty first cell (its NUL the fill's first byte), then cells of
+// a few bytes and empty ones, each where its pointer says.
+TEST_F(ReaderTextTest, CellsAfterPointersInflatedInPlaceStartTheNextFill)
+{
+    const int columns = 1000, rows = 750;
+    std::vector<std::string> texts;
+    std::vector<const char *> cells;
+    for (int c = 0; c < columns * rows; ++c)
+        texts.push_back(c % 3 == 0 ? std::string() : Text((size_t)(c % 5), (uint32_t)c));
+    for (const std::string &text : texts)
+        cells.push_back(text.c_str());
+    ASSERT_GT(cells.size() * 4, 2u * 1048576);
+    ZwZone *zone = ZW_CreateZone();
+    ZW_AddStringTable(zone, "mp/wide.csv", columns, rows, cells.data());
+    LoadResult result = LoadZone(zone, "testzone");
+    ZW_DestroyZone(zone);
+    ASSERT_TRUE(result.loaded) << result.error;
+    ASSERT_EQ(1u, harness.added.size());
+    const StringTable *table = (const StringTable *)harness.added[0].header;
+    for (size_t c = 0; c < texts.size(); ++c)
+        ASSERT_EQ(texts[c], table->values[c]) << c;
+}
+
 } // namespace
