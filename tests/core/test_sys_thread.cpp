@@ -491,6 +491,79 @@ TEST(SysThread, StreamRequestsComeLowestKindFirstOnePerCall)
     g_streamReturned = nullptr;
 }
 
+void EndAtOnce(unsigned)
+{
+}
+
+DWORD WINAPI WaitOnHandle(void *handle)
+{
+    return WaitForSingleObject((HANDLE)handle, 10000);
+}
+
+// What the engine answers about a manual-reset event and what the system's
+// event holds agree after every change, a change made twice included, and a
+// thread waiting on the handle itself wakes when the event is set; a starter
+// that runs again puts the event back into its initial state.
+TEST(SysThread, ManualEventStateAgreesWithTheSystemsEvent)
+{
+    ASSERT_TRUE(Sys_SpawnCinematicThread(EndAtOnce));
+    ASSERT_TRUE(WaitForSlot(THREAD_CINEMATIC));
+    HANDLE request = Sys_GetEventHandle(EVENT_CINEMATIC_REQUEST);
+    ASSERT_NE(nullptr, request);
+    EXPECT_FALSE(Sys_IsEventSet(EVENT_CINEMATIC_REQUEST));
+    EXPECT_TRUE(Sys_IsEventSet(EVENT_CINEMATIC_IDLE));
+
+    struct Step
+    {
+        bool set;
+        bool expected;
+    };
+    const Step steps[] = {{true, true}, {true, true}, {false, false}, {false, false}, {true, true}, {false, false}};
+    for (const Step &step : steps)
+    {
+        if (step.set)
+            Sys_SetEvent(EVENT_CINEMATIC_REQUEST);
+        else
+            Sys_ResetEvent(EVENT_CINEMATIC_REQUEST);
+        EXPECT_EQ(step.expected, Sys_IsEventSet(EVENT_CINEMATIC_REQUEST));
+        EXPECT_EQ(step.expected, EventIsSignalled(request));
+        EXPECT_EQ(step.expected, Sys_WaitForEvent(EVENT_CINEMATIC_REQUEST, 0));
+    }
+
+    HANDLE waiter = CreateThread(nullptr, 0, WaitOnHandle, request, 0, nullptr);
+    ASSERT_NE(nullptr, waiter);
+    EXPECT_EQ(DWORD(WAIT_TIMEOUT), WaitForSingleObject(waiter, 100));
+    Sys_SetEvent(EVENT_CINEMATIC_REQUEST);
+    EXPECT_EQ(DWORD(WAIT_OBJECT_0), WaitForSingleObject(waiter, 10000));
+    DWORD waited = 0;
+    GetExitCodeThread(waiter, &waited);
+    EXPECT_EQ(DWORD(WAIT_OBJECT_0), waited);
+    CloseHandle(waiter);
+
+    Sys_ResetEvent(EVENT_CINEMATIC_IDLE);
+    ASSERT_TRUE(Sys_SpawnCinematicThread(EndAtOnce));
+    ASSERT_TRUE(WaitForSlot(THREAD_CINEMATIC));
+    EXPECT_EQ(request, Sys_GetEventHandle(EVENT_CINEMATIC_REQUEST));
+    EXPECT_FALSE(Sys_IsEventSet(EVENT_CINEMATIC_REQUEST));
+    EXPECT_FALSE(EventIsSignalled(request));
+    EXPECT_TRUE(Sys_IsEventSet(EVENT_CINEMATIC_IDLE));
+    EXPECT_TRUE(EventIsSignalled(Sys_GetEventHandle(EVENT_CINEMATIC_IDLE)));
+}
+
+// An automatic-reset event is taken by the look that finds it set.
+TEST(SysThread, AutomaticEventIsTakenByTheLookThatFindsItSet)
+{
+    Sys_SpawnOcclusionThread(EndAtOnce);
+    ASSERT_TRUE(WaitForSlot(THREAD_OCCLUSION));
+    Sys_SetEvent(EVENT_OCCLUSION_REQUEST);
+    Sys_SetEvent(EVENT_OCCLUSION_REQUEST);
+    EXPECT_TRUE(Sys_IsEventSet(EVENT_OCCLUSION_REQUEST));
+    EXPECT_FALSE(Sys_IsEventSet(EVENT_OCCLUSION_REQUEST));
+    Sys_SetEvent(EVENT_OCCLUSION_REQUEST);
+    EXPECT_TRUE(Sys_WaitForEvent(EVENT_OCCLUSION_REQUEST, 0));
+    EXPECT_FALSE(Sys_WaitForEvent(EVENT_OCCLUSION_REQUEST, 0));
+}
+
 TEST(SysThread, ProcessorPlacementFromAffinityMask)
 {
     struct Case
