@@ -462,11 +462,12 @@ void Sys_SuspendOtherThreads()
 
 static HANDLE s_events[EVENT_COUNT];
 
-// A manual-reset event's state is kept here too, changed under the event's
-// lock together with the event itself: asking whether it is set, waiting on
-// one already set and setting or clearing it again then cost no call to the
-// system. Automatic-reset events are always asked of the system (a wait
-// takes their state).
+// The state of the database's two manual-reset events, asked on every load
+// and every frame's poll, is kept here too, changed under the event's lock
+// together with the event itself: asking whether one is set, waiting on one
+// already set and setting or clearing one again then cost no call to the
+// system. The other events, and every automatic-reset one (a wait takes its
+// state), are always asked of the system.
 static bool s_eventManual[EVENT_COUNT];
 static volatile LONG s_eventSet[EVENT_COUNT];
 static SRWLOCK s_eventLocks[EVENT_COUNT];
@@ -501,7 +502,7 @@ static void Sys_CreateThreadEvent(ThreadEvent event, bool manualReset, bool init
 {
     if (!s_events[event])
     {
-        s_eventManual[event] = manualReset;
+        s_eventManual[event] = manualReset && (event == EVENT_DATABASE_IDLE || event == EVENT_DATABASE_SYNCED);
         s_eventSet[event] = initialState ? 1 : 0;
         s_events[event] = CreateEventA(nullptr, manualReset ? TRUE : FALSE, initialState ? TRUE : FALSE, nullptr);
         return;
