@@ -462,52 +462,19 @@ void Sys_SuspendOtherThreads()
 
 static HANDLE s_events[EVENT_COUNT];
 
-// The state of the database's two manual-reset events, asked on every load
-// and every frame's poll, is kept here too, changed under the event's lock
-// together with the event itself: asking whether one is set, waiting on one
-// already set and setting or clearing one again then cost no call to the
-// system. The other events, and every automatic-reset one (a wait takes its
-// state), are always asked of the system.
-static bool s_eventManual[EVENT_COUNT];
-static volatile LONG s_eventSet[EVENT_COUNT];
-static SRWLOCK s_eventLocks[EVENT_COUNT];
-
-static void Sys_ChangeEvent(ThreadEvent event, bool set)
-{
-    if (!s_eventManual[event])
-    {
-        if (set)
-            SetEvent(s_events[event]);
-        else
-            ResetEvent(s_events[event]);
-        return;
-    }
-    AcquireSRWLockExclusive(&s_eventLocks[event]);
-    if ((__atomic_load_n(&s_eventSet[event], __ATOMIC_RELAXED) != 0) != set)
-    {
-        // Changed here before the event is: a thread that a wait on the
-        // event let through finds the state it was let through for.
-        __atomic_store_n(&s_eventSet[event], set ? 1 : 0, __ATOMIC_SEQ_CST);
-        if (set)
-            SetEvent(s_events[event]);
-        else
-            ResetEvent(s_events[event]);
-    }
-    ReleaseSRWLockExclusive(&s_eventLocks[event]);
-}
-
 // A starter that runs again keeps the existing event (somebody may hold or
 // wait on it) and only puts it back into its initial state.
 static void Sys_CreateThreadEvent(ThreadEvent event, bool manualReset, bool initialState)
 {
     if (!s_events[event])
     {
-        s_eventManual[event] = manualReset && (event == EVENT_DATABASE_IDLE || event == EVENT_DATABASE_SYNCED);
-        s_eventSet[event] = initialState ? 1 : 0;
         s_events[event] = CreateEventA(nullptr, manualReset ? TRUE : FALSE, initialState ? TRUE : FALSE, nullptr);
         return;
     }
-    Sys_ChangeEvent(event, initialState);
+    if (initialState)
+        SetEvent(s_events[event]);
+    else
+        ResetEvent(s_events[event]);
 }
 
 void *Sys_GetEventHandle(ThreadEvent event)
@@ -518,31 +485,23 @@ void *Sys_GetEventHandle(ThreadEvent event)
 void Sys_SetEvent(ThreadEvent event)
 {
     if (s_events[event])
-        Sys_ChangeEvent(event, true);
+        SetEvent(s_events[event]);
 }
 
 void Sys_ResetEvent(ThreadEvent event)
 {
     if (s_events[event])
-        Sys_ChangeEvent(event, false);
+        ResetEvent(s_events[event]);
 }
 
 bool Sys_IsEventSet(ThreadEvent event)
 {
-    if (!s_events[event])
-        return false;
-    if (s_eventManual[event])
-        return __atomic_load_n(&s_eventSet[event], __ATOMIC_ACQUIRE) != 0;
-    return WaitForSingleObject(s_events[event], 0) == WAIT_OBJECT_0;
+    return s_events[event] && WaitForSingleObject(s_events[event], 0) == WAIT_OBJECT_0;
 }
 
 bool Sys_WaitForEvent(ThreadEvent event, unsigned timeoutMs)
 {
-    if (!s_events[event])
-        return false;
-    if (s_eventManual[event] && __atomic_load_n(&s_eventSet[event], __ATOMIC_ACQUIRE))
-        return true;
-    return WaitForSingleObject(s_events[event], timeoutMs) == WAIT_OBJECT_0;
+    return s_events[event] && WaitForSingleObject(s_events[event], timeoutMs) == WAIT_OBJECT_0;
 }
 
 // ---------------------------------------------------------------------------
@@ -640,7 +599,7 @@ void Sys_SyncDatabase()
 {
     Com_Printf(CON_CHANNEL_DONT_FILTER, "Database: Assets Sync Started\n");
     bool released = R_ReleaseDeviceLock() != 0;
-    if (s_events[EVENT_DATABASE_IDLE] && !Sys_IsEventSet(EVENT_DATABASE_IDLE))
+    if (s_events[EVENT_DATABASE_IDLE])
     {
         while (WaitForSingleObject(s_events[EVENT_DATABASE_IDLE], 500) == WAIT_TIMEOUT)
             Live_KeepAlive();
@@ -665,7 +624,7 @@ int Sys_WaitStreamRequest()
     if (!s_events[EVENT_STREAM_THREAD_IDLE] || !s_events[EVENT_STREAMING_ALLOWED] || !s_events[EVENT_STREAM_REQUEST])
         return -1;
 
-    Sys_SetEvent(EVENT_STREAM_THREAD_IDLE);
+    SetEvent(s_events[EVENT_STREAM_THREAD_IDLE]);
     WaitForSingleObject(s_events[EVENT_STREAMING_ALLOWED], INFINITE);
     for (;;)
     {
@@ -673,7 +632,7 @@ int Sys_WaitStreamRequest()
         {
             if (s_streamRequests[kind])
             {
-                Sys_ResetEvent(EVENT_STREAM_THREAD_IDLE);
+                ResetEvent(s_events[EVENT_STREAM_THREAD_IDLE]);
                 InterlockedExchange(&s_streamRequests[kind], 0);
                 return kind;
             }
