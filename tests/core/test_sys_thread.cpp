@@ -491,6 +491,82 @@ TEST(SysThread, StreamRequestsComeLowestKindFirstOnePerCall)
     g_streamReturned = nullptr;
 }
 
+void EndAtOnce(unsigned)
+{
+}
+
+DWORD WINAPI WaitOnHandle(void *handle)
+{
+    return WaitForSingleObject((HANDLE)handle, 10000);
+}
+
+// What the engine answers about the database's manual-reset events and what
+// the system's events hold agree after every change, a change made twice
+// included, and a thread waiting on the handle itself wakes when the event is
+// set; a starter that runs again puts the events back into their initial
+// state.
+TEST(SysThread, ManualEventStateAgreesWithTheSystemsEvent)
+{
+    ASSERT_TRUE(Sys_SpawnDatabaseThread(EndAtOnce));
+    ASSERT_TRUE(WaitForSlot(THREAD_DATABASE));
+    HANDLE synced = Sys_GetEventHandle(EVENT_DATABASE_SYNCED);
+    ASSERT_NE(nullptr, synced);
+    EXPECT_TRUE(Sys_IsEventSet(EVENT_DATABASE_SYNCED));
+    EXPECT_TRUE(Sys_IsEventSet(EVENT_DATABASE_IDLE));
+
+    struct Step
+    {
+        bool set;
+        bool expected;
+    };
+    const Step steps[] = {{false, false}, {false, false}, {true, true}, {true, true}, {false, false}};
+    for (const Step &step : steps)
+    {
+        if (step.set)
+            Sys_SetEvent(EVENT_DATABASE_SYNCED);
+        else
+            Sys_ResetEvent(EVENT_DATABASE_SYNCED);
+        EXPECT_EQ(step.expected, Sys_IsEventSet(EVENT_DATABASE_SYNCED));
+        EXPECT_EQ(step.expected, EventIsSignalled(synced));
+        EXPECT_EQ(step.expected, Sys_WaitForEvent(EVENT_DATABASE_SYNCED, 0));
+    }
+
+    HANDLE waiter = CreateThread(nullptr, 0, WaitOnHandle, synced, 0, nullptr);
+    ASSERT_NE(nullptr, waiter);
+    EXPECT_EQ(DWORD(WAIT_TIMEOUT), WaitForSingleObject(waiter, 100));
+    Sys_SetEvent(EVENT_DATABASE_SYNCED);
+    EXPECT_EQ(DWORD(WAIT_OBJECT_0), WaitForSingleObject(waiter, 10000));
+    DWORD waited = 0;
+    GetExitCodeThread(waiter, &waited);
+    EXPECT_EQ(DWORD(WAIT_OBJECT_0), waited);
+    CloseHandle(waiter);
+
+    Sys_ResetEvent(EVENT_DATABASE_SYNCED);
+    Sys_ResetEvent(EVENT_DATABASE_IDLE);
+    ASSERT_TRUE(Sys_SpawnDatabaseThread(EndAtOnce));
+    ASSERT_TRUE(WaitForSlot(THREAD_DATABASE));
+    EXPECT_EQ(synced, Sys_GetEventHandle(EVENT_DATABASE_SYNCED));
+    for (ThreadEvent event : {EVENT_DATABASE_SYNCED, EVENT_DATABASE_IDLE})
+    {
+        EXPECT_TRUE(Sys_IsEventSet(event));
+        EXPECT_TRUE(EventIsSignalled(Sys_GetEventHandle(event)));
+    }
+}
+
+// An automatic-reset event is taken by the look that finds it set.
+TEST(SysThread, AutomaticEventIsTakenByTheLookThatFindsItSet)
+{
+    Sys_SpawnOcclusionThread(EndAtOnce);
+    ASSERT_TRUE(WaitForSlot(THREAD_OCCLUSION));
+    Sys_SetEvent(EVENT_OCCLUSION_REQUEST);
+    Sys_SetEvent(EVENT_OCCLUSION_REQUEST);
+    EXPECT_TRUE(Sys_IsEventSet(EVENT_OCCLUSION_REQUEST));
+    EXPECT_FALSE(Sys_IsEventSet(EVENT_OCCLUSION_REQUEST));
+    Sys_SetEvent(EVENT_OCCLUSION_REQUEST);
+    EXPECT_TRUE(Sys_WaitForEvent(EVENT_OCCLUSION_REQUEST, 0));
+    EXPECT_FALSE(Sys_WaitForEvent(EVENT_OCCLUSION_REQUEST, 0));
+}
+
 TEST(SysThread, ProcessorPlacementFromAffinityMask)
 {
     struct Case
