@@ -540,6 +540,21 @@ uint32_t DB_TextRunEnds(const char *from, uint32_t take, uint32_t at, uint32_t w
         mask = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128((const __m128i *)base), zero));
     }
 }
+// The reads have reached the bytes an inflate error came after.
+inline void DB_FailAtStageEnd()
+{
+    if (db_reader.stagePos == db_reader.stageEnd && db_reader.pendingResult != Z_OK && !db_reader.pendingOnPass)
+        DB_InflateFailed(db_reader.pendingResult);
+}
+
+// Refills the empty stage for one byte and takes it: the byte that refills
+// counts no failure yet.
+inline char DB_RefillStageForByte()
+{
+    db_reader.stageEnd = DB_InflateInto(db_reader.stage, DB_STAGE_SIZE, 1);
+    db_reader.stagePos = 1;
+    return db_reader.stage[0];
+}
 } // namespace
 
 void DB_ReadXFile(void *dest, uint32_t size)
@@ -553,10 +568,7 @@ void DB_ReadXFile(void *dest, uint32_t size)
         db_reader.stagePos += take;
         out += take;
         size -= take;
-        // The reads have reached the bytes an inflate error came after.
-        if (db_reader.stagePos == db_reader.stageEnd && db_reader.pendingResult != Z_OK &&
-            !db_reader.pendingOnPass)
-            DB_InflateFailed(db_reader.pendingResult);
+        DB_FailAtStageEnd();
     }
     if (!size)
         return;
@@ -581,9 +593,7 @@ uint32_t DB_ReadXFileText(char *dest, uint32_t room)
     {
         if (db_reader.stagePos == db_reader.stageEnd)
         {
-            db_reader.stageEnd = DB_InflateInto(db_reader.stage, DB_STAGE_SIZE, 1);
-            db_reader.stagePos = 1;
-            char c = db_reader.stage[0];
+            const char c = DB_RefillStageForByte();
             dest[done++] = c;
             if (!c)
                 return done;
@@ -597,9 +607,7 @@ uint32_t DB_ReadXFileText(char *dest, uint32_t room)
         char c = from[copied - 1];
         db_reader.stagePos += copied;
         done += copied;
-        if (db_reader.stagePos == db_reader.stageEnd && db_reader.pendingResult != Z_OK &&
-            !db_reader.pendingOnPass)
-            DB_InflateFailed(db_reader.pendingResult);
+        DB_FailAtStageEnd();
         if (!c)
             return done;
     }
@@ -619,9 +627,7 @@ uint32_t DB_ReadXFileTexts(char *dest, uint32_t room, uint32_t count, uint32_t *
     {
         if (db_reader.stagePos == db_reader.stageEnd)
         {
-            db_reader.stageEnd = DB_InflateInto(db_reader.stage, DB_STAGE_SIZE, 1);
-            db_reader.stagePos = 1;
-            char c = db_reader.stage[0];
+            const char c = DB_RefillStageForByte();
             dest[done++] = c;
             if (!c)
             {
@@ -638,9 +644,7 @@ uint32_t DB_ReadXFileTexts(char *dest, uint32_t room, uint32_t count, uint32_t *
         DB_CopyBytes(dest + done, from, copied);
         db_reader.stagePos += copied;
         done += copied;
-        if (db_reader.stagePos == db_reader.stageEnd && db_reader.pendingResult != Z_OK &&
-            !db_reader.pendingOnPass)
-            DB_InflateFailed(db_reader.pendingResult);
+        DB_FailAtStageEnd();
         if (found == count)
             return found;
     }

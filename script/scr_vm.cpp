@@ -760,20 +760,6 @@ namespace
         VM_BINARY(opcode); \
     } while (0)
 
-inline uint16_t Scr_Fetch16(const uint8_t *p)
-{
-    uint16_t v;
-    memcpy(&v, p, sizeof(v));
-    return v;
-}
-
-inline uint32_t Scr_Fetch32(const uint8_t *p)
-{
-    uint32_t v;
-    memcpy(&v, p, sizeof(v));
-    return v;
-}
-
 // A loop's test as a jump back finds it at its target: an int local
 // compared with an int constant or another local, and the jump out when the
 // comparison is false (the condition of for (i = 0; i < n; i++)), read once

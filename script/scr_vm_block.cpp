@@ -9,20 +9,6 @@
 
 namespace
 {
-uint16_t Fetch16(const uint8_t *p)
-{
-    uint16_t v;
-    memcpy(&v, p, sizeof(v));
-    return v;
-}
-
-uint32_t Fetch32(const uint8_t *p)
-{
-    uint32_t v;
-    memcpy(&v, p, sizeof(v));
-    return v;
-}
-
 // The reader's state: the block being filled, and the operand stack of the
 // statement being read (registers).
 struct BlockReader
@@ -107,9 +93,9 @@ unsigned ReadPush(BlockReader &r, const uint8_t *p)
         case OP_PushZero: value = 0; length = 1; break;
         case OP_PushByte: value = p[1]; length = 2; break;
         case OP_PushNegByte: value = (uint32_t) - (int32_t)p[1]; length = 2; break;
-        case OP_PushShort: value = Fetch16(p + 1); length = 3; break;
-        case OP_PushNegShort: value = (uint32_t) - (int32_t)Fetch16(p + 1); length = 3; break;
-        case OP_PushInt: value = Fetch32(p + 1); length = 5; break;
+        case OP_PushShort: value = Scr_Fetch16(p + 1); length = 3; break;
+        case OP_PushNegShort: value = (uint32_t) - (int32_t)Scr_Fetch16(p + 1); length = 3; break;
+        case OP_PushInt: value = Scr_Fetch32(p + 1); length = 5; break;
         default: return 0;
         }
         ok = ConstRegister(r, value, &reg);
@@ -193,7 +179,7 @@ const uint8_t *ReadTest(BlockReader &r, const uint8_t *p)
     if (!p || r.depth != 1 || p[0] != OP_JumpIfFalse)
         return nullptr;
     ++r.ops;
-    b.exit = p + 3 + Fetch16(p + 1);
+    b.exit = p + 3 + Scr_Fetch16(p + 1);
     // A comparison that ends the test is taken with its jump.
     ScrBlockStep *last = b.stepCount ? &b.steps[b.stepCount - 1] : nullptr;
     if (last && last->dst == r.stack[0] && last->kind >= BK_Equal && last->kind <= BK_GreaterEqual)
@@ -258,7 +244,7 @@ void Scr_ReadLoopBlock(const uint8_t *site, ScrLoopBlock &b)
         return;
     // The jump back must come back to the test, and the test's jump out go
     // just past it.
-    if (p + 3 - Fetch16(p + 1) != site || b.exit != p + 3 || b.statementCount >= SCR_BLOCK_MAX_STATEMENTS)
+    if (p + 3 - Scr_Fetch16(p + 1) != site || b.exit != p + 3 || b.statementCount >= SCR_BLOCK_MAX_STATEMENTS)
         return;
     b.back = p;
     b.opsBefore[b.statementCount] = (uint16_t)(r.ops + 1);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <setjmp.h>
+#include <string.h>
 
 #include "script/scr_local.h"
 
@@ -262,6 +263,21 @@ extern ScrVm scr_vm[SCRIPTINSTANCE_COUNT];
 // A local-variable slot and the child record it holds: the record's address,
 // 32 bits on this target.
 static_assert(sizeof(ScrVariable *) == sizeof(uint32_t), "a local slot holds a record's address");
+// An operand of the byte code, which keeps no alignment.
+inline uint16_t Scr_Fetch16(const uint8_t *p)
+{
+    uint16_t v;
+    memcpy(&v, p, sizeof(v));
+    return v;
+}
+
+inline uint32_t Scr_Fetch32(const uint8_t *p)
+{
+    uint32_t v;
+    memcpy(&v, p, sizeof(v));
+    return v;
+}
+
 inline uint32_t Scr_LocalSlotOf(int inst, unsigned record)
 {
     return (uint32_t)(uintptr_t)Scr_ChildEntry(inst, record);
