@@ -20,36 +20,33 @@ struct BlockReader
     unsigned ops;   // opcodes read so far
 };
 
-bool LocalRegister(BlockReader &r, unsigned local, uint8_t *reg)
+// The register of value in one of a block's small tables (its locals or
+// its int constants, the table's registers from base on), added at the end
+// when it is new; false when the table is full.
+template <typename T, int kMax>
+bool TableRegister(T (&table)[kMax], uint8_t &count, uint32_t value, unsigned base, uint8_t *reg)
 {
-    ScrLoopBlock &b = r.b;
-    for (unsigned i = 0; i < b.localCount; ++i)
-        if (b.localIndex[i] == local)
+    for (unsigned i = 0; i < count; ++i)
+        if (table[i] == value)
         {
-            *reg = (uint8_t)(SCR_BLOCK_LOCAL_BASE + i);
+            *reg = (uint8_t)(base + i);
             return true;
         }
-    if (b.localCount >= SCR_BLOCK_MAX_LOCALS)
+    if (count >= kMax)
         return false;
-    b.localIndex[b.localCount] = (uint8_t)local;
-    *reg = (uint8_t)(SCR_BLOCK_LOCAL_BASE + b.localCount++);
+    table[count] = (T)value;
+    *reg = (uint8_t)(base + count++);
     return true;
+}
+
+bool LocalRegister(BlockReader &r, unsigned local, uint8_t *reg)
+{
+    return TableRegister(r.b.localIndex, r.b.localCount, local, SCR_BLOCK_LOCAL_BASE, reg);
 }
 
 bool ConstRegister(BlockReader &r, uint32_t value, uint8_t *reg)
 {
-    ScrLoopBlock &b = r.b;
-    for (unsigned i = 0; i < b.constCount; ++i)
-        if (b.constants[i] == value)
-        {
-            *reg = (uint8_t)(SCR_BLOCK_CONST_BASE + i);
-            return true;
-        }
-    if (b.constCount >= SCR_BLOCK_MAX_CONSTS)
-        return false;
-    b.constants[b.constCount] = value;
-    *reg = (uint8_t)(SCR_BLOCK_CONST_BASE + b.constCount++);
-    return true;
+    return TableRegister(r.b.constants, r.b.constCount, value, SCR_BLOCK_CONST_BASE, reg);
 }
 
 bool AddStep(BlockReader &r, unsigned kind, unsigned dst, unsigned a, unsigned b)
