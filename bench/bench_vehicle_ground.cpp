@@ -21,6 +21,7 @@
 
 #include "animation/xmodel_local.h"
 #include "bench/bench_game_level.h"
+#include "bench/bench_sampler.h"
 #include "bench/bench_stats.h"
 #include "bench/bench_vehicle_loop.h"
 #include "bench/fuzz/fuzz_test_level.h"
