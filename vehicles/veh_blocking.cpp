@@ -37,6 +37,23 @@ void BlockingBox(const Vehicle &other, Vec3 *mins, Vec3 *maxs)
     }
     VEH_GrowToWidth(mins, maxs);
 }
+
+// Whether any record has a driver. Most frames have none: the flags or'd
+// together in four independent chains, with no test or branch per record,
+// cost a fraction of the scan that finds the driven ones.
+bool AnyDriven()
+{
+    static_assert(VEH_MAX_VEHICLES % 4 == 0, "the records in fours");
+    int32_t a = 0, b = 0, c = 0, d = 0;
+    for (int i = 0; i < VEH_MAX_VEHICLES; i += 4)
+    {
+        a |= g_vehicles[i].flags;
+        b |= g_vehicles[i + 1].flags;
+        c |= g_vehicles[i + 2].flags;
+        d |= g_vehicles[i + 3].flags;
+    }
+    return ((a | b | c | d) & VEH_FLAG_DRIVER) != 0;
+}
 }   // namespace
 
 void VEH_SaveMoveState(GameEntity *ent)
@@ -49,6 +66,8 @@ void VEH_SaveMoveState(GameEntity *ent)
 
 void VEH_CheckBlockingVehicles(GameEntity *ent)
 {
+    if (!AnyDriven())
+        return;
     Vehicle *veh = ent->vehicle;
     for (const Vehicle &other : g_vehicles)
     {

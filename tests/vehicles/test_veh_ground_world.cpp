@@ -367,6 +367,45 @@ TEST_F(VehicleBlockingTest, APathVehicleTouchingADrivenVehiclesGrownBoxStays)
     }
 }
 
+// The driver is looked for in every record, the first and the last among
+// them, and one that only the path vehicle's own record would give (its own
+// driver flag) stops nothing.
+TEST_F(VehicleBlockingTest, ADriverInAnyOtherRecordStopsThePathVehicle)
+{
+    Vehicle *veh = path->vehicle;
+    driven->inUse = 0;
+    SV_UnlinkEntity(driven);
+    ResetRecord(driven->vehicle, VEH_ENTNUM_NONE);
+    struct Case
+    {
+        int record;   // the driven vehicle's; -1 none but the path vehicle's own flag
+        bool blocked;
+    } cases[] = {{2, true}, {VEH_MAX_VEHICLES - 1, true}, {-1, false}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.record);
+        veh->flags = VEH_FLAG_FOLLOW_PATH | (c.record < 0 ? VEH_FLAG_DRIVER : 0);
+        GameEntity *other = c.record < 0 ? nullptr : Place(c.record, 102, Vec3{300, 0, 0});
+        if (other)
+            other->vehicle->flags = VEH_FLAG_DRIVER;
+        VEH_SetEntityState(path, Vec3{0, 0, 0}, Vec3{0, 0, 0}, Vec3{0, 0, 0});
+        veh->origin = Vec3{0, 0, 0};
+        VEH_SaveMoveState(path);
+        veh->origin = Vec3{140, 0, 0};
+        veh->speed = 200.0f;
+        VEH_SetEntityState(path, veh->origin, veh->angles, veh->velocity);
+        VEH_CheckBlockingVehicles(path);
+        EXPECT_EQ(c.blocked ? 0.0f : 140.0f, veh->origin.x);
+        EXPECT_EQ(c.blocked ? 0.0f : 200.0f, veh->speed);
+        if (other)
+        {
+            other->inUse = 0;
+            SV_UnlinkEntity(other);
+            ResetRecord(other->vehicle, VEH_ENTNUM_NONE);
+        }
+    }
+}
+
 // A vehicle box from (-50, -30, 0) to (50, 30, 60) at the origin, linked,
 // moving 1 along x this think, and the entities around it.
 class VehiclePushTest : public VehicleBlockingTest
