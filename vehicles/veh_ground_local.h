@@ -45,6 +45,15 @@ void VEH_ResetGroundHooks();
 // again should the dvar table be rebuilt).
 bool VEH_DebugDrawOn();
 
+// The path's angles for a think, the three side by side in vector lanes
+// with the plain code's operations in its order: between the step's two
+// node positions' angles (frac of each one's turn, wrapped) tracked from the
+// previous ones (DiffTrackAngle over a step at the rates 6, 4 and 6 for
+// pitch, yaw and roll); and each angle's turn over the step (wrapped) times
+// the steps in a second.
+Vec3 VEH_TrackPathAngles(const Vec3 &from, const Vec3 &to, float frac, const Vec3 &prevAngles);
+Vec3 VEH_PathAngularVelocity(const Vec3 &angles, const Vec3 &prevAngles);
+
 // The terrain conform with the wheel offsets given (count 4 or 6, model
 // space), as VEH_ConformToTerrain runs it after reading the bones.
 void VEH_ConformWheels(GameEntity *ent, Vehicle *pose, bool falling, const Vec3 *offsets, int wheelCount);

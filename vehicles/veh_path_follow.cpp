@@ -3,7 +3,9 @@
 // the path's own speed, and stands between the last step and the next by the
 // fraction of a step left over; its angles follow smoothly.
 #include "vehicles/veh_ground_local.h"
+#include "vehicles/veh_lanes_local.h"
 
+#include <emmintrin.h>
 #include <math.h>
 
 #include "core/core.h"
@@ -16,17 +18,25 @@ namespace
 // a fast vehicle would otherwise count steps for ever.
 const int kMaxStepsPerThink = 4096;
 const float kAngleRates[3] = {6.0f, 4.0f, 6.0f};   // pitch, yaw, roll
+const float kPerSecond = 1.0f / VEH_PATH_STEP_TIME;
+
+__m128 Lanes(const Vec3 &v)
+{
+    return _mm_set_ps(0.0f, v.z, v.y, v.x);
+}
+
+Vec3 FromLanes(__m128 v)
+{
+    float out[4];
+    _mm_storeu_ps(out, v);
+    return Vec3{out[0], out[1], out[2]};
+}
 
 float Approach(float from, float to, float maxChange)
 {
     if (from < to)
         return from + maxChange < to ? from + maxChange : to;
     return from - maxChange > to ? from - maxChange : to;
-}
-
-float Wrap(float a)
-{
-    return AngleNormalize180(a);
 }
 
 void UpdateSpeed(Vehicle *veh, float pathSpeed)
@@ -49,6 +59,28 @@ bool Between(float value, float a, float b)
     return a <= b ? a <= value && value <= b : b <= value && value <= a;
 }
 }   // namespace
+
+// The three angles side by side in lanes (see veh_lanes_local.h); the plain
+// code of one angle is in the comments.
+Vec3 VEH_TrackPathAngles(const Vec3 &from, const Vec3 &to, float frac, const Vec3 &prevAngles)
+{
+    using namespace vehlanes;
+    // target = from + frac * AngleNormalize180(to - from)
+    const __m128 a = Lanes(from);
+    const __m128 turn = AngleNormalize180Lanes(_mm_sub_ps(Lanes(to), a));
+    const __m128 target = _mm_add_ps(a, _mm_mul_ps(_mm_set1_ps(frac), turn));
+    // DiffTrackAngle(target, prev, rate, VEH_PATH_STEP_TIME)
+    const __m128 rates = _mm_set_ps(0.0f, kAngleRates[2], kAngleRates[1], kAngleRates[0]);
+    return FromLanes(DiffTrackAngleLanes(target, Lanes(prevAngles), rates, VEH_PATH_STEP_TIME));
+}
+
+Vec3 VEH_PathAngularVelocity(const Vec3 &angles, const Vec3 &prevAngles)
+{
+    using namespace vehlanes;
+    // AngleNormalize180(angle - prev) * kPerSecond
+    const __m128 turn = AngleNormalize180Lanes(_mm_sub_ps(Lanes(angles), Lanes(prevAngles)));
+    return FromLanes(_mm_mul_ps(turn, _mm_set1_ps(kPerSecond)));
+}
 
 void VEH_FollowPath(GameEntity *ent)
 {
@@ -87,11 +119,7 @@ void VEH_FollowPath(GameEntity *ent)
     const VehiclePathPos &at = veh->pathPos;
     const float frac = veh->pathStep;
     veh->origin = Vec3Mad(at.position, frac, Vec3Sub(walk.position, at.position));
-    for (int i = 0; i < 3; ++i)
-    {
-        const float target = at.angles[i] + frac * Wrap(walk.angles[i] - at.angles[i]);
-        veh->angles[i] = DiffTrackAngle(target, veh->prevAngles[i], kAngleRates[i], VEH_PATH_STEP_TIME);
-    }
+    veh->angles = VEH_TrackPathAngles(at.angles, walk.angles, frac, veh->prevAngles);
     if (info.type == VEH_WHEELS4 || info.type == VEH_TANK)
         VEH_ConformToTerrain(ent, veh, true);
     if (VEH_DebugDrawOn())
@@ -100,11 +128,9 @@ void VEH_FollowPath(GameEntity *ent)
         G_DebugBox(at.position, Vec3{-4, -4, -4}, Vec3{4, 4, 4}, 0.0f, kGreen, 0, 1);
     }
 
-    const float perSecond = 1.0f / VEH_PATH_STEP_TIME;
-    veh->velocity = Vec3Scale(Vec3Sub(veh->origin, veh->prevOrigin), perSecond);
+    veh->velocity = Vec3Scale(Vec3Sub(veh->origin, veh->prevOrigin), kPerSecond);
     veh->localVelocity = Vec3{veh->speed, 0.0f, 0.0f};
-    for (int i = 0; i < 3; ++i)
-        veh->angularVelocity[i] = Wrap(veh->angles[i] - veh->prevAngles[i]) * perSecond;
+    veh->angularVelocity = VEH_PathAngularVelocity(veh->angles, veh->prevAngles);
 
     if (metWaitNode && veh->waitNode >= 0)
         veh_groundHooks.notify(ent, scr_const.reached_wait_node, nullptr);

@@ -4,6 +4,7 @@
 // pitched and rolled smoothly, with no wheel hanging further below it than
 // the suspension reaches.
 #include "vehicles/veh_ground_local.h"
+#include "vehicles/veh_lanes_local.h"
 
 #include <emmintrin.h>
 #include <float.h>
@@ -16,6 +17,8 @@
 
 namespace
 {
+using namespace vehlanes;
+
 const int kSurfaceShift = 20;
 const int kSurfaceBits = 0x1f;
 
@@ -36,19 +39,7 @@ int WheelCountOf(const VehicleInfo &info)
     return info.type == VEH_TANK ? 6 : 4;
 }
 
-// Lane helpers: each does in every lane what the plain code does to one
-// float, with the same operations.
-[[gnu::always_inline]] inline __m128 Select(__m128 mask, __m128 yes, __m128 no)
-{
-    return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
-}
-
-[[gnu::always_inline]] inline __m128 Abs(__m128 v)
-{
-    return _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
-}
-
-// FloatMin and FloatMax.
+// FloatMin and FloatMax in lanes.
 [[gnu::always_inline]] inline __m128 MinLanes(__m128 a, __m128 b)
 {
     return Select(_mm_or_ps(_mm_cmplt_ps(b, a), _mm_and_ps(_mm_cmpunord_ps(a, a), _mm_cmpord_ps(b, b))), b, a);
@@ -73,48 +64,6 @@ int WheelCountOf(const VehicleInfo &info)
 {
     const __m128 pairs = MaxLanes(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 1)));
     return FloatMax(start, _mm_cvtss_f32(MaxLanes(pairs, _mm_movehl_ps(pairs, pairs))));
-}
-
-// The whole part below the value as AngleNormalize180 takes it: through an
-// integer while the value is below 2^23 in size; beyond that, and for
-// infinities and NaN, the value itself. That is floorf's answer, but for a
-// negative zero (which gives a positive one), which no caller here passes.
-[[gnu::always_inline]] inline __m128 FloorLanes(__m128 t)
-{
-    const __m128 big = _mm_set1_ps(8388608.0f);
-    const __m128 inRange = _mm_and_ps(_mm_cmpgt_ps(t, _mm_set1_ps(-8388608.0f)), _mm_cmplt_ps(t, big));
-    const __m128 truncated = _mm_cvtepi32_ps(_mm_cvttps_epi32(t));
-    const __m128 whole = _mm_sub_ps(truncated, _mm_and_ps(_mm_cmpgt_ps(truncated, t), _mm_set1_ps(1.0f)));
-    return Select(inRange, whole, t);
-}
-
-[[gnu::always_inline]] inline __m128 AngleNormalize180Lanes(__m128 angle)
-{
-    const __m128 a = _mm_mul_ps(angle, _mm_set1_ps(1.0f / 360.0f));
-    const __m128 whole = FloorLanes(_mm_add_ps(a, _mm_set1_ps(0.5f)));
-    return _mm_mul_ps(_mm_sub_ps(a, whole), _mm_set1_ps(360.0f));
-}
-
-// DiffTrackAngle(target, current, rate, time): the target moved by whole
-// turns to within half a turn of the current angle, tracked, and wrapped.
-[[gnu::always_inline]] inline __m128 DiffTrackAngleLanes(__m128 target, __m128 current, float rate, float time)
-{
-    const __m128 turn = _mm_set1_ps(360.0f), half = _mm_set1_ps(180.0f), minusHalf = _mm_set1_ps(-180.0f);
-    const __m128 delta = _mm_sub_ps(target, current);
-    const __m128 far = _mm_or_ps(_mm_cmpgt_ps(delta, half), _mm_cmplt_ps(delta, minusHalf));
-    if (_mm_movemask_ps(far))
-    {
-        const __m128 turns = FloorLanes(_mm_div_ps(_mm_add_ps(delta, half), turn));
-        target = Select(far, _mm_sub_ps(target, _mm_mul_ps(turn, turns)), target);
-    }
-    const __m128 off = _mm_sub_ps(target, current);
-    target = Select(_mm_cmpgt_ps(off, half), _mm_sub_ps(target, turn),
-                    Select(_mm_cmplt_ps(off, minusHalf), _mm_add_ps(target, turn), target));
-
-    const __m128 d = _mm_sub_ps(target, current);
-    const __m128 step = _mm_mul_ps(_mm_mul_ps(d, _mm_set1_ps(rate)), _mm_set1_ps(time));
-    const __m128 arrived = _mm_or_ps(_mm_cmple_ps(Abs(d), _mm_set1_ps(0.001f)), _mm_cmpgt_ps(Abs(step), Abs(d)));
-    return AngleNormalize180Lanes(Select(arrived, target, _mm_add_ps(current, step)));
 }
 
 void DrawWheels(const Vec3 *contacts, const Vec3 *starts, const Vec3 *ends, int count)
@@ -229,7 +178,7 @@ void VEH_TrackTilt(float targetPitch, float targetRoll, const Vec3 &prevAngles, 
 {
     const __m128 target = _mm_set_ps(0.0f, 0.0f, targetRoll, targetPitch);
     const __m128 current = _mm_set_ps(0.0f, 0.0f, prevAngles.z, prevAngles.x);
-    const __m128 tracked = DiffTrackAngleLanes(target, current, 6.0f, VEH_PATH_STEP_TIME);
+    const __m128 tracked = DiffTrackAngleLanes(target, current, _mm_set1_ps(6.0f), VEH_PATH_STEP_TIME);
     const __m128 limit = _mm_set1_ps(VEH_BODY_TILT_LIMIT), lowest = _mm_set1_ps(-VEH_BODY_TILT_LIMIT);
     const __m128 clamped =
         Select(_mm_cmplt_ps(tracked, lowest), lowest, Select(_mm_cmpgt_ps(tracked, limit), limit, tracked));

@@ -1,8 +1,9 @@
-// The terrain conform's lane arithmetic against the plain code it stands
-// for, bit for bit: the wheels' points, segments and box (4 and 6 wheels),
-// the tilt tracks with their clamp, and the angular velocity, over seeded
-// poses and the values where the plain code branches (whole turns apart,
-// the track's arrival, the clamp, signed zeros, NaN and infinities).
+// The terrain conform's and the path's lane arithmetic against the plain
+// code it stands for, bit for bit: the wheels' points, segments and box (4
+// and 6 wheels), the tilt tracks with their clamp, the path's angle tracks
+// at their three rates, and the angular velocities, over seeded poses and
+// the values where the plain code branches (whole turns apart, the track's
+// arrival, the clamp, signed zeros, NaN and infinities).
 #include <gtest/gtest.h>
 
 #include <float.h>
@@ -43,6 +44,29 @@ void PlainPlaceWheels(const Vec3 &origin, const Axis3 &axis, const Vec3 *offsets
     *maxs = Vec3{-FLT_MAX, -FLT_MAX, -FLT_MAX};
     for (int w = 0; w < count; ++w)
         VEH_PlaceWheel(origin, axis, offsets[w], &wheelAt[w], &starts[w], &ends[w], mins, maxs);
+}
+
+// The path's plain code of each angle: between the step's two angles, then
+// tracked from the previous one; and the turn over the step a second.
+const float kPathRates[3] = {6.0f, 4.0f, 6.0f};
+
+Vec3 PlainPathTrack(const Vec3 &from, const Vec3 &to, float frac, const Vec3 &prev)
+{
+    Vec3 out;
+    for (int i = 0; i < 3; ++i)
+    {
+        const float target = from[i] + frac * AngleNormalize180(to[i] - from[i]);
+        out[i] = DiffTrackAngle(target, prev[i], kPathRates[i], VEH_PATH_STEP_TIME);
+    }
+    return out;
+}
+
+Vec3 PlainPathRate(const Vec3 &angles, const Vec3 &prev)
+{
+    Vec3 out;
+    for (int i = 0; i < 3; ++i)
+        out[i] = AngleNormalize180(angles[i] - prev[i]) * (1.0f / VEH_PATH_STEP_TIME);
+    return out;
 }
 
 float PlainTrack(float target, float current)
@@ -164,6 +188,65 @@ TEST(VehTerrainLanesTest, TiltTracksAndAngularVelocityAreThePlainCodes)
             ++failures <= 5)
             ADD_FAILURE() << "targets " << tp << ", " << tr << " from " << prev.x << ", " << prev.z << ": " << pitch
                           << ", " << rollOut << " plain " << plainPitch << ", " << plainRoll;
+    }
+    EXPECT_EQ(failures, 0);
+}
+// The path's angles at the wraps and thresholds: each angle's own rate
+// (yaw's 4 against pitch's and roll's 6) decides where a small turn arrives
+// at once, and targets half a turn and more away take whole turns off.
+TEST(VehTerrainLanesTest, PathTracksAndRatesAtTheWrapsAndThresholdsAreThePlainCodes)
+{
+    const float currents[] = {0.0f, -0.0f, 10.0f, -179.5f, 90.0f, 180.0f};
+    const float offsets[] = {180.0f, -180.0f, 540.0f, -540.0f, 360.0f, 0.001f, -0.001f, 0.0f, 1e-3f / 3.0f,
+                             0.004f, 1e-3f / 1.5f};
+    const float fracs[] = {0.0f, 0.5f, 1.0f};
+    for (float current : currents)
+        for (float offset : offsets)
+            for (float frac : fracs)
+            {
+                const Vec3 prev = {current, -current, current * 0.5f};
+                const Vec3 from = {current + offset, current - offset, offset};
+                const Vec3 to = {from.x + offset, from.y, from.z - offset};
+                const Vec3 angles = VEH_TrackPathAngles(from, to, frac, prev);
+                EXPECT_TRUE(SameBits(angles, PlainPathTrack(from, to, frac, prev)))
+                    << current << " + " << offset << " at " << frac << ": " << angles.x << ", " << angles.y << ", "
+                    << angles.z;
+                const Vec3 turned = {current + offset, current - offset, -offset};
+                EXPECT_TRUE(SameBits(VEH_PathAngularVelocity(turned, prev), PlainPathRate(turned, prev)))
+                    << current << " + " << offset;
+            }
+}
+
+TEST(VehTerrainLanesTest, PathTracksAndAngularVelocityAreThePlainCodes)
+{
+    testrandom::Random rng = testrandom::Stream(1, "VehPathTrack");
+    std::uniform_real_distribution<float> angle(-180.0f, 180.0f), wide(-2000.0f, 2000.0f), unit(0.0f, 1.0f);
+    auto any = [&](float near) {
+        switch (rng.Below(5))
+        {
+        case 0:
+            return near + (float)((int)rng.Below(5) - 2) * 0.0005f;
+        case 1:
+            return wide(rng);
+        case 2:
+            return Odd(rng);
+        default:
+            return angle(rng);
+        }
+    };
+    int failures = 0;
+    for (int n = 0; n < 200000; ++n)
+    {
+        const Vec3 prev = {any(0.0f), any(90.0f), any(-90.0f)};
+        const Vec3 from = {any(prev.x), any(prev.y), any(prev.z)};
+        const Vec3 to = {any(from.x), any(from.y), any(from.z)};
+        const float frac = rng.Below(4) ? unit(rng) : (rng.Below(2) ? 0.0f : Odd(rng));
+        const Vec3 angles = VEH_TrackPathAngles(from, to, frac, prev);
+        const Vec3 plain = PlainPathTrack(from, to, frac, prev);
+        const Vec3 rate = VEH_PathAngularVelocity(to, prev);
+        if ((!SameBits(angles, plain) || !SameBits(rate, PlainPathRate(to, prev))) && ++failures <= 5)
+            ADD_FAILURE() << "case " << n << ": " << angles.x << ", " << angles.y << ", " << angles.z << " plain "
+                          << plain.x << ", " << plain.y << ", " << plain.z;
     }
     EXPECT_EQ(failures, 0);
 }
