@@ -18,6 +18,9 @@ namespace
 {
 const double kPi = 0x1.921fb54442d18p+1;
 const double kHalfPi = 0x1.921fb54442d18p+0;
+// Those two rounded to float.
+const float kPiFloat = 0x1.921fb6p+1f;
+const float kHalfPiFloat = 0x1.921fb6p+0f;
 // atan(i / 8), i = 0 ... 8.
 const double kAtanEighths[9] = {
     0.0,
@@ -133,6 +136,14 @@ float FastAtan2(float y, float x)
         if (__builtin_fabs(_mm_cvtsd_f64(a)) >= 0x1p-125 && (comtrig::ClearOfTiesLanes(a, 0.0) & 1))
             return _mm_cvtss_f32(_mm_cvtpd_ps(a));
     }
+    // A direction along an axis, common in motion code (path legs, level
+    // ground): the library's answers there are a zero or a half turn signed
+    // as y, and a quarter turn signed as y, rounded to float. Zero against
+    // zero, infinities and NaN stay the library's.
+    if (ay == 0.0 && ax > 0.0 && ax <= 0x1.fffffep127)
+        return xd > 0.0 ? y : __builtin_copysignf(kPiFloat, y);
+    if (ax == 0.0 && ay > 0.0 && ay <= 0x1.fffffep127)
+        return __builtin_copysignf(kHalfPiFloat, y);
     return atan2f(y, x);
 }
 

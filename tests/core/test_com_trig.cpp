@@ -135,6 +135,21 @@ TEST(FastTrigTest, Atan2IsTheLibrarysOverSeededAndSpecialArguments)
     EXPECT_EQ(failures, 0);
 }
 
+// Directions along an axis, which the fast way answers without the kernel:
+// either zero against numbers of every size and sign, and the edges it
+// leaves to the library (zero against zero, infinities, NaN).
+TEST(FastTrigTest, Atan2AlongTheAxesIsTheLibrarys)
+{
+    const float sizes[] = {1e-45f, 0x1p-126f, 1e-30f, 0.5f, 1.0f, 440.0f, 1e30f, FLT_MAX, INFINITY, NAN, 0.0f};
+    for (float size : sizes)
+        for (float zero : {0.0f, -0.0f})
+            for (float sign : {1.0f, -1.0f})
+            {
+                EXPECT_EQ(Atan2Differs(zero, sign * size), "");
+                EXPECT_EQ(Atan2Differs(sign * size, zero), "");
+            }
+}
+
 // Arguments (found by the exhaustive sweep below) where the arctangent
 // kernel's value, rounded plainly, is not the library's: only the hand-over
 // at a near tie gives the library's answer there.
