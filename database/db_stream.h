@@ -48,9 +48,6 @@ uint32_t DB_ReadXFileText(char *dest, uint32_t room);
 // read whole: fewer than count only when all room bytes were read and the
 // last text had no NUL in them.
 uint32_t DB_ReadXFileTexts(char *dest, uint32_t room, uint32_t count, uint32_t *ends);
-// The Adler-32 sum of size bytes at data continued from adler (1 to start),
-// as zlib's adler32 gives it.
-uint32_t DB_Adler32(uint32_t adler, const void *data, uint32_t size);
 // Issues the next 256 KB read; false when nothing was issued (end of file).
 bool DB_ReadXFileStage();
 // Waits for the reads in flight, ends the inflate stream, closes the file.

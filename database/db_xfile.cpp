@@ -76,11 +76,6 @@ struct XFileReader
     DWORD lastBytes;                // bytes of the last completed read
     z_stream stream;
     bool streamOpen;
-    // The stream's check value is worked out here, not by inflate: the sum
-    // of the bytes inflated so far, and the last four bytes inflate took in
-    // (at the stream's end, the check value it carries).
-    uint32_t check;
-    uint32_t lastInput;
     char *inputStart;               // the 512 KB input buffer
     char *inputEnd;
     bool open;
@@ -391,22 +386,6 @@ namespace
                   result + 110);
 }
 
-// The last four bytes inflate has taken in, the newest lowest (as the
-// stream's big-endian check value reads), after a call that took the bytes
-// from inBefore to inAfter: a call may take fewer than four, and the bytes
-// before them may be in the half a read now fills.
-void DB_KeepLastInput(const Bytef *inBefore, const Bytef *inAfter)
-{
-    if (inAfter - inBefore >= 4)
-    {
-        db_reader.lastInput = (uint32_t)inAfter[-4] << 24 | (uint32_t)inAfter[-3] << 16 |
-                              (uint32_t)inAfter[-2] << 8 | inAfter[-1];
-        return;
-    }
-    for (const Bytef *p = inBefore; p != inAfter; ++p)
-        db_reader.lastInput = db_reader.lastInput << 8 | *p;
-}
-
 // Inflates into dest, at most room bytes, and returns what it produced: at
 // least need bytes, more when input at hand gives them. A zone fails where it
 // would if every read were inflated on its own: inflate goes on decoding past
@@ -432,20 +411,13 @@ uint32_t DB_InflateInto(char *dest, uint32_t room, uint32_t need)
             // The input the inflate call reads next, on its way to the cache.
             if (stream.avail_in > DB_INFLATE_PREFETCH)
                 __builtin_prefetch(stream.next_in + DB_INFLATE_PREFETCH);
-            const Bytef *outBefore = stream.next_out;
-            const Bytef *inBefore = stream.next_in;
             int result = inflate(&stream, Z_SYNC_FLUSH);
             uint32_t produced = room - stream.avail_out;
-            db_reader.check = DB_Adler32(db_reader.check, outBefore, (uint32_t)(stream.next_out - outBefore));
-            DB_KeepLastInput(inBefore, stream.next_in);
-            bool checkFailed = result == Z_STREAM_END && db_reader.check != db_reader.lastInput;
-            if (checkFailed)
-                result = Z_DATA_ERROR;
             if (result != Z_OK)
             {
-                bool onPass = !checkFailed && (result == Z_STREAM_END ||
-                                               (result == Z_DATA_ERROR && stream.msg &&
-                                                !strcmp(stream.msg, "invalid distance too far back")));
+                bool onPass = result == Z_STREAM_END ||
+                              (result == Z_DATA_ERROR && stream.msg &&
+                               !strcmp(stream.msg, "invalid distance too far back"));
                 if (produced < need || (produced == need && !onPass))
                 {
                     // The zone stream ended while the walkers still want bytes.
@@ -790,11 +762,6 @@ void DB_LoadXFile()
         DB_RaiseError("Fastfile for zone '%s' could not be loaded (%s)", db_reader.zoneName, "init failed");
     }
     db_reader.streamOpen = true;
-    // Inflate still reads the check value, at the stream's end, but leaves
-    // its sum and the comparison to DB_InflateInto, which sums faster.
-    inflateValidate(&stream, 0);
-    db_reader.check = 1;
-    db_reader.lastInput = 0;
     if (!current)
     {
         DB_CloseXFile();
