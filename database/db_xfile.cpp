@@ -55,6 +55,7 @@ struct XFileReadThread
     volatile LONG asked;            // reads asked for (by the Database thread)
     volatile LONG done;             // reads done (by the reader's thread)
     bool stop;
+    bool ended;                     // it went after the file's last read
     XFileRead read;                 // the one asked for, then its result
 };
 
@@ -92,7 +93,7 @@ struct XFileReader
 XFileReader db_reader;
 // Files up to this size are read without the reader's thread.
 constexpr uint64_t DB_THREADED_FILE_SIZE = 4 * DB_INPUT_BUFFER_SIZE;
-XFileReadThread db_readThread = {nullptr, nullptr, SRWLOCK_INIT, CONDITION_VARIABLE_INIT, 0, 0, false, {}};
+XFileReadThread db_readThread = {nullptr, nullptr, SRWLOCK_INIT, CONDITION_VARIABLE_INIT, 0, 0, false, false, {}};
 const DbLoaderHooks *db_hooks;
 
 // Progress estimate: written by the Database thread (blocks), by renderer
@@ -161,10 +162,18 @@ DWORD WINAPI DB_ReadThreadMain(void *)
         if (!DB_WaitForZoneReadEventOrStop(t.stopEvent))
             return 0;
         DB_PerformRead(db_reader.file, &t.read);
+        // A read that ends the file (short, refused or failed) is the last
+        // the Database thread asks for: the thread goes at once, so that its
+        // end, which costs the host's server a while, overlaps the walk of
+        // the last bytes instead of holding up the file's close.
+        const bool last = t.read.outcome != XFILE_READ_DONE || t.read.error || t.read.bytes < DB_READ_BLOCK_SIZE;
         AcquireSRWLockExclusive(&t.lock);
         __atomic_store_n(&t.done, t.done + 1, __ATOMIC_RELEASE);
+        t.ended = last;
         ReleaseSRWLockExclusive(&t.lock);
         WakeConditionVariable(&t.changed);
+        if (last)
+            return 0;
     }
 }
 
@@ -181,6 +190,7 @@ bool DB_StartReadThread()
     t.asked = 0;
     t.done = 0;
     t.stop = false;
+    t.ended = false;
     t.thread = CreateThread(nullptr, 0, DB_ReadThreadMain, nullptr, 0, nullptr);
     return t.thread != nullptr;
 }
@@ -202,8 +212,16 @@ void DB_StopReadThread()
     XFileReadThread &t = db_readThread;
     if (!t.thread)
         return;
-    DB_TellReadThreadToStop();
-    SetEvent(t.stopEvent);
+    // A thread that went after the file's last read waits for nothing: it
+    // is only waited for until it has gone.
+    AcquireSRWLockExclusive(&t.lock);
+    const bool ended = t.ended;
+    ReleaseSRWLockExclusive(&t.lock);
+    if (!ended)
+    {
+        DB_TellReadThreadToStop();
+        SetEvent(t.stopEvent);
+    }
     WaitForSingleObject(t.thread, INFINITE);
     CloseHandle(t.thread);
     t.thread = nullptr;

@@ -497,6 +497,71 @@ std::string BuiltStream(ZwZone *zone)
     return std::string(stream.begin(), stream.end());
 }
 
+// Held at each added asset, the walk looks whether the reader's thread has
+// gone (waiting up to two seconds for it at the asset named "second").
+struct ThreadGoneAtSecond
+{
+    static XAssetHeader Add(XAssetType type, XAssetHeader header)
+    {
+        XAssetHeader kept = KeepAsset(type, header);
+        if (g_harness->added.back().name == "second")
+        {
+            for (int waited = 0; waited < 2000 && ThreadCount() != threadsBefore; ++waited)
+                Sleep(1);
+            gone = ThreadCount() == threadsBefore;
+        }
+        return kept;
+    }
+    static inline int threadsBefore;
+    static inline bool gone;
+};
+
+// Stored blocks put the file's bytes where the stream's are: the big file
+// ends inside the file's next to last read, "second" follows it there, and
+// the bytes of "third" run into the last read, which the reader's thread
+// makes while the walk is held at "second". The thread goes once it has
+// made that read, without waiting for the walk to take it, and the zone
+// loads whole.
+TEST_F(ZoneFileTest, ReaderThreadGoesOnceItHasMadeTheLastRead)
+{
+    ZwZone *zone = ZW_CreateZone();
+    const uint32_t bigLength = 10 * DB_READ_BLOCK_SIZE;
+    std::string big(bigLength, '\0');
+    uint32_t x = 11;
+    for (char &c : big)
+    {
+        x = x * 1103515245u + 12345u;
+        c = (char)(x >> 16);
+    }
+    ZW_AddRawFile(zone, "big.bin", big.data(), bigLength);
+    ZW_AddRawFile(zone, "second", "2", 1);
+    const std::string third(300000, 't');
+    ZW_AddRawFile(zone, "third", third.data(), (uint32_t)third.size());
+    const std::string stream = BuiltStream(zone);
+    std::string stored(compressBound((uLong)stream.size()), '\0');
+    uLongf storedSize = (uLongf)stored.size();
+    ASSERT_EQ(Z_OK, compress2((Bytef *)&stored[0], &storedSize, (const Bytef *)stream.data(), (uLong)stream.size(), 0));
+    stored.resize(storedSize);
+    const std::string file = Head() + stored;
+    ASSERT_EQ(11u, file.size() / DB_READ_BLOCK_SIZE);   // reads 0 to 11, the last one short
+    ASSERT_TRUE(WriteFile("lastread.ff", file));
+    DbLoaderHooks hooks = g_hooks;
+    hooks.addAsset = ThreadGoneAtSecond::Add;
+    ThreadGoneAtSecond::threadsBefore = ThreadCount();
+    ThreadGoneAtSecond::gone = false;
+    LoadResult result = LoadFile(&harness, "lastread.ff", "testzone", INVALID_HANDLE_VALUE, &hooks);
+    ASSERT_TRUE(result.loaded) << result.error;
+    EXPECT_TRUE(ThreadGoneAtSecond::gone);
+    ASSERT_EQ(3u, harness.added.size());
+    const RawFile *first = (const RawFile *)harness.added[0].header;
+    const RawFile *last = (const RawFile *)harness.added[2].header;
+    ASSERT_EQ((int)bigLength, first->len);
+    EXPECT_EQ(0, memcmp(big.data(), first->buffer, bigLength));
+    ASSERT_EQ((int)third.size(), last->len);
+    EXPECT_EQ(0, memcmp(third.data(), last->buffer, third.size()));
+    EXPECT_EQ(ThreadGoneAtSecond::threadsBefore, ThreadCount());
+}
+
 // Texts are read in runs of the inflated bytes at hand: several times the
 // stage's size of names and texts of every length, so that texts cross the
 // edges of the stage's fills, arrive whole.
