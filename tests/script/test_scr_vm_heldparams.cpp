@@ -70,6 +70,15 @@ const HeldCase kCases[] = {
     {"thread two calls down", "f(p) { return g(); } g() { thread h(); return 1; } h() { pool(); wait 0.05; pool(); }", ""},
     {"endon two calls down", "f(p) { return g(); } g() { level endon(\"never\"); return 1; }", ""},
     {"error two calls down, no parameter", "f(p) { return g(); } g() { return level.nofield.x; }", ""},
+    // Functions that test their parameter first, called with an int: a
+    // test that holds returns at the call, from a frame whose local object
+    // is made or not, and the pool is read after it.
+    {"tests its parameter first",
+     "f(p) { if (p < 2) return p; return g(p - 1) + p; } g(q) { if (q > 1) return q; pool(); return 0; }", ""},
+    {"tests after a made frame",
+     "f(p) { pool(); return g(3) + g(p); } g(q) { if (q >= 3) return q; pool(); return 1; }", ""},
+    {"tests two calls down",
+     "f(p) { return h(p); } h(q) { return g(5) + g(q); } g(r) { if (r == 5) return r; pool(); return 2; }", ""},
 };
 
 const char *const kArgs[] = {"3", "\"s\"", "0.5", "undefined", "spawnstruct()", "(1, 2, 3)", "[]", "::g0"};
