@@ -941,9 +941,12 @@ struct ScrLoopBlockRun
 
 // Runs a loop's register steps from its test (ScrLoopBlock) while they go
 // on, a call per run of the loop and not per statement, so that the
-// dispatch loop's working values keep their registers.
+// dispatch loop's working values keep their registers. Its start sits on
+// a cache line, so that where its steps' jumps land does not move with the
+// code placed before it (the loop ran 12-15 % slower at some placements).
 template <int kInst>
-__attribute__((noinline)) ScrLoopBlockRun Scr_RunLoopBlock(const ScrLoopBlock *block, int level, int guardCountdown)
+__attribute__((noinline, aligned(64))) ScrLoopBlockRun Scr_RunLoopBlock(const ScrLoopBlock *block, int level,
+                                                                        int guardCountdown)
 {
     const int inst = kInst;
     ScrVm &vm = scr_vm[inst];
