@@ -829,38 +829,6 @@ inline unsigned Scr_IntPushAt(const uint8_t *p, uint32_t *value)
     }
 }
 
-// A function whose one parameter is tested against an int constant first
-// and returned when the test holds, f(n) { if (n OP k) return n; ... }:
-// CreateLocalFromParam, CheckParamsUsed, PushLocal0, an int push, the
-// comparison, a JumpIfFalse over PushLocal0 and Return. For an int
-// argument a call worked there at once, where the test was read: next is
-// where the function goes on after the test, or null when the code at
-// target does not begin so.
-struct ScrEntryTest
-{
-    const uint8_t *next;
-    bool returns;   // the test holds: the call gives back its argument
-};
-
-inline __attribute__((always_inline)) ScrEntryTest Scr_EntryTestAt(const uint8_t *target, uint32_t argument)
-{
-    ScrEntryTest t{nullptr, false};
-    uint32_t bound;
-    if (target[3] != OP_CheckParamsUsed || target[4] != OP_PushLocal0)
-        return t;
-    const unsigned n = Scr_IntPushAt(target + 5, &bound);
-    if (!n)
-        return t;
-    const uint8_t *const p = target + 5 + n;
-    const unsigned op = p[0];
-    if (op - OP_Equal > (unsigned)(OP_GreaterEqual - OP_Equal) || p[1] != OP_JumpIfFalse || Scr_Fetch16(p + 2) != 2 ||
-        p[4] != OP_PushLocal0 || p[5] != OP_Return)
-        return t;
-    t.returns = Scr_IntCompare(4 * (op - OP_Equal), argument, bound);
-    t.next = t.returns ? p + 4 : p + 6;
-    return t;
-}
-
 __attribute__((noinline)) void Scr_ReadLoopTest(const uint8_t *site, ScrLoopTest &t)
 {
     t.site = site;
@@ -1847,25 +1815,6 @@ L_CallScript:
         VM_ERROR("call to a function that was never linked");
     if (vm.frameCount >= SCR_VM_MAX_CALL_FRAMES)
         VM_CALL(Scr_VmCheckCallDepth(inst));
-    // One int argument for a function that tests it first (ScrEntryTest).
-    ScrEntryTest test{nullptr, false};
-    if (*target == OP_CreateLocalFromParam && top->type == SCR_TYPE_INT && top[-1].type == SCR_TYPE_PRECODEPOS)
-        test = Scr_EntryTestAt(target, top->value);
-    // When it returns the argument at once, the call and its in-line return
-    // are over without the frame: its local object would be made and given
-    // back by nothing, its parameter held and dropped. Where the plain call
-    // could hold no parameter, or take no id for the object, it runs.
-    if (test.returns && vm.heldCount < SCR_VM_MAX_FRAMES &&
-        (Scr_ObjectEntry(inst, scr_deferredLocalCount[inst] ? vm.localId : 0)->u.value & 0xFFFF))
-    {
-        // The function's eight opcodes.
-        VM_COUNT_OPS(8);
-        guardCountdown = 0;
-        --top;
-        top->value = top[1].value;
-        top->type = SCR_TYPE_INT;
-        VM_NEXT();
-    }
     const unsigned self = Scr_VmRunningSelf(inst);
     // The call leaves top as it is and goes to the target: the registers
     // are written back for its rare error, but not read back, which keeps
@@ -1882,15 +1831,6 @@ L_CallScript:
         if (Scr_HoldFirstParam(vm, child, Scr_Fetch16(pc + 1), top))
         {
             pc += 3;
-            // A test read at the call that does not hold goes on past it:
-            // its parameter taken, the test's four opcodes done.
-            if (test.next)
-            {
-                VM_COUNT_OPS(5);
-                top->type = SCR_TYPE_CODEPOS;
-                pc = test.next;
-                VM_NEXT();
-            }
             goto L_ParamTaken;
         }
         ++pc;
