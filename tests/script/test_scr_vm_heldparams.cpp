@@ -201,3 +201,38 @@ INSTANTIATE_TEST_SUITE_P(Calls, HeldParamTest, ::testing::ValuesIn(kCases),
                              return name;
                          });
 } // namespace
+
+namespace
+{
+// refs(s): the string's reference count (-1 for anything else).
+void Bi_Refs()
+{
+    const ScrStackValue v = scr_vm[scrvm::g_inst].argTop[0];
+    Scr_AddInt(scrvm::g_inst, v.type == SCR_TYPE_STRING ? (int)Scr_GetStringRefCount((ScrStringId)v.value, scrvm::g_inst)
+                                                         : -1);
+}
+
+ScrBuiltinFunc FunctionsWithRefs(const char **name, int *type)
+{
+    return std::string(*name) == "refs" ? Bi_Refs : scrvm::Functions(name, type);
+}
+} // namespace
+
+// A held parameter that holds a string gives its reference back at the
+// return, whether the call's local object was made or not, in line or as a
+// method: the string's count is where it was after each call.
+TEST_F(VmTest, HeldParametersGiveTheirStringsBack)
+{
+    functionLookup = FunctionsWithRefs;
+    ASSERT_TRUE(Load("f(p) { return 1; }\n"
+                     "g(p) { return f(p) + 1; }\n"
+                     "h(p) { wait 0.05; return p; }\n"
+                     "main() { s = \"x\" + 1; n = refs(s);\n"
+                     "  f(s); print(refs(s) - n); g(s); print(refs(s) - n); level f(s); print(refs(s) - n);\n"
+                     "  t = h(s); print(refs(s) - n); }\n",
+                     {"main"}));
+    Run("main");
+    Frames(2);
+    // t holds one reference after the wait.
+    EXPECT_EQ("0\n0\n0\n-- frame 0\n-- frame 1\n1\n", g_log);
+}
