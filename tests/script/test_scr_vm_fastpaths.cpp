@@ -890,12 +890,12 @@ TEST_F(LoopBlockTest, LoopGoesOnAfterTheGuardWarns)
 namespace
 {
 // A function that tests its one parameter first and returns it when the
-// test holds, f(n) { if (n OP k) return n; ... }: a call with one int
-// argument works the test at the call, and returns there without a frame
-// when it holds. The same calls made as methods of level take the plain
-// call: each line of the two programs has the same columns, so that the
-// logs (error reports with their positions included) must be the same but
-// for the word "level".
+// test holds, f(n) { if (n OP k) return n; ... }, called in line with every
+// kind of argument: the held parameter, the int operand taken with the
+// comparison and its jump, and the in-line return meet each. The same
+// calls made as methods of level take the plain call: each line of the two
+// programs has the same columns, so that the logs (error reports with their
+// positions included) must be the same but for the word "level".
 const char *const kEntryBounds[] = {"0",   "7",   "200",        "300",          "-3",        "-300",
                                     "-1", "2147483647", "-2147483647", "0.5", "\"s7\"", "undefined"};
 
