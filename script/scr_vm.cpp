@@ -224,7 +224,7 @@ inline __attribute__((always_inline)) bool Scr_CreateLocalFromParamInline(int in
 inline __attribute__((always_inline)) bool Scr_HoldFirstParam(ScrVm &vm, unsigned local, unsigned name,
                                                               ScrStackValue *&top)
 {
-    if (vm.heldCount >= SCR_VM_MAX_FRAMES)
+    if (__builtin_expect(vm.heldCount >= SCR_VM_MAX_FRAMES, 0))
         return false;
     ScrHeldParam &h = vm.heldParams[vm.heldCount++];
     const bool param = top->type != SCR_TYPE_PRECODEPOS;
@@ -909,9 +909,12 @@ struct ScrLoopBlockRun
 
 // Runs a loop's register steps from its test (ScrLoopBlock) while they go
 // on, a call per run of the loop and not per statement, so that the
-// dispatch loop's working values keep their registers.
+// dispatch loop's working values keep their registers. Its start sits on
+// a cache line, so that where its steps' jumps land does not move with the
+// code placed before it (the loop ran 12-15 % slower at some placements).
 template <int kInst>
-__attribute__((noinline)) ScrLoopBlockRun Scr_RunLoopBlock(const ScrLoopBlock *block, int level, int guardCountdown)
+__attribute__((noinline, aligned(64))) ScrLoopBlockRun Scr_RunLoopBlock(const ScrLoopBlock *block, int level,
+                                                                        int guardCountdown)
 {
     const int inst = kInst;
     ScrVm &vm = scr_vm[inst];
@@ -1808,9 +1811,10 @@ L_CallScript:
 {
     const uint8_t *target = reinterpret_cast<const uint8_t *>((uintptr_t)Scr_Fetch32(pc));
     pc += 4;
-    if (!target)
+    // Both errors are rare: their steps lie apart from the call's.
+    if (__builtin_expect(!target, 0))
         VM_ERROR("call to a function that was never linked");
-    if (vm.frameCount >= SCR_VM_MAX_CALL_FRAMES)
+    if (__builtin_expect(vm.frameCount >= SCR_VM_MAX_CALL_FRAMES, 0))
         VM_CALL(Scr_VmCheckCallDepth(inst));
     const unsigned self = Scr_VmRunningSelf(inst);
     // The call leaves top as it is and goes to the target: the registers

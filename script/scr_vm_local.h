@@ -389,7 +389,7 @@ inline __attribute__((always_inline)) unsigned Scr_VmCallDeferred(int inst, cons
     const unsigned d = scr_deferredLocalCount[inst];
     // The free list's first id, or the one after the newest call's.
     const unsigned child = Scr_ObjectEntry(inst, d ? vm.localId : 0)->u.value & 0xFFFF;
-    if (!child)
+    if (__builtin_expect(!child, 0))
     {
         Scr_AddRefToObject(inst, self);
         return Scr_VmCallFunction(inst, codePos, self);
@@ -416,17 +416,17 @@ inline __attribute__((always_inline)) bool Scr_VmReturnDeferred(int inst, ScrSta
     ScrVm &vm = scr_vm[inst];
     ScrStackValue *marker = withValue ? top - 1 : top;
     const unsigned d = scr_deferredLocalCount[inst] - 1;
-    if (marker->type != SCR_TYPE_CODEPOS)
+    if (__builtin_expect(marker->type != SCR_TYPE_CODEPOS, 0))
         return false;
     // A held parameter is its only local.
     if (vm.heldCount && vm.heldParams[vm.heldCount - 1].local == vm.localId)
     {
         const ScrVariable *held = &vm.heldParams[vm.heldCount - 1].record;
         const unsigned type = Scr_EntryType(held);
-        if (type == SCR_TYPE_OBJECT)
+        if (__builtin_expect(type == SCR_TYPE_OBJECT, 0))
             return false;
         --vm.heldCount;
-        if (Scr_IsRefType(type))
+        if (__builtin_expect(Scr_IsRefType(type), 0))
             Scr_RemoveRefToValue(inst, type, held->u.value);
     }
     vm.localTop -= vm.localCount;

@@ -886,3 +886,92 @@ TEST_F(LoopBlockTest, LoopGoesOnAfterTheGuardWarns)
     scr_varPub[g_inst].levelStart = false;
     EXPECT_EQ("script runtime warning: potential infinite loop in script.\n@ 31\n4000 2000\n", g_log);
 }
+
+namespace
+{
+// A function that tests its one parameter first and returns it when the
+// test holds, f(n) { if (n OP k) return n; ... }, called in line with every
+// kind of argument: the held parameter, the int operand taken with the
+// comparison and its jump, and the in-line return meet each. The same
+// calls made as methods of level take the plain call: each line of the two
+// programs has the same columns, so that the logs (error reports with their
+// positions included) must be the same but for the word "level".
+const char *const kEntryBounds[] = {"0",   "7",   "200",        "300",          "-3",        "-300",
+                                    "-1", "2147483647", "-2147483647", "0.5", "\"s7\"", "undefined"};
+
+// The function's forms: the test and its return (the one the call works),
+// and beginnings that are not quite it.
+const char *const kEntryForms[] = {
+    "if (n OP K) return n; return \"past\";",
+    "if (n OP K) return n; m = n; return m + 1;",
+    "if (n OP K) return n + 0; return \"past\";",
+    "if (n OP K) print(n); return \"past\";",
+    "if (K OP n) return n; return \"past\";",
+};
+
+std::string EntryTestProgram(bool plain)
+{
+    std::string text, calls;
+    int count = 0;
+    for (const Operator &op : kOperators)
+    {
+        if (op.opcode < OP_Equal || op.opcode > OP_GreaterEqual)
+            continue;
+        for (const char *bound : kEntryBounds)
+            for (const char *form : kEntryForms)
+            {
+                std::string body = form;
+                body.replace(body.find("OP"), 2, op.token);
+                body.replace(body.find('K'), 1, bound);
+                const std::string name = "t" + std::to_string(count++);
+                text += name + "(n) { " + body + " }\n";
+                calls += "  print(\"" + name + "\");\n";
+                for (const Operand &a : kOperands)
+                    calls += std::string("  print(") + (plain ? "level " : "      ") + name + "(" + a.make + "));\n";
+            }
+    }
+    // Two parameters, or none, for a one-parameter function; one for a
+    // function of two; calls whose test holds a frame below the last one
+    // and at it, where the call runs out of frames.
+    calls += std::string("  print(") + (plain ? "level " : "      ") + "t0(1, 2));\n";
+    calls += std::string("  print(") + (plain ? "level " : "      ") + "t0());\n";
+    calls += std::string("  print(") + (plain ? "level " : "      ") + "two(1));\n";
+    for (int start = 68; start <= 76; ++start)
+        calls += std::string("  print(") + (plain ? "level " : "      ") + "deep(" + std::to_string(start) + "));\n";
+    text += "two(n, m) { if (n < 5) return n; return m; }\n";
+    text += "deep(n) { if (n > 100) return n; return deep(n + 1); }\n";
+    return text + "main() {\n" + calls + "}\n";
+}
+} // namespace
+
+TEST_F(VmTest, CallsOfFunctionsThatTestTheirParameterFirstGiveWhatThePlainCallGives)
+{
+    std::string logs[2];
+    for (int plain = 0; plain < 2; ++plain)
+    {
+        if (levelUp)
+            EndLevel();
+        g_log.clear();
+        functionLookup = FastPathFunctions;
+        ASSERT_TRUE(Load(EntryTestProgram(plain), {"main"}, true));
+        Run("main");
+        logs[plain] = g_log;
+    }
+    for (size_t at; (at = logs[1].find("level t")) != std::string::npos;)
+        logs[1].replace(at, 5, "     ");
+    for (size_t at; (at = logs[1].find("level two")) != std::string::npos;)
+        logs[1].replace(at, 5, "     ");
+    for (size_t at; (at = logs[1].find("level deep")) != std::string::npos;)
+        logs[1].replace(at, 5, "     ");
+    EXPECT_EQ(logs[1], logs[0]);
+    // The ints' results (n < -2147483647, n <= -1, n >= 2147483647 over
+    // the operands in turn), and the errors.
+    const std::string summary = scrvm::Summarize(logs[0]);
+    const std::string past4 = "past\npast\npast\npast\n";
+    EXPECT_NE(std::string::npos, summary.find("t160\n" + past4 + past4 + "past\n-2147483648\npast\npast\n"));
+    EXPECT_NE(std::string::npos, summary.find("t270\n" + past4 + "past\npast\n-3\n-1\npast\n-2147483648\n"));
+    EXPECT_NE(std::string::npos, summary.find("t335\n" + past4 + past4 + "2147483647\npast\n"));
+    EXPECT_NE(std::string::npos, logs[0].find("script stack overflow"));
+    EXPECT_NE(std::string::npos, logs[0].find("function called with too many parameters"));
+    EXPECT_NE(std::string::npos, logs[0].find("\n101\n101\n101\n"));
+}

@@ -70,6 +70,15 @@ const HeldCase kCases[] = {
     {"thread two calls down", "f(p) { return g(); } g() { thread h(); return 1; } h() { pool(); wait 0.05; pool(); }", ""},
     {"endon two calls down", "f(p) { return g(); } g() { level endon(\"never\"); return 1; }", ""},
     {"error two calls down, no parameter", "f(p) { return g(); } g() { return level.nofield.x; }", ""},
+    // Functions that test their parameter first, called with an int: a
+    // test that holds returns at the call, from a frame whose local object
+    // is made or not, and the pool is read after it.
+    {"tests its parameter first",
+     "f(p) { if (p < 2) return p; return g(p - 1) + p; } g(q) { if (q > 1) return q; pool(); return 0; }", ""},
+    {"tests after a made frame",
+     "f(p) { pool(); return g(3) + g(p); } g(q) { if (q >= 3) return q; pool(); return 1; }", ""},
+    {"tests two calls down",
+     "f(p) { return h(p); } h(q) { return g(5) + g(q); } g(r) { if (r == 5) return r; pool(); return 2; }", ""},
 };
 
 const char *const kArgs[] = {"3", "\"s\"", "0.5", "undefined", "spawnstruct()", "(1, 2, 3)", "[]", "::g0"};
@@ -192,3 +201,38 @@ INSTANTIATE_TEST_SUITE_P(Calls, HeldParamTest, ::testing::ValuesIn(kCases),
                              return name;
                          });
 } // namespace
+
+namespace
+{
+// refs(s): the string's reference count (-1 for anything else).
+void Bi_Refs()
+{
+    const ScrStackValue v = scr_vm[scrvm::g_inst].argTop[0];
+    Scr_AddInt(scrvm::g_inst, v.type == SCR_TYPE_STRING ? (int)Scr_GetStringRefCount((ScrStringId)v.value, scrvm::g_inst)
+                                                         : -1);
+}
+
+ScrBuiltinFunc FunctionsWithRefs(const char **name, int *type)
+{
+    return std::string(*name) == "refs" ? Bi_Refs : scrvm::Functions(name, type);
+}
+} // namespace
+
+// A held parameter that holds a string gives its reference back at the
+// return, whether the call's local object was made or not, in line or as a
+// method: the string's count is where it was after each call.
+TEST_F(VmTest, HeldParametersGiveTheirStringsBack)
+{
+    functionLookup = FunctionsWithRefs;
+    ASSERT_TRUE(Load("f(p) { return 1; }\n"
+                     "g(p) { return f(p) + 1; }\n"
+                     "h(p) { wait 0.05; return p; }\n"
+                     "main() { s = \"x\" + 1; n = refs(s);\n"
+                     "  f(s); print(refs(s) - n); g(s); print(refs(s) - n); level f(s); print(refs(s) - n);\n"
+                     "  t = h(s); print(refs(s) - n); }\n",
+                     {"main"}));
+    Run("main");
+    Frames(2);
+    // t holds one reference after the wait.
+    EXPECT_EQ("0\n0\n0\n-- frame 0\n-- frame 1\n1\n", g_log);
+}
