@@ -9,6 +9,9 @@
 // variable given back at the level's end.
 #include "tests/script/scr_vm_test_support.h"
 
+#include <stdio.h>
+#include <stdlib.h>
+
 #include <string>
 
 #include "core/core.h"
@@ -235,4 +238,42 @@ TEST_F(VmTest, HeldParametersGiveTheirStringsBack)
     Frames(2);
     // t holds one reference after the wait.
     EXPECT_EQ("0\n0\n0\n-- frame 0\n-- frame 1\n1\n", g_log);
+}
+
+namespace
+{
+// take(): takes every free object id, so that the next object made finds
+// none.
+void Bi_TakeEveryObjectId()
+{
+    while (Scr_ObjectEntry(scrvm::g_inst, 0)->u.value & 0xFFFF)
+        Scr_AllocStruct(scrvm::g_inst);
+}
+
+ScrBuiltinFunc FunctionsWithTake(const char **name, int *type)
+{
+    return std::string(*name) == "take" ? Bi_TakeEveryObjectId : scrvm::Functions(name, type);
+}
+
+void ConsoleToStderr(const char *text)
+{
+    fputs(text, stderr);
+}
+} // namespace
+
+// A call in line whose local object would find no free id goes the plain
+// call's way, which meets the variable limit (a terminal error: the process
+// ends with it): it never runs on an id that is not free.
+TEST_F(VmTest, ACallThatFindsNoFreeObjectIdMeetsTheVariableLimit)
+{
+    functionLookup = FunctionsWithTake;
+    ASSERT_TRUE(Load("f(p) { return p + 1; }\nmain() { take(); print(f(1)); }\n", {"main"}));
+    EXPECT_EXIT(
+        {
+            Sys_SetConsoleCapture(ConsoleToStderr);
+            Run("main");
+            fputs("the call ran\n", stderr);
+            exit(0);
+        },
+        ::testing::ExitedWithCode(1), "exceeded maximum number of script variables");
 }
