@@ -128,9 +128,14 @@ void DB_ForEachBucketEntry(Fn visit)
 } // namespace
 
 // A string-table block holds a 4-byte header and the text with its zero.
+bool DB_NameLengthFitsStringTable(uint64_t length)
+{
+    return length + 1 + 4 <= MT_MAX_ALLOC_SIZE;
+}
+
 bool DB_NameFitsStringTable(const char *name)
 {
-    return strlen(name) + 1 + 4 <= MT_MAX_ALLOC_SIZE;
+    return DB_NameLengthFitsStringTable(strlen(name));
 }
 
 ScrStringId DB_InternNameBeforeLock(const char *name)
@@ -277,8 +282,8 @@ XAssetHeader DB_AddAsset(XAssetType type, XAssetHeader header)
     uint32_t linkedLength;
     const unsigned hash = DB_NameHashAndLength(type, !name ? "" : isReference ? name + 1 : name, &linkedLength);
     __builtin_prefetch(DB_HashBucket((int)hash));
-    // As DB_NameFitsStringTable: the text, its zero and the block's header.
-    if (name && (uint64_t)linkedLength + isReference + 1 + 4 > MT_MAX_ALLOC_SIZE)
+    // The whole name, a reference's comma with it.
+    if (name && !DB_NameLengthFitsStringTable((uint64_t)linkedLength + isReference))
         DB_ZoneCorrupt();
     ScrStringId referenced = 0;
     if (isReference)

@@ -198,6 +198,8 @@ XAssetEntry *DB_CreateDefaultEntry(int type, const char *name);
 // name too long refuses the zone being loaded), with a reference of the
 // caller's own that it lets go once it has left the lock.
 bool DB_NameFitsStringTable(const char *name);
+// The same for a name of length characters before its zero.
+bool DB_NameLengthFitsStringTable(uint64_t length);
 ScrStringId DB_InternNameBeforeLock(const char *name);
 void DB_ReleaseNameAfterLock(ScrStringId id);
 // Takes the write lock for an unload of the zones' assets (on the main

@@ -6,8 +6,23 @@
 
 #include <emmintrin.h>
 
+#include "core/com_types.h"
+
 namespace vehlanes
 {
+// A vector in the first three lanes (the fourth 0), and back.
+[[gnu::always_inline]] inline __m128 Lanes(const Vec3 &v)
+{
+    return _mm_set_ps(0.0f, v.z, v.y, v.x);
+}
+
+[[gnu::always_inline]] inline Vec3 FromLanes(__m128 v)
+{
+    float out[4];
+    _mm_storeu_ps(out, v);
+    return Vec3{out[0], out[1], out[2]};
+}
+
 [[gnu::always_inline]] inline __m128 Select(__m128 mask, __m128 yes, __m128 no)
 {
     return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));

@@ -20,18 +20,6 @@ const int kMaxStepsPerThink = 4096;
 const float kAngleRates[3] = {6.0f, 4.0f, 6.0f};   // pitch, yaw, roll
 const float kPerSecond = 1.0f / VEH_PATH_STEP_TIME;
 
-__m128 Lanes(const Vec3 &v)
-{
-    return _mm_set_ps(0.0f, v.z, v.y, v.x);
-}
-
-Vec3 FromLanes(__m128 v)
-{
-    float out[4];
-    _mm_storeu_ps(out, v);
-    return Vec3{out[0], out[1], out[2]};
-}
-
 float Approach(float from, float to, float maxChange)
 {
     if (from < to)

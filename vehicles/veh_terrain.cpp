@@ -188,13 +188,8 @@ void VEH_TrackTilt(float targetPitch, float targetRoll, const Vec3 &prevAngles, 
 
 Vec3 VEH_AngularVelocity(const Vec3 &angles, const Vec3 &prevAngles)
 {
-    const __m128 now = _mm_set_ps(0.0f, angles.z, angles.y, angles.x);
-    const __m128 before = _mm_set_ps(0.0f, prevAngles.z, prevAngles.y, prevAngles.x);
-    const __m128 rate =
-        _mm_div_ps(AngleNormalize180Lanes(_mm_sub_ps(now, before)), _mm_set1_ps(VEH_PATH_STEP_TIME));
-    float out[4];
-    _mm_storeu_ps(out, rate);
-    return Vec3{out[0], out[1], out[2]};
+    const __m128 turn = AngleNormalize180Lanes(_mm_sub_ps(Lanes(angles), Lanes(prevAngles)));
+    return FromLanes(_mm_div_ps(turn, _mm_set1_ps(VEH_PATH_STEP_TIME)));
 }
 
 void VEH_TraceWheel(Vehicle *veh, int wheel, const Vec3 &start, const Vec3 &end, TraceResult *result)
