@@ -822,6 +822,9 @@ TEST_F(PostShaderTest, ScreenBlurReplacesTheSceneAtFullAlphaAndMixesWithItBelow)
         const std::vector<Rgb> out = Run(view.get(), Noise);
         EXPECT_EQ(row.alpha < 255, (gfxCmdBufState.requestedStateBits0 & GFXS0_BLENDOP_RGB_MASK) != 0)
             << "blending";
+        // What draws next blends again.
+        RB_DrawFullTargetQuad(R_CodeMaterial("feedbackblend"), 0.0f, 0.0f, 1.0f, 1.0f, 0xFFFFFFFFu);
+        EXPECT_NE(0u, gfxCmdBufState.requestedStateBits0 & GFXS0_BLENDOP_RGB_MASK) << "blending after";
         const GfxRenderTarget &small = gfxRenderTargets[R_RENDERTARGET_POST_EFFECT_0];
         const std::vector<Rgb> blurred = Read(R_RENDERTARGET_POST_EFFECT_0);
         ASSERT_EQ(out.size(), (size_t)kWidth * kHeight);
