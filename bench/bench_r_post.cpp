@@ -398,6 +398,53 @@ BENCHMARK(BM_ReadKind)
     ->Unit(benchmark::kMicrosecond)
     ->UseManualTime();
 
+// What the screen blur's blend costs on this device: the blur's draw at full
+// alpha ("feedbackblend" in white over the blur's quarter-size image) with
+// the blend by the source's alpha of 1, and with blending left off as the
+// blur draws it (the same pixels, which the post shaders' test compares),
+// against the peer's own quad in turns in one process.
+void BM_BlurBlend(benchmark::State &state)
+{
+    if (!StartEngine())
+    {
+        state.SkipWithError("no device or no code materials");
+        return;
+    }
+    const bool blending = state.range(0) == 0;
+    std::unique_ptr<GfxViewInfo> view = PlainView();
+    std::vector<double> drawTimes, peerTimes;
+    int round = 0;
+    for (auto _ : state)
+    {
+        double drawTime = 0.0, peerTime = 0.0;
+        BenchTimePairedRound(
+            round++,
+            [&] {
+                BeginView(view.get());
+                R_SetCodeImageTexture(&gfxCmdBufSourceState, TEXTURE_SRC_CODE_FEEDBACK,
+                                      gfxRenderTargets[R_RENDERTARGET_POST_EFFECT_0].image);
+                RB_SetOpaqueSource(!blending);
+                RB_DrawFullTargetQuadUnit(R_CodeMaterial("feedbackblend"));
+                RB_SetOpaqueSource(false);
+                WaitForDevice();
+            },
+            [&] {
+                PlainQuads(view.get(), 1);
+                WaitForDevice();
+            },
+            &drawTime, &peerTime);
+        state.SetIterationTime(drawTime);
+        drawTimes.push_back(drawTime);
+        peerTimes.push_back(peerTime);
+    }
+    const double drawUs = Median(drawTimes) * 1e6, peerUs = Median(peerTimes) * 1e6;
+    state.counters["draw_us"] = drawUs;
+    state.counters["peer_us"] = peerUs;
+    state.counters["ratio"] = peerUs > 0.0 ? drawUs / peerUs : 0.0;
+    state.SetLabel(blending ? "blending" : "blending left off");
+}
+BENCHMARK(BM_BlurBlend)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond)->UseManualTime();
+
 typedef void (*AskEffect)(GfxViewEffects &fx);
 
 void RunEffect(benchmark::State &state, const char *name, AskEffect ask, const char *dvar, const char *value)

@@ -743,6 +743,11 @@ extern uint32_t r_samplerFilterTable[R_SAMPLER_FILTER_TABLE_SIZE];
 void R_SetStateBits0(GfxCmdBufState *state, uint32_t bits0);
 void R_SetStateBits1(GfxCmdBufState *state, uint32_t bits1);
 void R_ForceStateBits(GfxCmdBufState *state, uint32_t bits0, uint32_t bits1);
+// The first state word for a source whose alpha is 1 at every pixel: a
+// source-over blend (add, source alpha and 1 - source alpha, for the colour
+// and for the alpha) writes such a source as it is, so the word leaves
+// blending off; any other word comes back as it is.
+uint32_t R_OpaqueSourceStateBits0(uint32_t bits0);
 void R_SetPolygonOffset(GfxCmdBufState *state, uint32_t bits1);
 void R_SetDepthBias(GfxCmdBufState *state, float scale, float bias);
 void R_SetAlphaTestFunction(GfxCmdBufState *state, uint32_t bits0);

@@ -18,6 +18,9 @@ namespace
 // -1: the calling thread decides; 0 or 1: a test decides.
 int s_drawErrorThreadOverride = -1;
 
+// The passes drawn write alpha 1 at every pixel (RB_SetOpaqueSource).
+bool s_opaqueSource;
+
 // Materials whose draw error has been reported: an open-addressing set of
 // pointers, as large as the material registry.
 const Material *s_reported[R_MAX_MATERIALS];
@@ -158,6 +161,11 @@ void R_DrawTechnique(const GfxDrawPrimArgs *prim, GfxCmdBufSourceState *source, 
     RB_LogCallf("\n");
 }
 
+void RB_SetOpaqueSource(bool opaque)
+{
+    s_opaqueSource = opaque;
+}
+
 void R_SetupPass(GfxCmdBufSourceState *source, GfxCmdBufState *state, unsigned passIndex)
 {
     const Material *material = state->material;
@@ -173,7 +181,7 @@ void R_SetupPass(GfxCmdBufSourceState *source, GfxCmdBufState *state, unsigned p
         const GfxStateBits &bits = material->stateBitsTable[entry + passIndex];
         // Each setter compares with the word the device holds and sends only
         // the fields that differ.
-        R_SetStateBits0(state, bits.loadBits[0]);
+        R_SetStateBits0(state, s_opaqueSource ? R_OpaqueSourceStateBits0(bits.loadBits[0]) : bits.loadBits[0]);
         R_SetStateBits1(state, bits.loadBits[1]);
     }
 

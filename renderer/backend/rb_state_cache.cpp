@@ -290,6 +290,19 @@ void R_SetStateBits0(GfxCmdBufState *state, uint32_t bits0)
     state->stateBits0 = bits0;
 }
 
+uint32_t R_OpaqueSourceStateBits0(uint32_t bits0)
+{
+    const uint32_t sourceOver = (D3DBLENDOP_ADD << GFXS0_BLENDOP_RGB_SHIFT) |
+                                (D3DBLEND_SRCALPHA << GFXS0_SRCBLEND_RGB_SHIFT) |
+                                (D3DBLEND_INVSRCALPHA << GFXS0_DSTBLEND_RGB_SHIFT);
+    // With no alpha operation of its own the alpha blends as the colour does.
+    const bool alphaAsColour = (bits0 & GFXS0_BLENDOP_ALPHA_MASK) == 0;
+    if ((bits0 & COLOR_BLEND_FIELDS) != sourceOver ||
+        (!alphaAsColour && ((bits0 & ALPHA_BLEND_FIELDS) >> 16) != sourceOver))
+        return bits0;
+    return bits0 & ~(GFXS0_BLENDOP_RGB_MASK | GFXS0_BLENDOP_ALPHA_MASK);
+}
+
 void R_ApplyTransparencyAntiAliasing(GfxCmdBufState *state)
 {
     if (!r_dx.caps.supportsTransparencySupersampling)

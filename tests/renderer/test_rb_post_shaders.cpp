@@ -798,6 +798,81 @@ void AskOverlay(GfxOverlayEffect &overlay, const GfxFilmSet &film, int fadeStart
     overlay.fadeDuration = fadeDuration;
 }
 
+// The screen blur draws its blurred image (the quarter-size target, read
+// with point sampling) over the scene by the vertex colour's alpha. From a
+// radius of 1440 / height on the alpha is full and the pixels are the
+// blurred image's to the bit, drawn with blending left off; below it they mix
+// with the scene, blending. And the device's source-over blend of a source
+// whose alpha is 1 writes that source to the bit, as drawing it unblended
+// does.
+TEST_F(PostShaderTest, ScreenBlurReplacesTheSceneAtFullAlphaAndMixesWithItBelow)
+{
+    struct Row
+    {
+        const char *blur;
+        float radius;
+        int alpha;
+    } const rows[] = {{"8", 0.0f, 255}, {"3", 0.0f, 255}, {"1.5", 0.0f, 128}, {"1.2", 1.6f, 170}};
+    for (const Row &row : rows)
+    {
+        SCOPED_TRACE(row.blur);
+        std::unique_ptr<GfxViewInfo> view = PlainView();
+        view->effects.blurRadius = row.radius;
+        Set("r_blur", row.blur);
+        const std::vector<Rgb> out = Run(view.get(), Noise);
+        EXPECT_EQ(row.alpha < 255, (gfxCmdBufState.requestedStateBits0 & GFXS0_BLENDOP_RGB_MASK) != 0)
+            << "blending";
+        // What draws next blends again.
+        RB_DrawFullTargetQuad(R_CodeMaterial("feedbackblend"), 0.0f, 0.0f, 1.0f, 1.0f, 0xFFFFFFFFu);
+        EXPECT_NE(0u, gfxCmdBufState.requestedStateBits0 & GFXS0_BLENDOP_RGB_MASK) << "blending after";
+        const GfxRenderTarget &small = gfxRenderTargets[R_RENDERTARGET_POST_EFFECT_0];
+        const std::vector<Rgb> blurred = Read(R_RENDERTARGET_POST_EFFECT_0);
+        ASSERT_EQ(out.size(), (size_t)kWidth * kHeight);
+        ASSERT_EQ(blurred.size(), (size_t)small.width * small.height);
+        size_t differ = 0;
+        std::string first;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+            {
+                // The texel under the pixel's centre.
+                const Rgb b = blurred[(size_t)((2 * y + 1) * small.height / (2 * kHeight)) * small.width +
+                                      (size_t)((2 * x + 1) * small.width / (2 * kWidth))];
+                const Rgb s = Noise(x, y);
+                const float a = row.alpha / 255.0f;
+                const Rgb want = {(int)lroundf(s.r + (b.r - s.r) * a), (int)lroundf(s.g + (b.g - s.g) * a),
+                                  (int)lroundf(s.b + (b.b - s.b) * a)};
+                const ::testing::AssertionResult matches = Near(At(out, x, y), want, row.alpha == 255 ? 0 : 1);
+                if (!matches && !differ++)
+                    first = "at (" + std::to_string(x) + ", " + std::to_string(y) + ") " + matches.message();
+            }
+        EXPECT_EQ(0u, differ) << "pixels off the mix, first " << first;
+    }
+
+    ASSERT_TRUE(Fill(R_RENDERTARGET_POST_EFFECT_0, [](int x, int y) { return Noise(x + 5, y + 9); }));
+    std::vector<Rgb> drawn[2];
+    for (bool opaque : {false, true})
+    {
+        std::unique_ptr<GfxViewInfo> view = PlainView();
+        R_InitSourceState(&gfxCmdBufSourceState, &view->input, false);
+        RB_ResetCmdBufState(&gfxCmdBufState);
+        RB_SelectTarget(&gfxCmdBufSourceState, &gfxCmdBufState, R_RENDERTARGET_SCENE);
+        ASSERT_TRUE(Fill(R_RENDERTARGET_SCENE, Noise));
+        R_SetCodeImageTexture(&gfxCmdBufSourceState, TEXTURE_SRC_CODE_FEEDBACK,
+                              gfxRenderTargets[R_RENDERTARGET_POST_EFFECT_0].image);
+        RB_SetOpaqueSource(opaque);
+        RB_DrawFullTargetQuadUnit(R_CodeMaterial("feedbackblend"));
+        RB_SetOpaqueSource(false);
+        EXPECT_EQ(!opaque, (gfxCmdBufState.requestedStateBits0 & GFXS0_BLENDOP_RGB_MASK) != 0) << "blending";
+        drawn[opaque] = Read(R_RENDERTARGET_SCENE);
+    }
+    ASSERT_EQ(drawn[0].size(), (size_t)kWidth * kHeight);
+    ASSERT_EQ(drawn[1].size(), drawn[0].size());
+    size_t differ = 0;
+    for (size_t i = 0; i < drawn[0].size(); ++i)
+        differ += drawn[0][i].r != drawn[1][i].r || drawn[0][i].g != drawn[1][i].g || drawn[0][i].b != drawn[1][i].b;
+    EXPECT_EQ(0u, differ) << "pixels the blend drew otherwise";
+}
+
 // The device the pinned digests are of: the name Wine's Direct3D gives the
 // software rasteriser here, and whether the processor has the vector
 // instructions that rasteriser's code was made with (AVX-512 and fused

@@ -323,6 +323,32 @@ TEST_F(StateCacheTest, AResetSendsTheDeviceModesTheCacheCountsOnAgain)
     EXPECT_EQ(R_RENDERTARGET_NONE, state->renderTargetId);
 }
 
+// Only a source-over blend of the colour, and of the alpha where it has its
+// own, leaves blending off for an opaque source: any other blend of alpha 1
+// still mixes in the target (adding it, or by another factor), and a word
+// that blends nothing comes back as it is.
+TEST(OpaqueSourceTest, OnlySourceOverBlendsAreLeftOff)
+{
+    const uint32_t sourceOver = 0x100 | 0x5 | 0x60;   // add, source alpha, 1 - source alpha
+    struct Case
+    {
+        const char *name;
+        uint32_t bits0, want;
+    } const cases[] = {
+        {"source over, alpha as colour", kOpaque0 | sourceOver, kOpaque0 | 0x65},
+        {"source over, alpha its own source over", kOpaque0 | sourceOver | sourceOver << 16, kOpaque0 | 0x650065},
+        {"source over, alpha its own additive", kOpaque0 | sourceOver | kAddOneOne << 16,
+         kOpaque0 | sourceOver | kAddOneOne << 16},
+        {"additive", kOpaque0 | kAddOneOne, kOpaque0 | kAddOneOne},
+        {"source alpha into the target", kOpaque0 | 0x100 | 0x5 | 0x20, kOpaque0 | 0x100 | 0x5 | 0x20},
+        {"subtracted source over", kOpaque0 | 0x200 | 0x5 | 0x60, kOpaque0 | 0x200 | 0x5 | 0x60},
+        {"no blend", kOpaque0, kOpaque0},
+        {"no blend, fields left", kOpaque0 | 0x65, kOpaque0 | 0x65},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.want, R_OpaqueSourceStateBits0(c.bits0)) << c.name;
+}
+
 TEST(PackColorTest, ComponentsRoundAndClampIntoAlphaRedGreenBlue)
 {
     struct Case
