@@ -36,12 +36,43 @@ int PackedSolid(const GameEntity &ent)
     return x | zd << 8 | zu << 16;
 }
 
+// Each entity's box and the radius of the sphere about its origin that holds
+// it: most links move an entity without changing its box, and the radius is
+// on the way to every bound. The same box to the bit gives the same radius,
+// so a zeroed record (a zero box, radius 0) is as good as any.
+struct RadiusMemo
+{
+    Vec3 mins, maxs;
+    float radius;
+};
+RadiusMemo radiusMemos[MAX_GENTITIES];
+
+bool SameBits(const Vec3 &a, const Vec3 &b)
+{
+    uint32_t x[3], y[3];
+    memcpy(x, &a, sizeof(x));
+    memcpy(y, &b, sizeof(y));
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2])) == 0;
+}
+
+float BoundsRadius(const GameEntity &ent)
+{
+    RadiusMemo &memo = radiusMemos[ent.s.number];
+    if (!SameBits(memo.mins, ent.mins) || !SameBits(memo.maxs, ent.maxs))
+    {
+        memo.mins = ent.mins;
+        memo.maxs = ent.maxs;
+        memo.radius = sqrtf(RadiusSquaredFromBounds(ent.mins, ent.maxs));
+    }
+    return memo.radius;
+}
+
 void AbsoluteBounds(GameEntity &ent)
 {
     const Vec3 &o = ent.currentOrigin, &a = ent.currentAngles;
     if (ent.bmodel && (a.x != 0 || a.z != 0))
     {
-        float r = sqrtf(RadiusSquaredFromBounds(ent.mins, ent.maxs));
+        float r = BoundsRadius(ent);
         ent.absmin = Vec3Make(o.x - r, o.y - r, o.z - r);
         ent.absmax = Vec3Make(o.x + r, o.y + r, o.z + r);
     }
@@ -59,7 +90,7 @@ void AbsoluteBounds(GameEntity &ent)
     else
     {
         // Whatever its angles: the box may be turned by the game at any time.
-        float r = sqrtf(RadiusSquaredFromBounds(ent.mins, ent.maxs));
+        float r = BoundsRadius(ent);
         ent.absmin = Vec3Make(o.x - r, o.y - r, o.z - r);
         ent.absmax = Vec3Make(o.x + r, o.y + r, o.z + r);
     }
@@ -190,6 +221,7 @@ void SV_ClearWorld()
 {
     memset(svEntities, 0, sizeof(svEntities));
     memset(clusterMemos, 0, sizeof(clusterMemos));
+    memset(radiusMemos, 0, sizeof(radiusMemos));
     CM_ClearEntityLinkShadows();
 }
 

@@ -7,6 +7,7 @@
 #include <math.h>
 #include <string.h>
 
+#include <utility>
 #include <vector>
 
 #include "tests/support/test_random.h"
@@ -215,6 +216,56 @@ TEST_F(ServerLinkTest, AbsoluteBoundsByKind)
         }
         EXPECT_EQ(Link(12)->linkMins.x, e.absmin.x);
     }
+}
+
+// One entity relinked while its box changes under it (each corner by one
+// float step, a sign of zero, the box of another entity that takes its
+// number), moved and turned between links: every link's bounds are the
+// radius of the box it has now, as a first link of that box gives them.
+TEST_F(ServerLinkTest, BoundsFollowABoxThatChangesBetweenLinks)
+{
+    Load(SizedWorld(-1024, -1024, 1024, 1024));
+    const Vec3 mins = {-3, -4, 0}, maxs = {3, 4, 12};
+    std::vector<std::pair<Vec3, Vec3>> boxes = {{mins, maxs}, {mins, maxs}};
+    for (int corner = 0; corner < 6; ++corner)
+    {
+        Vec3 lo = mins, hi = maxs;
+        float &v = corner < 3 ? lo[corner] : hi[corner - 3];
+        v = nextafterf(v, 1e9f);
+        boxes.push_back({lo, hi});
+        boxes.push_back({mins, maxs});
+    }
+    boxes.push_back({{-3, -4, -0.0f}, maxs});   // the same radius from other bits
+    boxes.push_back({{0, 0, 0}, {0, 0, 0}});     // a point
+    boxes.push_back({{-30, -1, -1}, {1, 1, 1}});
+    boxes.push_back({mins, maxs});
+    for (size_t i = 0; i < boxes.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const Vec3 origin = {100.0f + (float)i, 200, 300};
+        GameEntity &e = Ent(12, boxes[i].first, boxes[i].second, origin);
+        e.currentAngles = Vec3{0, 15.0f * (float)i, 0};
+        SV_LinkEntity(&e);
+        const float r = sqrtf(RadiusSquaredFromBounds(boxes[i].first, boxes[i].second));
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            EXPECT_EQ(e.absmin[axis], origin[axis] - r - 1.0f) << axis;
+            EXPECT_EQ(e.absmax[axis], origin[axis] + r + 1.0f) << axis;
+        }
+        // A rolled brush model takes the same radius.
+        GameEntity &b = Ent(13, boxes[i].first, boxes[i].second, origin);
+        b.bmodel = 1;
+        b.s.index = 1;
+        b.currentAngles = Vec3{0, 0, 10};
+        SV_LinkEntity(&b);
+        EXPECT_EQ(b.absmax.x, origin.x + r + 1.0f);
+    }
+    // A cleared world forgets nothing it should keep: the same box again.
+    SV_ClearWorld();
+    Load(SizedWorld(-1024, -1024, 1024, 1024));
+    GameEntity &e = Ent(12, {-30, -1, -1}, {1, 1, 1});
+    SV_LinkEntity(&e);
+    EXPECT_EQ(e.absmax.x, sqrtf(RadiusSquaredFromBounds(e.mins, e.maxs)) + 1.0f);
 }
 
 TEST_F(ServerLinkTest, ClustersInWalkOrderWithTheLastOneWhenFull)
