@@ -1,6 +1,7 @@
 // The server world: links game entities into the world (absolute bounds,
 // visibility clusters and the collision model's area sectors). The game's
 // entity pool is reached through the base and record size it hands over.
+#include <emmintrin.h>
 #include <math.h>
 #include <string.h>
 
@@ -225,15 +226,30 @@ void SV_ClearWorld()
     CM_ClearEntityLinkShadows();
 }
 
+// The three angles side by side in vector lanes, each as the plain code
+// snaps one:
+//     r = RoundHalfAway(v + 9.3132257e-10f);
+//     if ((r - v) * (r - v) < 1.0000001e-6f) v = r;
+// with RoundHalfAway's steps (the whole part through an integer below 2^23,
+// a half's one added, the sign put back; larger values, infinities and NaN
+// as they are), and without a branch: whether an angle is near a whole
+// degree is a coin's toss to the branch predictor.
 void SV_SnapAngles(Vec3 &angles)
 {
-    for (int axis = 0; axis < 3; ++axis)
-    {
-        float v = angles[axis];
-        float r = RoundHalfAway(v + 9.3132257e-10f);
-        if ((r - v) * (r - v) < 1.0000001e-6f)
-            angles[axis] = r;
-    }
+    const __m128 v = _mm_set_ps(0.0f, angles.z, angles.y, angles.x);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 t = _mm_add_ps(v, _mm_set1_ps(9.3132257e-10f));
+    const __m128 a = _mm_andnot_ps(sign, t);
+    const __m128 small = _mm_cmplt_ps(a, _mm_set1_ps(8388608.0f));
+    const __m128 whole = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_and_ps(small, a)));
+    const __m128 up = _mm_and_ps(_mm_cmpge_ps(_mm_sub_ps(a, whole), _mm_set1_ps(0.5f)), _mm_set1_ps(1.0f));
+    const __m128 rounded = _mm_or_ps(_mm_add_ps(whole, up), _mm_and_ps(sign, t));
+    const __m128 r = _mm_or_ps(_mm_and_ps(small, rounded), _mm_andnot_ps(small, t));
+    const __m128 d = _mm_sub_ps(r, v);
+    const __m128 near = _mm_cmplt_ps(_mm_mul_ps(d, d), _mm_set1_ps(1.0000001e-6f));
+    float out[4];
+    _mm_storeu_ps(out, _mm_or_ps(_mm_and_ps(near, r), _mm_andnot_ps(near, v)));
+    angles = Vec3{out[0], out[1], out[2]};
 }
 
 unsigned SV_ClipHandleForEntity(const GameEntity *ent)
