@@ -1,6 +1,7 @@
 // The server world: links game entities into the world (absolute bounds,
 // visibility clusters and the collision model's area sectors). The game's
 // entity pool is reached through the base and record size it hands over.
+#include <emmintrin.h>
 #include <math.h>
 #include <string.h>
 
@@ -36,12 +37,43 @@ int PackedSolid(const GameEntity &ent)
     return x | zd << 8 | zu << 16;
 }
 
+// Each entity's box and the radius of the sphere about its origin that holds
+// it: most links move an entity without changing its box, and the radius is
+// on the way to every bound. The same box to the bit gives the same radius,
+// so a zeroed record (a zero box, radius 0) is as good as any.
+struct RadiusMemo
+{
+    Vec3 mins, maxs;
+    float radius;
+};
+RadiusMemo radiusMemos[MAX_GENTITIES];
+
+bool SameBits(const Vec3 &a, const Vec3 &b)
+{
+    uint32_t x[3], y[3];
+    memcpy(x, &a, sizeof(x));
+    memcpy(y, &b, sizeof(y));
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2])) == 0;
+}
+
+float BoundsRadius(const GameEntity &ent)
+{
+    RadiusMemo &memo = radiusMemos[ent.s.number];
+    if (!SameBits(memo.mins, ent.mins) || !SameBits(memo.maxs, ent.maxs))
+    {
+        memo.mins = ent.mins;
+        memo.maxs = ent.maxs;
+        memo.radius = sqrtf(RadiusSquaredFromBounds(ent.mins, ent.maxs));
+    }
+    return memo.radius;
+}
+
 void AbsoluteBounds(GameEntity &ent)
 {
     const Vec3 &o = ent.currentOrigin, &a = ent.currentAngles;
     if (ent.bmodel && (a.x != 0 || a.z != 0))
     {
-        float r = sqrtf(RadiusSquaredFromBounds(ent.mins, ent.maxs));
+        float r = BoundsRadius(ent);
         ent.absmin = Vec3Make(o.x - r, o.y - r, o.z - r);
         ent.absmax = Vec3Make(o.x + r, o.y + r, o.z + r);
     }
@@ -59,7 +91,7 @@ void AbsoluteBounds(GameEntity &ent)
     else
     {
         // Whatever its angles: the box may be turned by the game at any time.
-        float r = sqrtf(RadiusSquaredFromBounds(ent.mins, ent.maxs));
+        float r = BoundsRadius(ent);
         ent.absmin = Vec3Make(o.x - r, o.y - r, o.z - r);
         ent.absmax = Vec3Make(o.x + r, o.y + r, o.z + r);
     }
@@ -190,18 +222,34 @@ void SV_ClearWorld()
 {
     memset(svEntities, 0, sizeof(svEntities));
     memset(clusterMemos, 0, sizeof(clusterMemos));
+    memset(radiusMemos, 0, sizeof(radiusMemos));
     CM_ClearEntityLinkShadows();
 }
 
+// The three angles side by side in vector lanes, each as the plain code
+// snaps one:
+//     r = RoundHalfAway(v + 9.3132257e-10f);
+//     if ((r - v) * (r - v) < 1.0000001e-6f) v = r;
+// with RoundHalfAway's steps (the whole part through an integer below 2^23,
+// a half's one added, the sign put back; larger values, infinities and NaN
+// as they are), and without a branch: whether an angle is near a whole
+// degree is a coin's toss to the branch predictor.
 void SV_SnapAngles(Vec3 &angles)
 {
-    for (int axis = 0; axis < 3; ++axis)
-    {
-        float v = angles[axis];
-        float r = RoundHalfAway(v + 9.3132257e-10f);
-        if ((r - v) * (r - v) < 1.0000001e-6f)
-            angles[axis] = r;
-    }
+    const __m128 v = _mm_set_ps(0.0f, angles.z, angles.y, angles.x);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 t = _mm_add_ps(v, _mm_set1_ps(9.3132257e-10f));
+    const __m128 a = _mm_andnot_ps(sign, t);
+    const __m128 small = _mm_cmplt_ps(a, _mm_set1_ps(8388608.0f));
+    const __m128 whole = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_and_ps(small, a)));
+    const __m128 up = _mm_and_ps(_mm_cmpge_ps(_mm_sub_ps(a, whole), _mm_set1_ps(0.5f)), _mm_set1_ps(1.0f));
+    const __m128 rounded = _mm_or_ps(_mm_add_ps(whole, up), _mm_and_ps(sign, t));
+    const __m128 r = _mm_or_ps(_mm_and_ps(small, rounded), _mm_andnot_ps(small, t));
+    const __m128 d = _mm_sub_ps(r, v);
+    const __m128 near = _mm_cmplt_ps(_mm_mul_ps(d, d), _mm_set1_ps(1.0000001e-6f));
+    float out[4];
+    _mm_storeu_ps(out, _mm_or_ps(_mm_and_ps(near, r), _mm_andnot_ps(near, v)));
+    angles = Vec3{out[0], out[1], out[2]};
 }
 
 unsigned SV_ClipHandleForEntity(const GameEntity *ent)

@@ -3,6 +3,7 @@
 // player-driven vehicle goes back to it and stops.
 #include "vehicles/veh_ground_local.h"
 
+#include <emmintrin.h>
 #include <string.h>
 
 #include "core/core.h"
@@ -22,6 +23,20 @@ uint8_t s_moveState[VEH_MAX_VEHICLES][kMoveStateSize];
 uint8_t *MoveStateOf(const Vehicle *veh)
 {
     return s_moveState[veh - g_vehicles];
+}
+
+// memcpy of the move state, in sixteen-byte moves: a string move of this
+// size starts slowly, and every think saves one.
+void CopyMoveState(void *to, const void *from)
+{
+    static_assert(kMoveStateSize % 8 == 0, "the move state in eight-byte steps");
+    uint8_t *out = static_cast<uint8_t *>(to);
+    const uint8_t *in = static_cast<const uint8_t *>(from);
+    size_t at = 0;
+    for (; at + 16 <= kMoveStateSize; at += 16)
+        _mm_storeu_si128((__m128i *)(out + at), _mm_loadu_si128((const __m128i *)(in + at)));
+    if (at < kMoveStateSize)
+        _mm_storel_epi64((__m128i *)(out + at), _mm_loadl_epi64((const __m128i *)(in + at)));
 }
 
 // The driven vehicle's box grown by the margin horizontally and, when it is
@@ -61,7 +76,7 @@ void VEH_SaveMoveState(GameEntity *ent)
     Vehicle *veh = ent->vehicle;
     veh->prevOrigin = veh->origin;
     veh->prevAngles = veh->angles;
-    memcpy(MoveStateOf(veh), static_cast<const void *>(veh), kMoveStateSize);
+    CopyMoveState(MoveStateOf(veh), veh);
 }
 
 void VEH_CheckBlockingVehicles(GameEntity *ent)

@@ -7,6 +7,7 @@
 #include <math.h>
 #include <string.h>
 
+#include <utility>
 #include <vector>
 
 #include "tests/support/test_random.h"
@@ -215,6 +216,65 @@ TEST_F(ServerLinkTest, AbsoluteBoundsByKind)
         }
         EXPECT_EQ(Link(12)->linkMins.x, e.absmin.x);
     }
+}
+
+// One entity relinked while its box changes under it (each corner alone,
+// by a long way and by one float step where the radius shows it, a sign of
+// zero, a point), moved and turned between links: every link's bounds are
+// the radius of the box it has now, as a first link of that box gives them.
+TEST_F(ServerLinkTest, BoundsFollowABoxThatChangesBetweenLinks)
+{
+    Load(SizedWorld(-2048, -2048, 2048, 2048));
+    const Vec3 mins = {-3, -4, 0}, maxs = {3, 4, 12};
+    std::vector<std::pair<Vec3, Vec3>> boxes = {{mins, maxs}, {mins, maxs}};
+    for (int corner = 0; corner < 6; ++corner)
+    {
+        Vec3 lo = mins, hi = maxs;
+        if (corner < 3)
+            lo[corner] = -50.0f;
+        else
+            hi[corner - 3] = 50.0f;
+        boxes.push_back({lo, hi});
+        boxes.push_back({mins, maxs});
+    }
+    // Along x alone a step of either corner away from the middle moves the
+    // radius by a step, and the bounds with it.
+    const Vec3 lo = {-1000, 0, 0}, hi = {1000, 0, 0};
+    boxes.push_back({lo, hi});
+    boxes.push_back({lo, {nextafterf(1000.0f, 2000.0f), 0, 0}});
+    boxes.push_back({lo, hi});
+    boxes.push_back({{nextafterf(-1000.0f, -2000.0f), 0, 0}, hi});
+    boxes.push_back({mins, maxs});
+    boxes.push_back({{-3, -4, -0.0f}, maxs});   // the same radius from other bits
+    boxes.push_back({{0, 0, 0}, {0, 0, 0}});     // a point
+    boxes.push_back({mins, maxs});
+    float last = -1.0f;
+    int changed = 0;
+    for (size_t i = 0; i < boxes.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const Vec3 origin = {(float)i, 20, 30};
+        GameEntity &e = Ent(12, boxes[i].first, boxes[i].second, origin);
+        e.currentAngles = Vec3{0, 15.0f * (float)i, 0};
+        SV_LinkEntity(&e);
+        const float r = sqrtf(RadiusSquaredFromBounds(boxes[i].first, boxes[i].second));
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            EXPECT_EQ(e.absmin[axis], origin[axis] - r - 1.0f) << axis;
+            EXPECT_EQ(e.absmax[axis], origin[axis] + r + 1.0f) << axis;
+        }
+        changed += r != last;
+        last = r;
+        // A rolled brush model takes the same radius.
+        GameEntity &b = Ent(13, boxes[i].first, boxes[i].second, origin);
+        b.bmodel = 1;
+        b.s.index = 1;
+        b.currentAngles = Vec3{0, 0, 10};
+        SV_LinkEntity(&b);
+        EXPECT_EQ(b.absmax.x, origin.x + r + 1.0f);
+    }
+    // Every box but the repeats and the signed zero moved the radius.
+    EXPECT_EQ(changed, (int)boxes.size() - 2);
 }
 
 TEST_F(ServerLinkTest, ClustersInWalkOrderWithTheLastOneWhenFull)

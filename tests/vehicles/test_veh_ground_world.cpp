@@ -6,10 +6,14 @@
 #include "tests/vehicles/veh_ground_fixture.h"
 
 #include <math.h>
+#include <string.h>
+
+#include <vector>
 
 #include "ai/ai.h"
 #include "tests/animation/dobj_test_support.h"
 #include "tests/game/g_world_entities_support.h"
+#include "tests/support/test_random.h"
 #include "tests/support/weapon_table.h"
 #include "tools/mapwriter/mapwriter.h"
 
@@ -364,6 +368,45 @@ TEST_F(VehicleBlockingTest, APathVehicleTouchingADrivenVehiclesGrownBoxStays)
         EXPECT_EQ(c.blocked ? 0.0f : 200.0f, veh->speed);
         EXPECT_EQ(c.blocked ? 0.0f : c.toX, path->currentOrigin.x);
         EXPECT_EQ(c.blocked ? 0.0f : c.toX * 20, path->s.lerp.pos.trDelta[0]);
+    }
+}
+
+// A blocked move gives back every byte of the motion state the think began
+// with (the record up to its entity number), the last of them too, however
+// the think changed them: filled with seeded values, saved, filled again
+// and blocked.
+TEST_F(VehicleBlockingTest, ABlockedMoveGivesBackTheWholeMotionState)
+{
+    Vehicle *veh = path->vehicle;
+    veh->flags = VEH_FLAG_FOLLOW_PATH;
+    driven->vehicle->flags = VEH_FLAG_DRIVER;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    const size_t first = offsetof(Vehicle, origin), end = offsetof(Vehicle, entNum);
+#pragma GCC diagnostic pop
+    testrandom::Random rng(46);
+    auto fill = [&](Vehicle *v)
+    {
+        uint8_t *bytes = reinterpret_cast<uint8_t *>(v);
+        for (size_t at = first; at < end; at += 4)
+        {
+            const float value = (float)rng.Below(20001) / 100.0f - 100.0f;
+            memcpy(bytes + at, &value, sizeof(value));
+        }
+    };
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        fill(veh);
+        VEH_SetEntityState(path, veh->origin, veh->angles, veh->velocity);
+        VEH_SaveMoveState(path);
+        std::vector<uint8_t> saved(reinterpret_cast<const uint8_t *>(veh),
+                                   reinterpret_cast<const uint8_t *>(veh) + end);
+        fill(veh);
+        veh->origin = Vec3{140, 0, 0};
+        VEH_SetEntityState(path, veh->origin, veh->angles, veh->velocity);
+        VEH_CheckBlockingVehicles(path);
+        ASSERT_EQ(0, memcmp(saved.data(), veh, end)) << "the motion state as it was saved";
     }
 }
 
