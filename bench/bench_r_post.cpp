@@ -358,6 +358,40 @@ void QuadOfKind(GfxViewInfo *view, const ReadKind &kind)
     gfxCmdBufSourceState.input.codeImageSamplerStates[TEXTURE_SRC_CODE_FEEDBACK] = 0;
 }
 
+// One draw raced against the peer's plain quad in turns in one process, so
+// that the machine's load moves both alike; "<name>_us" is the draw's median,
+// "peer_us" the quad's and "ratio" the one over the other.
+template <typename Draw>
+void RaceAgainstPlainQuad(benchmark::State &state, GfxViewInfo *view, const char *counter, Draw draw)
+{
+    std::vector<double> drawTimes, peerTimes;
+    int round = 0;
+    for (auto _ : state)
+    {
+        double drawTime = 0.0, peerTime = 0.0;
+        BenchTimePairedRound(
+            round++,
+            [&]
+            {
+                draw();
+                WaitForDevice();
+            },
+            [&]
+            {
+                PlainQuads(view, 1);
+                WaitForDevice();
+            },
+            &drawTime, &peerTime);
+        state.SetIterationTime(drawTime);
+        drawTimes.push_back(drawTime);
+        peerTimes.push_back(peerTime);
+    }
+    const double drawUs = Median(drawTimes) * 1e6, peerUs = Median(peerTimes) * 1e6;
+    state.counters[counter] = drawUs;
+    state.counters["peer_us"] = peerUs;
+    state.counters["ratio"] = peerUs > 0.0 ? drawUs / peerUs : 0.0;
+}
+
 void BM_ReadKind(benchmark::State &state)
 {
     if (!StartEngine())
@@ -367,30 +401,7 @@ void BM_ReadKind(benchmark::State &state)
     }
     const ReadKind &kind = kReadKinds[state.range(0)];
     std::unique_ptr<GfxViewInfo> view = PlainView();
-    std::vector<double> kindTimes, peerTimes;
-    int round = 0;
-    for (auto _ : state)
-    {
-        double kindTime = 0.0, peerTime = 0.0;
-        BenchTimePairedRound(
-            round++,
-            [&] {
-                QuadOfKind(view.get(), kind);
-                WaitForDevice();
-            },
-            [&] {
-                PlainQuads(view.get(), 1);
-                WaitForDevice();
-            },
-            &kindTime, &peerTime);
-        state.SetIterationTime(kindTime);
-        kindTimes.push_back(kindTime);
-        peerTimes.push_back(peerTime);
-    }
-    const double kindUs = Median(kindTimes) * 1e6, peerUs = Median(peerTimes) * 1e6;
-    state.counters["kind_us"] = kindUs;
-    state.counters["peer_us"] = peerUs;
-    state.counters["ratio"] = peerUs > 0.0 ? kindUs / peerUs : 0.0;
+    RaceAgainstPlainQuad(state, view.get(), "kind_us", [&] { QuadOfKind(view.get(), kind); });
     state.SetLabel(kind.name);
 }
 BENCHMARK(BM_ReadKind)
@@ -402,7 +413,7 @@ BENCHMARK(BM_ReadKind)
 // alpha ("feedbackblend" in white over the blur's quarter-size image) with
 // the blend by the source's alpha of 1, and with blending left off as the
 // blur draws it (the same pixels, which the post shaders' test compares),
-// against the peer's own quad in turns in one process.
+// against the peer's own quad.
 void BM_BlurBlend(benchmark::State &state)
 {
     if (!StartEngine())
@@ -412,35 +423,16 @@ void BM_BlurBlend(benchmark::State &state)
     }
     const bool blending = state.range(0) == 0;
     std::unique_ptr<GfxViewInfo> view = PlainView();
-    std::vector<double> drawTimes, peerTimes;
-    int round = 0;
-    for (auto _ : state)
-    {
-        double drawTime = 0.0, peerTime = 0.0;
-        BenchTimePairedRound(
-            round++,
-            [&] {
-                BeginView(view.get());
-                R_SetCodeImageTexture(&gfxCmdBufSourceState, TEXTURE_SRC_CODE_FEEDBACK,
-                                      gfxRenderTargets[R_RENDERTARGET_POST_EFFECT_0].image);
-                RB_SetOpaqueSource(!blending);
-                RB_DrawFullTargetQuadUnit(R_CodeMaterial("feedbackblend"));
-                RB_SetOpaqueSource(false);
-                WaitForDevice();
-            },
-            [&] {
-                PlainQuads(view.get(), 1);
-                WaitForDevice();
-            },
-            &drawTime, &peerTime);
-        state.SetIterationTime(drawTime);
-        drawTimes.push_back(drawTime);
-        peerTimes.push_back(peerTime);
-    }
-    const double drawUs = Median(drawTimes) * 1e6, peerUs = Median(peerTimes) * 1e6;
-    state.counters["draw_us"] = drawUs;
-    state.counters["peer_us"] = peerUs;
-    state.counters["ratio"] = peerUs > 0.0 ? drawUs / peerUs : 0.0;
+    RaceAgainstPlainQuad(state, view.get(), "draw_us",
+                         [&]
+                         {
+                             BeginView(view.get());
+                             R_SetCodeImageTexture(&gfxCmdBufSourceState, TEXTURE_SRC_CODE_FEEDBACK,
+                                                   gfxRenderTargets[R_RENDERTARGET_POST_EFFECT_0].image);
+                             RB_SetOpaqueSource(!blending);
+                             RB_DrawFullTargetQuadUnit(R_CodeMaterial("feedbackblend"));
+                             RB_SetOpaqueSource(false);
+                         });
     state.SetLabel(blending ? "blending" : "blending left off");
 }
 BENCHMARK(BM_BlurBlend)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond)->UseManualTime();
