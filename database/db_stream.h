@@ -15,8 +15,7 @@ enum
     DB_READ_BLOCK_SIZE = 262144,            // one read
     DB_INPUT_BUFFER_SIZE = 524288,          // two halves, one read in flight
     DB_INFLATE_PREFETCH = 512,              // input fetched ahead of inflate
-    DB_RING_SIZE = 1048576,                 // inflated ahead of the walk by the reader's worker
-    DB_RING_CHUNK = 131072,                 // most one inflate call gives (each copies its window)
+    DB_STAGE_SIZE = 1048576,                // inflated ahead for shorter reads (large: fewer inflate calls, each copying its window)
     DB_STREAM_STACK_SIZE = 64,
     DB_DEFERRED_MAX = 4096,
     DB_MAX_WALK_DEPTH = 256,                // nesting of recursive records
@@ -35,10 +34,9 @@ enum : uint32_t
 // Raises "Fastfile for zone '%s' is corrupt or unreadable." (code 1) after
 // closing the reader. Never returns.
 [[noreturn]] void DB_ZoneCorrupt();
-// Gives exactly size bytes of the inflated stream into dest; a zone that ends
-// first is corrupt. The reader's worker reads and inflates up to DB_RING_SIZE
-// bytes ahead of what was asked for; a failure of the stream among them is
-// raised when they are asked for.
+// Inflates exactly size bytes into dest; a zone that ends first is corrupt.
+// Up to DB_STAGE_SIZE bytes may be inflated ahead of what was asked for; a
+// failure of the stream among them is raised when they are asked for.
 void DB_ReadXFile(void *dest, uint32_t size);
 // Reads a NUL-terminated text of at most room bytes into dest, as that many
 // one-byte DB_ReadXFile calls would, stopping after the NUL; returns the
@@ -52,17 +50,8 @@ uint32_t DB_ReadXFileText(char *dest, uint32_t room);
 uint32_t DB_ReadXFileTexts(char *dest, uint32_t room, uint32_t count, uint32_t *ends);
 // Issues the next 256 KB read; false when nothing was issued (end of file).
 bool DB_ReadXFileStage();
-// Stops the worker's inflate and waits until it is idle, waits for the reads
-// in flight, ends the inflate stream, closes the file.
+// Waits for the reads in flight, ends the inflate stream, closes the file.
 void DB_CloseXFile();
-// The reader's worker: started once (by the Database thread as it starts, or
-// by the first load) and parked between loads. Start is idempotent; false
-// when no thread could be started (zones are then inflated in the loading
-// thread). Stop ends the thread once no load uses it.
-bool DB_StartReaderWorker();
-void DB_StopReaderWorker();
-// Whether the worker is parked: no load handed to it, nothing it works on.
-bool DB_IsReaderWorkerParked();
 const char *DB_GetLoadingZoneName();
 
 // ---- Stream ----

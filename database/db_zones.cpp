@@ -363,9 +363,6 @@ void DB_ThreadMain(unsigned)
     if (Com_SetRestartPoint(restartPoint) != 0)
         Sys_Error("%s", Com_GetErrorMessage());
     R_ReleaseDeviceLock();
-    // The reader's worker waits with this thread for the first zone, so that
-    // no load pays for its start.
-    DB_StartReaderWorker();
     for (;;)
     {
         Sys_WaitForEvent(EVENT_ZONE_QUEUED, INFINITE);

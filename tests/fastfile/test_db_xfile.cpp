@@ -23,10 +23,6 @@ namespace
 class ZoneFileTest : public ZoneTest
 {
 protected:
-    // The reader's worker lives as long as the process, as it does beside
-    // the Database thread: the thread counts below count the reader's own
-    // read thread only.
-    void SetUp() override { ASSERT_TRUE(DB_StartReaderWorker()); }
     char *Block4() { return harness.zone.blocks[XFILE_BLOCK_VIRTUAL].data; }
     XAssetRecord *Assets() { return (XAssetRecord *)(Block4() + SampleOffsets::assetArray); }
 };
@@ -364,10 +360,10 @@ TEST_F(ZoneFileTest, ReadsThatCompleteLaterArriveWhole)
 TEST_F(ZoneFileTest, ReadsOfEveryLengthArriveWhole)
 {
     const uint32_t lengths[] = {5,
-                                DB_RING_SIZE - 1,
+                                DB_STAGE_SIZE - 1,
                                 300,
-                                DB_RING_SIZE,
-                                DB_RING_SIZE + 1,
+                                DB_STAGE_SIZE,
+                                DB_STAGE_SIZE + 1,
                                 7,
                                 3 * DB_READ_BLOCK_SIZE + 5,
                                 DB_INPUT_BUFFER_SIZE - 1,
@@ -581,7 +577,7 @@ TEST_F(ZoneFileTest, TextsAcrossTheStagesEdgesArriveWhole)
         names.push_back(name);
     }
     std::string stream = BuiltStream(zone);
-    ASSERT_GT(stream.size(), 2u * DB_RING_SIZE);
+    ASSERT_GT(stream.size(), 2u * DB_STAGE_SIZE);
     LoadResult result = LoadBytes(&harness, ZoneFile(stream));
     ASSERT_TRUE(result.loaded) << result.error;
     ASSERT_EQ(names.size(), harness.added.size());
