@@ -5,7 +5,7 @@
 // NaN for a NaN (a signalling one is passed on as it came, not quieted).
 #pragma once
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 // fabsf to the bit: clears the sign, NaN payloads kept.
 static inline float FloatAbs(float x)
@@ -27,4 +27,19 @@ static inline float RoundHalfAway(float x)
     const __m128 whole = _mm_cvtsi32_ss(_mm_setzero_ps(), (int)a);
     const __m128 up = _mm_and_ps(_mm_cmpge_ss(_mm_sub_ss(_mm_set_ss(a), whole), _mm_set_ss(0.5f)), _mm_set_ss(1.0f));
     return __builtin_copysignf(_mm_cvtss_f32(_mm_add_ss(whole, up)), x);
+}
+
+// RoundHalfAway in each of four lanes, with its steps and its bits, and
+// without a branch at all: below 2^23 the whole part through an integer
+// and the half's one added, the sign put back; larger values, infinities
+// and NaN as they are.
+static inline __m128 RoundHalfAwayLanes(__m128 x)
+{
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 a = _mm_andnot_ps(sign, x);
+    const __m128 small = _mm_cmplt_ps(a, _mm_set1_ps(8388608.0f));
+    const __m128 whole = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_and_ps(small, a)));
+    const __m128 up = _mm_and_ps(_mm_cmpge_ps(_mm_sub_ps(a, whole), _mm_set1_ps(0.5f)), _mm_set1_ps(1.0f));
+    const __m128 rounded = _mm_or_ps(_mm_add_ps(whole, up), _mm_and_ps(sign, x));
+    return _mm_or_ps(_mm_and_ps(small, rounded), _mm_andnot_ps(small, x));
 }

@@ -48,18 +48,10 @@ struct RadiusMemo
 };
 RadiusMemo radiusMemos[MAX_GENTITIES];
 
-bool SameBits(const Vec3 &a, const Vec3 &b)
-{
-    uint32_t x[3], y[3];
-    memcpy(x, &a, sizeof(x));
-    memcpy(y, &b, sizeof(y));
-    return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2])) == 0;
-}
-
 float BoundsRadius(const GameEntity &ent)
 {
     RadiusMemo &memo = radiusMemos[ent.s.number];
-    if (!SameBits(memo.mins, ent.mins) || !SameBits(memo.maxs, ent.maxs))
+    if (!Com_SameBits(memo.mins, ent.mins) || !Com_SameBits(memo.maxs, ent.maxs))
     {
         memo.mins = ent.mins;
         memo.maxs = ent.maxs;
@@ -230,21 +222,12 @@ void SV_ClearWorld()
 // snaps one:
 //     r = RoundHalfAway(v + 9.3132257e-10f);
 //     if ((r - v) * (r - v) < 1.0000001e-6f) v = r;
-// with RoundHalfAway's steps (the whole part through an integer below 2^23,
-// a half's one added, the sign put back; larger values, infinities and NaN
-// as they are), and without a branch: whether an angle is near a whole
-// degree is a coin's toss to the branch predictor.
+// without a branch: whether an angle is near a whole degree is a coin's
+// toss to the branch predictor.
 void SV_SnapAngles(Vec3 &angles)
 {
     const __m128 v = _mm_set_ps(0.0f, angles.z, angles.y, angles.x);
-    const __m128 sign = _mm_set1_ps(-0.0f);
-    const __m128 t = _mm_add_ps(v, _mm_set1_ps(9.3132257e-10f));
-    const __m128 a = _mm_andnot_ps(sign, t);
-    const __m128 small = _mm_cmplt_ps(a, _mm_set1_ps(8388608.0f));
-    const __m128 whole = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_and_ps(small, a)));
-    const __m128 up = _mm_and_ps(_mm_cmpge_ps(_mm_sub_ps(a, whole), _mm_set1_ps(0.5f)), _mm_set1_ps(1.0f));
-    const __m128 rounded = _mm_or_ps(_mm_add_ps(whole, up), _mm_and_ps(sign, t));
-    const __m128 r = _mm_or_ps(_mm_and_ps(small, rounded), _mm_andnot_ps(small, t));
+    const __m128 r = RoundHalfAwayLanes(_mm_add_ps(v, _mm_set1_ps(9.3132257e-10f)));
     const __m128 d = _mm_sub_ps(r, v);
     const __m128 near = _mm_cmplt_ps(_mm_mul_ps(d, d), _mm_set1_ps(1.0000001e-6f));
     float out[4];

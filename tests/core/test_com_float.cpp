@@ -60,4 +60,20 @@ TEST(FloatHelpersTest, MatchTheLibraryToTheBit)
         EXPECT_EQ(Bits(wantAbs), Bits(FloatAbs(x))) << std::hex << Bits(x);
     }
 }
+
+// The lanes give RoundHalfAway's bits in every lane, NaN payloads included,
+// whatever their neighbours hold.
+TEST(FloatHelpersTest, RoundHalfAwayLanesIsRoundHalfAwayInEachLane)
+{
+    const std::vector<float> cases = HardCases();
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        float in[4], out[4];
+        for (int lane = 0; lane < 4; ++lane)
+            in[lane] = cases[(i + lane * 7) % cases.size()];
+        _mm_storeu_ps(out, RoundHalfAwayLanes(_mm_loadu_ps(in)));
+        for (int lane = 0; lane < 4; ++lane)
+            EXPECT_EQ(Bits(RoundHalfAway(in[lane])), Bits(out[lane])) << std::hex << Bits(in[lane]) << " lane " << lane;
+    }
+}
 } // namespace
