@@ -7,6 +7,8 @@
 
 #include <emmintrin.h>
 
+#include "core/com_types.h"
+
 // fabsf to the bit: clears the sign, NaN payloads kept.
 static inline float FloatAbs(float x)
 {
@@ -29,6 +31,25 @@ static inline float RoundHalfAway(float x)
     return __builtin_copysignf(_mm_cvtss_f32(_mm_add_ss(whole, up)), x);
 }
 
+// A vector in the first three lanes (the fourth 0), and back.
+static inline __m128 Vec3ToLanes(const Vec3 &v)
+{
+    return _mm_set_ps(0.0f, v.z, v.y, v.x);
+}
+
+static inline Vec3 Vec3FromLanes(__m128 v)
+{
+    float out[4];
+    _mm_storeu_ps(out, v);
+    return Vec3{out[0], out[1], out[2]};
+}
+
+// Each lane of yes where the mask's lane is set, of no elsewhere.
+static inline __m128 SelectLanes(__m128 mask, __m128 yes, __m128 no)
+{
+    return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
+}
+
 // RoundHalfAway in each of four lanes, with its steps and its bits, and
 // without a branch at all: below 2^23 the whole part through an integer
 // and the half's one added, the sign put back; larger values, infinities
@@ -41,5 +62,5 @@ static inline __m128 RoundHalfAwayLanes(__m128 x)
     const __m128 whole = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_and_ps(small, a)));
     const __m128 up = _mm_and_ps(_mm_cmpge_ps(_mm_sub_ps(a, whole), _mm_set1_ps(0.5f)), _mm_set1_ps(1.0f));
     const __m128 rounded = _mm_or_ps(_mm_add_ps(whole, up), _mm_and_ps(sign, x));
-    return _mm_or_ps(_mm_and_ps(small, rounded), _mm_andnot_ps(small, x));
+    return SelectLanes(small, rounded, x);
 }

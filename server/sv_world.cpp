@@ -226,13 +226,11 @@ void SV_ClearWorld()
 // toss to the branch predictor.
 void SV_SnapAngles(Vec3 &angles)
 {
-    const __m128 v = _mm_set_ps(0.0f, angles.z, angles.y, angles.x);
+    const __m128 v = Vec3ToLanes(angles);
     const __m128 r = RoundHalfAwayLanes(_mm_add_ps(v, _mm_set1_ps(9.3132257e-10f)));
     const __m128 d = _mm_sub_ps(r, v);
     const __m128 near = _mm_cmplt_ps(_mm_mul_ps(d, d), _mm_set1_ps(1.0000001e-6f));
-    float out[4];
-    _mm_storeu_ps(out, _mm_or_ps(_mm_and_ps(near, r), _mm_andnot_ps(near, v)));
-    angles = Vec3{out[0], out[1], out[2]};
+    angles = Vec3FromLanes(SelectLanes(near, r, v));
 }
 
 unsigned SV_ClipHandleForEntity(const GameEntity *ent)

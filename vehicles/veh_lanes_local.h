@@ -6,28 +6,10 @@
 
 #include <emmintrin.h>
 
-#include "core/com_types.h"
+#include "core/core.h"
 
 namespace vehlanes
 {
-// A vector in the first three lanes (the fourth 0), and back.
-[[gnu::always_inline]] inline __m128 Lanes(const Vec3 &v)
-{
-    return _mm_set_ps(0.0f, v.z, v.y, v.x);
-}
-
-[[gnu::always_inline]] inline Vec3 FromLanes(__m128 v)
-{
-    float out[4];
-    _mm_storeu_ps(out, v);
-    return Vec3{out[0], out[1], out[2]};
-}
-
-[[gnu::always_inline]] inline __m128 Select(__m128 mask, __m128 yes, __m128 no)
-{
-    return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
-}
-
 [[gnu::always_inline]] inline __m128 Abs(__m128 v)
 {
     return _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
@@ -43,7 +25,7 @@ namespace vehlanes
     const __m128 inRange = _mm_and_ps(_mm_cmpgt_ps(t, _mm_set1_ps(-8388608.0f)), _mm_cmplt_ps(t, big));
     const __m128 truncated = _mm_cvtepi32_ps(_mm_cvttps_epi32(t));
     const __m128 whole = _mm_sub_ps(truncated, _mm_and_ps(_mm_cmpgt_ps(truncated, t), _mm_set1_ps(1.0f)));
-    return Select(inRange, whole, t);
+    return SelectLanes(inRange, whole, t);
 }
 
 [[gnu::always_inline]] inline __m128 AngleNormalize180Lanes(__m128 angle)
@@ -64,15 +46,15 @@ namespace vehlanes
     if (_mm_movemask_ps(far))
     {
         const __m128 turns = FloorLanes(_mm_div_ps(_mm_add_ps(delta, half), turn));
-        target = Select(far, _mm_sub_ps(target, _mm_mul_ps(turn, turns)), target);
+        target = SelectLanes(far, _mm_sub_ps(target, _mm_mul_ps(turn, turns)), target);
     }
     const __m128 off = _mm_sub_ps(target, current);
-    target = Select(_mm_cmpgt_ps(off, half), _mm_sub_ps(target, turn),
-                    Select(_mm_cmplt_ps(off, minusHalf), _mm_add_ps(target, turn), target));
+    target = SelectLanes(_mm_cmpgt_ps(off, half), _mm_sub_ps(target, turn),
+                    SelectLanes(_mm_cmplt_ps(off, minusHalf), _mm_add_ps(target, turn), target));
 
     const __m128 d = _mm_sub_ps(target, current);
     const __m128 step = _mm_mul_ps(_mm_mul_ps(d, rate), _mm_set1_ps(time));
     const __m128 arrived = _mm_or_ps(_mm_cmple_ps(Abs(d), _mm_set1_ps(0.001f)), _mm_cmpgt_ps(Abs(step), Abs(d)));
-    return AngleNormalize180Lanes(Select(arrived, target, _mm_add_ps(current, step)));
+    return AngleNormalize180Lanes(SelectLanes(arrived, target, _mm_add_ps(current, step)));
 }
 }   // namespace vehlanes

@@ -54,20 +54,20 @@ Vec3 VEH_TrackPathAngles(const Vec3 &from, const Vec3 &to, float frac, const Vec
 {
     using namespace vehlanes;
     // target = from + frac * AngleNormalize180(to - from)
-    const __m128 a = Lanes(from);
-    const __m128 turn = AngleNormalize180Lanes(_mm_sub_ps(Lanes(to), a));
+    const __m128 a = Vec3ToLanes(from);
+    const __m128 turn = AngleNormalize180Lanes(_mm_sub_ps(Vec3ToLanes(to), a));
     const __m128 target = _mm_add_ps(a, _mm_mul_ps(_mm_set1_ps(frac), turn));
     // DiffTrackAngle(target, prev, rate, VEH_PATH_STEP_TIME)
     const __m128 rates = _mm_set_ps(0.0f, kAngleRates[2], kAngleRates[1], kAngleRates[0]);
-    return FromLanes(DiffTrackAngleLanes(target, Lanes(prevAngles), rates, VEH_PATH_STEP_TIME));
+    return Vec3FromLanes(DiffTrackAngleLanes(target, Vec3ToLanes(prevAngles), rates, VEH_PATH_STEP_TIME));
 }
 
 Vec3 VEH_PathAngularVelocity(const Vec3 &angles, const Vec3 &prevAngles)
 {
     using namespace vehlanes;
     // AngleNormalize180(angle - prev) * kPerSecond
-    const __m128 turn = AngleNormalize180Lanes(_mm_sub_ps(Lanes(angles), Lanes(prevAngles)));
-    return FromLanes(_mm_mul_ps(turn, _mm_set1_ps(kPerSecond)));
+    const __m128 turn = AngleNormalize180Lanes(_mm_sub_ps(Vec3ToLanes(angles), Vec3ToLanes(prevAngles)));
+    return Vec3FromLanes(_mm_mul_ps(turn, _mm_set1_ps(kPerSecond)));
 }
 
 void VEH_FollowPath(GameEntity *ent)

@@ -42,12 +42,12 @@ int WheelCountOf(const VehicleInfo &info)
 // FloatMin and FloatMax in lanes.
 [[gnu::always_inline]] inline __m128 MinLanes(__m128 a, __m128 b)
 {
-    return Select(_mm_or_ps(_mm_cmplt_ps(b, a), _mm_and_ps(_mm_cmpunord_ps(a, a), _mm_cmpord_ps(b, b))), b, a);
+    return SelectLanes(_mm_or_ps(_mm_cmplt_ps(b, a), _mm_and_ps(_mm_cmpunord_ps(a, a), _mm_cmpord_ps(b, b))), b, a);
 }
 
 [[gnu::always_inline]] inline __m128 MaxLanes(__m128 a, __m128 b)
 {
-    return Select(_mm_or_ps(_mm_cmpgt_ps(b, a), _mm_and_ps(_mm_cmpunord_ps(a, a), _mm_cmpord_ps(b, b))), b, a);
+    return SelectLanes(_mm_or_ps(_mm_cmpgt_ps(b, a), _mm_and_ps(_mm_cmpunord_ps(a, a), _mm_cmpord_ps(b, b))), b, a);
 }
 
 // The plain fold of the four lanes, first to last, into a start that is a
@@ -181,15 +181,15 @@ void VEH_TrackTilt(float targetPitch, float targetRoll, const Vec3 &prevAngles, 
     const __m128 tracked = DiffTrackAngleLanes(target, current, _mm_set1_ps(6.0f), VEH_PATH_STEP_TIME);
     const __m128 limit = _mm_set1_ps(VEH_BODY_TILT_LIMIT), lowest = _mm_set1_ps(-VEH_BODY_TILT_LIMIT);
     const __m128 clamped =
-        Select(_mm_cmplt_ps(tracked, lowest), lowest, Select(_mm_cmpgt_ps(tracked, limit), limit, tracked));
+        SelectLanes(_mm_cmplt_ps(tracked, lowest), lowest, SelectLanes(_mm_cmpgt_ps(tracked, limit), limit, tracked));
     _mm_store_ss(pitch, clamped);
     _mm_store_ss(roll, _mm_shuffle_ps(clamped, clamped, 1));
 }
 
 Vec3 VEH_AngularVelocity(const Vec3 &angles, const Vec3 &prevAngles)
 {
-    const __m128 turn = AngleNormalize180Lanes(_mm_sub_ps(Lanes(angles), Lanes(prevAngles)));
-    return FromLanes(_mm_div_ps(turn, _mm_set1_ps(VEH_PATH_STEP_TIME)));
+    const __m128 turn = AngleNormalize180Lanes(_mm_sub_ps(Vec3ToLanes(angles), Vec3ToLanes(prevAngles)));
+    return Vec3FromLanes(_mm_div_ps(turn, _mm_set1_ps(VEH_PATH_STEP_TIME)));
 }
 
 void VEH_TraceWheel(Vehicle *veh, int wheel, const Vec3 &start, const Vec3 &end, TraceResult *result)
