@@ -429,9 +429,10 @@ void BM_BlurBlend(benchmark::State &state)
                              BeginView(view.get());
                              R_SetCodeImageTexture(&gfxCmdBufSourceState, TEXTURE_SRC_CODE_FEEDBACK,
                                                    gfxRenderTargets[R_RENDERTARGET_POST_EFFECT_0].image);
-                             RB_SetOpaqueSource(!blending);
-                             RB_DrawFullTargetQuadUnit(R_CodeMaterial("feedbackblend"));
-                             RB_SetOpaqueSource(false);
+                             Material *blend = R_CodeMaterial("feedbackblend");
+                             RB_SetOpaqueSource(blending ? nullptr : blend);
+                             RB_DrawFullTargetQuadUnit(blend);
+                             RB_SetOpaqueSource(nullptr);
                          });
     state.SetLabel(blending ? "blending" : "blending left off");
 }

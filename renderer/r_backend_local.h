@@ -372,10 +372,11 @@ void RB_DrawStretchPicRotated(Material *material, float x, float y, float w, flo
 // lineWidth pixels wide with "$line", or "$line_nodepth" without depth
 // testing; they join the 2-D batch like any quad.
 void RB_DrawLines3D(int count, int lineWidth, const GfxPointVertex *ends, bool depthTest);
-// While on, the caller knows that the passes it draws write alpha 1 at every
-// pixel (of their material with their colour): their source-over blends are
-// left off, which writes the same pixels without reading the target's.
-void RB_SetOpaqueSource(bool opaque);
+// While set (null clears it), the caller knows that the passes of this
+// material it draws write alpha 1 at every pixel (with their colour): their
+// source-over blends are left off, which writes the same pixels without
+// reading the target's. Other materials draw as they are.
+void RB_SetOpaqueSource(const Material *material);
 void RB_DrawFullTargetQuad(Material *material, float s0, float t0, float s1, float t1, uint32_t color);
 void RB_DrawFullTargetQuadUnit(Material *material);
 void RB_DrawViewportQuad(const GfxViewport *viewport, Material *material, uint32_t color);

@@ -18,8 +18,10 @@ namespace
 // -1: the calling thread decides; 0 or 1: a test decides.
 int s_drawErrorThreadOverride = -1;
 
-// The passes drawn write alpha 1 at every pixel (RB_SetOpaqueSource).
-bool s_opaqueSource;
+// The material whose passes write alpha 1 at every pixel while it is set
+// (RB_SetOpaqueSource). Kept by material, so that a draw an error ends before
+// the mark is cleared leaves no other material without its blend.
+const Material *s_opaqueSource;
 
 // Materials whose draw error has been reported: an open-addressing set of
 // pointers, as large as the material registry.
@@ -161,9 +163,9 @@ void R_DrawTechnique(const GfxDrawPrimArgs *prim, GfxCmdBufSourceState *source, 
     RB_LogCallf("\n");
 }
 
-void RB_SetOpaqueSource(bool opaque)
+void RB_SetOpaqueSource(const Material *material)
 {
-    s_opaqueSource = opaque;
+    s_opaqueSource = material;
 }
 
 void R_SetupPass(GfxCmdBufSourceState *source, GfxCmdBufState *state, unsigned passIndex)
@@ -181,7 +183,8 @@ void R_SetupPass(GfxCmdBufSourceState *source, GfxCmdBufState *state, unsigned p
         const GfxStateBits &bits = material->stateBitsTable[entry + passIndex];
         // Each setter compares with the word the device holds and sends only
         // the fields that differ.
-        R_SetStateBits0(state, s_opaqueSource ? R_OpaqueSourceStateBits0(bits.loadBits[0]) : bits.loadBits[0]);
+        const bool opaque = s_opaqueSource && material == s_opaqueSource;
+        R_SetStateBits0(state, opaque ? R_OpaqueSourceStateBits0(bits.loadBits[0]) : bits.loadBits[0]);
         R_SetStateBits1(state, bits.loadBits[1]);
     }
 

@@ -670,12 +670,12 @@ void RB_ApplyBlur(const GfxViewInfo *view, float radius)
     const char *material = view->effects.film.enable ? "feedbackfilmblend" : "feedbackblend";
     // The blend's pixels take the vertex colour's alpha: at full alpha the
     // blur replaces the scene, and the device need not read the scene for it.
-    RB_SetOpaqueSource(color == 0xFFFFFFFFu);
+    RB_SetOpaqueSource(color == 0xFFFFFFFFu ? R_CodeMaterial(material) : nullptr);
     if (view->effects.fullDisplay)
         DrawFull(material, 0.0f, 0.0f, 1.0f, 1.0f, color);
     else
         DrawViewport(view, material, color);
-    RB_SetOpaqueSource(false);
+    RB_SetOpaqueSource(nullptr);
 }
 
 // ---------------------------------------------------------------------------

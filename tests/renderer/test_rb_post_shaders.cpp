@@ -859,9 +859,9 @@ TEST_F(PostShaderTest, ScreenBlurReplacesTheSceneAtFullAlphaAndMixesWithItBelow)
         ASSERT_TRUE(Fill(R_RENDERTARGET_SCENE, Noise));
         R_SetCodeImageTexture(&gfxCmdBufSourceState, TEXTURE_SRC_CODE_FEEDBACK,
                               gfxRenderTargets[R_RENDERTARGET_POST_EFFECT_0].image);
-        RB_SetOpaqueSource(opaque);
+        RB_SetOpaqueSource(opaque ? R_CodeMaterial("feedbackblend") : nullptr);
         RB_DrawFullTargetQuadUnit(R_CodeMaterial("feedbackblend"));
-        RB_SetOpaqueSource(false);
+        RB_SetOpaqueSource(nullptr);
         EXPECT_EQ(!opaque, (gfxCmdBufState.requestedStateBits0 & GFXS0_BLENDOP_RGB_MASK) != 0) << "blending";
         drawn[opaque] = Read(R_RENDERTARGET_SCENE);
     }
@@ -871,6 +871,13 @@ TEST_F(PostShaderTest, ScreenBlurReplacesTheSceneAtFullAlphaAndMixesWithItBelow)
     for (size_t i = 0; i < drawn[0].size(); ++i)
         differ += drawn[0][i].r != drawn[1][i].r || drawn[0][i].g != drawn[1][i].g || drawn[0][i].b != drawn[1][i].b;
     EXPECT_EQ(0u, differ) << "pixels the blend drew otherwise";
+
+    // The mark is the material's: another source-over material drawn while
+    // it is set (as after a draw an error ended) still blends.
+    RB_SetOpaqueSource(R_CodeMaterial("feedbackblend"));
+    RB_DrawFullTargetQuadUnit(R_CodeMaterial("feedbackfilmblend"));
+    RB_SetOpaqueSource(nullptr);
+    EXPECT_NE(0u, gfxCmdBufState.requestedStateBits0 & GFXS0_BLENDOP_RGB_MASK) << "another material's blend";
 }
 
 // The device the pinned digests are of: the name Wine's Direct3D gives the
