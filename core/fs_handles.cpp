@@ -12,6 +12,7 @@
 
 #include <minizip/unzip.h>
 
+#include <limits.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -156,10 +157,13 @@ MemberOpenResult FS_OpenArchiveMember(FileHandle f, SearchPathArchive *zqd, cons
 
     // The information is asked for before the open, while the directory
     // entry that going to the position read is still in the reader's buffer.
+    // A member too large for the length an open returns (and for the
+    // terminated buffer of a whole-file read) cannot be read; only a damaged
+    // directory entry gives one in an archive of this program.
     unz_file_info info;
     if (FS_ZipGoToPosition(reader, entry->pos) != UNZ_OK ||
         unzGetCurrentFileInfo(reader, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
-        unzOpenCurrentFile(reader) != UNZ_OK)
+        info.uncompressed_size >= (uLong)INT_MAX || unzOpenCurrentFile(reader) != UNZ_OK)
     {
         // A damaged member is reported and left alone; a later location may
         // still hold the name.
@@ -181,6 +185,15 @@ MemberOpenResult FS_OpenArchiveMember(FileHandle f, SearchPathArchive *zqd, cons
     I_strncpyz(slot->name, name, sizeof(slot->name));
     *length = (int)info.uncompressed_size;
     return MEMBER_OPENED;
+}
+
+// Whether a member read to its end matches the check value of its directory
+// entry (a loose file has none). The member is closed; the handle's own close
+// then finds nothing more to close.
+bool FS_MemberCheckHolds(FileHandle f)
+{
+    const FileHandleSlot *slot = &fsh[f];
+    return !slot->archive || unzCloseCurrentFile(slot->file) != UNZ_CRCERROR;
 }
 
 // The existence check: no restriction applies, and the order of the search
@@ -814,12 +827,20 @@ int FS_ReadFile(const char *name, void **buffer)
     char *data = (char *)Hunk_AllocateTempMemory(length + 1);
     ++wholeFileBuffersOut;
     int got = FS_Read(data, length, f);
+    // A member read whole is held to the check value its directory entry
+    // gives: damaged bytes that still decode (or a stored member's) are not
+    // handed out as the file.
+    bool damaged = got == length && !FS_MemberCheckHolds(f);
+    if (damaged)
+        Com_PrintWarning(CON_CHANNEL_FILES, "WARNING: %s in %s is damaged and cannot be read\n", fsh[f].name,
+                         fsh[f].archive->osPath);
     FS_FCloseFile(f);
-    if (got != length)
+    if (got != length || damaged)
     {
         // A damaged member or a file that shrank: nobody gets half a file.
-        Com_PrintWarning(CON_CHANNEL_FILES, "WARNING: FS_ReadFile: could only read %d of %d bytes of %s\n",
-                         got < 0 ? 0 : got, length, name);
+        if (!damaged)
+            Com_PrintWarning(CON_CHANNEL_FILES, "WARNING: FS_ReadFile: could only read %d of %d bytes of %s\n",
+                             got < 0 ? 0 : got, length, name);
         Hunk_FreeTempMemory(data);
         --wholeFileBuffersOut;
         *buffer = nullptr;

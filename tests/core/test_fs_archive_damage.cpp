@@ -1,0 +1,176 @@
+// Damaged archives through the file system: a member whose bytes no longer
+// match its check value, a directory entry whose size no open can return,
+// and seeded damage of a sample archive of every kind of member.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+#include "core/fs_handles.h"
+#include "core/fs_searchpath.h"
+#include "tests/support/archive_damage.h"
+#include "tests/support/test_fs.h"
+
+namespace
+{
+using namespace fstest;
+
+class FsArchiveDamageTest : public TreeTest
+{
+protected:
+    void SetUp() override
+    {
+        TreeTest::SetUp();
+        members = archivedamage::SampleMembers();
+        sample = archivedamage::SampleArchive(root + "\\sample.zqd");
+        ASSERT_FALSE(sample.empty());
+        WriteZip(base + "\\main\\" + archivedamage::kGoodName + ".zqd",
+                 {{archivedamage::kGoodMember, archivedamage::kGoodText}});
+        StartFileSystem(root);
+    }
+
+    // The sample archive's byte offset of the first data byte of a member.
+    size_t DataOf(const char *name)
+    {
+        for (size_t at : archivedamage::Records(sample, 3, 4))
+        {
+            uint32_t nameLength = archivedamage::Get32(sample, at + 26) & 0xffff;
+            if (std::string((const char *)&sample[at + 30], nameLength) == name)
+                return at + 30 + nameLength + (archivedamage::Get32(sample, at + 26) >> 16);
+        }
+        ADD_FAILURE() << name;
+        return 0;
+    }
+
+    archivedamage::Outcome Run(const std::vector<uint8_t> &archive)
+    {
+        return archivedamage::RunCase(base + "\\main", archive, members, &g_console);
+    }
+
+    bool AllHandlesFree()
+    {
+        for (int f = 1; f < FS_MAX_FILE_HANDLES; ++f)
+        {
+            if (fsh[f].file)
+                return false;
+        }
+        return true;
+    }
+
+    std::vector<archivedamage::Member> members;
+    std::vector<uint8_t> sample;
+};
+
+TEST_F(FsArchiveDamageTest, TheSampleArchiveReadsWhole)
+{
+    archivedamage::Outcome outcome = Run(sample);
+    EXPECT_EQ(outcome.fault, "");
+    EXPECT_TRUE(outcome.loaded);
+    EXPECT_EQ(outcome.membersRead, 5);
+}
+
+// A changed byte of a stored member, and of a deflated one where it still
+// decodes, reads to the member's end: only the check value tells. Neither is
+// handed out; the warning names the member and its archive.
+TEST_F(FsArchiveDamageTest, AMemberWhoseBytesFailItsCheckValueIsNotHandedOut)
+{
+    const std::string damagedPath = base + "\\main\\" + archivedamage::kDamagedName + ".zqd";
+    struct Case
+    {
+        const char *name;
+        size_t offset;   // into the member's data
+    } cases[] = {{"stored.bin", 0}, {"stored.bin", 299}, {"empty.cfg", 0}};
+    for (const Case &c : cases)
+    {
+        std::vector<uint8_t> archive = sample;
+        if (!strcmp(c.name, "empty.cfg"))
+        {
+            // An empty member given a check value of something, in its
+            // directory entry and its local header alike (where they differ
+            // the open refuses the member before any read).
+            for (size_t at : archivedamage::Records(archive, 1, 2))
+            {
+                if (std::string((const char *)&archive[at + 46], 9) == "empty.cfg")
+                    archivedamage::Put(&archive, at + 16, 0x12345678, 4);
+            }
+            for (size_t at : archivedamage::Records(archive, 3, 4))
+            {
+                if (std::string((const char *)&archive[at + 30], 9) == "empty.cfg")
+                    archivedamage::Put(&archive, at + 14, 0x12345678, 4);
+            }
+        }
+        else
+        {
+            archive[DataOf(c.name) + c.offset] ^= 0x20;
+        }
+        FS_Shutdown();   // the archive is held open while it is loaded
+        WriteEveryByte(damagedPath, std::string(archive.begin(), archive.end()));
+        g_console.clear();
+        FS_InitFilesystem();
+        void *buffer = &buffer;
+        EXPECT_EQ(FS_ReadFile(c.name, &buffer), -1) << c.name;
+        EXPECT_EQ(buffer, nullptr);
+        EXPECT_NE(g_console.find(std::string("WARNING: ") + c.name + " in " + damagedPath +
+                                 " is damaged and cannot be read"),
+                  std::string::npos)
+            << g_console;
+        EXPECT_EQ(wholeFileBuffersOut, 0);
+        EXPECT_TRUE(AllHandlesFree());
+        // The other members, and the length alone, are as they were.
+        EXPECT_EQ(archivedamage::ReadWhole("maps/readme.txt"), members[0].text);
+        EXPECT_EQ(FS_ReadFile(c.name, nullptr), strcmp(c.name, "empty.cfg") ? 300 : 0);
+    }
+}
+
+// A directory entry whose size is past what an open returns as a length:
+// the open refuses the member as damaged and gives its handle back.
+TEST_F(FsArchiveDamageTest, AMemberSizeNoLengthCanHoldIsDamaged)
+{
+    const std::string damagedPath = base + "\\main\\" + archivedamage::kDamagedName + ".zqd";
+    for (uint32_t size : {0x7fffffffu, 0x80000000u, 0xfffffffeu, 0xffffffffu})
+    {
+        std::vector<uint8_t> archive = sample;
+        for (size_t at : archivedamage::Records(archive, 1, 2))
+        {
+            if (std::string((const char *)&archive[at + 46], 10) == "stored.bin")
+                archivedamage::Put(&archive, at + 24, size, 4);
+        }
+        FS_Shutdown();   // the archive is held open while it is loaded
+        WriteEveryByte(damagedPath, std::string(archive.begin(), archive.end()));
+        g_console.clear();
+        FS_InitFilesystem();
+        FileHandle f = 77;
+        EXPECT_EQ(FS_FOpenFileRead("stored.bin", &f), -1) << size;
+        EXPECT_EQ(f, 0);
+        EXPECT_TRUE(AllHandlesFree()) << size;
+        EXPECT_EQ(archivedamage::ReadWhole("stored.bin"), "<none>");
+        EXPECT_NE(g_console.find("stored.bin in " + damagedPath + " is damaged and cannot be read"),
+                  std::string::npos);
+        EXPECT_EQ(archivedamage::ReadWhole("sound/long_music.dat"), members[4].text);
+    }
+}
+
+// Seeded damage of the sample archive through the start-up scan, whole and
+// piecewise reads, a second reader and the listings.
+TEST_F(FsArchiveDamageTest, SeededDamagedArchivesAreRefusedOrReadExactly)
+{
+    int loaded = 0;
+    int read = 0;
+    for (uint32_t i = 0; i < 1500; ++i)
+    {
+        testrandom::Random rng = testrandom::Stream(31, "archive", i);
+        archivedamage::Outcome outcome = Run(archivedamage::Damage(rng, sample));
+        ASSERT_EQ(outcome.fault, "") << "case " << i << "\n" << g_console;
+        loaded += outcome.loaded;
+        read += outcome.membersRead;
+    }
+    // The damage reaches both outcomes: archives refused and archives that
+    // still load with members refused or read.
+    EXPECT_GT(loaded, 400);
+    EXPECT_LT(loaded, 1400);
+    EXPECT_GT(read, 1000);
+}
+}   // namespace
