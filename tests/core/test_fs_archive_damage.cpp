@@ -125,18 +125,30 @@ TEST_F(FsArchiveDamageTest, AMemberWhoseBytesFailItsCheckValueIsNotHandedOut)
     }
 }
 
-// A directory entry whose size is past what an open returns as a length:
-// the open refuses the member as damaged and gives its handle back.
+// A member whose size is past what an open returns as a length, in its
+// directory entry and its local header alike (or in the entry alone, the
+// local header saying its sizes follow the data): the open refuses the
+// member as damaged and gives its handle back.
 TEST_F(FsArchiveDamageTest, AMemberSizeNoLengthCanHoldIsDamaged)
 {
     const std::string damagedPath = base + "\\main\\" + archivedamage::kDamagedName + ".zqd";
-    for (uint32_t size : {0x7fffffffu, 0x80000000u, 0xfffffffeu, 0xffffffffu})
+    for (uint32_t size : {0x7fffffffu, 0x80000000u, 0xfffffffeu, 0xffffffffu, 0x80000000u + 1})
     {
         std::vector<uint8_t> archive = sample;
+        bool sizesFollow = size == 0x80000000u + 1;
         for (size_t at : archivedamage::Records(archive, 1, 2))
         {
             if (std::string((const char *)&archive[at + 46], 10) == "stored.bin")
                 archivedamage::Put(&archive, at + 24, size, 4);
+        }
+        for (size_t at : archivedamage::Records(archive, 3, 4))
+        {
+            if (std::string((const char *)&archive[at + 30], 10) != "stored.bin")
+                continue;
+            if (sizesFollow)
+                archivedamage::Put(&archive, at + 6, archivedamage::Get32(archive, at + 6) | 8, 2);
+            else
+                archivedamage::Put(&archive, at + 22, size, 4);
         }
         FS_Shutdown();   // the archive is held open while it is loaded
         WriteEveryByte(damagedPath, std::string(archive.begin(), archive.end()));
