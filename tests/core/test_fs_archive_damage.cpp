@@ -45,9 +45,9 @@ protected:
         return 0;
     }
 
-    archivedamage::Outcome Run(const std::vector<uint8_t> &archive)
+    archivedamage::Outcome Run(const std::vector<uint8_t> &archive, bool alongside = false)
     {
-        return archivedamage::RunCase(base + "\\main", archive, members, &g_console);
+        return archivedamage::RunCase(base + "\\main", archive, members, &g_console, alongside);
     }
 
     bool AllHandlesFree()
@@ -166,7 +166,8 @@ TEST_F(FsArchiveDamageTest, AMemberSizeNoLengthCanHoldIsDamaged)
 }
 
 // Seeded damage of the sample archive through the start-up scan, whole and
-// piecewise reads, a second reader and the listings.
+// piecewise reads, a second reader, a second thread (every third case) and
+// the listings.
 TEST_F(FsArchiveDamageTest, SeededDamagedArchivesAreRefusedOrReadExactly)
 {
     int loaded = 0;
@@ -174,7 +175,7 @@ TEST_F(FsArchiveDamageTest, SeededDamagedArchivesAreRefusedOrReadExactly)
     for (uint32_t i = 0; i < 1500; ++i)
     {
         testrandom::Random rng = testrandom::Stream(31, "archive", i);
-        archivedamage::Outcome outcome = Run(archivedamage::Damage(rng, sample));
+        archivedamage::Outcome outcome = Run(archivedamage::Damage(rng, sample), i % 3 == 0);
         ASSERT_EQ(outcome.fault, "") << "case " << i << "\n" << g_console;
         loaded += outcome.loaded;
         read += outcome.membersRead;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/test_files.h"
@@ -312,11 +313,13 @@ struct Outcome
 // held open while others are read (the second reader an archive opens), the
 // held member read in pieces, the listings of the archives' names and the
 // loaded archives' checksums; afterwards no handle and no whole-file buffer
-// may be left. console is the text the file system printed (the caller's
-// capture fills it); mainFolder is base\main of the file system's tree,
-// whose settings the caller made.
+// may be left. With alongside, a second thread reads every member in pieces
+// through the auxiliary handle (as the asset loader's reads do) while the
+// main thread reads them whole. console is the text the file system printed
+// (the caller's capture fills it); mainFolder is base\main of the file
+// system's tree, whose settings the caller made.
 inline Outcome RunCase(const std::string &mainFolder, const std::vector<uint8_t> &archive,
-                       const std::vector<Member> &members, std::string *console)
+                       const std::vector<Member> &members, std::string *console, bool alongside = false)
 {
     Outcome outcome = {false, 0, ""};
     const std::string path = mainFolder + "\\" + kDamagedName + ".zqd";
@@ -330,6 +333,29 @@ inline Outcome RunCase(const std::string &mainFolder, const std::vector<uint8_t>
         outcome.fault = "the archive was left out without the reader's message";
     if (!LoadedArchive(kGoodName))
         outcome.fault = "the good archive beside it was not loaded";
+    std::string auxFault;
+    std::thread aux;
+    if (alongside)
+    {
+        aux = std::thread(
+            [&]
+            {
+                for (const Member &member : members)
+                {
+                    FileHandle f = 0;
+                    int length = FS_FOpenFileReadAux(member.name, &f);
+                    if (!f)
+                        continue;
+                    char piece[4096];
+                    int total = 0;
+                    for (int got; total <= length && (got = FS_Read(piece, (int)sizeof(piece), f)) > 0;)
+                        total += got;
+                    if (total > length)
+                        auxFault = std::string(member.name) + " gave the second thread more bytes than its length";
+                    FS_FCloseFile(f);
+                }
+            });
+    }
     for (const Member &member : members)
     {
         if (member.name[strlen(member.name) - 1] == '/')
@@ -342,6 +368,10 @@ inline Outcome RunCase(const std::string &mainFolder, const std::vector<uint8_t>
                             " against " + std::to_string(member.text.size()) + ")";
         ++outcome.membersRead;
     }
+    if (aux.joinable())
+        aux.join();
+    if (!auxFault.empty())
+        outcome.fault = auxFault;
     if (ReadWhole(kGoodMember) != kGoodText)
         outcome.fault = "the good archive's member did not read whole";
 
