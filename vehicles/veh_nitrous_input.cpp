@@ -71,7 +71,9 @@ void TankStickInput(NitrousVehicle *veh, const UserCmd &cmd)
         throttle = -throttle;
     if (fabsf(veh->forwardSpeed) > 20.0f && throttle != 0.0f && Sign(throttle) != Sign(veh->forwardSpeed))
         s = -s;
-    veh->throttle = throttle;
+    // A full reverse stick (-128) shapes to 128 and its side term can lift
+    // the length a little past 1; the throttle keeps its -1..1 range.
+    veh->throttle = Clamp(throttle, -1.0f, 1.0f);
     veh->steer = Clamp(s, -1.0f, 1.0f);
     veh->brake = 0.0f;
     veh->handBrake = 0.0f;

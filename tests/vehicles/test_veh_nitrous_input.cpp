@@ -105,6 +105,11 @@ TEST_F(NitrousTest, TheTankStickHasADeadZoneOf40)
         {127, 127, 0.0f, hypotf(full / 129.0f, 0.25f * 0.70710678f * full / 129.0f), -0.25f},
         // Backing up while rolling forward turns the steering over.
         {-127, 127, 100.0f, -hypotf(full / 129.0f, 0.25f * 0.70710678f * full / 129.0f), 0.25f},
+        // A full reverse stick byte (-128) shapes to 128: straight back it is
+        // 128 / 129; with a hard turn the length would pass 1 and is held there.
+        {-128, 0, 0.0f, -128.0f / 129.0f, 0.0f},
+        {-128, -113, 0.0f, -1.0f, 0.5f * 0.63846f * 0.63846f},
+        {-128, -128, 0.0f, -1.0f, 0.25f},
     };
     for (const Case &c : cases)
     {
