@@ -180,7 +180,12 @@ void Cmd_Give_f(GameEntity *ent)
     }
     if (all)
         return;
-    const int itemIndex = BG_FindItemSlotForWeaponName(name, 0);
+    // Only the host may bring a weapon into the level by name. A remote peer
+    // is given only the weapons the level has loaded: every name it makes up
+    // would otherwise register one more weapon (a missing weapon file loads as
+    // the default weapon under that name), until the full table ends the level.
+    const int itemIndex =
+        SV_IsClientLocal(ent->s.number) ? BG_FindItemSlotForWeaponName(name, 0) : BG_FindWeaponIndexForName(name);
     if (itemIndex)
         G_CmdGiveWeaponItem(ent, itemIndex);
 }

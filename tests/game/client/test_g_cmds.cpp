@@ -327,6 +327,33 @@ TEST_F(ClientCommandTest, TheAiCommandIsTheHostsWithCheats)
     EXPECT_NE(std::string::npos, testconsole::g_console.find("USAGE: ai (!)target field (value)"));
 }
 
+// A missing weapon file loads as the default weapon under the name asked
+// for, so a give by name would register a weapon for every name a peer makes
+// up until the full table ends the level. A peer is given only the weapons
+// the level holds; the host may still bring one in by name.
+TEST_F(ClientCommandTest, APeersGiveRegistersNoWeaponAndTheHostsMay)
+{
+    ASSERT_EQ("", ConnectRemote(1));
+    GameEntity *remote = &g_entities[1];
+    Spawn(remote);
+    remote->health = 100;
+    Dvar_SetBoolByName("sv_cheats", true);
+    const int before = BG_GetNumWeapons();
+    for (int i = 0; i < MAX_WEAPONS + 2; ++i)
+        ASSERT_EQ(-1, Run(("give made_up_" + std::to_string(i)).c_str(), 1)) << i;
+    EXPECT_EQ(before, BG_GetNumWeapons());
+    EXPECT_EQ(0, BG_FindWeaponIndexForName("made_up_0"));
+
+    EXPECT_EQ(-1, Run("give hosts_gun", 0));
+    const int gun = BG_FindWeaponIndexForName("hosts_gun");
+    ASSERT_NE(0, gun);
+    EXPECT_EQ(before + 1, BG_GetNumWeapons());
+    EXPECT_TRUE(BG_PlayerHasWeapon(gun, &client->ps));
+    EXPECT_EQ(-1, Run("give HOSTS_GUN", 1));
+    EXPECT_TRUE(BG_PlayerHasWeapon(gun, &g_clients[1].ps)) << "a loaded weapon is given to a peer";
+    EXPECT_EQ(before + 1, BG_GetNumWeapons());
+}
+
 TEST_F(ClientCommandTest, AMenuResponseOfAnOldLevelIsIgnored)
 {
     const int serverId = Dvar_GetInt("sv_serverid");
