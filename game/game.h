@@ -224,6 +224,10 @@ enum
 // the definition file; null for an empty name or a definition that cannot be
 // read.
 DestructibleDef *DestructibleDef_Register(const char *name);
+// Gives back the script strings a definition read from its file holds (its
+// piece labels); the file-data table calls it when the hunk drops the
+// definition.
+void DestructibleDef_ReleaseStrings(DestructibleDef *def);
 
 struct Destructible
 {

@@ -1,11 +1,13 @@
 // Long runs of damaged destructible definition and piece files through the
-// real load path (the file system and the definition reader):
-// fuzz_destructible_files [seed [count]]. Each case damages the definition
-// or the piece file of a car of three pieces once (see
-// tests/support/destructible_file_damage.h), writes both as loose files and
-// reads the definition afresh. A case refused with a message other than the
-// readers', or a definition that is not sound, ends the run; so does a crash
-// or a hang.
+// real load path (the file system, the definition reader and the file-data
+// table the game registers definitions in): fuzz_destructible_files [seed
+// [count]]. Each case damages the definition or the piece file of a car of
+// three pieces once (see tests/support/destructible_file_damage.h), writes
+// both as loose files and registers the definition afresh; then the hunk
+// drops it as a level reset does. A case refused with a message other than
+// the readers', an error raised by the load, a definition that is not sound,
+// or script memory the case does not give back ends the run with the case's
+// seed; so does a crash or a hang.
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -15,6 +17,7 @@
 #include "bench/fuzz/fuzz_file_system.h"
 #include "bench/fuzz/fuzz_watch.h"
 #include "tests/support/destructible_file_damage.h"
+#include "tests/support/test_errors.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_random.h"
 
@@ -44,14 +47,26 @@ int main(int argc, char **argv)
     ddw::WriteFile(ddw::KIND_PIECE, {{"model", "door"}}, &door, &door);
     testfiles::WriteWholeFile(shared + "destructiblepiece\\" + destructibledamage::kDoorName, door);
     const int mark = Hunk_GetLowMark();
+    // The sound car once first: what the process keeps for good from its
+    // first loads (the default model's bone name) is not a case's to give back.
+    testfiles::WriteWholeFile(defPath, goodDef);
+    testfiles::WriteWholeFile(piecePath, goodPiece);
+    if (!DestructibleDef_LoadFromFile(destructibledamage::kDefName))
+    {
+        printf("seed %u: the sound car does not load: %s\n", seed, g_console.c_str());
+        return 1;
+    }
+    Hunk_ResetLowToMark(mark);
 
     std::thread(fuzzwatch::Watch, seed, 30L).detach();
     long refused = 0;
     for (long i = 0; i < count; ++i)
     {
-        testrandom::Random rng = testrandom::Stream(seed + (unsigned)i, "destructible file");
-        fuzzwatch::g_currentSeed = seed + (unsigned)i;
-        const bool damagePiece = (i & 1) != 0;
+        // A case is drawn from its own seed alone, so "<case seed> 1" runs it again.
+        const unsigned caseSeed = seed + (unsigned)i;
+        testrandom::Random rng = testrandom::Stream(caseSeed, "destructible file");
+        fuzzwatch::g_currentSeed = caseSeed;
+        const bool damagePiece = (caseSeed & 1) != 0;
         const std::string damaged = damagePiece ? destructibledamage::Damage(rng, goodPiece, 17)
                                                 : destructibledamage::Damage(rng, goodDef, 15);
         if (!testfiles::WriteWholeFile(defPath, damagePiece ? goodDef : damaged) ||
@@ -61,14 +76,21 @@ int main(int argc, char **argv)
             return 1;
         }
         g_console.clear();
-        const DestructibleDef *def = DestructibleDef_Load(destructibledamage::kDefName);
-        const std::string problem = destructibledamage::Check(def, g_console);
+        const int freeUnits = destructibledamage::FreeScriptUnits();
+        const DestructibleDef *def = nullptr;
+        const testerrors::Raised raised =
+            testerrors::RaiseOf([&] { def = DestructibleDef_LoadFromFile(destructibledamage::kDefName); });
+        std::string problem = raised.code >= 0 ? "the load raised \"" + raised.message + "\""
+                                               : destructibledamage::Check(def, g_console);
+        Hunk_ResetLowToMark(mark);
+        if (problem.empty() && destructibledamage::FreeScriptUnits() != freeUnits)
+            problem = "script memory of " + std::to_string(freeUnits - destructibledamage::FreeScriptUnits()) +
+                      " units kept after the definition was dropped";
         if (!problem.empty())
         {
-            printf("seed %u case %ld: %s\n", seed, i, problem.c_str());
+            printf("seed %u case %ld (case seed %u): %s\n", seed, i, caseSeed, problem.c_str());
             return 1;
         }
-        Hunk_ResetLowToMark(mark);
         refused += def ? 0 : 1;
         ++fuzzwatch::g_progress;
     }

@@ -19,6 +19,7 @@
 #include "core/universal/physicalmemory.h"
 #include "animation/animation.h"
 #include "database/database.h"
+#include "game/game.h"
 #include "renderer/renderer.h"
 #include "script/script.h"
 
@@ -41,14 +42,16 @@ const int TEMP_ALIGN = 16;
 const int USER_HUNK_ALIGN = 32;
 const int DEBUG_HUNK_SIZE = 32 * 1024 * 1024;
 
-// File-data types whose data holds references that the model subsystem must
-// release when the entry is dropped.
+// File-data types whose data holds references that their subsystem must
+// release when the entry is dropped: the model subsystem's, and destructible
+// definitions read from files (their piece labels).
 enum
 {
     FILE_DATA_ANIM_LIST = 2,
     FILE_DATA_MODEL_BONE_NAMES = 4,
     FILE_DATA_ANIM_NAMES = 6,
     FILE_DATA_MODEL = 5,
+    FILE_DATA_DESTRUCTIBLE_DEF = 9,
 };
 
 HunkMemory hunk;
@@ -157,6 +160,9 @@ void Hunk_ReleaseFileData(FileDataEntry *entry)
         break;
     case FILE_DATA_ANIM_NAMES:
         XAnimReleaseNames((XAnimParts *)entry->data);
+        break;
+    case FILE_DATA_DESTRUCTIBLE_DEF:
+        DestructibleDef_ReleaseStrings((DestructibleDef *)entry->data);
         break;
     default:
         break;

@@ -24,7 +24,7 @@ namespace
 {
 enum
 {
-    DEF_FILE_DATA_KIND = 9,   // the file-data table's kind of definitions
+    DEF_FILE_DATA_KIND = 9,   // the file-data table's kind of definitions (the table releases their strings)
 };
 
 // The custom kinds of the piece table: one per state's explosiveDamageOnly.
@@ -406,13 +406,30 @@ DestructibleDef *DestructibleDef_Load(const char *name)
                                              DestructibleDef_ParseField, DestructibleDef_CopyString);
     g_parsePieces = nullptr;
     if (!parsed || !def->pieces[0].states[0].model)
+    {
+        // Nothing keeps a refused definition: the labels it interned go back.
+        DestructibleDef_ReleaseStrings(def);
         return nullptr;
+    }
     for (int i = 0; i < def->numPieces; ++i)
     {
         for (DestructiblePieceState &state : def->pieces[i].states)
             state.breakHealth *= 0.01f;
     }
     return def;
+}
+
+void DestructibleDef_ReleaseStrings(DestructibleDef *def)
+{
+    if (!def || !def->pieces)
+        return;
+    for (int i = 0; i < def->numPieces; ++i)
+    {
+        DestructiblePiece &piece = def->pieces[i];
+        if (piece.pieceLabel)
+            Scr_ReleaseString(piece.pieceLabel, SCRIPTINSTANCE_SERVER);
+        piece.pieceLabel = 0;
+    }
 }
 
 DestructibleDef *DestructibleDef_LoadFromFile(const char *name)

@@ -2,7 +2,8 @@
 // test and the long fuzz runs: a car of three pieces written by the
 // definition writer, one file damaged at a time, loaded through the file
 // system, and the check that a load was refused with one of the readers'
-// messages, or gave a sound definition.
+// messages, or gave a sound definition; and the server's script memory, which
+// a dropped or refused definition must give back.
 #pragma once
 
 #include <string>
@@ -10,6 +11,7 @@
 #include "core/core.h"
 #include "database/database.h"
 #include "game/destructible/g_destructible_def.h"
+#include "script/script.h"
 #include "tests/support/info_table_damage.h"
 #include "tests/support/test_random.h"
 #include "tools/defwriter/defwriter.h"
@@ -88,6 +90,31 @@ inline const char *const (&Inserts())[14]
 inline std::string Damage(testrandom::Random &rng, const std::string &good, size_t headerLength)
 {
     return infotabledamage::Damage(rng, good, Inserts(), headerLength);
+}
+
+// The free 12-byte units of the server's script memory.
+inline int FreeScriptUnits()
+{
+    const MemoryTree *tree = MT_GetTree(SCRIPTINSTANCE_SERVER);
+    int units = 0;
+    for (int k = 0; k < MT_SIZE_CLASS_COUNT; ++k)
+    {
+        // Each tree is walked with a stack of its own: at most 17 levels, so
+        // never more than 2 x 17 pending nodes.
+        unsigned pending[64];
+        int count = 0;
+        if (tree->heads[k])
+            pending[count++] = tree->heads[k];
+        while (count > 0)
+        {
+            const MemoryNode &node = tree->nodes[pending[--count]];
+            units += 1 << k;
+            for (unsigned link : node.link)
+                if (link)
+                    pending[count++] = link;
+        }
+    }
+    return units;
 }
 
 // Empty when the load's outcome is sound; console: what the load printed.

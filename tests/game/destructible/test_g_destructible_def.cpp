@@ -252,12 +252,77 @@ TEST(DestructibleDefWriter, RefusesKeysAndValuesTheReadersCannotTake)
     EXPECT_EQ(45u, ddw::KeyNames(ddw::KIND_PIECE).size());
 }
 
-// Damaged files (mod folders supply them) never crash or hang the readers.
+// Mended: the piece labels are script strings the definition holds. A
+// definition the hunk drops (a level reset; here a reset to a mark) gives
+// them back, and so does one that is refused after its labels were read; a
+// label another holder has keeps that holder's reference.
+TEST_F(DestructibleDefTest, ADroppedOrRefusedDefinitionGivesItsLabelsBack)
+{
+    Write(ddw::KIND_PIECE, "body", {{"model", "body"}});
+    Write(ddw::KIND_PIECE, "nomodel", {{"breakHealth", "10"}});
+    Write(ddw::KIND_DEF, "kept", {{"piece0", "body"}, {"piece1", "body"}, {"pieceLabel0", "Hood"},
+                                  {"pieceLabel1", "Trunk"}});
+    Write(ddw::KIND_DEF, "refused", {{"piece0", "nomodel"}, {"piece1", "body"}, {"pieceLabel0", "Hood"},
+                                     {"pieceLabel1", "Trunk"}});
+    const int mark = Hunk_GetLowMark();
+    // What the first loads keep for good (the default model) comes first.
+    ASSERT_NE(nullptr, DestructibleDef_LoadFromFile("kept")) << fstest::g_console;
+    Hunk_ResetLowToMark(mark);
+    ASSERT_EQ(0u, Scr_FindString("hood", SCRIPTINSTANCE_SERVER));
+
+    const struct
+    {
+        const char *what;
+        const char *name;
+        bool loads;
+        bool scriptHoldsHood;
+    } cases[] = {
+        {"registered, then dropped by the hunk", "kept", true, false},
+        {"registered while a script holds a label", "kept", true, true},
+        {"refused: piece 0 has no model", "refused", false, false},
+        {"refused while a script holds a label", "refused", false, true},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const ScrStringId held = c.scriptHoldsHood ? Scr_InternString("hood", SCRIPTINSTANCE_SERVER, 0) : 0;
+        const int freeUnits = destructibledamage::FreeScriptUnits();
+        fstest::g_console.clear();
+        const DestructibleDef *def = DestructibleDef_LoadFromFile(c.name);
+        ASSERT_EQ(c.loads, def != nullptr) << fstest::g_console;
+        if (def)
+        {
+            EXPECT_STREQ("hood", Scr_StringFromId(def->pieces[0].pieceLabel, SCRIPTINSTANCE_SERVER));
+            EXPECT_STREQ("trunk", Scr_StringFromId(def->pieces[1].pieceLabel, SCRIPTINSTANCE_SERVER));
+        }
+        Hunk_ResetLowToMark(mark);
+        EXPECT_EQ(0u, Scr_FindString("trunk", SCRIPTINSTANCE_SERVER));
+        if (held)
+        {
+            EXPECT_EQ(held, Scr_FindString("hood", SCRIPTINSTANCE_SERVER));
+            EXPECT_EQ(1u, Scr_GetStringRefCount(held, SCRIPTINSTANCE_SERVER));
+            Scr_ReleaseString(held, SCRIPTINSTANCE_SERVER);
+        }
+        else
+        {
+            EXPECT_EQ(freeUnits, destructibledamage::FreeScriptUnits());
+        }
+        EXPECT_EQ(0u, Scr_FindString("hood", SCRIPTINSTANCE_SERVER));
+    }
+}
+
+// Damaged files (mod folders supply them) never crash or hang the readers,
+// and every definition, sound or refused, gives back the script memory it
+// took once the hunk drops it, as the level reset does.
 TEST_F(DestructibleDefTest, SeededDamagedFilesAreRefusedOrLoadSoundly)
 {
     WriteCar();
     const std::string goodDef = destructibledamage::DefFile();
     const std::string goodPiece = destructibledamage::PieceFile();
+    const int mark = Hunk_GetLowMark();
+    // What the first loads keep for good (the default model) comes first.
+    ASSERT_NE(nullptr, DestructibleDef_LoadFromFile(destructibledamage::kDefName)) << fstest::g_console;
+    Hunk_ResetLowToMark(mark);
     int refused = 0;
     for (int i = 0; i < 300; ++i)
     {
@@ -267,11 +332,13 @@ TEST_F(DestructibleDefTest, SeededDamagedFilesAreRefusedOrLoadSoundly)
                                                 : destructibledamage::Damage(rng, goodDef, 15);
         WriteRaw("destructibledef", destructibledamage::kDefName, damagePiece ? goodDef : damaged);
         WriteRaw("destructiblepiece", destructibledamage::kPieceName, damagePiece ? damaged : goodPiece);
-        const int mark = Hunk_GetLowMark();
-        const DestructibleDef *def = Load(destructibledamage::kDefName);
+        const int freeUnits = destructibledamage::FreeScriptUnits();
+        fstest::g_console.clear();
+        const DestructibleDef *def = DestructibleDef_LoadFromFile(destructibledamage::kDefName);
         refused += def ? 0 : 1;
         ASSERT_EQ("", destructibledamage::Check(def, fstest::g_console)) << "case " << i;
         Hunk_ResetLowToMark(mark);
+        ASSERT_EQ(freeUnits, destructibledamage::FreeScriptUnits()) << "case " << i;
     }
     EXPECT_GT(refused, 0);
 }
