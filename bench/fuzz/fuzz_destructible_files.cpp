@@ -3,8 +3,9 @@
 // table the game registers definitions in): fuzz_destructible_files [seed
 // [count]]. Each case damages the definition or the piece file of a car of
 // three pieces once (see tests/support/destructible_file_damage.h), writes
-// both as loose files and registers the definition afresh; then the hunk
-// drops it as a level reset does. A case refused with a message other than
+// both as loose files and registers the definition afresh; then the whole
+// hunk is dropped as the level reset drops it (the models the pieces named
+// sit at its high end). A case refused with a message other than
 // the readers', an error raised by the load, a definition that is not sound,
 // or script memory the case does not give back ends the run with the case's
 // seed; so does a crash or a hang.
@@ -46,7 +47,13 @@ int main(int argc, char **argv)
     std::string door;
     ddw::WriteFile(ddw::KIND_PIECE, {{"model", "door"}}, &door, &door);
     testfiles::WriteWholeFile(shared + "destructiblepiece\\" + destructibledamage::kDoorName, door);
-    const int mark = Hunk_GetLowMark();
+    // Each case is a level: its end drops both ends of the hunk, which the
+    // start-up leaves empty.
+    if (Hunk_GetMemory()->lowPermanent || Hunk_GetMemory()->highPermanent)
+    {
+        printf("seed %u: the start-up left data on the hunk\n", seed);
+        return 1;
+    }
     // The sound car once first: what the process keeps for good from its
     // first loads (the default model's bone name) is not a case's to give back.
     testfiles::WriteWholeFile(defPath, goodDef);
@@ -56,7 +63,7 @@ int main(int argc, char **argv)
         printf("seed %u: the sound car does not load: %s\n", seed, g_console.c_str());
         return 1;
     }
-    Hunk_ResetLowToMark(mark);
+    Hunk_ShutdownMemory();
 
     std::thread(fuzzwatch::Watch, seed, 30L).detach();
     long refused = 0;
@@ -82,7 +89,7 @@ int main(int argc, char **argv)
             testerrors::RaiseOf([&] { def = DestructibleDef_LoadFromFile(destructibledamage::kDefName); });
         std::string problem = raised.code >= 0 ? "the load raised \"" + raised.message + "\""
                                                : destructibledamage::Check(def, g_console);
-        Hunk_ResetLowToMark(mark);
+        Hunk_ShutdownMemory();
         if (problem.empty() && destructibledamage::FreeScriptUnits() != freeUnits)
             problem = "script memory of " + std::to_string(freeUnits - destructibledamage::FreeScriptUnits()) +
                       " units kept after the definition was dropped";
