@@ -19,21 +19,12 @@
 #include "tests/support/test_files.h"
 #include "tests/support/test_random.h"
 
-namespace
-{
-std::string g_console;
-void KeepConsole(const char *text)
-{
-    g_console += text;
-}
-}   // namespace
-
 int main(int argc, char **argv)
 {
     unsigned seed = argc > 1 ? (unsigned)strtoul(argv[1], nullptr, 0) : 1;
     long count = argc > 2 ? strtol(argv[2], nullptr, 0) : 100000;
     fuzzfs::StartQuietFileReader("fuzz_accuracy_files", {"accuracy\\aivsai", "accuracy\\aivsplayer"});
-    Sys_SetConsoleCapture(KeepConsole);
+    Sys_SetConsoleCapture(fuzzfs::KeepConsole);
     Com_InitHunkMemoryOfSize(1 << 20);
     const int mark = Hunk_GetLowMark();
 
@@ -55,9 +46,9 @@ int main(int argc, char **argv)
                 return 1;
             }
         }
-        g_console.clear();
+        fuzzfs::Console().clear();
         const bool loaded = accuracydamage::Load();
-        std::string problem = accuracydamage::Check(loaded, g_console);
+        std::string problem = accuracydamage::Check(loaded, fuzzfs::Console());
         afw::Graph graph;
         std::string why;
         if (problem.empty() && afw::ReadAccuracyFile(damaged, &graph, &why) != loaded)

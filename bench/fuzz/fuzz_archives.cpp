@@ -23,21 +23,12 @@
 #include "tests/support/test_errors.h"
 #include "tests/support/test_random.h"
 
-namespace
-{
-std::string g_console;
-void KeepConsole(const char *text)
-{
-    g_console += text;
-}
-}   // namespace
-
 int main(int argc, char **argv)
 {
     unsigned seed = argc > 1 ? (unsigned)strtoul(argv[1], nullptr, 0) : 1;
     long count = argc > 2 ? strtol(argv[2], nullptr, 0) : 100000;
     fuzzfs::StartQuietFileReader("fuzz_archives", {});
-    Sys_SetConsoleCapture(KeepConsole);
+    Sys_SetConsoleCapture(fuzzfs::KeepConsole);
     const std::string mainFolder = fuzzfs::Root() + "\\base\\main";
     const std::vector<archivedamage::Member> members = archivedamage::SampleMembers();
     const std::vector<uint8_t> sample = archivedamage::SampleArchive(fuzzfs::Root() + "\\sample.zqd");
@@ -75,7 +66,7 @@ int main(int argc, char **argv)
         const std::vector<uint8_t> damaged = archivedamage::Damage(rng, sample);
         archivedamage::Outcome outcome = {false, 0, ""};
         testerrors::Raised raised = testerrors::RaiseOf(
-            [&] { outcome = archivedamage::RunCase(mainFolder, damaged, members, &g_console, true); });
+            [&] { outcome = archivedamage::RunCase(mainFolder, damaged, members, &fuzzfs::Console(), true); });
         if (raised.code != -1)
         {
             printf("seed %u: error %d: %s\n", caseSeed, raised.code, raised.message.c_str());
@@ -83,7 +74,7 @@ int main(int argc, char **argv)
         }
         if (!outcome.fault.empty())
         {
-            printf("%s\nseed %u: %s\n", g_console.c_str(), caseSeed, outcome.fault.c_str());
+            printf("%s\nseed %u: %s\n", fuzzfs::Console().c_str(), caseSeed, outcome.fault.c_str());
             return 1;
         }
         loaded += outcome.loaded;

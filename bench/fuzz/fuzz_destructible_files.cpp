@@ -22,21 +22,12 @@
 #include "tests/support/test_files.h"
 #include "tests/support/test_random.h"
 
-namespace
-{
-std::string g_console;
-void KeepConsole(const char *text)
-{
-    g_console += text;
-}
-}   // namespace
-
 int main(int argc, char **argv)
 {
     unsigned seed = argc > 1 ? (unsigned)strtoul(argv[1], nullptr, 0) : 1;
     long count = argc > 2 ? strtol(argv[2], nullptr, 0) : 100000;
     fuzzfs::StartQuietFileReader("fuzz_destructible_files", {"destructibledef", "destructiblepiece"});
-    Sys_SetConsoleCapture(KeepConsole);
+    Sys_SetConsoleCapture(fuzzfs::KeepConsole);
     Com_InitHunkMemoryOfSize(4 << 20);
     Scr_InitStrings(SCRIPTINSTANCE_SERVER);
     const std::string shared = fuzzfs::Root() + "\\base\\main_shared\\";
@@ -60,7 +51,7 @@ int main(int argc, char **argv)
     testfiles::WriteWholeFile(piecePath, goodPiece);
     if (!DestructibleDef_LoadFromFile(destructibledamage::kDefName))
     {
-        printf("seed %u: the sound car does not load: %s\n", seed, g_console.c_str());
+        printf("seed %u: the sound car does not load: %s\n", seed, fuzzfs::Console().c_str());
         return 1;
     }
     Hunk_ShutdownMemory();
@@ -82,13 +73,13 @@ int main(int argc, char **argv)
             printf("seed %u case %ld: cannot write the files\n", seed, i);
             return 1;
         }
-        g_console.clear();
+        fuzzfs::Console().clear();
         const int freeUnits = destructibledamage::FreeScriptUnits();
         const DestructibleDef *def = nullptr;
         const testerrors::Raised raised =
             testerrors::RaiseOf([&] { def = DestructibleDef_LoadFromFile(destructibledamage::kDefName); });
         std::string problem = raised.code >= 0 ? "the load raised \"" + raised.message + "\""
-                                               : destructibledamage::Check(def, g_console);
+                                               : destructibledamage::Check(def, fuzzfs::Console());
         Hunk_ShutdownMemory();
         if (problem.empty() && destructibledamage::FreeScriptUnits() != freeUnits)
             problem = "script memory of " + std::to_string(freeUnits - destructibledamage::FreeScriptUnits()) +

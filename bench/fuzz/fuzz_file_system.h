@@ -48,6 +48,18 @@ inline void StartFileSystem(const char *name, std::initializer_list<const char *
 }
 inline void DiscardConsole(const char *) {}
 
+// The console text a program keeps to tell a case's messages by: installed
+// with Sys_SetConsoleCapture(KeepConsole), cleared by the program per case.
+inline std::string &Console()
+{
+    static std::string text;
+    return text;
+}
+inline void KeepConsole(const char *text)
+{
+    Console() += text;
+}
+
 // The start of a file reader's fuzz program: unattended, the engine's
 // threads known, dvars, the console silenced and the file system started.
 inline void StartQuietFileReader(const char *name, std::initializer_list<const char *> sharedFolders)

@@ -29,11 +29,6 @@
 
 namespace
 {
-std::string g_console;
-void KeepConsole(const char *text)
-{
-    g_console += text;
-}
 
 long g_quads;
 bool g_quadOutside;
@@ -84,7 +79,7 @@ int main(int argc, char **argv)
     unsigned seed = argc > 1 ? (unsigned)strtoul(argv[1], nullptr, 0) : 1;
     long count = argc > 2 ? strtol(argv[2], nullptr, 0) : 100000;
     fuzzfs::StartQuietFileReader("fuzz_fonts", {"fonts"});
-    Sys_SetConsoleCapture(KeepConsole);
+    Sys_SetConsoleCapture(fuzzfs::KeepConsole);
     useFastFile = Dvar_RegisterBool("useFastFile", false, 0, "Load assets from fast files");
     Dvar_SetBool(useFastFile, false);
     Com_InitHunkMemoryOfSize(8 << 20);
@@ -109,7 +104,7 @@ int main(int argc, char **argv)
             printf("seed %u: cannot write %s\n", caseSeed, path.c_str());
             return 1;
         }
-        g_console.clear();
+        fuzzfs::Console().clear();
         // The registry forgets its fonts with the hunk they live in, as a
         // renderer restart does.
         R_ClearRegisteredFonts();
@@ -118,12 +113,12 @@ int main(int argc, char **argv)
         testerrors::Raised raised = testerrors::RaiseOf([&] { font = R_RegisterFont("fonts/damaged", 0); });
         if (raised.code != -1 && raised.code != ERR_DROP)
         {
-            printf("%s\nseed %u: error %d: %s\n", g_console.c_str(), caseSeed, raised.code, raised.message.c_str());
+            printf("%s\nseed %u: error %d: %s\n", fuzzfs::Console().c_str(), caseSeed, raised.code, raised.message.c_str());
             return 1;
         }
         if (raised.code == ERR_DROP && raised.message.find("R_RegisterFont") == std::string::npos)
         {
-            printf("%s\nseed %u: refused with another message: %s\n", g_console.c_str(), caseSeed,
+            printf("%s\nseed %u: refused with another message: %s\n", fuzzfs::Console().c_str(), caseSeed,
                    raised.message.c_str());
             return 1;
         }
