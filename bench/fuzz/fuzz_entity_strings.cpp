@@ -5,11 +5,13 @@
 // (tests/support/entity_string_damage.h), makes it the collision map's
 // entity text, and starts the game module on it the way the server's map
 // spawn does (the entity-token position from the collision map, then the
-// game's start, a walk along every vehicle node's path, then its shutdown). A case must start the level or be refused
-// with one of the spawn code's errors of code 1. A crash ends the run; a case
-// that takes longer than the hang limit is reported as a hang with its seed
-// and ends it. Prints "fuzz first=... done=... loaded=... refused=...
-// fault=... seed=..." as the last line.
+// game's start, a walk along every vehicle node's path, then its shutdown).
+// After each case the low hunk goes back to where the test level left it, as
+// the level reset between two level starts clears it. A case must start the
+// level or be refused with one of the spawn code's errors of code 1. A crash
+// ends the run; a case that takes longer than the hang limit is reported as a
+// hang with its seed and ends it. Prints "fuzz first=... done=... loaded=...
+// refused=... fault=... seed=..." as the last line.
 #include <windows.h>
 
 #include <stdio.h>
@@ -42,6 +44,8 @@
 namespace
 {
 std::string g_bsp;
+// The low hunk's end once the test level is loaded.
+int g_levelLowMark;
 
 bool LoadTestLevel()
 {
@@ -70,6 +74,7 @@ bool LoadTestLevel()
     if (!fuzzlevel::LoadTestLevelMap(&g_bsp))
         return false;
     CM_LinkWorld();
+    g_levelLowMark = Hunk_GetLowMark();
     return CM_GetMapEntityString() != nullptr;
 }
 
@@ -137,6 +142,14 @@ int RunCase(const std::string &text, std::string *detail)
     G_SetEntityTokenPosition(nullptr);
     cm_clipMap.mapEnts->entityString = mapText;
     free(copy);
+    // Every level start allocates the level's share of the low hunk (the
+    // mantle animations, the weapon definitions its turrets and items load)
+    // and leaves it there: the program's level reset clears the hunk before
+    // the next start, whether the level ended or a drop error refused it.
+    // Here the collision map and the weapon table stay, so only the low end
+    // goes back to the mark; what a start found by name there (animations)
+    // is dropped with it and loaded again by the next.
+    Hunk_ResetLowToMark(g_levelLowMark);
     return outcome;
 }
 
