@@ -64,12 +64,25 @@ bool LoadTestLevel()
     scrxanim::UseVoidOnly();
     benchpen::LoadDefaultTableWithoutGameFolder("fuzz_entity_strings");
     benchweapons::LoadLevelWeaponsWithoutGameFolder("fuzz_entity_strings");
-    // The sample's turret names a turret weapon: the default weapon's copy
-    // of that class, so that its spawn keys reach the turret code.
-    static WeaponDef turretWeapon = *BG_GetWeaponDef(BG_FindWeaponIndexForName("defaultweapon"));
-    turretWeapon.internalName = "mg42_bipod";
-    turretWeapon.weaponClass = WEAPCLASS_TURRET;
-    BG_RegisterWeapon(&turretWeapon, nullptr);
+    // The sample's turret and weapon item name weapons that the game
+    // folder's files would give: the default weapon's copies of their class,
+    // so that the turret's spawn keys reach the turret code and a sample
+    // whose names are whole gets past its item to the entities behind (as in
+    // the spawn code's mutation test). The table holds them before the
+    // level, so a level start keeps it.
+    static const struct
+    {
+        const char *name;
+        int weaponClass;
+    } kLevelWeapons[] = {{"mg42_bipod", WEAPCLASS_TURRET}, {"rifle", WEAPCLASS_RIFLE}};
+    static WeaponDef levelWeapons[sizeof(kLevelWeapons) / sizeof(kLevelWeapons[0])];
+    for (size_t i = 0; i < sizeof(kLevelWeapons) / sizeof(kLevelWeapons[0]); ++i)
+    {
+        levelWeapons[i] = *BG_GetWeaponDef(BG_FindWeaponIndexForName("defaultweapon"));
+        levelWeapons[i].internalName = kLevelWeapons[i].name;
+        levelWeapons[i].weaponClass = kLevelWeapons[i].weaponClass;
+        BG_RegisterWeapon(&levelWeapons[i], nullptr);
+    }
     benchpen::KeepLevelStartFolder("fuzz_entity_strings");
     if (!fuzzlevel::LoadTestLevelMap(&g_bsp))
         return false;
