@@ -106,7 +106,10 @@ inline bool IsRefusal(const std::string &message)
                                         "BG_LoadWeaponDef: Could not find default weapon",
                                         "Vehicle path node( ",
                                         "Vehicle path node at( ",
-                                        "Hit max vehicle path node count"};
+                                        "Hit max vehicle path node count",
+                                        "Hit max vehicle count [",
+                                        "Can't find info for script vehicle [",
+                                        "Could not load vehicle file ["};
     // A damaged node classname is refused by the path code's own message,
     // which carries no localization marker.
     if (message.find(" doesn't have a spawn function") != std::string::npos)

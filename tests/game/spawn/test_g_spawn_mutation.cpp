@@ -57,4 +57,21 @@ TEST_F(MapSpawnMutationTest, DamagedEntityStringsSpawnOrAreRefused)
     EXPECT_GT(spawned, 50);
     EXPECT_GT(refused, 50);
 }
+// The refusals that a damaged class name or key can bring from the spawn
+// routines behind the parser are among those the damage helper accepts: a
+// string that names a script vehicle without a known vehicle type.
+TEST_F(MapSpawnMutationTest, SpawnRoutineRefusalsAreKnownRefusals)
+{
+    const std::string cases[] = {
+        kWorld + Block({{"classname", "script_vehicle"}}),
+        kWorld + Block({{"classname", "script_vehicle"}, {"vehicletype", "jeep_damaged"}}),
+    };
+    for (const std::string &text : cases)
+    {
+        Raised raised = Spawn(text);
+        EXPECT_EQ(ERR_DROP, raised.code) << text;
+        EXPECT_TRUE(entstringdamage::IsRefusal(raised.message)) << raised.message << "\nin:\n" << text;
+        VEH_FreePathNodes();
+    }
+}
 }   // namespace
