@@ -89,7 +89,6 @@ int main(int argc, char **argv)
     RB_SetTextClocks(0, 0);
     const std::vector<uint8_t> good = fw::WriteFontFile(SampleFont());
     const std::string path = fuzzfs::Root() + "\\base\\main_shared\\fonts\\damaged";
-    const int mark = Hunk_GetLowMark();
 
     std::thread(fuzzwatch::Watch, seed, 30L).detach();
     long taken = 0;
@@ -105,10 +104,10 @@ int main(int argc, char **argv)
             return 1;
         }
         fuzzfs::Console().clear();
-        // The registry forgets its fonts with the hunk they live in, as a
-        // renderer restart does.
+        // The registry forgets its fonts with the hunk they live in (at its
+        // high end), as the level reset that precedes a renderer start does.
         R_ClearRegisteredFonts();
-        Hunk_ResetLowToMark(mark);
+        Hunk_ShutdownMemory();
         Font *font = nullptr;
         testerrors::Raised raised = testerrors::RaiseOf([&] { font = R_RegisterFont("fonts/damaged", 0); });
         if (raised.code != -1 && raised.code != ERR_DROP)
