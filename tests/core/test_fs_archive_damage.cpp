@@ -32,32 +32,18 @@ protected:
         StartFileSystem(root);
     }
 
-    // The sample archive's byte offset of the first data byte of a member.
-    size_t DataOf(const char *name)
+    // Where a member's local header (or its directory entry) starts in the
+    // sample archive.
+    size_t RecordOf(const char *name, bool local)
     {
-        for (size_t at : archivedamage::Records(sample, 3, 4))
-        {
-            uint32_t nameLength = archivedamage::Get32(sample, at + 26) & 0xffff;
-            if (std::string((const char *)&sample[at + 30], nameLength) == name)
-                return at + 30 + nameLength + (archivedamage::Get32(sample, at + 26) >> 16);
-        }
-        ADD_FAILURE() << name;
-        return 0;
+        size_t at = archivedamage::RecordOf(sample, name, local);
+        EXPECT_NE(at, std::string::npos) << name;
+        return at;
     }
 
     archivedamage::Outcome Run(const std::vector<uint8_t> &archive, bool alongside = false)
     {
         return archivedamage::RunCase(base + "\\main", archive, members, &g_console, alongside);
-    }
-
-    bool AllHandlesFree()
-    {
-        for (int f = 1; f < FS_MAX_FILE_HANDLES; ++f)
-        {
-            if (fsh[f].file)
-                return false;
-        }
-        return true;
     }
 
     std::vector<archivedamage::Member> members;
@@ -91,20 +77,12 @@ TEST_F(FsArchiveDamageTest, AMemberWhoseBytesFailItsCheckValueIsNotHandedOut)
             // An empty member given a check value of something, in its
             // directory entry and its local header alike (where they differ
             // the open refuses the member before any read).
-            for (size_t at : archivedamage::Records(archive, 1, 2))
-            {
-                if (std::string((const char *)&archive[at + 46], 9) == "empty.cfg")
-                    archivedamage::Put(&archive, at + 16, 0x12345678, 4);
-            }
-            for (size_t at : archivedamage::Records(archive, 3, 4))
-            {
-                if (std::string((const char *)&archive[at + 30], 9) == "empty.cfg")
-                    archivedamage::Put(&archive, at + 14, 0x12345678, 4);
-            }
+            archivedamage::Put(&archive, RecordOf("empty.cfg", false) + 16, 0x12345678, 4);
+            archivedamage::Put(&archive, RecordOf("empty.cfg", true) + 14, 0x12345678, 4);
         }
         else
         {
-            archive[DataOf(c.name) + c.offset] ^= 0x20;
+            archive[archivedamage::DataOf(sample, RecordOf(c.name, true)) + c.offset] ^= 0x20;
         }
         FS_Shutdown();   // the archive is held open while it is loaded
         WriteEveryByte(damagedPath, std::string(archive.begin(), archive.end()));
@@ -118,7 +96,7 @@ TEST_F(FsArchiveDamageTest, AMemberWhoseBytesFailItsCheckValueIsNotHandedOut)
                   std::string::npos)
             << g_console;
         EXPECT_EQ(wholeFileBuffersOut, 0);
-        EXPECT_TRUE(AllHandlesFree());
+        EXPECT_FALSE(archivedamage::AnyHandleOpen());
         // The other members, and the length alone, are as they were.
         EXPECT_EQ(archivedamage::ReadWhole("maps/readme.txt"), members[0].text);
         EXPECT_EQ(FS_ReadFile(c.name, nullptr), strcmp(c.name, "empty.cfg") ? 300 : 0);
@@ -136,20 +114,12 @@ TEST_F(FsArchiveDamageTest, AMemberSizeNoLengthCanHoldIsDamaged)
     {
         std::vector<uint8_t> archive = sample;
         bool sizesFollow = size == 0x80000000u + 1;
-        for (size_t at : archivedamage::Records(archive, 1, 2))
-        {
-            if (std::string((const char *)&archive[at + 46], 10) == "stored.bin")
-                archivedamage::Put(&archive, at + 24, size, 4);
-        }
-        for (size_t at : archivedamage::Records(archive, 3, 4))
-        {
-            if (std::string((const char *)&archive[at + 30], 10) != "stored.bin")
-                continue;
-            if (sizesFollow)
-                archivedamage::Put(&archive, at + 6, archivedamage::Get32(archive, at + 6) | 8, 2);
-            else
-                archivedamage::Put(&archive, at + 22, size, 4);
-        }
+        archivedamage::Put(&archive, RecordOf("stored.bin", false) + 24, size, 4);
+        const size_t local = RecordOf("stored.bin", true);
+        if (sizesFollow)
+            archivedamage::Put(&archive, local + 6, archivedamage::Get32(archive, local + 6) | 8, 2);
+        else
+            archivedamage::Put(&archive, local + 22, size, 4);
         FS_Shutdown();   // the archive is held open while it is loaded
         WriteEveryByte(damagedPath, std::string(archive.begin(), archive.end()));
         g_console.clear();
@@ -157,7 +127,7 @@ TEST_F(FsArchiveDamageTest, AMemberSizeNoLengthCanHoldIsDamaged)
         FileHandle f = 77;
         EXPECT_EQ(FS_FOpenFileRead("stored.bin", &f), -1) << size;
         EXPECT_EQ(f, 0);
-        EXPECT_TRUE(AllHandlesFree()) << size;
+        EXPECT_FALSE(archivedamage::AnyHandleOpen()) << size;
         EXPECT_EQ(archivedamage::ReadWhole("stored.bin"), "<none>");
         EXPECT_NE(g_console.find("stored.bin in " + damagedPath + " is damaged and cannot be read"),
                   std::string::npos);

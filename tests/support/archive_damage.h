@@ -117,6 +117,39 @@ inline std::vector<size_t> Records(const std::vector<uint8_t> &file, uint8_t thi
     return at;
 }
 
+// Where a member's local header (or its directory entry) starts; npos when
+// the archive has none of that name.
+inline size_t RecordOf(const std::vector<uint8_t> &file, const char *name, bool local)
+{
+    const size_t nameAt = local ? 30 : 46;
+    const size_t lengthAt = local ? 26 : 28;
+    const size_t length = strlen(name);
+    for (size_t at : local ? Records(file, 3, 4) : Records(file, 1, 2))
+    {
+        if ((Get32(file, at + lengthAt) & 0xffff) == length && at + nameAt + length <= file.size() &&
+            !memcmp(&file[at + nameAt], name, length))
+            return at;
+    }
+    return std::string::npos;
+}
+
+// The first data byte of the member whose local header starts at at.
+inline size_t DataOf(const std::vector<uint8_t> &file, size_t at)
+{
+    return at + 30 + (Get32(file, at + 26) & 0xffff) + (Get32(file, at + 26) >> 16);
+}
+
+// Whether a file handle is still open.
+inline bool AnyHandleOpen()
+{
+    for (int f = 1; f < FS_MAX_FILE_HANDLES; ++f)
+    {
+        if (fsh[f].file)
+            return true;
+    }
+    return false;
+}
+
 // A value at the edges the readers must hold to, for a field of the given
 // width whose value now is current.
 inline uint32_t EdgeValue(testrandom::Random &rng, int bytes, uint32_t current, uint32_t fileLength)
@@ -222,7 +255,7 @@ inline std::vector<uint8_t> Damage(testrandom::Random &rng, const std::vector<ui
         if (locals.empty())
             break;
         size_t at = locals[rng.Below((uint32_t)locals.size())];
-        size_t data = at + 30 + (Get32(file, at + 26) & 0xffff) + (Get32(file, at + 26) >> 16);
+        size_t data = DataOf(file, at);
         uint32_t size = Get32(file, at + 18);
         if (!size || data + size > file.size())
             break;
@@ -407,11 +440,8 @@ inline Outcome RunCase(const std::string &mainFolder, const std::vector<uint8_t>
 
     if (wholeFileBuffersOut != 0)
         outcome.fault = "a whole-file buffer was left out";
-    for (int f = 1; f < FS_MAX_FILE_HANDLES; ++f)
-    {
-        if (fsh[f].file)
-            outcome.fault = "file handle " + std::to_string(f) + " was left open";
-    }
+    if (AnyHandleOpen())
+        outcome.fault = "a file handle was left open";
     FS_Shutdown();
     return outcome;
 }
