@@ -72,6 +72,9 @@ struct LoadScratch
     std::vector<uint32_t> previous;   // at an instruction's end: its start + 1
     std::vector<unsigned> refs;    // references each object takes
     std::vector<uint8_t> listed;   // times a thread appears in the thread lists
+    std::vector<unsigned> waitsOn; // the object in whose name list a thread waits
+    std::vector<uint8_t> paused;   // times a thread appears in the pause table
+    unsigned waiters;              // threads in the name lists
     std::vector<unsigned> names;   // one object's children, ordered by name
     unsigned stacksChecked;        // saved stacks met in the thread lists and frozen threads
     LoadValue game;
@@ -603,12 +606,12 @@ void CheckPrivateArray(unsigned index, const char *reason)
     Scr_LoadCheck(IsKind(index, SCR_TYPE_ARRAY) && scr_load.refs[index] == 1, reason);
 }
 
-// Elements of a time list or a name list: keyed by thread objects of the
-// kind that wait under this list's time or name, each thread in one list
-// only, each holding a saved stack (a name list's end-on entries hold
-// none). The thread layer finds a waiter's list again by the thread's name
-// and loops until it is gone from there.
-void CheckWaiters(unsigned list, unsigned kind, uint32_t time, const char *name)
+// Elements of a time list or a name list (of the owner's notify list):
+// keyed by thread objects of the kind that wait under this list's time or
+// name, each thread in one list only, each holding a saved stack (a name
+// list's end-on entries hold none). The thread layer finds a waiter's list
+// again by the thread's name and loops until it is gone from there.
+void CheckWaiters(unsigned list, unsigned kind, uint32_t time, const char *name, unsigned owner)
 {
     const StackPlace place = name ? STACK_NAME_LIST : STACK_TIME_LIST;
     CheckPrivateArray(list, "thread list is not a list of its own");
@@ -619,6 +622,11 @@ void CheckWaiters(unsigned list, unsigned kind, uint32_t time, const char *name)
         Scr_LoadCheck(c.keyKind == KEY_OBJECT && IsKind(c.key, kind), "thread list entry of no thread");
         const LoadObject &thread = Obj(c.key);
         Scr_LoadCheck(!scr_load.listed[c.key]++, "thread waits in two lists");
+        if (name)
+        {
+            scr_load.waitsOn[c.key] = owner;
+            ++scr_load.waiters;
+        }
         if (name)
             Scr_LoadCheck(thread.name && !strcmp(&scr_load.texts[thread.name - 1], name), "waiter under another name");
         else
@@ -660,6 +668,9 @@ void Scr_CheckState()
     const unsigned n = scr_load.count;
     scr_load.refs.assign(n + 1, 0);
     scr_load.listed.assign(n + 1, 0);
+    scr_load.waitsOn.assign(n + 1, 0);
+    scr_load.paused.assign(n + 1, 0);
+    scr_load.waiters = 0;
     scr_load.stacksChecked = 0;
     unsigned stacks = 0;
     for (unsigned i = 1; i <= n; ++i)
@@ -724,7 +735,7 @@ void Scr_CheckState()
                     const LoadChild &nc = scr_load.children[names.firstChild + j];
                     Scr_LoadCheck(nc.keyKind == KEY_STRING && nc.value.type == SCR_TYPE_OBJECT,
                                   "notify list entry is not a name list");
-                    CheckWaiters(nc.value.a, SCR_TYPE_NOTIFY_THREAD, 0, &scr_load.texts[nc.key]);
+                    CheckWaiters(nc.value.a, SCR_TYPE_NOTIFY_THREAD, 0, &scr_load.texts[nc.key], i);
                 }
             }
         }
@@ -753,9 +764,10 @@ void Scr_CheckState()
         const LoadChild &c = scr_load.children[times.firstChild + i];
         Scr_LoadCheck(c.value.type == SCR_TYPE_OBJECT, "time list is not an array");
         Scr_LoadCheck(c.keyKind == KEY_RAW, "time list without its time");
-        CheckWaiters(c.value.a, SCR_TYPE_TIME_THREAD, c.key, nullptr);
+        CheckWaiters(c.value.a, SCR_TYPE_TIME_THREAD, c.key, nullptr, 0);
     }
     const LoadObject &pause = Obj(roots[ROOT_PAUSE]);
+    unsigned pausedCount = 0;
     for (unsigned i = 0; i < pause.childCount; ++i)
     {
         const LoadChild &c = scr_load.children[pause.firstChild + i];
@@ -767,8 +779,18 @@ void Scr_CheckState()
             const LoadChild &e = scr_load.children[paused.firstChild + j];
             Scr_LoadCheck(e.keyKind == KEY_OBJECT && IsThreadKind(e.key) && e.value.type == SCR_TYPE_OBJECT,
                           "pause table entry of no thread");
+            // pause[self][thread] names the object whose name list holds
+            // the thread, filed under the thread's own self (a waiter's
+            // object, an end-on's maker): the thread layer takes a waiter
+            // off both together, and a cancel that finds the list by one
+            // and the thread by the other would never empty either.
+            Scr_LoadCheck(Obj(e.key).ref == c.key, "pause table entry under another thread");
+            Scr_LoadCheck(scr_load.waitsOn[e.key] == e.value.a && !scr_load.paused[e.key]++,
+                          "pause table entry of a thread that does not wait there");
+            ++pausedCount;
         }
     }
+    Scr_LoadCheck(pausedCount == scr_load.waiters, "waiting thread missing from the pause table");
     // Every saved stack was met once in a time list, a name list or a
     // frozen thread: one anywhere else would never run nor be freed.
     Scr_LoadCheck(scr_load.stacksChecked == stacks, "saved stack outside the thread lists");

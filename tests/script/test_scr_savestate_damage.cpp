@@ -233,6 +233,130 @@ TEST_F(SaveStateDamageTest, ForgedFieldsAreRefused)
     EXPECT_NE(std::string::npos, scrstate::Log().find("deep 10 20")) << scrstate::Log();
 }
 
+// pause[self][thread] = the object a waiter or an end-on waits on, as the
+// live world holds it.
+struct PauseEntry
+{
+    unsigned self, thread, object, list, record;
+};
+
+std::vector<PauseEntry> PauseEntries()
+{
+    std::vector<PauseEntry> out;
+    const unsigned pause = scr_varPub[kInst].pauseArrayId;
+    for (unsigned id = Scr_GetFirstChildId(pause, kInst); id; id = Scr_GetNextSiblingId(kInst, id))
+    {
+        const ScrVariable *c = Scr_ChildEntry(kInst, Scr_RecordOfId(kInst, id));
+        for (unsigned e = Scr_GetFirstChildId(c->u.value, kInst); e; e = Scr_GetNextSiblingId(kInst, e))
+        {
+            const unsigned record = Scr_RecordOfId(kInst, e);
+            const ScrVariable *w = Scr_ChildEntry(kInst, record);
+            out.push_back({Scr_EntryName(c) - VAR_OBJECT_KEY_BASE, Scr_EntryName(w) - VAR_OBJECT_KEY_BASE,
+                           w->u.value, c->u.value, record});
+        }
+    }
+    return out;
+}
+
+// Files pause[list's self][thread] = object, taking a reference on it.
+void AddPauseEntry(unsigned list, unsigned thread, unsigned object)
+{
+    const unsigned id = Scr_GetNewObjectVariable(thread, kInst, list);
+    Scr_AddRefToObject(kInst, object);
+    Scr_SetVariableValue(kInst, ScrStackValue{object, SCR_TYPE_OBJECT}, Scr_ChildEntry(kInst, id)->index);
+}
+
+// The thread layer takes a waiter off its name list and the pause table
+// together, finding the one through the other: a state where the two
+// disagree would leave a waiter that no cancel ever takes off (the level's
+// end would spin for ever).
+TEST_F(SaveStateDamageTest, PauseTableThatDisagreesWithTheNameListsIsRefused)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<bool()> forge;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"an entry naming another object than the one waited on",
+         [] {
+             const std::vector<PauseEntry> entries = PauseEntries();
+             if (entries.empty())
+                 return false;
+             Scr_AddRefToObject(kInst, scr_varPub[kInst].animId);
+             Scr_SetVariableValue(kInst, ScrStackValue{scr_varPub[kInst].animId, SCR_TYPE_OBJECT},
+                                  entries.back().record);
+             return true;
+         },
+         "pause table entry of a thread that does not wait there"},
+        {"an entry for a thread that waits for a time",
+         [] {
+             const std::vector<PauseEntry> entries = PauseEntries();
+             const unsigned times = scr_varPub[kInst].timeArrayId;
+             for (unsigned id = Scr_GetFirstChildId(times, kInst); id; id = Scr_GetNextSiblingId(kInst, id))
+             {
+                 const unsigned list = Scr_ChildEntry(kInst, Scr_RecordOfId(kInst, id))->u.value;
+                 for (unsigned e = Scr_GetFirstChildId(list, kInst); e; e = Scr_GetNextSiblingId(kInst, e))
+                 {
+                     const unsigned thread =
+                         Scr_EntryName(Scr_ChildEntry(kInst, Scr_RecordOfId(kInst, e))) - VAR_OBJECT_KEY_BASE;
+                     const unsigned self = Scr_ObjectEntry(kInst, thread)->u.o.kindData;
+                     for (const PauseEntry &p : entries)
+                     {
+                         if (p.self == self)
+                         {
+                             AddPauseEntry(p.list, thread, p.object);
+                             return true;
+                         }
+                     }
+                 }
+             }
+             return false;
+         },
+         "pause table entry of a thread that does not wait there"},
+        {"an entry filed under another thread",
+         [] {
+             const std::vector<PauseEntry> entries = PauseEntries();
+             for (const PauseEntry &e : entries)
+             {
+                 for (const PauseEntry &f : entries)
+                 {
+                     if (f.self == e.self)
+                         continue;
+                     AddPauseEntry(f.list, e.thread, e.object);
+                     Scr_SafeRemoveVariable(VAR_OBJECT_KEY_BASE + e.thread, kInst, e.list);
+                     return true;
+                 }
+             }
+             return false;
+         },
+         "pause table entry under another thread"},
+        {"a waiter missing from it",
+         [] {
+             const std::vector<PauseEntry> entries = PauseEntries();
+             if (entries.empty())
+                 return false;
+             Scr_SafeRemoveVariable(VAR_OBJECT_KEY_BASE + entries.back().thread, kInst, entries.back().list);
+             return true;
+         },
+         "waiting thread missing from the pause table"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        bool forged = false;
+        const std::vector<uint8_t> b = scrstate::WorldImage([&] { forged = c.forge(); });
+        ASSERT_TRUE(forged);
+        ASSERT_FALSE(b.empty());
+        scrstate::Outcome o = scrstate::LoadAndRun(b);
+        EXPECT_FALSE(o.loaded);
+        EXPECT_EQ(ERR_DROP, o.errorCode);
+        EXPECT_NE(std::string::npos, o.message.find(c.message)) << o.message;
+    }
+    EXPECT_TRUE(scrstate::LoadAndRun(scrstate::WorldImage()).loaded);
+}
+
 TEST_F(SaveStateDamageTest, DamagedStatesNeverCrash)
 {
     for (unsigned seed = 1; seed <= 4; ++seed)

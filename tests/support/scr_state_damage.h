@@ -11,6 +11,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -156,8 +157,9 @@ inline void RunOn()
         Scr_RunFrame(kInst);
 }
 
-// The world's state right after main and one frame, as a plain image.
-inline std::vector<uint8_t> WorldImage()
+// The world's state right after main and one frame, as a plain image; a
+// forge, when given, changes the live state just before the save.
+inline std::vector<uint8_t> WorldImage(const std::function<void()> &forge = {})
 {
     std::vector<uint8_t> image;
     if (!CompileWorld())
@@ -166,6 +168,8 @@ inline std::vector<uint8_t> WorldImage()
     const uint8_t *main = WorldFunction("main");
     Scr_ReleaseObject(Scr_ExecLevelThread(kInst, (unsigned)(main - Scr_GetProgramStart(kInst)), 0), kInst);
     Scr_RunFrame(kInst);
+    if (forge)
+        forge();
     static MemoryFile file;
     image.resize(1 << 16);
     MemFile_InitForWriting(&file, image.data(), (int)image.size(), false, MEMFILE_PLAIN);
