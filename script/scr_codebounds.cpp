@@ -19,6 +19,7 @@ struct ScrResumePoint
 {
     uint32_t opcode;
     unsigned locals;
+    int depth;
 };
 
 struct ScrCodeBounds
@@ -46,12 +47,12 @@ void Scr_AddFunctionBounds(int inst, uint32_t start, uint32_t end)
     f.push_back({start, end});
 }
 
-void Scr_AddResumePoint(int inst, uint32_t opcode, unsigned locals)
+void Scr_AddResumePoint(int inst, uint32_t opcode, unsigned locals, int depth)
 {
     std::vector<ScrResumePoint> &r = scr_codeBounds[inst].resumes;
     while (!r.empty() && r.back().opcode >= opcode)
         r.pop_back();
-    r.push_back({opcode, locals});
+    r.push_back({opcode, locals, depth});
 }
 
 bool Scr_FindFunctionBounds(int inst, uint32_t offset, uint32_t *start, uint32_t *end)
@@ -66,12 +67,14 @@ bool Scr_FindFunctionBounds(int inst, uint32_t offset, uint32_t *start, uint32_t
     return true;
 }
 
-int Scr_GetResumePointLocals(int inst, uint32_t opcode)
+bool Scr_GetResumePoint(int inst, uint32_t opcode, unsigned *locals, int *depth)
 {
     const std::vector<ScrResumePoint> &r = scr_codeBounds[inst].resumes;
     auto it = std::lower_bound(r.begin(), r.end(), opcode,
                                [](const ScrResumePoint &p, uint32_t at) { return p.opcode < at; });
     if (it == r.end() || it->opcode != opcode)
-        return -1;
-    return (int)it->locals;
+        return false;
+    *locals = it->locals;
+    *depth = it->depth;
+    return true;
 }

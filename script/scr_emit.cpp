@@ -149,7 +149,8 @@ void Scr_RecordResumePoint(int inst, const ScrLocalBlock *block)
     const ScrCompileState &cs = scr_compile[inst];
     if (cs.codeMode == SCR_CODE_DISCARDED || !block || !cs.lastOpcode)
         return;
-    Scr_AddResumePoint(inst, (uint32_t)(cs.lastOpcode - cs.programStart), (unsigned)block->createdCount);
+    Scr_AddResumePoint(inst, (uint32_t)(cs.lastOpcode - cs.programStart), (unsigned)block->createdCount,
+                       cs.stackDepth);
 }
 
 bool Scr_IsDiscarding(int inst)

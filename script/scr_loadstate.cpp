@@ -511,9 +511,15 @@ unsigned FrameLocals(unsigned local, bool frozenHolder)
 }
 
 // A frame goes on at pos (program offset + 1; 0 for a frame that never
-// resumes) with its locals: the compiled code there must expect exactly
-// that many, inside one function.
-void CheckFrame(uint32_t pos, unsigned locals)
+// resumes) with its locals and its own values on the stack (those above
+// the marker of the frame below): the compiled code there must expect
+// exactly that many locals, inside one function, and find the values it
+// left there. Code that finds fewer takes values from below its frame.
+// A caller below its callee still waits for the call's result; a waiter
+// at a match keeps the values to match (the count byte after the opcode
+// says how many); a waiter that a notify woke has the notify's arguments on
+// top, which the code there takes up to its frame's marker.
+void CheckFrame(uint32_t pos, unsigned locals, unsigned values, StackPlace place, bool innermost)
 {
     if (!pos)
         return;
@@ -521,8 +527,32 @@ void CheckFrame(uint32_t pos, unsigned locals)
     uint32_t start, end;
     Scr_LoadCheck(Scr_FindFunctionBounds(scr_load.inst, op, &start, &end) && pos - 1 < end,
                   "saved position outside a function");
-    Scr_LoadCheck(Scr_GetResumePointLocals(scr_load.inst, op) == (int)locals,
+    unsigned compiledLocals = 0;
+    int depth = 0;
+    Scr_LoadCheck(Scr_GetResumePoint(scr_load.inst, op, &compiledLocals, &depth) && compiledLocals == locals,
                   "saved frame locals do not match its function");
+    const unsigned code = scr_load.program[op];
+    bool atLeast = false;
+    if (!innermost)
+        --depth;
+    else if (code == OP_WaittillMatch)
+        depth += scr_load.program[op + 1];
+    else if (code == OP_Waittill && place == STACK_TIME_LIST)
+        atLeast = true;
+    Scr_LoadCheck(depth >= 0 && (atLeast ? values >= (unsigned)depth : values == (unsigned)depth),
+                  "saved frame values do not match its function");
+}
+
+// The values of the frame whose values end below `top` (from the marker
+// below it, or from the stack's start); *marker is that marker's index, -1
+// for none.
+unsigned FrameValues(const LoadStack &s, unsigned top, int *marker)
+{
+    unsigned at = top;
+    while (at > 0 && scr_load.stackValues[s.firstValue + at - 1].type != SCR_TYPE_CODEPOS)
+        --at;
+    *marker = (int)at - 1;
+    return top - at;
 }
 
 // A caller that named its callee directly called the function that the
@@ -561,9 +591,9 @@ void CheckStack(const LoadStack &s, unsigned thread, StackPlace place)
     Scr_LoadCheck(IsThreadKind(s.local), "saved stack of no thread");
     unsigned local = s.local;
     unsigned locals = FrameLocals(local, frozen && local == thread);
-    CheckFrame(s.pos, locals);
+    int marker = -1;
+    CheckFrame(s.pos, locals, FrameValues(s, s.count, &marker), place, true);
     uint32_t inner = s.pos;
-    unsigned value = s.count;
     for (unsigned f = 0; f < s.frames; ++f)
     {
         Scr_LoadCheck(IsKind(local, SCR_TYPE_CHILD_THREAD), "saved stack frames without their functions");
@@ -571,11 +601,9 @@ void CheckStack(const LoadStack &s, unsigned thread, StackPlace place)
         Scr_LoadCheck(IsThreadKind(local), "saved stack frames without their functions");
         const unsigned frameLocals = FrameLocals(local, frozen && local == thread);
         locals += frameLocals;
-        do
-            --value;
-        while (scr_load.stackValues[s.firstValue + value].type != SCR_TYPE_CODEPOS);
-        const uint32_t ret = scr_load.stackValues[s.firstValue + value].a;
-        CheckFrame(ret, frameLocals);
+        // Each frame marker counted is below the frame above it.
+        const uint32_t ret = scr_load.stackValues[s.firstValue + (unsigned)marker].a;
+        CheckFrame(ret, frameLocals, FrameValues(s, (unsigned)marker, &marker), place, false);
         CheckCallee(ret, inner);
         inner = ret;
     }

@@ -830,12 +830,14 @@ void Scr_SetKeysFileHook(const char *(*read)(const char *path));
 // What the compiler knows of the code it made, for checking positions that
 // come from outside (saved states): each function's bounds, and at each
 // instruction a thread can resume after (waits and script calls) the number
-// of locals alive there. Offsets are from the program start.
+// of locals alive there and the values its function holds on the value
+// stack right after it (a call's result counted). Offsets are from the
+// program start.
 void Scr_ClearCodeBounds(int inst);
 void Scr_AddFunctionBounds(int inst, uint32_t start, uint32_t end);
-void Scr_AddResumePoint(int inst, uint32_t opcode, unsigned locals);
+void Scr_AddResumePoint(int inst, uint32_t opcode, unsigned locals, int depth);
 // The function holding the offset: false when none does.
 bool Scr_FindFunctionBounds(int inst, uint32_t offset, uint32_t *start, uint32_t *end);
-// The locals alive at the resume point whose instruction starts at the
-// offset; -1 when no such point was compiled there.
-int Scr_GetResumePointLocals(int inst, uint32_t opcode);
+// The locals and stack depth of the resume point whose instruction starts
+// at the offset; false when no such point was compiled there.
+bool Scr_GetResumePoint(int inst, uint32_t opcode, unsigned *locals, int *depth);

@@ -106,12 +106,13 @@ TEST_F(SaveStateDamageTest, ForgedFieldsAreRefused)
         std::function<bool(std::vector<uint8_t> &)> patch;
         const char *message;
     };
-    // The sleeper's stack record: its count and resume position.
-    auto sleeperAt = [&](const std::vector<uint8_t> &b) {
-        std::vector<uint8_t> head = Le(sleeper.count, 2), pos = Le((uint32_t)sleeper.pos, 4);
+    // A stack record by its count and resume position.
+    auto stackAt = [&](const std::vector<uint8_t> &b, const LiveStack &live) {
+        std::vector<uint8_t> head = Le(live.count, 2), pos = Le((uint32_t)live.pos, 4);
         head.insert(head.end(), pos.begin(), pos.end());
         return FindOnce(b, head);
     };
+    auto sleeperAt = [&](const std::vector<uint8_t> &b) { return stackAt(b, sleeper); };
     auto setPos = [&](std::vector<uint8_t> &b, uint32_t pos) {
         size_t at = sleeperAt(b);
         if (at == std::string::npos)
@@ -124,6 +125,17 @@ TEST_F(SaveStateDamageTest, ForgedFieldsAreRefused)
         std::vector<uint8_t> pos = Le((uint32_t)deep.firstReturn, 4);
         value.insert(value.end(), pos.begin(), pos.end());
         return value;
+    };
+    // One more (undefined) value in deep's stack, below its frame marker
+    // or above it.
+    auto extraValue = [&](std::vector<uint8_t> &b, bool aboveMarker) {
+        const size_t head = stackAt(b, deep);
+        const size_t marker = FindOnce(b, returnValue());
+        if (head == std::string::npos || marker == std::string::npos)
+            return false;
+        scrstate::Put16(b, head, deep.count + 1);
+        b.insert(b.begin() + (long)(aboveMarker ? marker + 5 : marker), (uint8_t)(SCR_TYPE_UNDEFINED * 8));
+        return true;
     };
     // The next position in "deep" after a script call (through the pointer).
     int32_t laterReturn = -1;
@@ -177,13 +189,24 @@ TEST_F(SaveStateDamageTest, ForgedFieldsAreRefused)
          "saved frame locals do not match its function"},
         {"return position dropped from the frames",
          [&](std::vector<uint8_t> &b) {
-             size_t at = FindOnce(b, returnValue());
-             if (at == std::string::npos)
+             const size_t head = stackAt(b, deep);
+             const size_t at = FindOnce(b, returnValue());
+             if (head == std::string::npos || at == std::string::npos)
                  return false;
-             b[at] = SCR_TYPE_INT * 8;
+             scrstate::Put16(b, head, deep.count - 1);
+             b.erase(b.begin() + (long)at, b.begin() + (long)at + 5);
              return true;
          },
          "saved stack frames without their functions"},
+        // After a script call, where the code takes the call's result
+        // from a stack that holds none.
+        {"resume position after a call, without its result",
+         [&](std::vector<uint8_t> &b) { return setPos(b, (uint32_t)deep.firstReturn); },
+         "saved frame values do not match its function"},
+        {"a value more under a frame marker than the call left",
+         [&](std::vector<uint8_t> &b) { return extraValue(b, false); }, "saved frame values do not match its function"},
+        {"a value more on a waiting frame than the wait left",
+         [&](std::vector<uint8_t> &b) { return extraValue(b, true); }, "saved frame values do not match its function"},
         {"stack count past the value stack",
          [&](std::vector<uint8_t> &b) {
              size_t at = sleeperAt(b);
