@@ -380,6 +380,18 @@ TEST_F(SaveStateDamageTest, PauseTableThatDisagreesWithTheNameListsIsRefused)
     EXPECT_TRUE(scrstate::LoadAndRun(scrstate::WorldImage()).loaded);
 }
 
+// A waiter that a notify woke but that has not run yet waits for its time
+// with the notify's arguments on its stack: such a state loads, and the
+// waiter gets them.
+TEST_F(SaveStateDamageTest, AWaiterWokenButNotYetRunComesBackWithTheNotifyArguments)
+{
+    const std::vector<uint8_t> b = scrstate::WorldImage([] { scrstate::Notify("go", 7, true); });
+    ASSERT_FALSE(b.empty());
+    scrstate::Outcome o = scrstate::LoadAndRun(b);
+    ASSERT_TRUE(o.loaded) << o.message;
+    EXPECT_NE(std::string::npos, scrstate::Log().find("woke 7 5")) << scrstate::Log();
+}
+
 TEST_F(SaveStateDamageTest, DamagedStatesNeverCrash)
 {
     for (unsigned seed = 1; seed <= 4; ++seed)
