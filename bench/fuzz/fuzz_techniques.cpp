@@ -153,13 +153,15 @@ void FindCacheFiles(const std::string &folder, std::vector<std::string> *found)
     FindClose(find);
 }
 
-// Every damaged shader text is one never seen before, so each case that
-// damages a source or the library leaves cache entries of fresh names. A
-// real cache gains an entry only when a shader's text changes, and a new run
-// deletes the entries not read for about ten days; here thousands of texts
-// come and go in minutes, and the folder (listed by each new run, and
-// scanned for each new name) would grow without end. The entries left
-// beside the good ones are set a month back, for the next run to age out.
+// Every damaged shader text is one never seen before, and the compiler here
+// takes any text, so each case that damages a source or the library leaves
+// cache entries of fresh names. A real cache gains an entry only when a
+// shader's text changes, and a new run deletes the entries not read for
+// about ten days; here thousands of texts come and go in minutes, and the
+// folder (listed by each new run and scanned for each new name) and the
+// snapshot (which keeps every entry whose file is unchanged) would grow
+// without end. The entries left beside the good ones are set a month back,
+// for the next run to age out.
 void AgeLeftEntries(const std::string &appData, const std::vector<Sample> &samples)
 {
     std::vector<std::string> entries;
