@@ -133,7 +133,7 @@ struct Sample
 };
 
 // The cache's files: every file below the per-user folder with a cache name.
-void FindCacheFiles(const std::string &folder, std::vector<Sample> *found)
+void FindCacheFiles(const std::string &folder, std::vector<std::string> *found)
 {
     WIN32_FIND_DATAA data;
     HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
@@ -148,9 +148,32 @@ void FindCacheFiles(const std::string &folder, std::vector<Sample> *found)
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             FindCacheFiles(path, found);
         else if (Material_IsShaderCacheFileName(name.c_str()))
-            found->push_back({path, testfiles::ReadWholeFile(path)});
+            found->push_back(path);
     } while (FindNextFileA(find, &data));
     FindClose(find);
+}
+
+// Every damaged shader text is one never seen before, and the compiler here
+// takes any text, so each case that damages a source or the library leaves
+// cache entries of fresh names. A real cache gains an entry only when a
+// shader's text changes, and a new run deletes the entries not read for
+// about ten days; here thousands of texts come and go in minutes, and the
+// folder (listed by each new run and scanned for each new name) and the
+// snapshot (which keeps every entry whose file is unchanged) would grow
+// without end. The entries left beside the good ones are set a month back,
+// for the next run to age out.
+void AgeLeftEntries(const std::string &appData, const std::vector<Sample> &samples)
+{
+    std::vector<std::string> entries;
+    FindCacheFiles(appData, &entries);
+    for (const std::string &entry : entries)
+    {
+        bool good = false;
+        for (const Sample &sample : samples)
+            good = good || sample.path == entry;
+        if (!good)
+            testfiles::SetReadAgo(entry, 30 * 24 * 3600);
+    }
 }
 
 void ClearRegistries()
@@ -232,7 +255,11 @@ int main(int argc, char **argv)
     if (!goodLoads)
         printf("seed %u: note: the undamaged set does not load whole\n", seed);
     const size_t textFiles = samples.size();
-    FindCacheFiles(fuzzfs::Root() + "\\appdata", &samples);
+    const std::string appData = fuzzfs::Root() + "\\appdata";
+    std::vector<std::string> cacheFiles;
+    FindCacheFiles(appData, &cacheFiles);
+    for (const std::string &path : cacheFiles)
+        samples.push_back({path, testfiles::ReadWholeFile(path)});
     // A file is written only when its text changes, so that the others keep
     // their stamps and the snapshot's records of them can be taken.
     std::vector<std::string> written;
@@ -273,9 +300,12 @@ int main(int argc, char **argv)
         if (snapshotDamaged)
         {
             // The snapshot a run leaves over files that settled long ago:
-            // every file set an hour back, read again and saved.
+            // every file set an hour back, read again and saved. That run
+            // ages the cache out as it starts.
             for (const Sample &sample : samples)
                 testfiles::SetWrittenAgo(sample.path, 3600);
+            AgeLeftEntries(appData, samples);
+            Material_ResetShaderCacheCleanup();
             Material_ForgetShaderFiles();
             R_LoadShaderLibrary();
             if (testerrors::RaiseOf([] { Material_RegisterTechniqueSet("fuzz"); }).code >= 0)

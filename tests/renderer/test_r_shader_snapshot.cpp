@@ -248,6 +248,57 @@ TEST_F(ShaderSnapshotTest, AnEntryDeletedOrDamagedBetweenRunsIsAMissAndIsWritten
     EXPECT_EQ(deletedBytes, testfiles::ReadWholeFile(deleted));
 }
 
+// A source edited before each run leaves an entry per text. Once the entry
+// of a text no run uses any more has aged, neither the cache folder nor the
+// snapshot holds it: both keep what is in use, however many texts came
+// before.
+TEST_F(ShaderSnapshotTest, EntriesOfOldTextsLeaveTheCacheAndTheSnapshotOnceAged)
+{
+    PutSettled(kFiles);
+    ASSERT_EQ(3, Session(kNames));
+    std::vector<std::string> entries = CacheFiles();
+    ASSERT_EQ(2u, entries.size());
+    std::string old;   // the entry of b's last text
+    for (const std::string &entry : entries)
+    {
+        if (testfiles::ReadWholeFile(appData + "\\shadercache2\\" + entry).find("\nb\n") != std::string::npos)
+            old = entry;
+    }
+    ASSERT_FALSE(old.empty());
+    for (int run = 0; run < 4; ++run)
+    {
+        const std::string edited = "b" + std::to_string(run) + "\n";
+        PutSettled({{"b.hlsl", edited}});
+        NewRun();
+        EXPECT_TRUE(testfiles::SetReadAgo(appData + "\\shadercache2\\" + old, 30 * 24 * 3600));
+        // Only the edited source is read; the entry of a is still taken
+        // from the snapshot.
+        EXPECT_EQ(1, Session(kNames)) << "run " << run;
+        entries = CacheFiles();
+        EXPECT_EQ(2u, entries.size()) << "run " << run;
+        EXPECT_FALSE(testfiles::FileExists(appData + "\\shadercache2\\" + old)) << "run " << run;
+
+        Material_SaveShaderFiles();
+        const std::string snapshot = testfiles::ReadWholeFile(SnapshotPath());
+        std::vector<ShaderFileSnapshotRecord> records(16);
+        int count = 0;
+        ASSERT_TRUE(Material_ParseShaderFileSnapshot((const uint8_t *)snapshot.data(), (int)snapshot.size(),
+                                                     records.data(), (int)records.size(), &count))
+            << "run " << run;
+        int cacheRecords = 0;
+        for (int i = 0; i < count; ++i)
+            cacheRecords += records[i].isCacheEntry;
+        EXPECT_EQ(3, count - cacheRecords) << "run " << run;   // the library file, a and b
+        EXPECT_EQ(2, cacheRecords) << "run " << run;
+        for (const std::string &entry : entries)
+        {
+            if (testfiles::ReadWholeFile(appData + "\\shadercache2\\" + entry).find(edited) != std::string::npos)
+                old = entry;
+        }
+    }
+    EXPECT_EQ(6, g_fake.calls);   // a once, b once per text
+}
+
 TEST_F(ShaderSnapshotTest, ADamagedSnapshotIsNotTakenAndIsWrittenAgain)
 {
     PutSettled(kFiles);

@@ -143,9 +143,9 @@ inline std::string ReadTextFile(const std::string &path)
     return text;
 }
 
-// Sets the file's last write time the given seconds before now; false when
-// it cannot be set.
-inline bool SetWrittenAgo(const std::string &path, int seconds)
+// Sets the file's last write time (or last access time) the given seconds
+// before now; false when it cannot be set.
+inline bool SetTimeAgo(const std::string &path, int seconds, bool written)
 {
     HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, 0, nullptr);
@@ -157,11 +157,21 @@ inline bool SetWrittenAgo(const std::string &path, int seconds)
     time.LowPart = now.dwLowDateTime;
     time.HighPart = now.dwHighDateTime;
     time.QuadPart -= (ULONGLONG)seconds * 10000000ull;
-    FILETIME written;
-    written.dwLowDateTime = time.LowPart;
-    written.dwHighDateTime = time.HighPart;
-    bool set = SetFileTime(file, nullptr, nullptr, &written) != 0;
+    FILETIME ago;
+    ago.dwLowDateTime = time.LowPart;
+    ago.dwHighDateTime = time.HighPart;
+    bool set = SetFileTime(file, nullptr, written ? nullptr : &ago, written ? &ago : nullptr) != 0;
     CloseHandle(file);
     return set;
+}
+
+inline bool SetWrittenAgo(const std::string &path, int seconds)
+{
+    return SetTimeAgo(path, seconds, true);
+}
+
+inline bool SetReadAgo(const std::string &path, int seconds)
+{
+    return SetTimeAgo(path, seconds, false);
 }
 } // namespace testfiles
