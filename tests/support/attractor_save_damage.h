@@ -78,7 +78,7 @@ inline Block SampleBlock(testrandom::Random &rng, int entityNum)
 }
 
 // Bytes changed at random (most in the slots' markers and numbers), or the
-// block cut.
+// block cut (its length word left as it was).
 inline std::vector<uint8_t> Damage(testrandom::Random &rng, std::vector<uint8_t> image)
 {
     const int flips = 1 + (int)(rng() % 4);
@@ -113,18 +113,24 @@ inline bool SlotIsSound(const LayoutSlot &s)
 inline std::string Check(const std::vector<uint8_t> &image, bool loaded, const std::vector<uint8_t> &before)
 {
     LayoutSlot expected[kSlots] = {};
-    bool sound = true;
+    // The segment is read up to the end its length word gives, and a word
+    // that claims more than the image holds (a cut image keeps its word) is
+    // refused before the block is read.
+    int32_t length = 0;
+    memcpy(&length, image.data(), 4);
+    bool sound = length >= 4 && (size_t)length <= image.size();
+    const size_t end = sound ? (size_t)length : 0;
     size_t at = 4;
     for (int i = 0; i < kSlots && sound; ++i)
     {
-        if (at + 1 > image.size())
+        if (at + 1 > end)
         {
             sound = false;
             break;
         }
         if (!image[at++])
             continue;
-        if (at + kSlotBytes > image.size())
+        if (at + kSlotBytes > end)
         {
             sound = false;
             break;

@@ -180,6 +180,15 @@ TEST_F(AttractorSaveTest, ABadSlotRefusesTheBlockAndKeepsThePool)
     cut.resize(cut.size() - 1);
     EXPECT_FALSE(LoadImage(cut)) << "a short block";
     EXPECT_EQ(before, asd::PoolBytes());
+    // A whole block under a length word that claims more than the image
+    // holds (a cut image keeps its word): the segment is refused, and the
+    // layout's read says so.
+    std::vector<uint8_t> overlong = asd::BlockImage(sample);
+    const int32_t claimed = (int32_t)overlong.size() + 1;
+    memcpy(overlong.data(), &claimed, 4);
+    const bool loaded = LoadImage(overlong);
+    EXPECT_FALSE(loaded) << "a length word past the image";
+    EXPECT_EQ("", asd::Check(overlong, loaded, before));
 }
 
 // Seeded damage of sound blocks: what loads is what a sound read of the
