@@ -105,8 +105,13 @@ int main(int argc, char **argv)
         }
         fuzzfs::Console().clear();
         // The registry forgets its fonts with the hunk they live in (at its
-        // high end), as the level reset that precedes a renderer start does.
+        // high end), as the level reset that precedes a renderer start does;
+        // the renderer's shutdown before that start empties the material
+        // registry with them (each damaged font may name a material of its
+        // own, which a real start never keeps from one file to the next).
         R_ClearRegisteredFonts();
+        Material_ClearRegistry();
+        barematerials::Records().clear();
         Hunk_ShutdownMemory();
         Font *font = nullptr;
         testerrors::Raised raised = testerrors::RaiseOf([&] { font = R_RegisterFont("fonts/damaged", 0); });
