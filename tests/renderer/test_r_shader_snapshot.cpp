@@ -350,6 +350,7 @@ TEST_F(ShaderSnapshotTest, EntriesServedFromTheSnapshotCountAsReadAndStay)
     const Case cases[] = {
         {"read an hour ago", 3600, false, false},
         {"read two days ago", 2 * day, true, false},
+        {"read an hour ago, the cache aged out on its own", 3600, false, true},
         {"read eight days ago, the cache aged out on its own", 8 * day, true, true},
     };
     for (const Case &c : cases)
