@@ -346,12 +346,15 @@ TEST_F(ShaderSnapshotTest, EntriesServedFromTheSnapshotCountAsReadAndStay)
         int readAgo;   // seconds, set before the run
         bool moves;
         bool cleanedFirst;   // the cache aged out before the snapshot is taken
+        // Its last access set back again and the entry used once more in
+        // the same run: marked read once a run, not on every hit.
+        bool usedAgain;
     };
     const Case cases[] = {
-        {"read an hour ago", 3600, false, false},
-        {"read two days ago", 2 * day, true, false},
-        {"read an hour ago, the cache aged out on its own", 3600, false, true},
-        {"read eight days ago, the cache aged out on its own", 8 * day, true, true},
+        {"read an hour ago", 3600, false, false, false},
+        {"read two days ago", 2 * day, true, false, true},
+        {"read an hour ago, the cache aged out on its own", 3600, false, true, false},
+        {"read eight days ago, the cache aged out on its own", 8 * day, true, true, false},
     };
     for (const Case &c : cases)
     {
@@ -372,6 +375,12 @@ TEST_F(ShaderSnapshotTest, EntriesServedFromTheSnapshotCountAsReadAndStay)
             EXPECT_GE(SecondsAgo(used, false), c.readAgo - 1) << c.what;
         }
         EXPECT_GE(SecondsAgo(unused, false), c.readAgo - 1) << c.what;
+        if (c.usedAgain)
+        {
+            ASSERT_TRUE(testfiles::SetReadAgo(used, c.readAgo)) << c.what;
+            EXPECT_EQ(0, Session({"a.hlsl"})) << c.what;
+            EXPECT_GE(SecondsAgo(used, false), c.readAgo - 1) << c.what;
+        }
         // The write times the records are matched by, and the records.
         EXPECT_LE(SecondsAgo(used, true) - usedWritten, 600) << c.what;
         EXPECT_GE(SecondsAgo(used, true) - usedWritten, 0) << c.what;
