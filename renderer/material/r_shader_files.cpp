@@ -6,7 +6,10 @@
 // written in the last moments is not trusted by its time alone, because a
 // second change within the file system's time resolution would keep it.
 // What is kept goes into a snapshot at shutdown, which the next run takes
-// for the files that a listing of their folders shows unchanged.
+// for the files that a listing of their folders shows unchanged. An entry
+// taken so is never opened, yet the cache ages out entries by their last
+// access: the first hit on one whose last access is a day old or more sets
+// that time to now, as a read of the file would.
 #include "renderer/material/r_shader_local.h"
 
 #include <windows.h>
@@ -29,6 +32,9 @@ enum
 // so a finer resolution will do for it.
 constexpr uint64_t SOURCE_SETTLE_TIME = 2 * 10000000ull;   // 100 ns units
 constexpr uint64_t CACHE_SETTLE_TIME = 10000000ull / 10;
+// The cache's age-out counts in days, so a last access a day old is as good
+// as now; younger ones are left alone, which spares most runs any touch.
+constexpr uint64_t ACCESS_REFRESH_AGE = 24ull * 3600 * 10000000ull;
 
 struct RememberedFile
 {
@@ -37,6 +43,9 @@ struct RememberedFile
     uint64_t size;
     uint64_t writeTime;
     bool trusted;   // the stamp was taken after the file had settled
+    // An entry taken from the snapshot, last read a day ago or more: its
+    // first hit marks it read.
+    bool accessStale;
     char *bytes;    // NUL-terminated; null when the file could not be read
     int length;
 };
@@ -161,6 +170,7 @@ bool Keep(RememberedFile *file, const void *bytes, int length, bool stamped, uin
 {
     DropBytes(file);
     file->trusted = false;
+    file->accessStale = false;
     if (s_rememberedBytes + length + 1 > REMEMBERED_MAX_BYTES)
         return false;
     char *copy = (char *)malloc((size_t)length + 1);
@@ -197,6 +207,22 @@ void Forget(RememberedFiles *files)
     files->count = 0;
 }
 
+// Sets the entry's last access to now, as reading it would, through a handle
+// that may change its attributes only: the write time, which the snapshot's
+// record is matched by, stays. A failure is no error: the entry then only
+// ages out as it would have.
+void MarkEntryRead(const char *osPath)
+{
+    HANDLE handle = CreateFileA(osPath, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    SetFileTime(handle, nullptr, &now, nullptr);
+    CloseHandle(handle);
+}
+
 // Takes the snapshot's records whose files are as it says, once a run,
 // before any file is looked at.
 void TakeSnapshot()
@@ -216,16 +242,20 @@ void TakeSnapshot()
         length / leastRecord < SHADER_SNAPSHOT_MAX_RECORDS ? length / leastRecord : SHADER_SNAPSHOT_MAX_RECORDS;
     ShaderFileSnapshotRecord *records = (ShaderFileSnapshotRecord *)malloc((size_t)(maxRecords + 1) * sizeof(*records));
     bool *holds = (bool *)malloc((size_t)maxRecords + 1);
+    uint64_t *lastAccess = (uint64_t *)malloc((size_t)(maxRecords + 1) * sizeof(uint64_t));
     int count = 0;
-    if (!records || !holds || !Material_ParseShaderFileSnapshot(snapshot, length, records, maxRecords, &count))
+    if (!records || !holds || !lastAccess ||
+        !Material_ParseShaderFileSnapshot(snapshot, length, records, maxRecords, &count))
     {
         free(records);
         free(holds);
+        free(lastAccess);
         free(snapshot);
         s_changedSinceSnapshot = true;
         return;
     }
-    Material_ListShaderFileStamps(records, count, holds);
+    Material_ListShaderFileStamps(records, count, holds, lastAccess);
+    const uint64_t now = Now();
     bool allTaken = true;
     for (int i = 0; i < count; ++i)
     {
@@ -243,9 +273,11 @@ void TakeSnapshot()
             continue;
         }
         I_strncpyz(file->osPath, record.osPath, sizeof(file->osPath));
+        file->accessStale = isEntry && lastAccess[i] <= now - ACCESS_REFRESH_AGE;
     }
     free(records);
     free(holds);
+    free(lastAccess);
     free(snapshot);
     s_changedSinceSnapshot = !allTaken;
 }
@@ -408,6 +440,11 @@ const uint8_t *Material_ReadShaderCacheFile(const char *osPath, int maxLength, i
     }
     if (file && StampHolds(file, size, writeTime))
     {
+        if (file->accessStale)
+        {
+            file->accessStale = false;
+            MarkEntryRead(osPath);
+        }
         *length = file->length;
         return (const uint8_t *)file->bytes;
     }

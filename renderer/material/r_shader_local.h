@@ -101,8 +101,10 @@ uint8_t *Material_PackShaderFileSnapshot(const ShaderFileSnapshotRecord *records
 bool Material_IsShaderSourcePathOf(const char *osPath, const char *name);
 // Lists once each folder that this run reads the records' files from (the
 // cache's, and those holding a source at its own name) and marks the
-// records whose file it shows with the record's size and write time.
-void Material_ListShaderFileStamps(const ShaderFileSnapshotRecord *records, int count, bool *holds);
+// records whose file it shows with the record's size and write time; for
+// those, lastAccess gets the file's last access time (100 ns units).
+void Material_ListShaderFileStamps(const ShaderFileSnapshotRecord *records, int count, bool *holds,
+                                   uint64_t *lastAccess);
 // The snapshot's bytes, in one read, allocated with malloc, or null.
 uint8_t *Material_ReadShaderFileSnapshot(const char *osPath, int *length);
 bool Material_WriteShaderFileSnapshot(const char *osPath, const uint8_t *file, int length);
@@ -156,9 +158,11 @@ void Material_CacheShader(const char *entryPoint, const char *target, const char
 // Lets the next lookup age the cache out again (tests).
 void Material_ResetShaderCacheCleanup();
 // Ages the cache out now, when this run has not yet, and hands each entry
-// left (its name in the cache folder, size and write time) to the visitor:
-// the one listing of the folder serves both. False when it was done before.
-typedef void (*ShaderCacheFileVisitor)(const char *name, uint64_t size, uint64_t writeTime, void *context);
+// left (its name in the cache folder, size, write time and last access) to
+// the visitor: the one listing of the folder serves both. False when it was
+// done before.
+typedef void (*ShaderCacheFileVisitor)(const char *name, uint64_t size, uint64_t writeTime, uint64_t lastAccess,
+                                       void *context);
 bool Material_CleanUpShaderCacheListing(ShaderCacheFileVisitor visit, void *context);
 // True for a name the cache writes: only such files are ever deleted.
 bool Material_IsShaderCacheFileName(const char *name);

@@ -71,10 +71,11 @@ struct FolderRecords
     int nameCount;
     const ShaderFileSnapshotRecord *records;
     bool *holds;
+    uint64_t *lastAccess;
 };
 
 // Marks the records of the listed file that have its size and write time.
-void MarkListed(const char *name, uint64_t size, uint64_t writeTime, void *context)
+void MarkListed(const char *name, uint64_t size, uint64_t writeTime, uint64_t lastAccess, void *context)
 {
     const FolderRecords *folder = (const FolderRecords *)context;
     // The first name not before the listed one, then every one equal to it.
@@ -92,6 +93,7 @@ void MarkListed(const char *name, uint64_t size, uint64_t writeTime, void *conte
     {
         const ShaderFileSnapshotRecord &record = folder->records[folder->names[i].record];
         folder->holds[folder->names[i].record] = size == (uint64_t)record.length && writeTime == record.writeTime;
+        folder->lastAccess[folder->names[i].record] = lastAccess;
     }
 }
 
@@ -110,7 +112,8 @@ void ListFolder(const char *folder, FolderRecords *records)
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             continue;
         MarkListed(found.cFileName, (uint64_t)found.nFileSizeHigh << 32 | found.nFileSizeLow,
-                   (uint64_t)found.ftLastWriteTime.dwHighDateTime << 32 | found.ftLastWriteTime.dwLowDateTime, records);
+                   (uint64_t)found.ftLastWriteTime.dwHighDateTime << 32 | found.ftLastWriteTime.dwLowDateTime,
+                   (uint64_t)found.ftLastAccessTime.dwHighDateTime << 32 | found.ftLastAccessTime.dwLowDateTime, records);
     } while (FindNextFileA(find, &found));
     FindClose(find);
 }
@@ -225,9 +228,11 @@ bool Material_IsShaderSourcePathOf(const char *osPath, const char *name)
     return FS_ComparePathsNoCase(tail, name) == 0;
 }
 
-void Material_ListShaderFileStamps(const ShaderFileSnapshotRecord *records, int count, bool *holds)
+void Material_ListShaderFileStamps(const ShaderFileSnapshotRecord *records, int count, bool *holds,
+                                   uint64_t *lastAccess)
 {
     memset(holds, 0, (size_t)count * sizeof(bool));
+    memset(lastAccess, 0, (size_t)count * sizeof(uint64_t));
     if (count <= 0)
         return;
     int *folderOf = (int *)malloc((size_t)count * sizeof(int));
@@ -279,7 +284,7 @@ void Material_ListShaderFileStamps(const ShaderFileSnapshotRecord *records, int 
                 names[nameCount++] = {records[i].osPath + strlen(folders[folder]) + 1, i};
         }
         qsort(names, (size_t)nameCount, sizeof(ListedName), CompareListedNames);
-        FolderRecords listed = {names, nameCount, records, holds};
+        FolderRecords listed = {names, nameCount, records, holds, lastAccess};
         // The cache folder is listed once a run anyway, to age it out.
         if (folder != cacheFolder || !Material_CleanUpShaderCacheListing(MarkListed, &listed))
             ListFolder(folders[folder], &listed);

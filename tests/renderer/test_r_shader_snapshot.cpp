@@ -299,6 +299,109 @@ TEST_F(ShaderSnapshotTest, EntriesOfOldTextsLeaveTheCacheAndTheSnapshotOnceAged)
     EXPECT_EQ(6, g_fake.calls);   // a once, b once per text
 }
 
+// Seconds since the file was last read (or written), -1 when its times
+// cannot be had.
+int64_t SecondsAgo(const std::string &path, bool written)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+        return -1;
+    const FILETIME &time = written ? data.ftLastWriteTime : data.ftLastAccessTime;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    uint64_t then = (uint64_t)time.dwHighDateTime << 32 | time.dwLowDateTime;
+    uint64_t at = (uint64_t)now.dwHighDateTime << 32 | now.dwLowDateTime;
+    return (int64_t)(at - then) / 10000000;
+}
+
+// An entry that run after run takes from the snapshot counts as read, as
+// one read from its file does: once its last access is a day old, the run
+// that uses it moves it to now, so the age-out of a run days later keeps
+// it. An entry that no run looks up is left as it is and still ages out.
+// Only the access time moves, so the snapshot's record still holds.
+TEST_F(ShaderSnapshotTest, EntriesServedFromTheSnapshotCountAsReadAndStay)
+{
+    PutSettled(kFiles);
+    ASSERT_EQ(3, Session(kNames));
+    NewRun();
+    ASSERT_EQ(0, Session(kNames));
+    std::string used;     // a's entry, looked up by every run below
+    std::string unused;   // b's, looked up by none
+    for (const std::string &entry : CacheFiles())
+    {
+        const std::string path = appData + "\\shadercache2\\" + entry;
+        (testfiles::ReadWholeFile(path).find("\na\n") != std::string::npos ? used : unused) = path;
+    }
+    ASSERT_FALSE(used.empty());
+    ASSERT_FALSE(unused.empty());
+    Material_SaveShaderFiles();
+    const std::string snapshot = testfiles::ReadWholeFile(SnapshotPath());
+    const int64_t usedWritten = SecondsAgo(used, true);
+    const int64_t unusedWritten = SecondsAgo(unused, true);
+
+    const int day = 24 * 3600;
+    struct Case
+    {
+        const char *what;
+        int readAgo;   // seconds, set before the run
+        bool moves;
+        bool cleanedFirst;   // the cache aged out before the snapshot is taken
+        // Its last access set back again and the entry used once more in
+        // the same run: marked read once a run, not on every hit.
+        bool usedAgain;
+    };
+    const Case cases[] = {
+        {"read an hour ago", 3600, false, false, false},
+        {"read two days ago", 2 * day, true, false, true},
+        {"read an hour ago, the cache aged out on its own", 3600, false, true, false},
+        {"read eight days ago, the cache aged out on its own", 8 * day, true, true, false},
+    };
+    for (const Case &c : cases)
+    {
+        NewRun();
+        ASSERT_TRUE(testfiles::SetReadAgo(used, c.readAgo)) << c.what;
+        ASSERT_TRUE(testfiles::SetReadAgo(unused, c.readAgo)) << c.what;
+        if (c.cleanedFirst)
+        {
+            ASSERT_TRUE(Material_CleanUpShaderCacheListing(nullptr, nullptr)) << c.what;
+        }
+        EXPECT_EQ(0, Session({"a.hlsl"})) << c.what;
+        if (c.moves)
+        {
+            EXPECT_LT(SecondsAgo(used, false), 600) << c.what;
+        }
+        else
+        {
+            EXPECT_GE(SecondsAgo(used, false), c.readAgo - 1) << c.what;
+        }
+        EXPECT_GE(SecondsAgo(unused, false), c.readAgo - 1) << c.what;
+        if (c.usedAgain)
+        {
+            ASSERT_TRUE(testfiles::SetReadAgo(used, c.readAgo)) << c.what;
+            EXPECT_EQ(0, Session({"a.hlsl"})) << c.what;
+            EXPECT_GE(SecondsAgo(used, false), c.readAgo - 1) << c.what;
+        }
+        // The write times the records are matched by, and the records.
+        EXPECT_LE(SecondsAgo(used, true) - usedWritten, 600) << c.what;
+        EXPECT_GE(SecondsAgo(used, true) - usedWritten, 0) << c.what;
+        EXPECT_LE(SecondsAgo(unused, true) - unusedWritten, 600) << c.what;
+        EXPECT_GE(SecondsAgo(unused, true) - unusedWritten, 0) << c.what;
+        Material_SaveShaderFiles();
+        EXPECT_EQ(snapshot, testfiles::ReadWholeFile(SnapshotPath())) << c.what;
+    }
+    EXPECT_EQ(2, g_fake.calls);
+
+    // Nine days on: the entry the last run used is within the cut-off, the
+    // other one (eight days more) is past it.
+    for (const std::string &path : {used, unused})
+        ASSERT_TRUE(testfiles::SetReadAgo(path, (int)SecondsAgo(path, false) + 9 * day)) << path;
+    NewRun();
+    EXPECT_EQ(0, Session({"a.hlsl"}));
+    EXPECT_TRUE(testfiles::FileExists(used));
+    EXPECT_FALSE(testfiles::FileExists(unused));
+    EXPECT_EQ(2, g_fake.calls);
+}
+
 TEST_F(ShaderSnapshotTest, ADamagedSnapshotIsNotTakenAndIsWrittenAgain)
 {
     PutSettled(kFiles);
