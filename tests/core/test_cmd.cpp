@@ -364,6 +364,29 @@ TEST_F(CmdTest, VstrRunsADvarsText)
     EXPECT_NE(std::string::npos, g_output.find("t_nothing doesn't exist\n"));
 }
 
+// A value as long as a dvar keeps runs whole, its line break added: longer
+// than a formatted text of the string helpers holds.
+TEST_F(CmdTest, VstrRunsTheLongestValue)
+{
+    const std::string arg(DVAR_MAX_STRING_LENGTH - 6, 'x');
+    Dvar_SetStringByName("t_script", ("t_rec " + arg).c_str());
+    ASSERT_EQ((size_t)DVAR_MAX_STRING_LENGTH, strlen(Dvar_GetString("t_script")));
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) == 0)
+    {
+        Cmd_ExecuteString(0, 0, "vstr t_script");
+        Cbuf_Execute(0, 0);
+    }
+    else
+    {
+        com_errorEntered = 0;
+        Cmd_ResetArgStacks();
+        FAIL() << "vstr raised: " << Com_GetErrorMessage();
+    }
+    std::vector<Args> expected = {{arg}};
+    EXPECT_EQ(expected, g_calls);
+}
+
 // ---------------------------------------------------------------------------
 // Configuration files. The tests write them into a folder of the working
 // folder that is put on the search path.
