@@ -605,7 +605,10 @@ static void Cmd_Vstr_f()
         Com_Printf(CON_CHANNEL_DONT_FILTER, "%s is not a string-based dvar\n", dvar->name);
         return;
     }
-    Cbuf_InsertText(0, va("%s\n", Dvar_ValueToString(dvar, dvar->current)));
+    // The longest value with its line break is more than a va() text holds.
+    char text[DVAR_MAX_STRING_LENGTH + 2];
+    Com_sprintf(text, sizeof(text), "%s\n", Dvar_ValueToString(dvar, dvar->current));
+    Cbuf_InsertText(0, text);
 }
 
 static bool Cmd_IsProfileConfig(const char *name)

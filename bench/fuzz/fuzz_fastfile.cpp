@@ -1,5 +1,5 @@
 // Long runs of damaged zones through the zone loader:
-//   fuzz_fastfile [-z level.ff] [-m layout|load] [first-seed [count [hang-seconds]]]
+//   fuzz_fastfile [-z level.ff | -g] [-m layout|load] [first-seed [count [hang-seconds]]]
 // The layout mode (the default) runs the zone reader alone, each block right
 // before a no-access page, with adding and finding assets replaced. The load
 // mode runs each damaged zone through the real path: queued with
@@ -23,7 +23,11 @@
 // for hang-seconds (default 60; exit 4). With -z the load mode damages that
 // level zone instead and, with the (fake) device on, builds the render world
 // of each loaded damage and the renderer's stand-in view over it: refused
-// only with a drop error naming the surface, never a crash.
+// only with a drop error naming the surface, never a crash. With -g the load
+// mode damages the gameplay zone instead (physics, effects, a destructible,
+// impact effects, a weapon, a font and menus, some under the default names of
+// their kinds), which loads over the good zones and whose unload must bring
+// their defaults back.
 #include <windows.h>
 
 #include <stdio.h>
@@ -52,6 +56,7 @@ volatile LONG g_loaded;
 volatile LONG g_reporting;  // one report only, from whichever thread ends the run
 DWORD g_hangMs;
 bool g_loadMode;
+bool g_gameplayZone;   // -g
 // Load mode tallies: refusals by message, depth of the refused, damage kinds.
 volatile LONG g_refusals[ffload::REFUSAL_COUNT];
 volatile LONG g_depth[ffload::DEPTH_BUCKETS];
@@ -204,7 +209,11 @@ std::string UseLevelWorld()
     for (long i = 0; i < count; ++i)
     {
         ffload::CaseResult r;
-        if (g_levelStream.empty())
+        if (g_gameplayZone)
+        {
+            r = fuzz.RunGameplay(g_firstSeed + (unsigned)i, waitMs);
+        }
+        else if (g_levelStream.empty())
         {
             r = fuzz.Run(g_firstSeed + (unsigned)i, waitMs);
         }
@@ -255,6 +264,12 @@ int main(int argc, char **argv)
         argc -= 2;
         argv += 2;
     }
+    else if (argc > 1 && !strcmp(argv[1], "-g"))
+    {
+        g_gameplayZone = true;
+        --argc;
+        ++argv;
+    }
     if (argc > 2 && !strcmp(argv[1], "-m"))
     {
         if (strcmp(argv[2], "load") && strcmp(argv[2], "layout"))
@@ -265,6 +280,11 @@ int main(int argc, char **argv)
         g_loadMode = !strcmp(argv[2], "load");
         argc -= 2;
         argv += 2;
+    }
+    if (g_gameplayZone && !g_loadMode)
+    {
+        fprintf(stderr, "fuzz: -g damages the gameplay zone of the load mode (-m load)\n");
+        return 2;
     }
     g_firstSeed = argc > 1 ? (unsigned)strtoul(argv[1], nullptr, 0) : 1;
     long count = argc > 2 ? strtol(argv[2], nullptr, 0) : 100000;

@@ -14,6 +14,8 @@
 #include "core/core.h"
 #include "core/fs_searchpath.h"
 #include "core/sys_console.h"
+#include "tests/support/config_file_damage.h"
+#include "tests/support/test_fs.h"
 
 namespace
 {
@@ -364,6 +366,29 @@ TEST_F(CmdTest, VstrRunsADvarsText)
     EXPECT_NE(std::string::npos, g_output.find("t_nothing doesn't exist\n"));
 }
 
+// A value as long as a dvar keeps runs whole, its line break added: longer
+// than a formatted text of the string helpers holds.
+TEST_F(CmdTest, VstrRunsTheLongestValue)
+{
+    const std::string arg(DVAR_MAX_STRING_LENGTH - 6, 'x');
+    Dvar_SetStringByName("t_script", ("t_rec " + arg).c_str());
+    ASSERT_EQ((size_t)DVAR_MAX_STRING_LENGTH, strlen(Dvar_GetString("t_script")));
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) == 0)
+    {
+        Cmd_ExecuteString(0, 0, "vstr t_script");
+        Cbuf_Execute(0, 0);
+    }
+    else
+    {
+        com_errorEntered = 0;
+        Cmd_ResetArgStacks();
+        FAIL() << "vstr raised: " << Com_GetErrorMessage();
+    }
+    std::vector<Args> expected = {{arg}};
+    EXPECT_EQ(expected, g_calls);
+}
+
 // ---------------------------------------------------------------------------
 // Configuration files. The tests write them into a folder of the working
 // folder that is put on the search path.
@@ -521,5 +546,25 @@ TEST_F(CmdTest, ArgsBufferJoinsAndBounds)
     Cmd_ArgsBuffer(1, small, sizeof(small));
     EXPECT_STREQ("one two", small);
     Cmd_EndTokenizedString();
+}
+
+// The start-up's configuration files as a mod ships them, damaged: every
+// case runs them through the file system and the command buffer and leaves
+// the command layer at rest, its pools whole and every dvar in its domain.
+class ConfigFileDamageTest : public fstest::TreeTest
+{
+};
+
+TEST_F(ConfigFileDamageTest, SeededDamagedConfigurationFilesRunSoundly)
+{
+    const cfgdamage::Outcome good = cfgdamage::RunCase(root, 0, true);
+    ASSERT_EQ("", good.problem) << "the good files";
+    EXPECT_FALSE(good.stillRunning);
+    EXPECT_STREQ("3", Dvar_GetString("fz_count"));
+    EXPECT_STREQ("1", Dvar_GetString("fz_user_done"));
+    EXPECT_STREQ("semi;colon", Dvar_GetString("fz_quoted"));
+    for (uint32_t i = 0; i < 300; ++i)
+        ASSERT_EQ("", cfgdamage::RunCase(root, 20270103 + i).problem) << "case " << i;
+    Sys_SetConsoleCapture(fstest::CaptureConsole);
 }
 } // namespace

@@ -15,7 +15,9 @@
 #include "database/database.h"
 #include "script/script.h"
 #include "tests/support/test_files.h"
+#include "tests/support/string_table_damage.h"
 #include "tests/support/test_fs.h"
+#include "tests/support/test_random.h"
 
 namespace
 {
@@ -429,4 +431,35 @@ TEST_F(ComStringTableTest, AssetRoad)
                   Com_LoadInfoString("st_test/semicolon.graph", "graph", "GRAPH_FLOAT_FILE", nullptr);
               }));
 }
+
+// ---------------------------------------------------------------------------
+// Damaged tables
+
+// Damaged ".csv" files through the file system: each is read into a sound
+// table (counts its separators allow, cells no longer than the file or a
+// token, every cell's text found by a lookup) or refused as too large.
+TEST_F(ComStringTableTest, SeededDamagedTablesAreReadSoundly)
+{
+    const std::string good = stdamage::SampleFile();
+    WriteFile(stdamage::kName, good);
+    const StringTable *table = stdamage::Load();
+    ASSERT_NE(nullptr, table);
+    EXPECT_EQ("", stdamage::Check(table, good, g_console));
+    EXPECT_EQ(4, table->columnCount);
+    EXPECT_EQ(7, table->rowCount);
+    EXPECT_STREQ("two\nlines", StringTable_Lookup(table, 1, "sergeant", 3));
+    int refused = 0;
+    for (uint32_t i = 0; i < 300; ++i)
+    {
+        testrandom::Random rng = testrandom::Stream(20270103, "string table", i);
+        const std::string text = stdamage::Damage(rng, good);
+        WriteFile(stdamage::kName, text);
+        g_console.clear();
+        table = stdamage::Load();
+        ASSERT_EQ("", stdamage::Check(table, text, g_console)) << "case " << i;
+        refused += table ? 0 : 1;
+    }
+    EXPECT_GT(refused, 0);   // some tables lie past the cell limit
+}
+
 } // namespace

@@ -160,6 +160,38 @@ TEST(ZoneLoadMutationTest, UnloadingAZoneThatBringsAnAssetTwiceBringsBackTheLoad
     EXPECT_EQ(6, r.assetsAdded);
 }
 
+// The gameplay zone through the real load path: whole, it loads over the
+// good zones (its font, menus, physics preset and impact effects in place of
+// the defaults) and its unload brings the defaults back; damaged, each copy
+// loads or is refused with the loader's message, none hangs, and the good
+// zones answer as before after its load and after its unload.
+TEST(ZoneLoadMutationTest, DamagedGameplayZonesLeaveTheGoodZonesAnsweringRight)
+{
+    LoadFuzz fuzz;
+    std::string error;
+    ASSERT_TRUE(fuzz.Start(OwnFolder("gameplayfuzz"), &error)) << error;
+    CaseResult whole = fuzz.RunFile(fuzz.GameplayFile(), false, 20000);
+    ASSERT_EQ(LOAD_LOADED, whole.outcome) << whole.message << whole.detail;
+    EXPECT_EQ(10, whole.assetsAdded);   // the nested effect and menu too
+    int loaded = 0, refused = 0;
+    std::set<int> refusals;
+    const int cases = 300;
+    for (int i = 0; i < cases; ++i)
+    {
+        uint32_t seed = 20270103u + (uint32_t)i;
+        CaseResult r = fuzz.RunGameplay(seed, 20000);
+        ASSERT_TRUE(r.outcome == LOAD_LOADED || r.outcome == LOAD_REFUSED)
+            << "seed " << seed << " (" << ffzone::MutationName(r.mutation) << "): " << r.message << r.detail;
+        if (r.outcome == LOAD_LOADED)
+            ++loaded;
+        else
+            refusals.insert(r.refusal), ++refused;
+    }
+    EXPECT_GT(loaded, cases / 10);
+    EXPECT_GT(refused, cases / 4);
+    EXPECT_TRUE(refusals.count(REFUSAL_CORRUPT));
+}
+
 // A thousand damaged zones: each loads or is refused with the loader's
 // message, none hangs, and afterwards and after its unload every asset of the
 // good zones answers as before. The mix reaches past the stream's first

@@ -11,7 +11,11 @@
 // it through DB_LoadZoneList for the Database thread to load and link, lets
 // the main thread's sync raise its error and remove it, then asks the main
 // thread's lookups about every asset of the good zones, unloads, and asks
-// again.
+// again. A fifth zone, of the gameplay and interface layouts (physics,
+// effects, a destructible, impact effects, a weapon, a font and menus; some
+// under the default names of their kinds), is written but never loaded good:
+// its damaged copies load over the good zones, overriding those defaults,
+// and their unload must bring the defaults back.
 #pragma once
 
 #include <windows.h>
@@ -29,6 +33,7 @@
 #include "database/db_stream.h"
 #include "renderer/renderer.h"
 #include "script/script.h"
+#include "tests/support/ff_corpus_gameplay.h"
 #include "tests/support/ff_image_zones.h"
 #include "tests/support/ff_model_zones.h"
 #include "tests/support/ff_mutate_structure.h"
@@ -140,6 +145,7 @@ constexpr const char *kAssetZone = "fz_assets";
 constexpr const char *kMapZone = "fz_map";
 constexpr const char *kDamagedZone = "fz_damaged";
 constexpr const char *kAfterZone = "fz_after";
+constexpr const char *kGameplayZone = "fz_gameplay";
 constexpr uint32_t kBaseFlags = ZONE_FLAG_COMMON;
 constexpr uint32_t kAssetFlags = ZONE_FLAG_UI_OR_MAP;
 constexpr uint32_t kMapFlags = ZONE_FLAG_MAP_PATCH;
@@ -303,7 +309,8 @@ public:
             R_RegisterDvars();
         WrittenZone after;
         if (!Write(AddBaseAssets, &base_, kBaseZone, error) || !Write(AddAssetZoneAssets, &assets_, kAssetZone, error) ||
-            !Write(AddMapZoneAssets, &map_, kMapZone, error) || !Write(AddAfterZoneAssets, &after, kAfterZone, error))
+            !Write(AddMapZoneAssets, &map_, kMapZone, error) || !Write(AddAfterZoneAssets, &after, kAfterZone, error) ||
+            !Write(ffzone::AddGameplayAssets, &gameplay_, kGameplayZone, error))
             return false;
         XZoneRequest requests[] = {{kBaseZone, kBaseFlags, 0}, {kAssetZone, kAssetFlags, 0}, {kMapZone, kMapFlags, 0}};
         bool raised;
@@ -352,6 +359,21 @@ public:
         result.mutation = damaged.kind;
         return result;
     }
+
+    // One case of the gameplay zone: its damaged copy of seed, loaded,
+    // looked up, unloaded.
+    CaseResult RunGameplay(uint32_t seed, unsigned hangMs)
+    {
+        Random rng = testrandom::Stream(seed, "gameplay zone load");
+        MutatedZone damaged = ffzone::MutateStructure(gameplay_, rng);
+        bool after = rng.Below(4) == 0;
+        CaseResult result = RunFile(damaged.file, after, hangMs, &gameplay_);
+        result.mutation = damaged.kind;
+        return result;
+    }
+
+    // The gameplay zone as written, undamaged.
+    std::string GameplayFile() const { return ffzone::ZoneFile(gameplay_.stream); }
 
     // A zone file loaded in the damaged zone's place (with the small zone
     // behind it when after), looked up, unloaded; source, when given, is
@@ -553,6 +575,7 @@ private:
     WrittenZone base_;
     WrittenZone assets_;
     WrittenZone map_;
+    WrittenZone gameplay_;
     std::vector<Expected> expected_;
 };
 } // namespace ffload
