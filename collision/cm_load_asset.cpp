@@ -95,6 +95,11 @@ void CheckBrush(const char *what, const CollisionBrush &brush)
 
 void CheckLeafBrushNodes(int boxNode)
 {
+    // Node 0 is the root of a leaf without brushes: the walks that test a
+    // node's contents stop at it only while it has none, and the walks that
+    // do not test them never start there, so it holds no tree of its own.
+    if (cm.leafbrushNodes[0].contents)
+        Refuse("leaf-brush node 0 contents", cm.leafbrushNodes[0].contents, 0);
     for (int n = 1; n < cm.leafbrushNodesCount; ++n)
     {
         const LeafBrushNode &node = cm.leafbrushNodes[n];
