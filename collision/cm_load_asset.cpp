@@ -162,6 +162,13 @@ void CheckClipMap()
         Refuse("inline models", cm.numSubModels, 16383);
     if (!cm.box_brush)
         Refuse("box brush", 0, 1);
+    // The box brush is a plain box whose bounds each trace sets; sides or
+    // corner points claimed for it would lead the traces and the physics to
+    // records that the zone need not hold.
+    if (cm.box_brush->numsides)
+        Refuse("box brush sides", cm.box_brush->numsides, 0);
+    if (cm.box_brush->numVerts)
+        Refuse("box brush vertices", cm.box_brush->numVerts, 0);
 
     for (int i = 0; i < cm.numStaticModels; ++i)
         if (!cm.staticModelList[i].xmodel)

@@ -651,6 +651,44 @@ TEST_F(ZoneWorldTest, LeafBrushTreesWithoutAnEndAreRefused)
     }
 }
 
+// The stored box brush is a plain box: one that claims sides or corner
+// points is refused, since the traces through the temporary box would read
+// them.
+TEST_F(ZoneWorldTest, StoredBoxBrushMustBeAPlainBox)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(CollisionBrush &)> forge;
+        const char *expected;   // null: loads and answers traces
+    } cases[] = {
+        {"plainbox", [](CollisionBrush &) {}, nullptr},
+        {"boxsides", [](CollisionBrush &b) { b.numsides = 1900544; }, "box brush sides 1900544 out of range (0)"},
+        {"boxverts", [](CollisionBrush &b) { b.numVerts = 2; }, "box brush vertices 2 out of range (0)"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(LoadZone(ZoneOf(TestWorld(), TestWorldRecord(), 31, c.name)).loaded);
+        ClipMap *asset = (ClipMap *)DB_FindAssetHeader(ASSET_TYPE_COL_MAP_MP, c.name).data;
+        ASSERT_NE(asset, nullptr);
+        ASSERT_NE(asset->box_brush, nullptr);
+        c.forge(*asset->box_brush);
+        Raised raised = LoadFromZone(c.name);
+        if (c.expected)
+        {
+            EXPECT_EQ(raised.code, ERR_DROP);
+            EXPECT_NE(raised.message.find(c.expected), std::string::npos) << raised.message;
+        }
+        else
+            EXPECT_EQ(raised.code, -1) << raised.message;
+        if (raised.code == -1)
+            (void)TraceProbe();
+        memset(&cm_clipMap, 0, sizeof(cm_clipMap));
+        DB_FreeAllEntries();
+    }
+}
+
 TEST_F(ZoneWorldTest, SameNameAgainKeepsTheLoadedMap)
 {
     ASSERT_TRUE(LoadZone(ZoneOf(TestWorld(), TestWorldRecord(), 31, "keep")).loaded);
