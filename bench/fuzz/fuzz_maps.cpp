@@ -8,7 +8,8 @@
 // traces and queries. Every case loads or is refused with a drop error; a
 // crash or hang ends the run. Case i of a run from seed s draws from its own
 // seed, s + i, so `fuzz_maps <s+i> 1` runs it alone; a case that stops
-// making progress for 30 seconds ends the run with the watch's hang line.
+// making progress for 30 seconds ends the run with the watch's hang line,
+// and a crash with its crash line.
 // VRN_FUZZ_VERBOSE set: each case number is printed before it runs.
 #include <stdio.h>
 #include <stdlib.h>
@@ -183,6 +184,7 @@ int main(int argc, char **argv)
     const std::vector<uint8_t> good[] = {SampleFile(16), SampleFile(31)};
     const std::vector<uint8_t> goodZone = SampleZoneStream();
     ffzone::Harness harness;
+    fuzzwatch::ReportCrashes(seed);
     std::thread(fuzzwatch::Watch, seed, 30L).detach();
     const bool verbose = getenv("VRN_FUZZ_VERBOSE") != nullptr;
     long loaded = 0;
