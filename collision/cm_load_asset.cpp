@@ -95,6 +95,11 @@ void CheckBrush(const char *what, const CollisionBrush &brush)
 
 void CheckLeafBrushNodes(int boxNode)
 {
+    // Node 0 is the root of a leaf without brushes: the walks that test a
+    // node's contents stop at it only while it has none, and the walks that
+    // do not test them never start there, so it holds no tree of its own.
+    if (cm.leafbrushNodes[0].contents)
+        Refuse("leaf-brush node 0 contents", cm.leafbrushNodes[0].contents, 0);
     for (int n = 1; n < cm.leafbrushNodesCount; ++n)
     {
         const LeafBrushNode &node = cm.leafbrushNodes[n];
@@ -157,6 +162,13 @@ void CheckClipMap()
         Refuse("inline models", cm.numSubModels, 16383);
     if (!cm.box_brush)
         Refuse("box brush", 0, 1);
+    // The box brush is a plain box whose bounds each trace sets; sides or
+    // corner points claimed for it would lead the traces and the physics to
+    // records that the zone need not hold.
+    if (cm.box_brush->numsides)
+        Refuse("box brush sides", cm.box_brush->numsides, 0);
+    if (cm.box_brush->numVerts)
+        Refuse("box brush vertices", cm.box_brush->numVerts, 0);
 
     for (int i = 0; i < cm.numStaticModels; ++i)
         if (!cm.staticModelList[i].xmodel)

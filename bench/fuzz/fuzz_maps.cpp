@@ -6,12 +6,16 @@
 // the same world's zone instead (its collision-map and common-map assets)
 // and loads both records from the zone. A map that loads gets a round of
 // traces and queries. Every case loads or is refused with a drop error; a
-// crash or hang ends the run.
+// crash or hang ends the run. Case i of a run from seed s draws from its own
+// seed, s + i, so `fuzz_maps <s+i> 1` runs it alone; a case that stops
+// making progress for 30 seconds ends the run with the watch's hang line,
+// and a crash with its crash line.
+// VRN_FUZZ_VERBOSE set: each case number is printed before it runs.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include <random>
+#include <thread>
 #include <vector>
 
 #include "animation/animation.h"
@@ -27,6 +31,8 @@
 #include "tools/mapwriter/mapwriter.h"
 #include "tools/zonewriter/zonewriter.h"
 #include "bench/bench_engine_start.h"
+#include "bench/fuzz/fuzz_watch.h"
+#include "tests/support/test_random.h"
 
 namespace mw = mapwriter;
 
@@ -178,10 +184,20 @@ int main(int argc, char **argv)
     const std::vector<uint8_t> good[] = {SampleFile(16), SampleFile(31)};
     const std::vector<uint8_t> goodZone = SampleZoneStream();
     ffzone::Harness harness;
-    std::mt19937 rng(seed);
+    fuzzwatch::ReportCrashes(seed);
+    std::thread(fuzzwatch::Watch, seed, 30L).detach();
+    const bool verbose = getenv("VRN_FUZZ_VERBOSE") != nullptr;
     long loaded = 0;
     for (long i = 0; i < count; ++i)
     {
+        if (verbose)
+        {
+            printf("case %ld\n", i);
+            fflush(stdout);
+        }
+        const unsigned caseSeed = seed + (unsigned)i;
+        fuzzwatch::g_currentSeed = caseSeed;
+        testrandom::Random rng = testrandom::Stream(caseSeed, "map");
         bool fromZone = rng() % 4 == 0;
         std::vector<uint8_t> bytes = fromZone ? goodZone : good[rng() % 2];
         unsigned kind = rng() % 8;
@@ -202,10 +218,11 @@ int main(int argc, char **argv)
         int outcome = RunCase(bytes, fromZone, &harness);
         if (outcome < 0)
         {
-            printf("seed %u case %ld: error code %d: %s\n", seed, i, Com_GetLastErrorCode(), Com_GetErrorMessage());
+            printf("seed %u: error code %d: %s\n", caseSeed, Com_GetLastErrorCode(), Com_GetErrorMessage());
             return 1;
         }
         loaded += outcome;
+        ++fuzzwatch::g_progress;
     }
     printf("seed %u: %ld cases, %ld loaded, %ld refused\n", seed, count, loaded, count - loaded);
     return 0;

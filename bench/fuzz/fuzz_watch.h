@@ -1,6 +1,7 @@
 // The hang watch of the fuzz programs: the loop counts its cases and names
 // the seed it is on; a watch thread ends the process with the fuzz report's
-// hang line when the count stops moving.
+// hang line when the count stops moving, and a crash filter with its crash
+// line.
 #pragma once
 
 #include <windows.h>
@@ -51,5 +52,25 @@ inline void Watch(unsigned first, long hangSeconds)
         }
         last = now;
     }
+}
+
+// A fault outside the program's own handling (an access violation, a stack
+// overflow where the system can still report it) ends the process with the
+// fuzz report's crash line, naming the case, instead of waiting on a
+// debugger.
+inline unsigned g_firstSeed;
+inline LONG WINAPI OnCrash(EXCEPTION_POINTERS *info)
+{
+    fprintf(stderr, "fuzz: exception %08lx at %p\n", (unsigned long)info->ExceptionRecord->ExceptionCode,
+            info->ExceptionRecord->ExceptionAddress);
+    fprintf(stderr, "fuzz first=%u done=%ld loaded=0 fault=crash seed=%u\n", g_firstSeed, g_progress.load(),
+            g_currentSeed.load());
+    fflush(stderr);
+    ExitProcess(3);
+}
+inline void ReportCrashes(unsigned first)
+{
+    g_firstSeed = first;
+    SetUnhandledExceptionFilter(OnCrash);
 }
 }   // namespace fuzzwatch

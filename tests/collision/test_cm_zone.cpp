@@ -15,6 +15,7 @@
 #include "database/database.h"
 #include "database/db_local.h"
 #include "tests/collision/cm_test_support.h"
+#include "tests/collision/cm_trace_probe.h"
 #include "tests/support/ff_zone.h"
 #include "tests/support/test_random.h"
 #include "tools/modelwriter/modelwriter.h"
@@ -593,6 +594,101 @@ TEST_F(ZoneWorldTest, TreeChildrenMayComeBeforeTheirParents)
     }
 }
 
+// Leaf-brush trees that a walk could not follow to an end: the root of a
+// leaf without brushes given contents of its own (a split there leads back
+// to itself), a split whose child is itself, and a crossing child past the
+// last node. Each is refused with the loader's drop error. A leaf without
+// brushes that only claims brush contents keeps the empty root and traces
+// stop there.
+TEST_F(ZoneWorldTest, LeafBrushTreesWithoutAnEndAreRefused)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(ClipMap &)> forge;
+        const char *expected;   // null: loads and answers traces
+    } cases[] = {
+        {"emptyclaims", [](ClipMap &) {}, nullptr},
+        {"rootcontents", [](ClipMap &c) { c.leafbrushNodes[0].contents = (int)0xdf000000u; },
+         "leaf-brush node 0 contents -553648128 out of range (0)"},
+        {"selfchild",
+         [](ClipMap &c) {
+             for (int n = 1; n < c.leafbrushNodesCount; ++n)
+                 if (c.leafbrushNodes[n].leafBrushCount <= 0)
+                 {
+                     c.leafbrushNodes[n].data.children.childOffset[1] = 0;
+                     return;
+                 }
+         },
+         "leaf-brush node child"},
+        {"crossingpast", [](ClipMap &c) { c.leafbrushNodes[c.leafbrushNodesCount - 1].leafBrushCount = -1; },
+         "leaf-brush node crossing child"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(LoadZone(ZoneOf(TestWorld(), TestWorldRecord(), 31, c.name)).loaded);
+        ClipMap *asset = (ClipMap *)DB_FindAssetHeader(ASSET_TYPE_COL_MAP_MP, c.name).data;
+        ASSERT_NE(asset, nullptr);
+        // The world's second leaf has no brushes; it claims some, so that
+        // every trace through it walks from the empty root.
+        ASSERT_EQ(asset->leafs[1].leafBrushNode, 0);
+        asset->leafs[1].brushContents = -1;
+        c.forge(*asset);
+        Raised raised = LoadFromZone(c.name);
+        if (c.expected)
+        {
+            EXPECT_EQ(raised.code, ERR_DROP);
+            EXPECT_NE(raised.message.find(c.expected), std::string::npos) << raised.message;
+            EXPECT_NE(raised.message.find(c.name), std::string::npos) << raised.message;
+        }
+        else
+            EXPECT_EQ(raised.code, -1) << raised.message;
+        if (raised.code == -1)
+            (void)TraceProbe();
+        memset(&cm_clipMap, 0, sizeof(cm_clipMap));
+        DB_FreeAllEntries();
+    }
+}
+
+// The stored box brush is a plain box: one that claims sides or corner
+// points is refused, since the traces through the temporary box would read
+// them.
+TEST_F(ZoneWorldTest, StoredBoxBrushMustBeAPlainBox)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(CollisionBrush &)> forge;
+        const char *expected;   // null: loads and answers traces
+    } cases[] = {
+        {"plainbox", [](CollisionBrush &) {}, nullptr},
+        {"boxsides", [](CollisionBrush &b) { b.numsides = 1900544; }, "box brush sides 1900544 out of range (0)"},
+        {"boxverts", [](CollisionBrush &b) { b.numVerts = 2; }, "box brush vertices 2 out of range (0)"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(LoadZone(ZoneOf(TestWorld(), TestWorldRecord(), 31, c.name)).loaded);
+        ClipMap *asset = (ClipMap *)DB_FindAssetHeader(ASSET_TYPE_COL_MAP_MP, c.name).data;
+        ASSERT_NE(asset, nullptr);
+        ASSERT_NE(asset->box_brush, nullptr);
+        c.forge(*asset->box_brush);
+        Raised raised = LoadFromZone(c.name);
+        if (c.expected)
+        {
+            EXPECT_EQ(raised.code, ERR_DROP);
+            EXPECT_NE(raised.message.find(c.expected), std::string::npos) << raised.message;
+        }
+        else
+            EXPECT_EQ(raised.code, -1) << raised.message;
+        if (raised.code == -1)
+            (void)TraceProbe();
+        memset(&cm_clipMap, 0, sizeof(cm_clipMap));
+        DB_FreeAllEntries();
+    }
+}
+
 TEST_F(ZoneWorldTest, SameNameAgainKeepsTheLoadedMap)
 {
     ASSERT_TRUE(LoadZone(ZoneOf(TestWorld(), TestWorldRecord(), 31, "keep")).loaded);
@@ -649,7 +745,7 @@ TEST_F(ZoneWorldTest, StoredConstraintsHoldNoJointsAndNeedTheirRecords)
 
 // Seeded damage to the zone's bytes: every zone loads or is refused by the
 // zone reader, and every collision map it gives loads or is refused with a
-// drop error naming the map.
+// drop error naming the map; one that loads answers traces and queries.
 TEST_F(ZoneWorldTest, DamagedZonesLoadOrAreRefused)
 {
     std::vector<uint8_t> zoneFile = ZoneOf(TestWorld(), TestWorldRecord(), 31, "mutant");
@@ -700,6 +796,9 @@ TEST_F(ZoneWorldTest, DamagedZonesLoadOrAreRefused)
             ++refusedByChecks;
         }
         (raised.code == -1 ? mapsLoaded : mapsRefused)++;
+        // A map that loaded answers traces and queries without a fault.
+        if (raised.code == -1)
+            (void)TraceProbe();
         memset(&cm_clipMap, 0, sizeof(cm_clipMap));
         memset(CM_GetWorldRecord(), 0, sizeof(ComWorldRecord));
         DB_FreeAllEntries();
