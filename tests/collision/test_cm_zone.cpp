@@ -423,6 +423,25 @@ protected:
         Dvar_SetBool(useFastFile, false);
         return raised;
     }
+    // Loads a map whose zone record was forged: refused with the loader's
+    // drop error naming the map and holding the expected text, or (expected
+    // null) taken and answering traces. The map and the zone go after.
+    void ExpectForgedLoad(const char *name, const char *expected)
+    {
+        Raised raised = LoadFromZone(name);
+        if (expected)
+        {
+            EXPECT_EQ(raised.code, ERR_DROP);
+            EXPECT_NE(raised.message.find(expected), std::string::npos) << raised.message;
+            EXPECT_NE(raised.message.find(name), std::string::npos) << raised.message;
+        }
+        else
+            EXPECT_EQ(raised.code, -1) << raised.message;
+        if (raised.code == -1)
+            (void)TraceProbe();
+        memset(&cm_clipMap, 0, sizeof(cm_clipMap));
+        DB_FreeAllEntries();
+    }
     ffzone::Harness harness;
 };
 
@@ -635,19 +654,7 @@ TEST_F(ZoneWorldTest, LeafBrushTreesWithoutAnEndAreRefused)
         ASSERT_EQ(asset->leafs[1].leafBrushNode, 0);
         asset->leafs[1].brushContents = -1;
         c.forge(*asset);
-        Raised raised = LoadFromZone(c.name);
-        if (c.expected)
-        {
-            EXPECT_EQ(raised.code, ERR_DROP);
-            EXPECT_NE(raised.message.find(c.expected), std::string::npos) << raised.message;
-            EXPECT_NE(raised.message.find(c.name), std::string::npos) << raised.message;
-        }
-        else
-            EXPECT_EQ(raised.code, -1) << raised.message;
-        if (raised.code == -1)
-            (void)TraceProbe();
-        memset(&cm_clipMap, 0, sizeof(cm_clipMap));
-        DB_FreeAllEntries();
+        ExpectForgedLoad(c.name, c.expected);
     }
 }
 
@@ -674,18 +681,7 @@ TEST_F(ZoneWorldTest, StoredBoxBrushMustBeAPlainBox)
         ASSERT_NE(asset, nullptr);
         ASSERT_NE(asset->box_brush, nullptr);
         c.forge(*asset->box_brush);
-        Raised raised = LoadFromZone(c.name);
-        if (c.expected)
-        {
-            EXPECT_EQ(raised.code, ERR_DROP);
-            EXPECT_NE(raised.message.find(c.expected), std::string::npos) << raised.message;
-        }
-        else
-            EXPECT_EQ(raised.code, -1) << raised.message;
-        if (raised.code == -1)
-            (void)TraceProbe();
-        memset(&cm_clipMap, 0, sizeof(cm_clipMap));
-        DB_FreeAllEntries();
+        ExpectForgedLoad(c.name, c.expected);
     }
 }
 

@@ -21,6 +21,7 @@
 #include "core/sys_console.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_random.h"
+#include "tests/support/text_file_damage.h"
 
 namespace cfgdamage
 {
@@ -115,21 +116,11 @@ inline std::string ManyTokens(testrandom::Random &rng)
 inline std::string Damage(testrandom::Random &rng, const std::string &good)
 {
     std::string bytes = good;
-    switch (rng.Below(8))
+    const uint32_t kind = rng.Below(8);
+    if (textdamage::CommonEdit(rng, bytes, kind, kInserts, 3))
+        return bytes;
+    switch (kind)
     {
-    case 0:   // cut short
-        bytes.resize(rng.Below((uint32_t)bytes.size() + 1));
-        break;
-    case 1:   // odd bytes, a zero among them
-        for (uint32_t n = 1 + rng.Below(8); n > 0; --n)
-            bytes[rng.Below((uint32_t)bytes.size())] = (char)rng.Below(256);
-        break;
-    case 2:   // interesting texts somewhere
-    case 3:
-        for (uint32_t n = 1 + rng.Below(3); n > 0; --n)
-            bytes.insert(rng.Below((uint32_t)bytes.size() + 1),
-                         kInserts[rng.Below((uint32_t)(sizeof(kInserts) / sizeof(kInserts[0])))]);
-        break;
     case 4:   // a line past the line limit, its rest read as the next command
     {
         std::string line = rng.Below(2) ? "set fz_long " : "";

@@ -18,6 +18,7 @@
 #include "core/core.h"
 #include "database/database.h"
 #include "tests/support/test_random.h"
+#include "tests/support/text_file_damage.h"
 
 namespace stdamage
 {
@@ -48,21 +49,11 @@ inline const char *const kInserts[] = {
 inline std::string Damage(testrandom::Random &rng, const std::string &good)
 {
     std::string bytes = good;
-    switch (rng.Below(9))
+    const uint32_t kind = rng.Below(9);
+    if (textdamage::CommonEdit(rng, bytes, kind, kInserts, 4))
+        return bytes;
+    switch (kind)
     {
-    case 0:   // cut short
-        bytes.resize(rng.Below((uint32_t)bytes.size() + 1));
-        break;
-    case 1:   // odd bytes, a zero among them
-        for (uint32_t n = 1 + rng.Below(8); n > 0; --n)
-            bytes[rng.Below((uint32_t)bytes.size())] = (char)rng.Below(256);
-        break;
-    case 2:   // separators and quotes somewhere
-    case 3:
-        for (uint32_t n = 1 + rng.Below(4); n > 0; --n)
-            bytes.insert(rng.Below((uint32_t)bytes.size() + 1),
-                         kInserts[rng.Below((uint32_t)(sizeof(kInserts) / sizeof(kInserts[0])))]);
-        break;
     case 4:   // a field longer than a token holds, quoted or not
     {
         std::string field(MAX_TOKEN_CHARS - 8 + rng.Below(2048), (char)('a' + rng.Below(26)));
