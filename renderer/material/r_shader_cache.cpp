@@ -101,8 +101,7 @@ void CleanCacheFolder(const char *folder, const FILETIME *cutOff, ShaderCacheFil
         {
             if (visit)
                 visit(found.cFileName, (uint64_t)found.nFileSizeHigh << 32 | found.nFileSizeLow,
-                      (uint64_t)found.ftLastWriteTime.dwHighDateTime << 32 | found.ftLastWriteTime.dwLowDateTime,
-                      (uint64_t)found.ftLastAccessTime.dwHighDateTime << 32 | found.ftLastAccessTime.dwLowDateTime,
+                      Material_FileTimeValue(found.ftLastWriteTime), Material_FileTimeValue(found.ftLastAccessTime),
                       context);
             continue;
         }

@@ -68,7 +68,7 @@ uint64_t Now()
 {
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
-    return (uint64_t)now.dwHighDateTime << 32 | now.dwLowDateTime;
+    return Material_FileTimeValue(now);
 }
 
 bool OsFileStamp(const char *osPath, uint64_t *size, uint64_t *writeTime)
@@ -77,7 +77,7 @@ bool OsFileStamp(const char *osPath, uint64_t *size, uint64_t *writeTime)
     if (!GetFileAttributesExA(osPath, GetFileExInfoStandard, &data) || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return false;
     *size = (uint64_t)data.nFileSizeHigh << 32 | data.nFileSizeLow;
-    *writeTime = (uint64_t)data.ftLastWriteTime.dwHighDateTime << 32 | data.ftLastWriteTime.dwLowDateTime;
+    *writeTime = Material_FileTimeValue(data.ftLastWriteTime);
     return true;
 }
 
@@ -464,4 +464,9 @@ const uint8_t *Material_ReadShaderCacheFile(const char *osPath, int maxLength, i
     }
     *length = read;
     return bytes;
+}
+
+uint64_t Material_FileTimeValue(const FILETIME &time)
+{
+    return (uint64_t)time.dwHighDateTime << 32 | time.dwLowDateTime;
 }

@@ -155,6 +155,9 @@ bool Material_ShaderCachePath(const char *entryPoint, const char *target, const 
 ID3DXBuffer *Material_FindCachedShader(const char *entryPoint, const char *target, const char *text, int length,
                                        bool isPixelShader);
 void Material_CacheShader(const char *entryPoint, const char *target, const char *text, int length, ID3DXBuffer *code);
+// A file time of the system as one count of 100 ns units.
+struct _FILETIME;
+uint64_t Material_FileTimeValue(const struct _FILETIME &time);
 // Lets the next lookup age the cache out again (tests).
 void Material_ResetShaderCacheCleanup();
 // Ages the cache out now, when this run has not yet, and hands each entry

@@ -112,8 +112,8 @@ void ListFolder(const char *folder, FolderRecords *records)
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             continue;
         MarkListed(found.cFileName, (uint64_t)found.nFileSizeHigh << 32 | found.nFileSizeLow,
-                   (uint64_t)found.ftLastWriteTime.dwHighDateTime << 32 | found.ftLastWriteTime.dwLowDateTime,
-                   (uint64_t)found.ftLastAccessTime.dwHighDateTime << 32 | found.ftLastAccessTime.dwLowDateTime, records);
+                   Material_FileTimeValue(found.ftLastWriteTime), Material_FileTimeValue(found.ftLastAccessTime),
+                   records);
     } while (FindNextFileA(find, &found));
     FindClose(find);
 }
