@@ -100,9 +100,15 @@ bool LoadZone(ffzone::Harness *harness, const std::vector<uint8_t> &stream)
     // A zone whose map records lost their name holds no map of that name; the
     // lookup would then ask for the type's default record, which no zone here
     // provides (the database ends the process for that).
+    // Likewise a name that begins with a comma, a reference to an asset of
+    // a zone loaded before: no zone here holds it.
     int named = 0;
     for (const ffzone::AddedAsset &asset : harness->added)
+    {
         named += (asset.type == ASSET_TYPE_COL_MAP_MP || asset.type == ASSET_TYPE_COM_MAP) && asset.name == "fuzz";
+        if (asset.name[0] == ',')
+            return false;
+    }
     if (named != 2)
         return false;
     for (const ffzone::AddedAsset &asset : harness->added)

@@ -148,8 +148,8 @@ inline std::string Damage(testrandom::Random &rng, const std::string &good)
     return bytes;
 }
 
-// The dvars the harness registers before the files run: their values must
-// be what the files leave them, or kept where the files may not change them.
+// Dvars registered before the files run with protections that no command of
+// a file may pass: they keep their values.
 struct Protected
 {
     const char *name;
@@ -181,8 +181,8 @@ inline void Sentinel_f()
     g_sentinelRan = true;
 }
 
-// A fresh command layer, dvar table and file system over base (the game
-// folder's "base" with main and main_shared), as the start-up has them
+// A fresh command layer, dvar table and file system over root (its "base"
+// folder with main and main_shared, and "appdata"), as the start-up has them
 // before its configuration files run: the fast files off, as a mod's loose
 // files are read.
 inline void Restart(const std::string &root)

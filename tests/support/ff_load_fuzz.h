@@ -440,6 +440,13 @@ public:
             return Wrong(result, "unloading the damaged zone raised: " + unloadError);
         if (DB_GetLoadedZoneCount() != GoodZones())
             return Wrong(result, "unloading left " + std::to_string(DB_GetLoadedZoneCount()) + " zones");
+        // What a level reset does before the next level looks its assets up:
+        // the in-use flags cleared. A default that the damaged zone's unload
+        // kept in use (an asset of it that a looked-up one names) then goes
+        // at the next unload's sweep, as it would between levels; without the
+        // reset such defaults stay for good, and over a long run they fill
+        // their pools and the script strings.
+        DB_ClearInUseFlags();
         wrong = Check(true);
         if (!wrong.empty())
             return Wrong(result, "after the unload: " + wrong);
