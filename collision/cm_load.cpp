@@ -34,9 +34,15 @@ void CheckRange(const char *what, long long first, long long count, long long li
         BadIndex(what, first + count, limit);
 }
 
-[[noreturn]] void Loop(const char *what, int index)
+[[noreturn]] void BadTree(const char *loader, const char *record, int index, TreeFault fault)
 {
-    Com_Error(ERR_DROP, ERR_LITERAL_MARKER "%s %i lies on a loop in map %s", what, index, cm.name ? cm.name : "?");
+    const char *name = cm.name ? cm.name : "?";
+    if (fault == TREE_LOOP)
+        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "%s: %s %i lies on a loop in map %s", loader, record, index, name);
+    if (fault == TREE_TWO_PARENTS)
+        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "%s: child %i has two parents in map %s", loader, index, name);
+    Com_Error(ERR_DROP, ERR_LITERAL_MARKER "%s: %s %i lies deeper than %i levels in map %s", loader, record, index,
+              CM_TREE_DEPTH_LIMIT, name);
 }
 
 template <typename T> T *HunkArray(int count)
@@ -228,13 +234,10 @@ void LoadAabbTrees()
         if (t.childCount)
             CheckRange("CMod_LoadCollisionAabbTrees: children", t.u, t.childCount, count);
     }
-    bool twoParents;
-    int bad = CM_FindBadAabbTree(cm.aabbTrees, count, &twoParents);
-    if (bad >= 0 && twoParents)
-        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CMod_LoadCollisionAabbTrees: child %u has two parents in map %s",
-                  (unsigned)bad, cm.name);
+    TreeFault fault;
+    int bad = CM_FindBadAabbTree(cm.aabbTrees, count, &fault);
     if (bad >= 0)
-        Loop("CMod_LoadCollisionAabbTrees: tree", bad);
+        BadTree("CMod_LoadCollisionAabbTrees", "tree", bad, fault);
 }
 
 void CheckPartitionRefs()
@@ -688,9 +691,10 @@ void LoadNodes()
             cm.nodes[i].children[side] = (int16_t)child;
         }
     }
-    int loop = CM_FindNodeLoop(cm.nodes, count);
-    if (loop >= 0)
-        Loop("CMod_LoadNodes: node", loop);
+    TreeFault fault;
+    int bad = CM_FindBadNode(cm.nodes, count, &fault);
+    if (bad >= 0)
+        BadTree("CMod_LoadNodes", "node", bad, fault);
 }
 
 template <typename T> void CopyLump(int id, int *count, T **out)
@@ -830,28 +834,18 @@ void LoadMapFromBsp(const char *name)
 }
 } // namespace
 
-int CM_FindNodeLoop(const CollisionNode *nodes, int count)
+int CM_FindBadNode(const CollisionNode *nodes, int count, TreeFault *fault)
 {
-    return CM_FindLoop(
-        count, [](int) { return 2; }, [nodes](int i, int side) { return (int)nodes[i].children[side]; });
+    return CM_FindBadTree(
+        count, [](int) { return 2; }, [nodes](int i, int side) { return (int)nodes[i].children[side]; },
+        CM_TREE_DEPTH_LIMIT, fault);
 }
 
-int CM_FindBadAabbTree(const CollisionAabbTree *trees, int count, bool *twoParents)
+int CM_FindBadAabbTree(const CollisionAabbTree *trees, int count, TreeFault *fault)
 {
-    *twoParents = true;
-    std::vector<uint8_t> claimed((size_t)count, 0);
-    for (int i = 0; i < count; ++i)
-        for (uint32_t c = 0; c < trees[i].childCount; ++c)
-        {
-            uint32_t child = trees[i].u + c;
-            if (claimed[child])
-                return (int)child;
-            claimed[child] = 1;
-        }
-    *twoParents = false;
-    return CM_FindLoop(
+    return CM_FindBadTree(
         count, [trees](int i) { return (int)trees[i].childCount; },
-        [trees](int i, int k) { return (int)(trees[i].u + (uint32_t)k); });
+        [trees](int i, int k) { return (int)(trees[i].u + (uint32_t)k); }, 0, fault);
 }
 
 void CMod_BuildLeafBrushTree(CollisionLeaf *leaf, int count, uint16_t *brushes)

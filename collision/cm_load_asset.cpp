@@ -3,6 +3,7 @@
 // not the indexes from one record to another, nor that a reference which the
 // layout declares as one element really has room for the many that the
 // collision code walks from it; those are checked here, as for a map file.
+#include <stdio.h>
 #include <string.h>
 
 #include "collision/cm_local.h"
@@ -17,6 +18,18 @@ const char *assetName;
 {
     Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CM_LoadMapFromAsset: %s %lld out of range (%lld) in map %s", what, value,
               limit, assetName);
+}
+
+// A record that breaks a tree's rules: "<record> on a loop", "<record>
+// child with two parents" or "<record> tree depth".
+[[noreturn]] void RefuseTree(const char *record, int index, int count, TreeFault fault)
+{
+    static const char *const faults[] = {"", " on a loop", " child with two parents", " tree depth"};
+    char what[64];
+    snprintf(what, sizeof(what), "%s%s", record, faults[fault]);
+    if (fault == TREE_TOO_DEEP)
+        Refuse(what, CM_TREE_DEPTH_LIMIT + 1, CM_TREE_DEPTH_LIMIT);
+    Refuse(what, index, count);
 }
 
 void CheckRange(const char *what, long long first, long long count, long long limit)
@@ -128,6 +141,18 @@ void CheckLeafBrushNodes(int boxNode)
                 Refuse("leaf-brush node child", child, cm.leafbrushNodesCount);
         }
     }
+    // The traces recurse into the crossing child and the near side.
+    const LeafBrushNode *nodes = cm.leafbrushNodes;
+    auto childCount = [nodes](int n) { return n == 0 || nodes[n].leafBrushCount > 0 ? 0 : 3; };
+    auto childAt = [nodes](int n, int k) {
+        if (k == 2)
+            return nodes[n].leafBrushCount == -1 ? n + 1 : -1;
+        return n + nodes[n].data.children.childOffset[k];
+    };
+    TreeFault fault;
+    int bad = CM_FindBadTree(cm.leafbrushNodesCount, childCount, childAt, CM_TREE_DEPTH_LIMIT, &fault);
+    if (bad >= 0)
+        RefuseTree("leaf-brush node", bad, cm.leafbrushNodesCount, fault);
 }
 
 void CheckClipMap()
@@ -192,9 +217,10 @@ void CheckClipMap()
                 Refuse("node child", child, child >= 0 ? cm.numNodes : cm.numLeafs);
         }
     }
-    int loop = CM_FindNodeLoop(cm.nodes, cm.numNodes);
-    if (loop >= 0)
-        Refuse("node on a loop", loop, cm.numNodes);
+    TreeFault fault;
+    int badNode = CM_FindBadNode(cm.nodes, cm.numNodes, &fault);
+    if (badNode >= 0)
+        RefuseTree("node", badNode, cm.numNodes, fault);
     for (int i = 0; i < cm.numLeafs; ++i)
     {
         CheckLeaf("leaf", cm.leafs[i]);
@@ -231,11 +257,9 @@ void CheckClipMap()
             Refuse("collision tree partition", t.u, cm.partitionCount);
     }
     // As in a map file: children anywhere, one parent each, no loops.
-    bool twoParents;
-    int badTree = CM_FindBadAabbTree(cm.aabbTrees, cm.aabbTreeCount, &twoParents);
+    int badTree = CM_FindBadAabbTree(cm.aabbTrees, cm.aabbTreeCount, &fault);
     if (badTree >= 0)
-        Refuse(twoParents ? "collision tree child with two parents" : "collision tree on a loop", badTree,
-               cm.aabbTreeCount);
+        RefuseTree("collision tree", badTree, cm.aabbTreeCount, fault);
     if (cm.mapEnts && cm.mapEnts->numEntityChars < 0)
         Refuse("entity text", cm.mapEnts->numEntityChars, 0);
     CheckArray("map constraints", cm.mapConstraintCount, cm.mapConstraints);

@@ -256,13 +256,81 @@ template <typename CountOf, typename ChildAt> int CM_FindLoop(int count, CountOf
     return -1;
 }
 
-// A node that lies on a loop of node children, or -1 (map files and zones
-// alike; children may come before or after their parent).
-int CM_FindNodeLoop(const CollisionNode *nodes, int count);
-// A collision tree that is the child of two parents (*twoParents set) or
-// lies on a loop of children, or -1. One parent each keeps a walk as long
-// as the trees it reaches, and the loop search linear.
-int CM_FindBadAabbTree(const CollisionAabbTree *trees, int count, bool *twoParents);
+// What keeps a tree's walks short: no loop, one parent for every record
+// (a record reached twice makes the walks through a chain of them grow
+// twice over at each link), and, where the walks recurse once a level, no
+// path from a root longer than the depth limit.
+enum TreeFault : uint8_t
+{
+    TREE_SOUND,
+    TREE_LOOP,
+    TREE_TWO_PARENTS,
+    TREE_TOO_DEEP
+};
+
+// The walks that recurse take up to about two hundred bytes of stack a
+// level; this many levels stay far inside any thread's stack, and far
+// above the trees of any real map, which split their records in halves.
+const int CM_TREE_DEPTH_LIMIT = 1024;
+
+// The first record that breaks the rules above (the loop searched first),
+// with *fault saying which, or -1 with TREE_SOUND. depthLimit 0 bounds no
+// depth.
+template <typename CountOf, typename ChildAt>
+int CM_FindBadTree(int count, CountOf childCount, ChildAt childAt, int depthLimit, TreeFault *fault)
+{
+    *fault = TREE_LOOP;
+    int bad = CM_FindLoop(count, childCount, childAt);
+    if (bad >= 0)
+        return bad;
+    *fault = TREE_TWO_PARENTS;
+    std::vector<uint8_t> claimed((size_t)count, 0);
+    for (int i = 0; i < count; ++i)
+        for (int k = 0, n = childCount(i); k < n; ++k)
+        {
+            int child = childAt(i, k);
+            if (child < 0)
+                continue;
+            if (claimed[(size_t)child])
+                return child;
+            claimed[(size_t)child] = 1;
+        }
+    *fault = TREE_TOO_DEEP;
+    if (depthLimit > 0)
+    {
+        // Without loops and with one parent each, every record lies under
+        // exactly one unclaimed root and is reached once.
+        std::vector<std::pair<int, int>> walk;   // record, its level
+        for (int root = 0; root < count; ++root)
+        {
+            if (claimed[(size_t)root])
+                continue;
+            walk.push_back({root, 1});
+            while (!walk.empty())
+            {
+                std::pair<int, int> at = walk.back();
+                walk.pop_back();
+                if (at.second > depthLimit)
+                    return at.first;
+                for (int k = 0, n = childCount(at.first); k < n; ++k)
+                {
+                    int child = childAt(at.first, k);
+                    if (child >= 0)
+                        walk.push_back({child, at.second + 1});
+                }
+            }
+        }
+    }
+    *fault = TREE_SOUND;
+    return -1;
+}
+
+// The world's nodes (map files and zones alike; children may come before
+// or after their parent, leaves are no records of the array).
+int CM_FindBadNode(const CollisionNode *nodes, int count, TreeFault *fault);
+// The collision trees: their walk keeps a stack of its own, so their depth
+// is not bounded.
+int CM_FindBadAabbTree(const CollisionAabbTree *trees, int count, TreeFault *fault);
 
 // ---------------------------------------------------------------------------
 // Traces: the work record each trace builds on its stack.

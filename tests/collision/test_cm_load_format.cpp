@@ -4,6 +4,7 @@
 // their arrays; and it refuses what the format does not allow with the
 // loader's messages.
 #include "tests/collision/cm_test_support.h"
+#include "tests/collision/cm_trace_probe.h"
 
 using namespace cmtest;
 namespace mw = mapwriter;
@@ -111,6 +112,52 @@ TEST_F(MapFormatTest, ChildrenMayComeBeforeTheirParents)
     EXPECT_EQ(cm_clipMap.nodes[2].children[0], 1);
     EXPECT_EQ(cm_clipMap.aabbTrees[2].u, 0u);
     EXPECT_EQ(CM_PointContents(inRamp, 0), expected);
+}
+
+// The walks down the world's nodes recurse once a level and go both ways
+// at a split: a node named twice as a child would make a chain of them cost
+// twice as much at each link, and a chain longer than the depth limit would
+// outrun the stack. A chain of the sample's one split as long as the limit
+// finds what the sample does.
+TEST_F(MapFormatTest, NodesHaveOneParentAndBoundedDepth)
+{
+    auto chain = [](int length) {
+        mw::World w = mw::SampleWorld();
+        w.nodes.clear();
+        for (int i = 0; i < length; ++i)
+            w.nodes.push_back({0, {i + 1 < length ? i + 1 : -1, -2}});
+        return w;
+    };
+    const Vec3 inRamp = {8, 0, 4};
+    ASSERT_EQ(LoadClipMap(MapOf(mw::SampleWorld())).code, -1);
+    int expected = CM_PointContents(inRamp, 0);
+    Com_FreeBsp();
+    Raised raised = LoadClipMap(MapOf(chain(CM_TREE_DEPTH_LIMIT)), "mp_chain");
+    ASSERT_EQ(raised.code, -1) << raised.message;
+    EXPECT_EQ(CM_PointContents(inRamp, 0), expected);
+    (void)TraceProbe();   // every walk down the whole chain and back
+    Com_FreeBsp();
+
+    struct Case
+    {
+        const char *what;
+        mw::World world;
+        const char *expected;
+    } cases[] = {
+        {"a level too deep", chain(CM_TREE_DEPTH_LIMIT + 1), "CMod_LoadNodes: node 1024 lies deeper than 1024 levels"},
+        {"one node both children", chain(3), "CMod_LoadNodes: child 2 has two parents"},
+        {"two parents of one node", chain(3), "CMod_LoadNodes: child 2 has two parents"},
+    };
+    cases[1].world.nodes[1].children[1] = 2;
+    cases[2].world.nodes[0].children[1] = 2;
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        raised = LoadClipMap(MapOf(c.world), "mp_forged");
+        EXPECT_EQ(raised.code, ERR_DROP);
+        EXPECT_NE(raised.message.find(c.expected), std::string::npos) << raised.message;
+        EXPECT_NE(raised.message.find("mp_forged"), std::string::npos) << raised.message;
+    }
 }
 
 TEST_F(MapFormatTest, LoopsInTreesAreRefused)

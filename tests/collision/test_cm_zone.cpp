@@ -596,6 +596,7 @@ TEST_F(ZoneWorldTest, TreeChildrenMayComeBeforeTheirParents)
         const char *expected;
     } cases[] = {
         {"nodeloop", [](mapw::World &l) { l.nodes[1].children[0] = 0; }, "node on a loop"},
+        {"nodetwice", [](mapw::World &l) { l.nodes[0].children[1] = 1; }, "node child with two parents 1"},
         {"treeloop", [](mapw::World &l) { l.aabbTrees[1].childCount = 1, l.aabbTrees[1].u = 2; },
          "collision tree on a loop"},
     };
@@ -654,6 +655,74 @@ TEST_F(ZoneWorldTest, LeafBrushTreesWithoutAnEndAreRefused)
         ASSERT_EQ(asset->leafs[1].leafBrushNode, 0);
         asset->leafs[1].brushContents = -1;
         c.forge(*asset);
+        ExpectForgedLoad(c.name, c.expected);
+    }
+}
+
+// Leaf-brush trees as the walks need them: the traces recurse into a
+// split's crossing child and its near side, so a node named twice as a
+// child makes a chain of them cost twice as much at each link, and a path
+// longer than the depth limit would outrun the stack. A chain of splits as
+// long as the limit, in place of a leaf's root, loads and answers traces.
+TEST_F(ZoneWorldTest, LeafBrushTreesHaveOneParentAndBoundedDepth)
+{
+    // A chain of splits from the first node after the zone's own: each
+    // split's far side a copy of a leaf node of the zone, its near side the
+    // next split, and the last split's near side one more copy.
+    auto chain = [](const ClipMap &c, int depth, std::vector<LeafBrushNode> *nodes) {
+        nodes->assign(c.leafbrushNodes, c.leafbrushNodes + c.leafbrushNodesCount);
+        const LeafBrushNode *leaf = nullptr;
+        for (int n = 1; n < c.leafbrushNodesCount && !leaf; ++n)
+            if (c.leafbrushNodes[n].leafBrushCount > 0 && n != c.box_model.leaf.leafBrushNode)
+                leaf = &c.leafbrushNodes[n];
+        ASSERT_NE(leaf, nullptr);
+        for (int k = 0; k + 1 < depth; ++k)
+        {
+            LeafBrushNode split = {};
+            split.leafBrushCount = 0;
+            split.contents = leaf->contents;
+            split.data.children.dist = (c.leafs[0].mins.x + c.leafs[0].maxs.x) * 0.5f;
+            split.data.children.childOffset[0] = 2;
+            split.data.children.childOffset[1] = 1;
+            nodes->push_back(split);
+            nodes->push_back(*leaf);
+        }
+        nodes->push_back(*leaf);
+    };
+    struct Case
+    {
+        const char *name;
+        int depth;
+        std::function<void(std::vector<LeafBrushNode> &, int root)> forge;
+        const char *expected;   // null: loads and answers traces
+    } cases[] = {
+        {"atlimit", CM_TREE_DEPTH_LIMIT, nullptr, nullptr},
+        {"toodeep", CM_TREE_DEPTH_LIMIT + 1, nullptr, "leaf-brush node tree depth 1025 out of range (1024)"},
+        {"bothsides", 3,
+         [](std::vector<LeafBrushNode> &n, int root) { n[(size_t)root].data.children.childOffset[1] = 2; },
+         "leaf-brush node child with two parents"},
+        {"sharedleaf", 3,
+         [](std::vector<LeafBrushNode> &n, int root) { n[(size_t)root].data.children.childOffset[1] = 4; },
+         "leaf-brush node child with two parents"},
+        {"crossingtoo", 3,
+         [](std::vector<LeafBrushNode> &n, int root) { n[(size_t)root].leafBrushCount = -1; },
+         "leaf-brush node child with two parents"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(LoadZone(ZoneOf(TestWorld(), TestWorldRecord(), 31, c.name)).loaded);
+        ClipMap *asset = (ClipMap *)DB_FindAssetHeader(ASSET_TYPE_COL_MAP_MP, c.name).data;
+        ASSERT_NE(asset, nullptr);
+        ASSERT_NE(asset->leafs[0].leafBrushNode, 0);
+        std::vector<LeafBrushNode> nodes;
+        chain(*asset, c.depth, &nodes);
+        int root = asset->leafbrushNodesCount;
+        if (c.forge)
+            c.forge(nodes, root);
+        asset->leafs[0].leafBrushNode = root;
+        asset->leafbrushNodes = nodes.data();
+        asset->leafbrushNodesCount = (int)nodes.size();
         ExpectForgedLoad(c.name, c.expected);
     }
 }
