@@ -6,6 +6,8 @@
 
 #include <string.h>
 
+#include <functional>
+
 #include "game/game.h"
 #include "server/server.h"
 
@@ -35,12 +37,21 @@ inline mapwriter::World LeafRowWorld(const std::vector<int> &clusters, float ste
     w.planes.push_back({{0, 0, 1}, 0});   // keeps the sample ramp's side plane at index 2
     w.planes.push_back({{0, 0, 1}, 0});
     w.planes.push_back({{-0.70710678f, 0, 0.70710678f}, 0});
-    for (int k = 0; k + 1 < n; ++k)
-    {
-        w.planes.push_back({{1, 0, 0}, (k + 1) * step});
-        int front = k + 2 < n ? k + 1 : -1 - (n - 1);
-        w.nodes.push_back({(uint32_t)w.planes.size() - 1, {front, -1 - k}});
-    }
+    // Split in halves, as a map's tree would be: the root first, the front
+    // (upper) half before the back half.
+    std::function<int(int, int)> split = [&](int lo, int hi) {
+        if (hi - lo == 1)
+            return -1 - lo;
+        int mid = (lo + hi) / 2, node = (int)w.nodes.size();
+        w.planes.push_back({{1, 0, 0}, mid * step});
+        w.nodes.push_back({(uint32_t)w.planes.size() - 1, {0, 0}});
+        int front = split(mid, hi);
+        w.nodes[(size_t)node].children[0] = front;
+        w.nodes[(size_t)node].children[1] = split(lo, mid);
+        return node;
+    };
+    if (n > 1)
+        split(0, n);
     for (int k = 0; k < n; ++k)
         w.leaves.push_back({clusters[k], 0, 0, 0, 0});
     w.leaves[0] = {clusters[0], 0, 1, 0, 2};
