@@ -187,12 +187,18 @@ void CG_FreeDestructible(Destructible *record)
     --g_clientDestructibles.inUseCount;
 }
 
-bool CG_DestructiblePieceDamage(Destructible *record, int piece, int damage, int meansOfDeath, bool propagate,
-                                int time, const Vec3 *point, const Vec3 *dir)
+namespace
+{
+// One piece's damage. `reached` marks the pieces this blow has already hurt:
+// the parent links come from the definition, and a loop through them would
+// otherwise pass the damage round for ever.
+bool PieceDamage(Destructible *record, int piece, int damage, int meansOfDeath, bool propagate, int time,
+                 const Vec3 *point, const Vec3 *dir, uint32_t *reached)
 {
     const DestructibleDef *def = record->def;
     if (!def || piece < 0 || piece >= def->numPieces)
         return false;
+    *reached |= 1u << piece;
     const int oldHealth = record->pieceHealth[piece];
     int newHealth, s0, s1;
     if (!Destructible_HealthAfterDamage(def, piece, oldHealth, damage, meansOfDeath, &newHealth, &s0, &s1))
@@ -224,9 +230,18 @@ bool CG_DestructiblePieceDamage(Destructible *record, int piece, int damage, int
     CG_DestructibleWobbleHit(record, piece, at, along, meansOfDeath);
     if (propagate)
         Destructible_PassToChildren(def, piece, damage, [&](int child, int passed) {
-            CG_DestructiblePieceDamage(record, child, passed, meansOfDeath, true, time, point, dir);
+            if (!(*reached & (1u << child)))
+                PieceDamage(record, child, passed, meansOfDeath, true, time, point, dir, reached);
         });
     return s0 != s1;
+}
+}   // namespace
+
+bool CG_DestructiblePieceDamage(Destructible *record, int piece, int damage, int meansOfDeath, bool propagate,
+                                int time, const Vec3 *point, const Vec3 *dir)
+{
+    uint32_t reached = 0;
+    return PieceDamage(record, piece, damage, meansOfDeath, propagate, time, point, dir, &reached);
 }
 
 void CG_DestructibleHitEvent(Destructible *record, const uint32_t masks[5], int meansOfDeath, int time,

@@ -30,8 +30,10 @@ Destructible *CG_SpawnClientDestructible(int localClientNum, centity *ent, const
 // loss within a state plays the piece's damage sound; a change of state
 // plays the break of every state passed (debris, effect, sound, the
 // vehicle's notice), rebuilds the display object and throws the piece's own
-// model when it is destroyed outright. point and dir default to the piece's
-// point and straight up.
+// model when it is destroyed outright. With propagate, the pieces whose
+// parent this is take their share, and theirs in turn; a blow hurts each
+// piece once, even when the definition's parent links run in a loop. point
+// and dir default to the piece's point and straight up.
 bool CG_DestructiblePieceDamage(Destructible *record, int piece, int damage, int meansOfDeath, bool propagate,
                                 int time, const Vec3 *point = nullptr, const Vec3 *dir = nullptr);
 

@@ -195,4 +195,46 @@ TEST_F(CgDestructibleTest, TheMirrorsModelsComeFromThePristineModelThePiecesAndT
     EXPECT_EQ(nullptr, loop);
     EXPECT_EQ(3, CG_DestructibleUpdateModels(4, 61, &def, list, 3, &loop));
 }
+// Damage passes down the parent links: each piece whose parent took damage
+// takes its share. The links come from the definition, so a loop through
+// them (each piece the other's parent) must still end, with each piece of
+// the loop hurt once by the blow.
+TEST_F(CgDestructibleTest, DamagePassesToChildPiecesOnceEvenThroughALoopOfParents)
+{
+    struct Case
+    {
+        const char *what;
+        int parents[3];   // parentPiece of each piece
+        float shares[3];  // parentDamage of each piece
+        int hitPiece;
+        int health[3];    // after a blow of 40
+    };
+    const Case cases[] = {
+        {"a chain from the body", {0, 0, 1}, {0, 0.5f, 0.5f}, 0, {60, 80, 90}},
+        {"two pieces each the other's parent", {0, 2, 1}, {0, 1.0f, 1.0f}, 1, {100, 60, 60}},
+        {"a piece in a loop of three", {2, 0, 1}, {1.0f, 1.0f, 1.0f}, 0, {60, 60, 60}},
+    };
+    DestructiblePiece three[3];
+    for (const Case &c : cases)
+    {
+        memset(three, 0, sizeof(three));
+        for (int i = 0; i < 3; ++i)
+        {
+            three[i].maxHealth = 100;
+            three[i].states[0].model = FakeModel();
+            three[i].states[0].breakHealth = 0.0f;
+            three[i].parentPiece = (uint8_t)c.parents[i];
+            three[i].parentDamage = c.shares[i];
+        }
+        DestructibleDef loopDef = {"loop", nullptr, 3, three, 1};
+        Destructible *r = CG_AllocDestructible(9, 0);
+        r->def = &loopDef;
+        for (int i = 0; i < 3; ++i)
+            r->pieceHealth[i] = 100;
+        CG_DestructiblePieceDamage(r, c.hitPiece, 40, 1 /* pistol bullet */, true, 0);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(c.health[i], r->pieceHealth[i]) << c.what << ", piece " << i;
+        CG_FreeDestructible(r);
+    }
+}
 }   // namespace
