@@ -111,6 +111,20 @@ bool CheckZoneChains(const PathData *asset, const char **reason)
             return false;
         }
     }
+    // The chain choice goes on from each child's slot: a slot whose node has
+    // another slot would let it meet nodes again, more often at each step.
+    // The order lists every node once, and the slots are its inverse.
+    if (asset->chainSlotByNode && asset->chainOrder)
+    {
+        for (uint32_t slot = 0; slot < n; ++slot)
+        {
+            if (asset->chainSlotByNode[asset->chainOrder[slot]] != slot)
+            {
+                *reason = "the zone's friendly chains do not give each node the slot that names it";
+                return false;
+            }
+        }
+    }
     return true;
 }
 

@@ -54,6 +54,17 @@ PathNodeTree *BuildTree(uint16_t *indices, int count)
     }
     for (int i = 0; i < upperCount; ++i)
         indices[lowerCount + i] = upper[i];
+    // The origins are the map's: an extent past the largest float, or a
+    // midpoint that rounds onto an end, can leave one side empty, and the
+    // same nodes would be split again without end. They stay one leaf.
+    if (!lowerCount || !upperCount)
+    {
+        tree->axis = -1;
+        tree->value = 0.0f;
+        tree->count = count;
+        tree->nodes = indices;
+        return tree;
+    }
     tree->axis = axis;
     tree->value = split;
     tree->child[0] = BuildTree(indices, lowerCount);

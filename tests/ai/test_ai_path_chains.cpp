@@ -262,4 +262,44 @@ TEST_F(ChainChoiceTest, EqualPositionsAreDrawnFromTheGamesRandomSequence)
         EXPECT_EQ(next, G_GetRandomSeed()) << "one draw for one tie";
     }
 }
+// A zone's chains come whole: the choice scans the chain order from a
+// node's slot and goes on from each child's slot, so a slot that names a
+// node whose slot is another would let it meet the same nodes again, twice
+// as often at each step. Such chains are refused, and the level's graph
+// stays what it was.
+TEST_F(ChainChoiceTest, AZoneWhoseChainSlotsDoNotMatchTheirOrderIsRefused)
+{
+    // Nodes 0 and 1 each other's parents, listed alternately in four slots.
+    PathNode nodes[4] = {};
+    PathBaseNode base[4] = {};
+    for (int i = 0; i < 4; ++i)
+    {
+        nodes[i].type = NODE_PATHNODE;
+        nodes[i].origin = Vec3{i * 100.0f, 0, 0};
+        nodes[i].overlapNode[0] = nodes[i].overlapNode[1] = -1;
+        nodes[i].chainParent = (int16_t)(i < 2 ? 1 - i : -1);
+        nodes[i].chainId = 1;
+        nodes[i].chainPos = 1;
+    }
+    uint16_t order[4] = {0, 1, 0, 1}, slot[4] = {0, 0, 2, 3};
+    uint8_t vis[2] = {};
+    PathData data = {};
+    data.mapName = "maps/chainzone.d3dbsp";
+    data.nodeCount = 4;
+    data.nodes = nodes;
+    data.baseNodes = base;
+    data.chainNodeCount = 4;
+    data.chainOrder = order;
+    data.chainSlotByNode = slot;
+    data.visBytes = 2;
+    data.vis = vis;
+    PathNode *const levelNodes = g_path.nodes;
+    const char *reason = nullptr;
+    EXPECT_FALSE(Path_InstallZoneGraph(&data, &reason));
+    EXPECT_STREQ("the zone's friendly chains do not give each node the slot that names it", reason ? reason : "");
+    EXPECT_EQ(levelNodes, g_path.nodes);
+    PathNode *chosen = Choose();
+    EXPECT_TRUE(chosen == At(4) || chosen == At(5));
+}
+
 }   // namespace

@@ -67,3 +67,40 @@ TEST(PathNodeTree, RadiusQueryTakesNodesByDistanceHeightTypeAndDontlink)
     EXPECT_EQ(0, Path_NodesInRadius(Vec3{200, 0, 0}, list, 64, PATH_ALL_NODE_TYPES, 100.0f, 100.0f));
 }
 } // namespace
+
+namespace
+{
+// The split halves the longer extent, but node origins are the map's: an
+// extent that overflows to infinity, or a midpoint that rounds onto the far
+// end, puts every node on one side of the split. The tree keeps such nodes
+// in one leaf instead of splitting them again without end, and the query
+// still finds them.
+TEST(PathNodeTree, ASplitThatSeparatesNoNodesEndsInALeaf)
+{
+    const float big = 1099511627776.0f;   // 2^40: floats 131072 apart
+    struct Case
+    {
+        const char *name;
+        std::vector<float> xs;
+        float queryX;
+        int expected;   // nodes within a radius of 1e6 of the query
+    } cases[] = {
+        {"an infinite coordinate", {0.0f, 0.0f, 0.0f, INFINITY}, 0.0f, 3},
+        {"an extent past the largest float", {-3e38f, -3e38f, 3e38f, 3e38f}, 3e38f, 2},
+        {"a midpoint rounded onto the far end", {big + 131072.0f, big + 131072.0f, big + 262144.0f, big + 262144.0f},
+         big + 131072.0f, 4},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        path_test::Begin();
+        for (float x : c.xs)
+            path_test::AddNode(NODE_PATHNODE, Vec3{x, 0, 0});
+        path_test::Finish();
+        ASSERT_NE(nullptr, g_path.nodeTree);
+        EXPECT_LT(g_path.nodeTreeCount, 2u * (unsigned)c.xs.size());
+        PathNodeCandidate list[8];
+        EXPECT_EQ(c.expected, Path_NodesInRadius(Vec3{c.queryX, 0, 0}, list, 8, PATH_ALL_NODE_TYPES, 1e6f, 100.0f));
+    }
+}
+} // namespace

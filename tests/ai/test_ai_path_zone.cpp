@@ -59,8 +59,8 @@ struct ZoneGraph
             if (i > 0)
                 links[i].push_back(PathLink{100.0f, (uint16_t)(i - 1), 0, 0, {0, 0, 0, 0}});
         }
-        slot = {0, 1, 2, 3, 4};
         order = {4, 3, 2, 1, 0};
+        slot = {4, 3, 2, 1, 0};   // the order's inverse
         vis.assign((n * (n - 1) + 7) / 8, 0x11);
         leafNodes = {0, 1, 2, 3, 4};
         tree.resize(3);

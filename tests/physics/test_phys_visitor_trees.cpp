@@ -1,0 +1,83 @@
+// The world geometry visitors over the terrain's collision trees as a map
+// may give them: the loader lets a tree be a chain of any length (one parent
+// each, no loops), so the visitors' walk must not follow it level by level
+// on the thread's stack.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "physics/physics.h"
+#include "tests/collision/cm_trace_worlds.h"
+
+namespace
+{
+using namespace cmtest;
+
+class TreeNodeCounter : public colgeom_visitor_t
+{
+public:
+    void visit_brush(const CollisionBrush *) override {}
+    void visit_tree_node(const CollisionAabbTree *node) override { ++nodes[node->u]; }
+    void query_box(const Vec3 &, const Vec3 &, int, const Vec3 &) override {}
+    std::map<uint32_t, int> nodes;   // by partition
+};
+
+// One flat patch whose single top tree is replaced by a chain `levels`
+// deep: each link holds the next link, then a leaf of the patch's one
+// partition; the last link only that leaf. Children lie in ranges of their
+// own, so every tree keeps one parent.
+mw::World ChainedTerrain(int levels)
+{
+    mw::WorldLayout layout;
+    layout.materials = {{"ground", 0x100, 1}};
+    layout.patches.push_back(FlatPatch(0, 0, 0, 0));
+    mw::World w = mw::BuildWorld(layout);
+    EXPECT_EQ(2u, w.aabbTrees.size());
+    mw::AabbTree link = w.aabbTrees[0], leaf = w.aabbTrees[1];
+    std::vector<mw::AabbTree> trees;
+    // Link k has its children at 2k + 1 (link k + 1) and 2k + 2 (a leaf).
+    auto linkAt = [&](int k) {
+        mw::AabbTree t = link;
+        t.u = (uint32_t)(2 * k + 1);
+        t.childCount = k + 1 < levels ? 2 : 1;
+        return t;
+    };
+    trees.push_back(linkAt(0));
+    for (int k = 0; k + 1 < levels; ++k)
+    {
+        trees.push_back(linkAt(k + 1));
+        trees.push_back(leaf);
+    }
+    trees.push_back(leaf);
+    w.aabbTrees = trees;
+    return w;
+}
+
+class PhysVisitorTreeTest : public TraceTest
+{
+};
+
+TEST_F(PhysVisitorTreeTest, AChainOfTreesDeeperThanTheStackVisitsItsPartitionOnce)
+{
+    for (int levels : {3, 200000})
+    {
+        SCOPED_TRACE(levels);
+        mw::World w = ChainedTerrain(levels);
+        ASSERT_EQ((size_t)(2 * levels), w.aabbTrees.size());
+        Load(w);
+        TreeNodeCounter box;
+        CM_VisitBoxGeometry(V(10, 10, -5), V(20, 20, 5), 1, &box);
+        EXPECT_EQ((std::map<uint32_t, int>{{0u, 1}}), box.nodes);
+
+        TreeNodeCounter sweep;
+        const Vec3 start = V(10, 50, 20), end = V(90, 50, -20);
+        memcpy(sweep.sweepStart, &start, sizeof(start));
+        memcpy(sweep.sweepEnd, &end, sizeof(end));
+        sweep.radius = 2;
+        sweep.contentsMask = 1;
+        CM_VisitCapsuleGeometry(&sweep);
+        EXPECT_EQ((std::map<uint32_t, int>{{0u, 1}}), sweep.nodes);
+        Com_FreeBsp();
+    }
+}
+} // namespace
