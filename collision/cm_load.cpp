@@ -838,14 +838,14 @@ int CM_FindBadNode(const CollisionNode *nodes, int count, TreeFault *fault)
 {
     return CM_FindBadTree(
         count, [](int) { return 2; }, [nodes](int i, int side) { return (int)nodes[i].children[side]; },
-        CM_TREE_DEPTH_LIMIT, fault);
+        fault);
 }
 
 int CM_FindBadAabbTree(const CollisionAabbTree *trees, int count, TreeFault *fault)
 {
     return CM_FindBadTree(
         count, [trees](int i) { return (int)trees[i].childCount; },
-        [trees](int i, int k) { return (int)(trees[i].u + (uint32_t)k); }, 0, fault);
+        [trees](int i, int k) { return (int)(trees[i].u + (uint32_t)k); }, fault);
 }
 
 void CMod_BuildLeafBrushTree(CollisionLeaf *leaf, int count, uint16_t *brushes)

@@ -21,10 +21,10 @@ const char *assetName;
 }
 
 // A record that breaks a tree's rules: "<record> on a loop", "<record>
-// child with two parents" or "<record> tree depth".
+// child with two parents" or "<record> depth".
 [[noreturn]] void RefuseTree(const char *record, int index, int count, TreeFault fault)
 {
-    static const char *const faults[] = {"", " on a loop", " child with two parents", " tree depth"};
+    static const char *const faults[] = {"", " on a loop", " child with two parents", " depth"};
     char what[64];
     snprintf(what, sizeof(what), "%s%s", record, faults[fault]);
     if (fault == TREE_TOO_DEEP)
@@ -150,7 +150,7 @@ void CheckLeafBrushNodes(int boxNode)
         return n + nodes[n].data.children.childOffset[k];
     };
     TreeFault fault;
-    int bad = CM_FindBadTree(cm.leafbrushNodesCount, childCount, childAt, CM_TREE_DEPTH_LIMIT, &fault);
+    int bad = CM_FindBadTree(cm.leafbrushNodesCount, childCount, childAt, &fault);
     if (bad >= 0)
         RefuseTree("leaf-brush node", bad, cm.leafbrushNodesCount, fault);
 }

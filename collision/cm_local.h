@@ -268,16 +268,16 @@ enum TreeFault : uint8_t
     TREE_TOO_DEEP
 };
 
-// The walks that recurse take up to about two hundred bytes of stack a
-// level; this many levels stay far inside any thread's stack, and far
-// above the trees of any real map, which split their records in halves.
+// The walks that recurse (traces, sight and position tests, the physics
+// world queries) take up to about two hundred bytes of stack a level; this
+// many levels stay far inside any thread's stack, and far above the trees
+// of any real map, which split their records in halves.
 const int CM_TREE_DEPTH_LIMIT = 1024;
 
 // The first record that breaks the rules above (the loop searched first),
-// with *fault saying which, or -1 with TREE_SOUND. depthLimit 0 bounds no
-// depth.
+// with *fault saying which, or -1 with TREE_SOUND.
 template <typename CountOf, typename ChildAt>
-int CM_FindBadTree(int count, CountOf childCount, ChildAt childAt, int depthLimit, TreeFault *fault)
+int CM_FindBadTree(int count, CountOf childCount, ChildAt childAt, TreeFault *fault)
 {
     *fault = TREE_LOOP;
     int bad = CM_FindLoop(count, childCount, childAt);
@@ -296,28 +296,25 @@ int CM_FindBadTree(int count, CountOf childCount, ChildAt childAt, int depthLimi
             claimed[(size_t)child] = 1;
         }
     *fault = TREE_TOO_DEEP;
-    if (depthLimit > 0)
+    // Without loops and with one parent each, every record lies under
+    // exactly one unclaimed root and is reached once.
+    std::vector<std::pair<int, int>> walk;   // record, its level
+    for (int root = 0; root < count; ++root)
     {
-        // Without loops and with one parent each, every record lies under
-        // exactly one unclaimed root and is reached once.
-        std::vector<std::pair<int, int>> walk;   // record, its level
-        for (int root = 0; root < count; ++root)
+        if (claimed[(size_t)root])
+            continue;
+        walk.push_back({root, 1});
+        while (!walk.empty())
         {
-            if (claimed[(size_t)root])
-                continue;
-            walk.push_back({root, 1});
-            while (!walk.empty())
+            std::pair<int, int> at = walk.back();
+            walk.pop_back();
+            if (at.second > CM_TREE_DEPTH_LIMIT)
+                return at.first;
+            for (int k = 0, n = childCount(at.first); k < n; ++k)
             {
-                std::pair<int, int> at = walk.back();
-                walk.pop_back();
-                if (at.second > depthLimit)
-                    return at.first;
-                for (int k = 0, n = childCount(at.first); k < n; ++k)
-                {
-                    int child = childAt(at.first, k);
-                    if (child >= 0)
-                        walk.push_back({child, at.second + 1});
-                }
+                int child = childAt(at.first, k);
+                if (child >= 0)
+                    walk.push_back({child, at.second + 1});
             }
         }
     }
@@ -328,8 +325,7 @@ int CM_FindBadTree(int count, CountOf childCount, ChildAt childAt, int depthLimi
 // The world's nodes (map files and zones alike; children may come before
 // or after their parent, leaves are no records of the array).
 int CM_FindBadNode(const CollisionNode *nodes, int count, TreeFault *fault);
-// The collision trees: their walk keeps a stack of its own, so their depth
-// is not bounded.
+// The collision (terrain) trees, anywhere in their array as the nodes.
 int CM_FindBadAabbTree(const CollisionAabbTree *trees, int count, TreeFault *fault);
 
 // ---------------------------------------------------------------------------

@@ -1,8 +1,6 @@
 // The walks of the world geometry visitors over the collision map: the
 // leaves under a box or a sphere sweep, their leaf-brush trees and their
-// terrain trees. Nothing here allocates; recursion follows the trees' depth,
-// which the loaders bound for the leaf-brush trees but not for the terrain
-// trees: their walks here stop at a depth of their own.
+// terrain trees. Nothing here allocates; recursion follows the trees' depth.
 #include "physics/phys/phys_visitors.h"
 
 #include <math.h>
@@ -131,15 +129,7 @@ static void VisitPartitionOnce(colgeom_visitor_t *visitor, const CollisionAabbTr
     visitor->visit_tree_node(tree);
 }
 
-namespace
-{
-// A map's terrain tree may be a chain of any length (one parent each and no
-// loops is all its loader asks), and these walks recurse once a level:
-// below this many levels, far more than the halving trees of real maps
-// reach, they go no further rather than outrun the thread's stack.
-const int TERRAIN_TREE_WALK_DEPTH = CM_TREE_DEPTH_LIMIT;
-
-void VisitAabbTreeBox(colgeom_visitor_t *visitor, const CollisionAabbTree *tree, int depth)
+void CM_VisitAabbTreeBox(colgeom_visitor_t *visitor, const CollisionAabbTree *tree)
 {
     for (int axis = 0; axis < 3; ++axis)
         if (visitor->mins[axis] > tree->origin[axis] + tree->halfSize[axis] ||
@@ -150,33 +140,8 @@ void VisitAabbTreeBox(colgeom_visitor_t *visitor, const CollisionAabbTree *tree,
         VisitPartitionOnce(visitor, tree);
         return;
     }
-    if (depth >= TERRAIN_TREE_WALK_DEPTH)
-        return;
     for (int c = 0; c < tree->childCount; ++c)
-        VisitAabbTreeBox(visitor, &cm.aabbTrees[tree->u + c], depth + 1);
-}
-
-void VisitAabbTreeCapsule(colgeom_visitor_t *visitor, const CollisionAabbTree *tree, int depth)
-{
-    Vec3 lo = {tree->origin.x - tree->halfSize.x, tree->origin.y - tree->halfSize.y, tree->origin.z - tree->halfSize.z};
-    Vec3 hi = {tree->origin.x + tree->halfSize.x, tree->origin.y + tree->halfSize.y, tree->origin.z + tree->halfSize.z};
-    if (!CM_CapsuleTouchesBox(visitor, lo, hi))
-        return;
-    if (!tree->childCount)
-    {
-        VisitPartitionOnce(visitor, tree);
-        return;
-    }
-    if (depth >= TERRAIN_TREE_WALK_DEPTH)
-        return;
-    for (int c = 0; c < tree->childCount; ++c)
-        VisitAabbTreeCapsule(visitor, &cm.aabbTrees[tree->u + c], depth + 1);
-}
-}   // namespace
-
-void CM_VisitAabbTreeBox(colgeom_visitor_t *visitor, const CollisionAabbTree *tree)
-{
-    VisitAabbTreeBox(visitor, tree, 1);
+        CM_VisitAabbTreeBox(visitor, &cm.aabbTrees[tree->u + c]);
 }
 
 void CM_VisitCapsuleGeometry(colgeom_visitor_t *visitor)
@@ -309,5 +274,15 @@ void CM_VisitLeafAabbTreesCapsule(colgeom_visitor_t *visitor, const CollisionLea
 
 void CM_VisitAabbTreeCapsule(colgeom_visitor_t *visitor, const CollisionAabbTree *tree)
 {
-    VisitAabbTreeCapsule(visitor, tree, 1);
+    Vec3 lo = {tree->origin.x - tree->halfSize.x, tree->origin.y - tree->halfSize.y, tree->origin.z - tree->halfSize.z};
+    Vec3 hi = {tree->origin.x + tree->halfSize.x, tree->origin.y + tree->halfSize.y, tree->origin.z + tree->halfSize.z};
+    if (!CM_CapsuleTouchesBox(visitor, lo, hi))
+        return;
+    if (!tree->childCount)
+    {
+        VisitPartitionOnce(visitor, tree);
+        return;
+    }
+    for (int c = 0; c < tree->childCount; ++c)
+        CM_VisitAabbTreeCapsule(visitor, &cm.aabbTrees[tree->u + c]);
 }

@@ -141,6 +141,28 @@ inline mapwriter::World ReorderedTreesWorld()
     return w;
 }
 
+// The sample world with its terrain tree made a chain `depth` levels deep:
+// link k holds link k + 1 and a copy of the sample's leaf tree; the last
+// link holds only the leaf. Each tree keeps one parent.
+inline mapwriter::World TerrainChainWorld(int depth)
+{
+    mapwriter::World w = mapwriter::SampleWorld();
+    const mapwriter::AabbTree link = w.aabbTrees[0], leaf = w.aabbTrees[1];
+    w.aabbTrees.clear();
+    // Link k at 2k - 1 (the first at 0), its children at 2k + 1 and 2k + 2.
+    for (int k = 0; k + 1 < depth; ++k)
+    {
+        mapwriter::AabbTree t = link;
+        t.u = (uint32_t)(2 * k + 1);
+        t.childCount = k + 2 < depth ? 2 : 1;
+        w.aabbTrees.push_back(t);
+        if (k > 0)
+            w.aabbTrees.push_back(leaf);
+    }
+    w.aabbTrees.push_back(leaf);
+    return w;
+}
+
 inline std::vector<uint8_t> Bytes(const std::string &text)
 {
     return std::vector<uint8_t>(text.begin(), text.end());

@@ -160,6 +160,23 @@ TEST_F(MapFormatTest, NodesHaveOneParentAndBoundedDepth)
     }
 }
 
+// The terrain trees' walks in the physics world queries recurse once a
+// level too: a chain as deep as the limit loads and answers, one level more
+// is refused.
+TEST_F(MapFormatTest, TerrainTreesHaveBoundedDepth)
+{
+    Raised raised = LoadClipMap(MapOf(TerrainChainWorld(CM_TREE_DEPTH_LIMIT)), "mp_chain");
+    ASSERT_EQ(raised.code, -1) << raised.message;
+    EXPECT_EQ(cm_clipMap.aabbTreeCount, 2 * CM_TREE_DEPTH_LIMIT - 2);
+    (void)TraceProbe();
+    Com_FreeBsp();
+    raised = LoadClipMap(MapOf(TerrainChainWorld(CM_TREE_DEPTH_LIMIT + 1)), "mp_forged");
+    EXPECT_EQ(raised.code, ERR_DROP);
+    EXPECT_NE(raised.message.find("CMod_LoadCollisionAabbTrees: tree "), std::string::npos) << raised.message;
+    EXPECT_NE(raised.message.find(" lies deeper than 1024 levels in map mp_forged"), std::string::npos)
+        << raised.message;
+}
+
 TEST_F(MapFormatTest, LoopsInTreesAreRefused)
 {
     struct Case

@@ -597,6 +597,8 @@ TEST_F(ZoneWorldTest, TreeChildrenMayComeBeforeTheirParents)
     } cases[] = {
         {"nodeloop", [](mapw::World &l) { l.nodes[1].children[0] = 0; }, "node on a loop"},
         {"nodetwice", [](mapw::World &l) { l.nodes[0].children[1] = 1; }, "node child with two parents 1"},
+        {"treedeep", [](mapw::World &l) { l = TerrainChainWorld(CM_TREE_DEPTH_LIMIT + 1); },
+         "collision tree depth 1025 out of range (1024)"},
         {"treeloop", [](mapw::World &l) { l.aabbTrees[1].childCount = 1, l.aabbTrees[1].u = 2; },
          "collision tree on a loop"},
     };
@@ -697,7 +699,7 @@ TEST_F(ZoneWorldTest, LeafBrushTreesHaveOneParentAndBoundedDepth)
         const char *expected;   // null: loads and answers traces
     } cases[] = {
         {"atlimit", CM_TREE_DEPTH_LIMIT, nullptr, nullptr},
-        {"toodeep", CM_TREE_DEPTH_LIMIT + 1, nullptr, "leaf-brush node tree depth 1025 out of range (1024)"},
+        {"toodeep", CM_TREE_DEPTH_LIMIT + 1, nullptr, "leaf-brush node depth 1025 out of range (1024)"},
         {"bothsides", 3,
          [](std::vector<LeafBrushNode> &n, int root) { n[(size_t)root].data.children.childOffset[1] = 2; },
          "leaf-brush node child with two parents"},

@@ -1,7 +1,7 @@
 // The world geometry visitors over the terrain's collision trees as a map
-// may give them: the loader lets a tree be a chain of any length (one parent
-// each, no loops), so the visitors' walk must not follow it level by level
-// on the thread's stack.
+// may give them: the loader lets a tree be a chain as deep as the trees'
+// depth limit (one parent each, no loops), and the visitors' walks, which
+// follow it level by level on the thread's stack, must reach its end.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -57,9 +57,10 @@ class PhysVisitorTreeTest : public TraceTest
 {
 };
 
-TEST_F(PhysVisitorTreeTest, AChainOfTreesDeeperThanTheStackVisitsItsPartitionOnce)
+TEST_F(PhysVisitorTreeTest, AChainOfTreesAsDeepAsTheLimitVisitsItsPartitionOnce)
 {
-    for (int levels : {3, 200000})
+    // The chain's leaves lie one level below its links.
+    for (int levels : {3, CM_TREE_DEPTH_LIMIT - 1})
     {
         SCOPED_TRACE(levels);
         mw::World w = ChainedTerrain(levels);
