@@ -341,6 +341,14 @@ uint32_t BuildTree(PathGraph &graph, std::vector<uint16_t> indices)
     std::vector<uint16_t> lower, upper;
     for (uint16_t i : indices)
         (graph.nodes[i].origin[axis] <= split ? lower : upper).push_back(i);
+    // As the game's builder: a split that leaves one side empty (origins
+    // past the largest float, a midpoint rounded onto an end) ends in a leaf.
+    if (lower.empty() || upper.empty())
+    {
+        graph.tree[at].axis = -1;
+        graph.tree[at].nodes = indices;
+        return at;
+    }
     graph.tree[at].axis = axis;
     graph.tree[at].value = split;
     const uint32_t first = BuildTree(graph, lower);
