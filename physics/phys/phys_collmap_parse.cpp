@@ -374,6 +374,14 @@ PhysCollmap *PhysCollmap_Build(const char **cursor, const char *path, int count,
 {
     if (count <= 0)
         return nullptr;
+    // The count is bounded only by the text, at four bytes a primitive: the
+    // record's size is checked before it is taken, as it may not fit an int.
+    if ((uint64_t)count * sizeof(PhysCollmapGeom) > 0x7fffffffu)
+    {
+        Com_PrintError(CON_CHANNEL_ANIM, "ERROR: '%s' has %i primitives, more than a collision map can hold\n", path,
+                       count);
+        return nullptr;
+    }
     BeginCollmapParse(path);
     bool empty;
     if (!ParseHeader(cursor, path, &empty) || empty)
