@@ -59,16 +59,16 @@ int LevelCount(const ImageFileHeader *header)
 }
 
 // Bytes of one face of a level as the file stores it; -1 for a level of the
-// bit stream.
-int FaceBytes(const ImageFileFormatInfo &info, int width, int height, int depth)
+// bit stream. A volume's level can pass 4 GB, hence 64 bits.
+int64_t FaceBytes(const ImageFileFormatInfo &info, int width, int height, int depth)
 {
     switch (info.storage)
     {
     case IMAGE_STORAGE_PLAIN:
     case IMAGE_STORAGE_PIXELS_ONLY:
-        return width * height * depth * info.fileBytes;
+        return (int64_t)width * height * depth * info.fileBytes;
     case IMAGE_STORAGE_DXT:
-        return ((width + 3) / 4) * ((height + 3) / 4) * depth * info.fileBytes;
+        return (int64_t)((width + 3) / 4) * ((height + 3) / 4) * depth * info.fileBytes;
     case IMAGE_STORAGE_ENTROPY:
         return width < 2 || height < 2 ? width * height * info.fileBytes : -1;
     default:
@@ -95,6 +95,9 @@ bool SizesAreValid(const ImageFileHeader *header, const ImageFileFormatInfo &inf
     // The bit stream codes flat levels only; it has no slices.
     if (info.storage == IMAGE_STORAGE_ENTROPY && header->dimensions[2] != 1)
         return false;
+    // Level 0 is the largest; a face the file's length cannot hold is no size.
+    if (FaceBytes(info, header->dimensions[0], header->dimensions[1], header->dimensions[2]) > INT32_MAX)
+        return false;
     return true;
 }
 }   // namespace
@@ -118,7 +121,7 @@ void Image_GetFileLayout(const ImageFileHeader *header, ImageFileLayout *layout)
         layout->height[level] = std::max(1, header->dimensions[1] >> level);
         layout->depth[level] = std::max(1, header->dimensions[2] >> level);
         layout->faceBytes[level] =
-            info ? FaceBytes(*info, layout->width[level], layout->height[level], layout->depth[level]) : 0;
+            info ? (int)FaceBytes(*info, layout->width[level], layout->height[level], layout->depth[level]) : 0;
     }
 }
 

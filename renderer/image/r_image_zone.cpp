@@ -67,10 +67,13 @@ bool R_IsZoneImageDataSound(const GfxImage *image, const ImageZoneLoadDef &def, 
     D3DFORMAT format = (D3DFORMAT)def.format;
     if (Image_GetLevelSize(1, 1, format, 1) == 0)
         return false;
+    // A slice of 8192 x 8192 fits an int; a whole volume level need not, so
+    // the slices are counted in 64 bits.
     int64_t expected = 0;
     for (int level = 0; level < levels; ++level)
-        expected += Image_GetLevelSize(std::max(def.width >> level, 1), std::max(def.depth >> level, 1), format,
-                                       std::max(def.height >> level, 1));
+        expected += (int64_t)Image_GetLevelSize(std::max(def.width >> level, 1), 1, format,
+                                                std::max(def.height >> level, 1)) *
+                    std::max(def.depth >> level, 1);
     if (image->mapType == R_IMAGE_MAPTYPE_CUBE)
         expected *= 6;
     return expected == def.dataSize;

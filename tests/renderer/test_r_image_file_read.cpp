@@ -553,3 +553,45 @@ TEST_F(ImageFileReadTest, SeededDamagedFilesNeverCrashEitherReader)
     }
 }
 }   // namespace
+
+namespace
+{
+// A volume whose one level holds 2^32 bytes: a face size kept in 32 bits
+// comes to 0, and a header of no pixels would pass for the whole image.
+TEST_F(ImageFileReadTest, AVolumeLevelOfFourGigabytesIsABadSizeNotAnEmptyLevel)
+{
+    struct Case
+    {
+        const char *name;
+        int format;
+        int depth;
+    } cases[] = {
+        {"plain", IMAGE_FILE_PLAIN_LUMINANCE, 64},   // 8192 x 8192 x 64 bytes
+        {"dxt", IMAGE_FILE_DXT1, 128},               // 2048 x 2048 blocks x 128 x 8 bytes
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ImageFileHeader header = {{'Z', 'Q', 'i'}, IMAGE_FILE_VERSION, (uint8_t)c.format,
+                                  IMAGE_FILE_FLAG_VOLUME | IMAGE_FILE_FLAG_NOMIPMAPS, {8192, 8192, (uint16_t)c.depth},
+                                  {IMAGE_FILE_HEADER_BYTES, IMAGE_FILE_HEADER_BYTES, IMAGE_FILE_HEADER_BYTES,
+                                   IMAGE_FILE_HEADER_BYTES}};
+        std::vector<uint8_t> file((const uint8_t *)&header, (const uint8_t *)&header + sizeof(header));
+        testguard::GuardedBuffer guarded(file);
+        ASSERT_TRUE(guarded.ok);
+        guarded.MakeReadOnly();
+
+        testconsole::g_console.clear();
+        ImageRgba rgba;
+        EXPECT_FALSE(Image_LoadRgbaFromBuffer(&rgba, "huge", guarded.data, guarded.size));
+        EXPECT_TRUE(Printed("ERROR: image 'huge' has a bad size\n")) << testconsole::g_console;
+        EXPECT_EQ(nullptr, rgba.pixels);
+
+        testconsole::g_console.clear();
+        GfxImage *image = Record("huge");
+        EXPECT_FALSE(Image_LoadFromBuffer(image, guarded.data, guarded.size));
+        EXPECT_TRUE(Printed("ERROR: image 'huge' has a bad size\n")) << testconsole::g_console;
+        EXPECT_EQ(nullptr, image->texture.basemap);
+    }
+}
+}   // namespace

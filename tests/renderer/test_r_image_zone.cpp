@@ -201,6 +201,9 @@ TEST_F(ImageZoneTest, DataThatIsNotTheDeclaredChainIsRefusedBeforeAnyUpload)
         {"a map type that is none", {"bad", 0, 1, 0, 2, 2, 1, (int32_t)D3DFMT_L8, Counting(4, 1)}},
         {"a side above 8192", {"bad", R_IMAGE_MAPTYPE_2D, 1, R_IMAGE_FLAG_NOMIPMAPS, 8200, 1, 1, (int32_t)D3DFMT_L8,
                                 Counting(8200, 1)}},
+        // 7930 x 6605 x 82 bytes are 2^32 + 4: four bytes must not pass for them.
+        {"a volume past 4 gigabytes", {"bad", R_IMAGE_MAPTYPE_3D, 1, R_IMAGE_FLAG_NOMIPMAPS, 7930, 6605, 82,
+                                       (int32_t)D3DFMT_L8, Counting(4, 1)}},
     };
     for (const Case &c : cases)
     {
