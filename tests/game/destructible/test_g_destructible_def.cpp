@@ -217,6 +217,41 @@ TEST_F(DestructibleDefTest, FilesAreRefusedWithTheReadersMessages)
     }
 }
 
+// Damage passes down from a piece to the pieces that name it as parent, one
+// call inside the other: parents that lead back to a piece are refused, a
+// chain of them, a piece naming itself or a parent past the pieces loads.
+TEST_F(DestructibleDefTest, PiecesWhoseParentsLoopAreRefused)
+{
+    Write(ddw::KIND_PIECE, "body", {{"model", "body"}});
+    const ddw::Pairs pieces = {{"piece0", "body"}, {"piece1", "body"}, {"piece2", "body"}};
+    const struct
+    {
+        const char *name;
+        ddw::Pairs links;
+        bool loads;
+    } cases[] = {
+        {"chain", {{"parentPiece2", "1"}, {"parentDamage1", "100"}, {"parentDamage2", "100"}}, true},
+        {"itself", {{"parentPiece1", "1"}, {"parentDamage1", "100"}}, true},
+        {"past", {{"parentPiece0", "7"}, {"parentDamage0", "100"}, {"parentDamage1", "100"}}, true},
+        {"silent", {{"parentPiece0", "1"}, {"parentDamage1", "100"}}, true},
+        {"pair", {{"parentPiece0", "1"}, {"parentDamage0", "100"}, {"parentDamage1", "100"}}, false},
+        {"three", {{"parentPiece0", "2"}, {"parentPiece2", "1"}, {"parentDamage0", "50"}, {"parentDamage1", "50"},
+                   {"parentDamage2", "50"}}, false},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ddw::Pairs pairs = pieces;
+        pairs.insert(pairs.end(), c.links.begin(), c.links.end());
+        Write(ddw::KIND_DEF, c.name, pairs);
+        const DestructibleDef *def = Load(c.name);
+        EXPECT_EQ(c.loads, def != nullptr) << fstest::g_console;
+        const std::string message =
+            std::string("ERROR: destructible file [destructibledef/") + c.name + "] has pieces whose parents loop\n";
+        EXPECT_EQ(!c.loads, fstest::g_console.find(message) != std::string::npos) << fstest::g_console;
+    }
+}
+
 // The definition writer refuses what the readers would refuse.
 TEST(DestructibleDefWriter, RefusesKeysAndValuesTheReadersCannotTake)
 {
