@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/support/test_fs.h"
+#include "tests/support/test_guard.h"
 
 #include "animation/animation.h"
 #include "game/destructible/g_destructible_def.h"
@@ -249,6 +250,26 @@ TEST_F(DestructibleDefTest, PiecesWhoseParentsLoopAreRefused)
         const std::string message =
             std::string("ERROR: destructible file [destructibledef/") + c.name + "] has pieces whose parents loop\n";
         EXPECT_EQ(!c.loads, fstest::g_console.find(message) != std::string::npos) << fstest::g_console;
+    }
+}
+
+// A parent number is a byte: one past the pieces names no piece, and the
+// search reads nothing beyond them.
+TEST(DestructibleParents, ANumberPastThePiecesIsNoParent)
+{
+    for (int count : {1, 3, (int)DESTRUCTIBLE_PIECE_LIMIT})
+    {
+        SCOPED_TRACE(count);
+        testguard::GuardedBuffer bytes((size_t)count * sizeof(DestructiblePiece));
+        ASSERT_TRUE(bytes.ok);
+        DestructiblePiece *pieces = reinterpret_cast<DestructiblePiece *>(bytes.data);
+        for (int i = 0; i < count; ++i)
+        {
+            pieces[i].parentPiece = (uint8_t)(i == 0 ? count : 255);
+            pieces[i].parentDamage = 1.0f;
+        }
+        const DestructibleDef def = {"past", nullptr, count, pieces, 0};
+        EXPECT_EQ(-1, Destructible_FindParentLoop(&def));
     }
 }
 
