@@ -17,6 +17,8 @@
 #include <string.h>
 #include <x86intrin.h>
 
+#include <vector>
+
 #include "core/cmd.h"
 #include "core/com_error.h"
 #include "core/com_parse.h"
@@ -314,30 +316,62 @@ bool Com_BuildGpuPattern(const char *pattern, char *out /* CONFIGURE_MAX_PATTERN
     return true;
 }
 
-bool Com_GpuPatternMatch(const char *pattern, const char *text)
+// Each wildcard tries every run it may take, and the rest of the pattern
+// after each: a table row of many wildcards would try their combinations
+// over the description. A rest that failed from one place in the text fails
+// there again, so each pair of places is tried once.
+struct GpuMatch
 {
-    for (; *pattern; ++pattern, ++text)
+    const char *pattern;
+    const char *text;
+    size_t textLength;
+    std::vector<uint8_t> failed;   // by pattern place x (text length + 1) + text place
+};
+
+bool Com_GpuPatternMatchFrom(GpuMatch &m, size_t at, size_t in);
+
+bool Com_GpuPatternRestMatches(GpuMatch &m, size_t at, size_t in)
+{
+    uint8_t &failed = m.failed[at * (m.textLength + 1) + in];
+    if (failed)
+        return false;
+    const bool matches = Com_GpuPatternMatchFrom(m, at, in);
+    failed = !matches;
+    return matches;
+}
+
+bool Com_GpuPatternMatchFrom(GpuMatch &m, size_t at, size_t in)
+{
+    const char *text = m.text;
+    for (; m.pattern[at]; ++at, ++in)
     {
-        char p = *pattern;
+        char p = m.pattern[at];
         if (p == '*' || p == ' ')
         {
             // '*' takes any run, a blank a run without digits; both may
             // take nothing.
             for (;;)
             {
-                if (Com_GpuPatternMatch(pattern + 1, text))
+                if (Com_GpuPatternRestMatches(m, at + 1, in))
                     return true;
-                if (!*text || (p == ' ' && isdigit((unsigned char)*text)))
+                if (!text[in] || (p == ' ' && isdigit((unsigned char)text[in])))
                     return false;
-                ++text;
+                ++in;
             }
         }
-        if (!*text)
+        if (!text[in])
             return false;
-        if (p != '?' && tolower((unsigned char)p) != tolower((unsigned char)*text))
+        if (p != '?' && tolower((unsigned char)p) != tolower((unsigned char)text[in]))
             return false;
     }
-    return !*text;
+    return !text[in];
+}
+
+bool Com_GpuPatternMatch(const char *pattern, const char *text)
+{
+    GpuMatch m{pattern, text, strlen(text), {}};
+    m.failed.assign((strlen(pattern) + 1) * (m.textLength + 1), 0);
+    return Com_GpuPatternMatchFrom(m, 0, 0);
 }
 
 } // namespace

@@ -75,3 +75,28 @@ static_assert(sizeof(DestructibleDef) == 20, "DestructibleDef layout");
 static_assert(offsetof(DestructibleDef, numPieces) == 8 && offsetof(DestructibleDef, pieces) == 12 &&
                   offsetof(DestructibleDef, clientOnly) == 16,
               "DestructibleDef layout");
+
+// Damage passes from a piece to every piece that names it as parent with a
+// share that is not 0 (a piece naming itself, or a number past the pieces,
+// passes nothing), and on from there in the same call: parents that lead
+// back to a piece would pass it on for ever. A piece on such a loop, or -1.
+inline int Destructible_FindParentLoop(const DestructibleDef *def)
+{
+    auto parentOf = [def](int piece) {
+        const DestructiblePiece &p = def->pieces[piece];
+        return p.parentPiece != piece && p.parentPiece < def->numPieces && p.parentDamage != 0.0f ? (int)p.parentPiece
+                                                                                                   : -1;
+    };
+    for (int piece = 0; piece < def->numPieces; ++piece)
+    {
+        // With one parent each, a chain longer than the pieces loops.
+        int up = piece;
+        for (int steps = 0; up >= 0; ++steps)
+        {
+            if (steps > def->numPieces)
+                return piece;
+            up = parentOf(up);
+        }
+    }
+    return -1;
+}

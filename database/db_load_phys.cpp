@@ -116,6 +116,9 @@ void Load_DestructibleDef(void *record)
                                                                         sizeof(DestructiblePiece), 4, nullptr))
         for (int i = 0; i < def->numPieces; ++i)
             Load_DestructiblePiece(&pieces[i]);
+    // The damage of a piece goes down its children, one call inside the other.
+    if (def->pieces && Destructible_FindParentLoop(def) >= 0)
+        DB_ZoneCorrupt();
 }
 
 const DbAssetLayout db_layoutPhysPreset = {ASSET_TYPE_PHYSPRESET, sizeof(PhysPreset), Load_PhysPreset, nullptr, false,

@@ -76,6 +76,8 @@ struct LoadScratch
     std::vector<uint8_t> paused;   // times a thread appears in the pause table
     unsigned waiters;              // threads in the name lists
     std::vector<unsigned> names;   // one object's children, ordered by name
+    std::vector<uint8_t> arrayState;                    // 0 unseen, 1 on the walk, 2 done
+    std::vector<std::pair<unsigned, unsigned>> arrayWalk;   // array, its next element
     unsigned stacksChecked;        // saved stacks met in the thread lists and frozen threads
     LoadValue game;
     unsigned roots[5 + SCR_CLASS_COUNT];
@@ -691,6 +693,45 @@ void CheckNamesUnique(const LoadObject &o)
         Scr_LoadCheck(less(names[i - 1], names[i]), "two children of one name");
 }
 
+// Copying a shared array copies every array among its elements, one call
+// inside the other, and so does stripping the game variable: arrays whose
+// elements lead back to one of them would go on for ever. Copying on write
+// keeps a script from making them.
+void CheckArraysEnd()
+{
+    const unsigned n = scr_load.count;
+    std::vector<uint8_t> &state = scr_load.arrayState;
+    std::vector<std::pair<unsigned, unsigned>> &walk = scr_load.arrayWalk;
+    state.assign(n + 1, 0);
+    for (unsigned root = 1; root <= n; ++root)
+    {
+        if (state[root] || !IsKind(root, SCR_TYPE_ARRAY))
+            continue;
+        state[root] = 1;
+        walk.assign(1, {root, 0});
+        while (!walk.empty())
+        {
+            const unsigned array = walk.back().first;
+            const LoadObject &o = Obj(array);
+            if (walk.back().second == o.childCount)
+            {
+                state[array] = 2;
+                walk.pop_back();
+                continue;
+            }
+            const LoadChild &c = scr_load.children[o.firstChild + walk.back().second++];
+            if (c.value.type != SCR_TYPE_OBJECT || !IsKind(c.value.a, SCR_TYPE_ARRAY))
+                continue;
+            Scr_LoadCheck(state[c.value.a] != 1, "array holds itself");
+            if (!state[c.value.a])
+            {
+                state[c.value.a] = 1;
+                walk.push_back({c.value.a, 0});
+            }
+        }
+    }
+}
+
 void Scr_CheckState()
 {
     const unsigned n = scr_load.count;
@@ -785,6 +826,7 @@ void Scr_CheckState()
         queued = Obj(queued).ref;
     }
     Scr_LoadCheck(!queued, "removed entity queue loops");
+    CheckArraysEnd();
 
     const LoadObject &times = Obj(roots[ROOT_TIME]);
     for (unsigned i = 0; i < times.childCount; ++i)

@@ -163,6 +163,27 @@ void Scr_VariablesExhausted(int inst)
     Sys_Error("%s", SCR_VARIABLES_EXCEEDED);   // a terminal error never comes back
 }
 
+namespace
+{
+// Freeing an object frees what only it held, one call inside the other: a
+// chain of objects each holding the next (a list a script links up, nested
+// arrays, a saved game's) would go as deep as it is long. Past this many
+// objects freed inside each other the rest wait, and the outermost free
+// frees them once its own are done; every object goes before that free
+// returns. No script reaches an object that waits: nothing holds it.
+enum
+{
+    SCR_FREE_NESTING_LIMIT = 1024,
+};
+struct ScrFreeNesting
+{
+    unsigned depth;
+    unsigned waiting;
+    uint16_t ids[VARIABLELIST_OBJECT_COUNT];   // each object waits once at most
+};
+ScrFreeNesting scr_freeNesting[SCRIPTINSTANCE_COUNT];
+} // namespace
+
 void Scr_InitVariableFreeList(unsigned first, unsigned end, int inst)
 {
     ScrVariable *pool = &scr_variables[inst][first - 1];
@@ -191,6 +212,7 @@ void Scr_InitVariableFreeList(unsigned first, unsigned end, int inst)
     ScrVarPub &pub = scr_varPub[inst];
     if (first - 1 < VARIABLELIST_CHILD_BEGIN)
     {
+        scr_freeNesting[inst].depth = scr_freeNesting[inst].waiting = 0;
         pub.timeArrayId = pub.pauseArrayId = pub.levelId = pub.animId = 0;
         pub.freeEntList = 0;
         for (ScrClassRecord &rec : pub.classes)
@@ -571,13 +593,34 @@ void Scr_ReleaseLastEntityRef(unsigned id, int inst)
         Scr_SafeRemoveVariable(Scr_IntKeyName(key), inst, array);
 }
 
-void Scr_FreeObjectWithChildren(unsigned id, int inst)
+namespace
+{
+void Scr_FreeObjectNow(unsigned id, int inst)
 {
     ScrVariable *o = Scr_ObjectEntry(inst, id);
     ++o->u.o.refCount;
     Scr_ClearObjectChildren(inst, id);
     --o->u.o.refCount;
     Scr_FreeObjectEntry(id, inst);
+}
+} // namespace
+
+void Scr_FreeObjectWithChildren(unsigned id, int inst)
+{
+    ScrFreeNesting &n = scr_freeNesting[inst];
+    if (n.depth >= SCR_FREE_NESTING_LIMIT)
+    {
+        n.ids[n.waiting++] = (uint16_t)id;
+        return;
+    }
+    ++n.depth;
+    Scr_FreeObjectNow(id, inst);
+    if (n.depth == 1)
+    {
+        while (n.waiting)
+            Scr_FreeObjectNow(n.ids[--n.waiting], inst);
+    }
+    --n.depth;
 }
 
 void Scr_ClearObjectChildren(int inst, unsigned object)

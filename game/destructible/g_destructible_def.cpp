@@ -405,7 +405,11 @@ DestructibleDef *DestructibleDef_Load(const char *name)
     const bool parsed = Info_ParseFieldTable(def, tables.def, DEF_TABLE_ROWS, text, DEF_KIND_LIMIT,
                                              DestructibleDef_ParseField, DestructibleDef_CopyString);
     g_parsePieces = nullptr;
-    if (!parsed || !def->pieces[0].states[0].model)
+    const bool loops = parsed && Destructible_FindParentLoop(def) >= 0;
+    if (loops)
+        Com_PrintError(CON_CHANNEL_PHYSICS, "ERROR: %s file [%s/%s] has pieces whose parents loop\n", kDefFile.noun,
+                       kDefFile.folder, name);
+    if (!parsed || loops || !def->pieces[0].states[0].model)
     {
         // Nothing keeps a refused definition: the labels it interned go back.
         DestructibleDef_ReleaseStrings(def);

@@ -174,7 +174,8 @@ void ReadEntities(MemoryFile *file)
 }
 
 // The tag links as read must form what unlinking walks: each child of an
-// entity in use, linked to that parent, in a list that ends.
+// entity in use, linked to that parent, in a list that ends; and what
+// linking walks: a chain of parents that ends, as linking keeps it.
 void CheckTagLinks()
 {
     for (GameEntity &ent : g_entities)
@@ -188,6 +189,17 @@ void CheckTagLinks()
         {
             if (!child->inUse || !child->tagInfo || child->tagInfo->parent != &ent || ++steps > MAX_GENTITIES)
                 Archive_Refuse("a tag child that is not linked to its parent");
+        }
+    }
+    // Every parent met is in use and linked on, so a chain longer than the
+    // entities comes back to one of them.
+    for (GameEntity &ent : g_entities)
+    {
+        int steps = 0;
+        for (GameEntity *up = ent.inUse ? &ent : nullptr; up && up->tagInfo; up = up->tagInfo->parent)
+        {
+            if (++steps > MAX_GENTITIES)
+                Archive_Refuse("a tag link whose parents loop");
         }
     }
 }

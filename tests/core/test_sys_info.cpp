@@ -294,6 +294,34 @@ TEST_F(SysInfoTest, GraphicsPatterns)
         EXPECT_EQ(c.matches, Com_ConfigureGpuMatches(c.pattern, c.description)) << c.pattern << " / " << c.description;
 }
 
+// Each wildcard may take runs of many lengths: a row of many wildcards
+// over a long description that almost matches is decided in time, as are
+// the descriptions it does match.
+TEST_F(SysInfoTest, PatternsOfManyWildcardsAreDecidedInTime)
+{
+    std::string blanks, stars;
+    for (int i = 0; i < 24; ++i)
+    {
+        blanks += "a ";
+        stars += "a*";
+    }
+    const std::string longA(200, 'a');
+    struct Case
+    {
+        std::string pattern;
+        std::string description;
+        bool matches;
+    } cases[] = {
+        {blanks + "b", longA, false},
+        {stars + "b", longA, false},
+        {blanks + "b", longA + "b", true},
+        {stars + "b", longA + "xb", true},
+        {blanks + "b", std::string(100, 'a') + "1b", false},   // a blank takes no digit
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.matches, Com_ConfigureGpuMatches(c.pattern.c_str(), c.description.c_str())) << c.pattern;
+}
+
 TEST_F(SysInfoTest, MalformedTablesAreFatal)
 {
     const std::string longName(32, 'n');

@@ -152,6 +152,43 @@ TEST_F(PhysLayoutTest, ADestructibleOfNoneOrMoreThan32PiecesIsRefused)
     }
 }
 
+// Damage passes from a piece to the pieces that name it as parent, each call
+// inside the other: parents that lead back to a piece are refused, a chain
+// of them or a piece naming itself loads.
+TEST_F(PhysLayoutTest, ADestructibleWhosePiecesParentsLoopIsRefused)
+{
+    struct Link
+    {
+        int piece, parent;
+        float share;
+    };
+    const struct
+    {
+        const char *what;
+        std::vector<Link> links;
+        bool loads;
+    } cases[] = {
+        {"a chain down to the body", {{1, 0, 1.0f}, {2, 1, 1.0f}}, true},
+        {"a piece that names itself", {{1, 1, 1.0f}, {2, 0, 0.5f}}, true},
+        {"a loop through a piece that passes nothing", {{1, 2, 1.0f}, {2, 1, 0.0f}}, true},
+        {"two pieces naming each other", {{1, 2, 1.0f}, {2, 1, 1.0f}}, false},
+        {"the body in a loop of three", {{0, 2, 0.5f}, {1, 0, 0.5f}, {2, 1, 0.5f}}, false},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        testzones::Zone zone;
+        std::vector<ZwDestructiblePiece> pieces(3);
+        for (const Link &link : c.links)
+        {
+            pieces[(size_t)link.piece].byte206 = (uint8_t)link.parent;
+            pieces[(size_t)link.piece].floats208[0] = link.share;
+        }
+        ZW_AddDestructibleDef(zone, "linked", ZwLinkedAsset(), pieces);
+        EXPECT_EQ(c.loads, Load(zone).loaded);
+    }
+}
+
 // A zone description's "destructibledef" line: the definition and its pieces
 // from their readable sources, the models those name from the zone.
 class DestructibleSourceTest : public PhysLayoutTest

@@ -799,6 +799,61 @@ TEST_F(SaveStateTest, ForgedThreadStatesAreRefused)
     }
 }
 
+// Arrays are copied on write, so no script makes one that holds itself or
+// two that hold each other; a saved state can name them so. The copy of a
+// shared array copies each array in it, one call inside the other, and so
+// would the stripping of the game variable: such a state is refused.
+TEST_F(SaveStateTest, ArraysThatHoldEachOtherAreRefused)
+{
+    static const char kSource[] = "main() { a = []; a[0] = 1; b = []; b[0] = 1; level.a = a; level.b = b; }\n";
+    const struct
+    {
+        const char *what;
+        const char *holder;   // its element 0 takes...
+        const char *held;     // ...this array, and b's element 0 takes a
+    } cases[] = {
+        {"an array holding itself", "a", "a"},
+        {"two arrays holding each other", "a", "b"},
+        {"an array holding one that holds it", "b", "a"},
+    };
+    auto arrayOf = [](const char *field) {
+        const unsigned record = Scr_FindVariable(scr_varPub[g_inst].levelId, Scr_GetCanonicalId(field, g_inst), g_inst);
+        return Scr_ChildEntry(g_inst, record)->u.value;
+    };
+    auto element0 = [](unsigned array) { return Scr_RecordOfId(g_inst, Scr_FindArrayVariable(array, 0, g_inst)); };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Load(kSource, {"main"}));
+        Run("main");
+        std::vector<std::pair<unsigned, unsigned>> links = {{arrayOf(c.holder), arrayOf(c.held)}};
+        if (strcmp(c.holder, c.held))
+            links.push_back({arrayOf(c.held), arrayOf(c.holder)});
+        for (const auto &link : links)
+        {
+            Scr_AddRefToObject(g_inst, link.second);
+            Scr_SetVariableValue(g_inst, ScrStackValue{link.second, SCR_TYPE_OBJECT}, element0(link.first));
+        }
+        const std::vector<uint8_t> image = SaveWorld();
+        for (const auto &link : links)
+            Scr_SetVariableValue(g_inst, ScrStackValue{1, SCR_TYPE_INT}, element0(link.first));
+        EndLevel();
+        std::string error;
+        EXPECT_FALSE(LoadInto(image, MEMFILE_ZERO_RUN, &error, kSource));
+        EXPECT_NE(std::string::npos, error.find("array holds itself")) << error;
+    }
+    // One array held twice, in one array and in one held by it, comes back.
+    static const char kShared[] = "main() { b = []; b[0] = 1; a = []; a[0] = b; a[1] = b; a[2] = a; level.a = a; }\n";
+    ASSERT_TRUE(Load(kShared, {"main"}));
+    Run("main");
+    const std::string world = DumpWorld();
+    const std::vector<uint8_t> image = SaveWorld();
+    EndLevel();
+    std::string error;
+    ASSERT_TRUE(LoadInto(image, MEMFILE_ZERO_RUN, &error, kShared)) << error;
+    EXPECT_EQ(world, DumpWorld());
+}
+
 // Array elements whose int keys stand for the reserved names of notify
 // lists and frozen stacks are plain elements.
 TEST_F(SaveStateTest, ArrayKeysOfReservedNames)

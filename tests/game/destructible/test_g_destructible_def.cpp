@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/support/test_fs.h"
+#include "tests/support/test_guard.h"
 
 #include "animation/animation.h"
 #include "game/destructible/g_destructible_def.h"
@@ -214,6 +215,61 @@ TEST_F(DestructibleDefTest, FilesAreRefusedWithTheReadersMessages)
         {
             EXPECT_NE(std::string::npos, fstest::g_console.find(c.message)) << fstest::g_console;
         }
+    }
+}
+
+// Damage passes down from a piece to the pieces that name it as parent, one
+// call inside the other: parents that lead back to a piece are refused, a
+// chain of them, a piece naming itself or a parent past the pieces loads.
+TEST_F(DestructibleDefTest, PiecesWhoseParentsLoopAreRefused)
+{
+    Write(ddw::KIND_PIECE, "body", {{"model", "body"}});
+    const ddw::Pairs pieces = {{"piece0", "body"}, {"piece1", "body"}, {"piece2", "body"}};
+    const struct
+    {
+        const char *name;
+        ddw::Pairs links;
+        bool loads;
+    } cases[] = {
+        {"chain", {{"parentPiece2", "1"}, {"parentDamage1", "100"}, {"parentDamage2", "100"}}, true},
+        {"itself", {{"parentPiece1", "1"}, {"parentDamage1", "100"}}, true},
+        {"past", {{"parentPiece0", "7"}, {"parentDamage0", "100"}, {"parentDamage1", "100"}}, true},
+        {"silent", {{"parentPiece0", "1"}, {"parentDamage1", "100"}}, true},
+        {"pair", {{"parentPiece0", "1"}, {"parentDamage0", "100"}, {"parentDamage1", "100"}}, false},
+        {"three", {{"parentPiece0", "2"}, {"parentPiece2", "1"}, {"parentDamage0", "50"}, {"parentDamage1", "50"},
+                   {"parentDamage2", "50"}}, false},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ddw::Pairs pairs = pieces;
+        pairs.insert(pairs.end(), c.links.begin(), c.links.end());
+        Write(ddw::KIND_DEF, c.name, pairs);
+        const DestructibleDef *def = Load(c.name);
+        EXPECT_EQ(c.loads, def != nullptr) << fstest::g_console;
+        const std::string message =
+            std::string("ERROR: destructible file [destructibledef/") + c.name + "] has pieces whose parents loop\n";
+        EXPECT_EQ(!c.loads, fstest::g_console.find(message) != std::string::npos) << fstest::g_console;
+    }
+}
+
+// A parent number is a byte: one past the pieces names no piece, and the
+// search reads nothing beyond them.
+TEST(DestructibleParents, ANumberPastThePiecesIsNoParent)
+{
+    for (int count : {1, 3, (int)DESTRUCTIBLE_PIECE_LIMIT})
+    {
+        SCOPED_TRACE(count);
+        testguard::GuardedBuffer bytes((size_t)count * sizeof(DestructiblePiece));
+        ASSERT_TRUE(bytes.ok);
+        DestructiblePiece *pieces = reinterpret_cast<DestructiblePiece *>(bytes.data);
+        for (int i = 0; i < count; ++i)
+        {
+            pieces[i].parentPiece = (uint8_t)(i == 0 ? count : 255);
+            pieces[i].parentDamage = 1.0f;
+        }
+        const DestructibleDef def = {"past", nullptr, count, pieces, 0};
+        EXPECT_EQ(-1, Destructible_FindParentLoop(&def));
     }
 }
 

@@ -96,6 +96,31 @@ TEST_F(ArchiveTest, AFightingLevelSavedLoadedAndSavedAgainIsTheSameBytes)
         << "the free list holds only free slots";
 }
 
+// Tag links whose parents lead back to where they started: every list of
+// children ends and names its own parent, yet the parent chain has no end,
+// and the next link to one of them (which walks up the chain to refuse a
+// loop it would make) would never finish.
+TEST_F(ArchiveTest, TagLinksWhoseParentsLoopRefuseTheSave)
+{
+    BuildLevel();
+    // The ally, the helmet's parent, follows the helmet in turn.
+    TagLinkInfo *link = static_cast<TagLinkInfo *>(MT_AllocBlock((int)sizeof(TagLinkInfo), SCRIPTINSTANCE_SERVER));
+    memset(link, 0, sizeof(*link));
+    link->parent = &g_entities[CHILD_ENT];
+    link->index = -1;
+    g_entities[ALLY_ENT].tagInfo = link;
+    g_entities[CHILD_ENT].tagChildren = &g_entities[ALLY_ENT];
+    const std::vector<uint8_t> image = Save();
+    ASSERT_FALSE(image.empty());
+    testconsole::g_console.clear();
+    Sys_SetConsoleCapture(testconsole::CaptureConsole);
+    const testerrors::Raised raised = LoadImage(image);
+    Sys_SetConsoleCapture(nullptr);
+    EXPECT_EQ(ERR_DROP, raised.code);
+    EXPECT_NE(std::string::npos, testconsole::g_console.find("Saved game refused: a tag link whose parents loop"))
+        << testconsole::g_console;
+}
+
 TEST_F(ArchiveTest, EnabledLinksComeBackFirstInTheirSavedOrder)
 {
     BuildGraph();
