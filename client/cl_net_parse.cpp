@@ -282,9 +282,11 @@ void ReadConfigStringChanges(ClNetConnection *conn, const char *entries)
         unsigned long length = 0;
         if (!ReadHexWord(&s, &index) || !ReadHexWord(&s, &length) || length > strlen(s))
             return;
-        if (index == SYSTEM_INFO_CONFIGSTRING)
+        // A system info too long for the room is left alone: a good server
+        // sends one this long in pieces ('x', 'y', 'z'), never whole.
+        char info[CL_NET_SERVER_COMMAND_SIZE];
+        if (index == SYSTEM_INFO_CONFIGSTRING && length < sizeof(info))
         {
-            char info[CL_NET_SERVER_COMMAND_SIZE];
             I_strncpyz(info, s, (int)(length + 1));
             SystemInfoChanged(conn, info);
         }

@@ -263,6 +263,11 @@ TEST_F(ClNetTest, TheSystemInfosChangeGivesTheServerIdAMapRestartMovedOn)
     };
     char hex[32];
     snprintf(hex, sizeof(hex), "%x", (unsigned)info.size());
+    // A good server sends a system info this long in pieces; whole, it would
+    // not fit the room the client reads one entry into.
+    const std::string longInfo = "\\pad\\" + std::string(900, 'p') + info;
+    char longHex[32];
+    snprintf(longHex, sizeof(longHex), "%x", (unsigned)longInfo.size());
     const Case cases[] = {
         {{"d 1 " + std::string(hex) + " " + info}, 33},
         {{"d 0 3 abc 1 " + std::string(hex) + " " + info}, 33},   // behind another entry
@@ -273,6 +278,7 @@ TEST_F(ClNetTest, TheSystemInfosChangeGivesTheServerIdAMapRestartMovedOn)
         {{"y " + info.substr(10, 7), "z " + info.substr(17)}, 0x20},   // pieces without their start
         {{"x 5 " + std::string(hex) + " " + info.substr(0, 10), "z " + info.substr(10)}, 0x20},
         {{"x 1 ffffff " + info.substr(0, 10), "z " + info.substr(10)}, 0x20},   // past the client's room
+        {{"d 1 " + std::string(longHex) + " " + longInfo}, 0x20},   // one entry past the client's room
     };
     for (const Case &c : cases)
     {
