@@ -423,6 +423,15 @@ protected:
         Dvar_SetBool(useFastFile, false);
         return raised;
     }
+    // The test world's "col_map_mp" record under name, loaded through the
+    // zone reader for a test to forge before the map loads; null when the
+    // zone did not load.
+    ClipMap *TestWorldAsset(const char *name)
+    {
+        if (!LoadZone(ZoneOf(TestWorld(), TestWorldRecord(), 31, name)).loaded)
+            return nullptr;
+        return (ClipMap *)DB_FindAssetHeader(ASSET_TYPE_COL_MAP_MP, name).data;
+    }
     // Loads a map whose zone record was forged: refused with the loader's
     // drop error naming the map and holding the expected text, or (expected
     // null) taken and answering traces. The map and the zone go after.
@@ -649,8 +658,7 @@ TEST_F(ZoneWorldTest, LeafBrushTreesWithoutAnEndAreRefused)
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(LoadZone(ZoneOf(TestWorld(), TestWorldRecord(), 31, c.name)).loaded);
-        ClipMap *asset = (ClipMap *)DB_FindAssetHeader(ASSET_TYPE_COL_MAP_MP, c.name).data;
+        ClipMap *asset = TestWorldAsset(c.name);
         ASSERT_NE(asset, nullptr);
         // The world's second leaf has no brushes; it claims some, so that
         // every trace through it walks from the empty root.
@@ -713,8 +721,7 @@ TEST_F(ZoneWorldTest, LeafBrushTreesHaveOneParentAndBoundedDepth)
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(LoadZone(ZoneOf(TestWorld(), TestWorldRecord(), 31, c.name)).loaded);
-        ClipMap *asset = (ClipMap *)DB_FindAssetHeader(ASSET_TYPE_COL_MAP_MP, c.name).data;
+        ClipMap *asset = TestWorldAsset(c.name);
         ASSERT_NE(asset, nullptr);
         ASSERT_NE(asset->leafs[0].leafBrushNode, 0);
         std::vector<LeafBrushNode> nodes;
@@ -747,8 +754,7 @@ TEST_F(ZoneWorldTest, StoredBoxBrushMustBeAPlainBox)
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(LoadZone(ZoneOf(TestWorld(), TestWorldRecord(), 31, c.name)).loaded);
-        ClipMap *asset = (ClipMap *)DB_FindAssetHeader(ASSET_TYPE_COL_MAP_MP, c.name).data;
+        ClipMap *asset = TestWorldAsset(c.name);
         ASSERT_NE(asset, nullptr);
         ASSERT_NE(asset->box_brush, nullptr);
         c.forge(*asset->box_brush);
