@@ -90,6 +90,9 @@ void Scr_CompileThreadStatement(int inst, ScrSlot *s, ScrLocalBlock *block)
         Scr_RecordSourcePos(inst, (int)Scr_NodeOf(first[0])[1], 0);
         for (ScrSlot *e = Scr_NodeOf(first[1]); e; e = Scr_NodeOf(e[1]))
             Scr_RecordSourcePos(inst, (int)Scr_NodeOf(e[0])[1], 0);
+        // The count is one byte: a longer list would match fewer values.
+        if (n > 255)
+            Scr_CompileError(inst, (int)s[4], "waittillmatch has more than 255 values to match");
         Scr_EmitByte(inst, n);
         Scr_EmitOpcode(inst, 52, 0, 0);
         break;

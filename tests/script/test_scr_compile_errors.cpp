@@ -108,6 +108,10 @@ std::vector<ErrorCase> ErrorCases()
     // A path no file can have is the script's error where it is written.
     cases.push_back({"f() { " + std::string(1100, 'p') + "::g(); }", "Filename 'pppp...", "ppp", 0});
     cases.push_back({"#include " + std::string(1100, 'p') + ";", "Filename 'pppp...", "#include", 0});
+    // A waittillmatch's count of values is one byte: 256 of them would match
+    // none and wake the thread on any notify of the name.
+    cases.push_back({"f() { level waittillmatch(\"m\", " + Repeat("1, ", 255) + "1); }",
+                     "waittillmatch has more than 255 values to match", "waittillmatch", 0});
     // Jumps whose distance does not fit their 16-bit operand.
     cases.push_back({"f(a) { x = a || g(" + Repeat("a,", 70000) + "a); } g() {}", "jump too long", "||", 0});
     cases.push_back({"f(a) { while (1) { g(" + Repeat("a,", 70000) + "a); } } g() {}", "jump too long", "while", 0});
