@@ -141,12 +141,12 @@ inline mapwriter::World ReorderedTreesWorld()
     return w;
 }
 
-// The sample world with its terrain tree made a chain `depth` levels deep:
-// link k holds link k + 1 and a copy of the sample's leaf tree; the last
-// link holds only the leaf. Each tree keeps one parent.
-inline mapwriter::World TerrainChainWorld(int depth)
+// A world of one terrain tree over one leaf tree (trees 0 and 1) with that
+// tree made a chain `depth` levels deep: link k holds link k + 1 and a copy
+// of the leaf tree; the last link holds only the leaf. Each tree keeps one
+// parent.
+inline mapwriter::World TerrainChain(mapwriter::World w, int depth)
 {
-    mapwriter::World w = mapwriter::SampleWorld();
     const mapwriter::AabbTree link = w.aabbTrees[0], leaf = w.aabbTrees[1];
     w.aabbTrees.clear();
     // Link k at 2k - 1 (the first at 0), its children at 2k + 1 and 2k + 2.
@@ -161,6 +161,12 @@ inline mapwriter::World TerrainChainWorld(int depth)
     }
     w.aabbTrees.push_back(leaf);
     return w;
+}
+
+// The sample world with its terrain tree a chain `depth` levels deep.
+inline mapwriter::World TerrainChainWorld(int depth)
+{
+    return TerrainChain(mapwriter::SampleWorld(), depth);
 }
 
 inline std::vector<uint8_t> Bytes(const std::string &text)

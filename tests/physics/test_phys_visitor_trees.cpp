@@ -23,9 +23,7 @@ public:
 };
 
 // One flat patch whose single top tree is replaced by a chain `levels`
-// deep: each link holds the next link, then a leaf of the patch's one
-// partition; the last link only that leaf. Children lie in ranges of their
-// own, so every tree keeps one parent.
+// deep, its leaves one level below.
 mw::World ChainedTerrain(int levels)
 {
     mw::WorldLayout layout;
@@ -33,24 +31,7 @@ mw::World ChainedTerrain(int levels)
     layout.patches.push_back(FlatPatch(0, 0, 0, 0));
     mw::World w = mw::BuildWorld(layout);
     EXPECT_EQ(2u, w.aabbTrees.size());
-    mw::AabbTree link = w.aabbTrees[0], leaf = w.aabbTrees[1];
-    std::vector<mw::AabbTree> trees;
-    // Link k has its children at 2k + 1 (link k + 1) and 2k + 2 (a leaf).
-    auto linkAt = [&](int k) {
-        mw::AabbTree t = link;
-        t.u = (uint32_t)(2 * k + 1);
-        t.childCount = k + 1 < levels ? 2 : 1;
-        return t;
-    };
-    trees.push_back(linkAt(0));
-    for (int k = 0; k + 1 < levels; ++k)
-    {
-        trees.push_back(linkAt(k + 1));
-        trees.push_back(leaf);
-    }
-    trees.push_back(leaf);
-    w.aabbTrees = trees;
-    return w;
+    return TerrainChain(w, levels + 1);
 }
 
 class PhysVisitorTreeTest : public TraceTest
