@@ -211,51 +211,6 @@ void CM_LoadStaticModels();
 // The leaf-brush tree of a leaf over its brush list (built in place).
 void CMod_BuildLeafBrushTree(CollisionLeaf *leaf, int count, uint16_t *brushes);
 
-// Children may lie anywhere in their array, before or after their parent;
-// a walk down from any record must still end, so a record that leads back
-// to itself is refused. Returns such a record, or -1. childAt gives -1 for
-// a child that is not a record of this array.
-template <typename CountOf, typename ChildAt> int CM_FindLoop(int count, CountOf childCount, ChildAt childAt)
-{
-    enum : uint8_t
-    {
-        UNSEEN,
-        ON_WALK,
-        DONE
-    };
-    std::vector<uint8_t> state((size_t)count, UNSEEN);
-    std::vector<std::pair<int, int>> walk;   // record, next child to look at
-    for (int root = 0; root < count; ++root)
-    {
-        if (state[(size_t)root] != UNSEEN)
-            continue;
-        state[(size_t)root] = ON_WALK;
-        walk.push_back({root, 0});
-        while (!walk.empty())
-        {
-            int at = walk.back().first, next = walk.back().second;
-            if (next == childCount(at))
-            {
-                state[(size_t)at] = DONE;
-                walk.pop_back();
-                continue;
-            }
-            walk.back().second = next + 1;
-            int child = childAt(at, next);
-            if (child < 0)
-                continue;
-            if (state[(size_t)child] == ON_WALK)
-                return child;
-            if (state[(size_t)child] == UNSEEN)
-            {
-                state[(size_t)child] = ON_WALK;
-                walk.push_back({child, 0});
-            }
-        }
-    }
-    return -1;
-}
-
 // What keeps a tree's walks short: no loop, one parent for every record
 // (a record reached twice makes the walks through a chain of them grow
 // twice over at each link), and, where the walks recurse once a level, no
@@ -280,7 +235,7 @@ template <typename CountOf, typename ChildAt>
 int CM_FindBadTree(int count, CountOf childCount, ChildAt childAt, TreeFault *fault)
 {
     *fault = TREE_LOOP;
-    int bad = CM_FindLoop(count, childCount, childAt);
+    int bad = Com_FindLoop(count, childCount, childAt);
     if (bad >= 0)
         return bad;
     *fault = TREE_TWO_PARENTS;

@@ -13,6 +13,7 @@
 #include "core/com_float.h"
 #include "core/com_random.h"
 #include "core/com_checksum.h"
+#include "core/com_graph.h"
 #include "core/cmd.h"
 #include "core/dvar.h"
 #include "core/files.h"

@@ -76,8 +76,6 @@ struct LoadScratch
     std::vector<uint8_t> paused;   // times a thread appears in the pause table
     unsigned waiters;              // threads in the name lists
     std::vector<unsigned> names;   // one object's children, ordered by name
-    std::vector<uint8_t> arrayState;                    // 0 unseen, 1 on the walk, 2 done
-    std::vector<std::pair<unsigned, unsigned>> arrayWalk;   // array, its next element
     unsigned stacksChecked;        // saved stacks met in the thread lists and frozen threads
     LoadValue game;
     unsigned roots[5 + SCR_CLASS_COUNT];
@@ -699,37 +697,14 @@ void CheckNamesUnique(const LoadObject &o)
 // keeps a script from making them.
 void CheckArraysEnd()
 {
-    const unsigned n = scr_load.count;
-    std::vector<uint8_t> &state = scr_load.arrayState;
-    std::vector<std::pair<unsigned, unsigned>> &walk = scr_load.arrayWalk;
-    state.assign(n + 1, 0);
-    for (unsigned root = 1; root <= n; ++root)
-    {
-        if (state[root] || !IsKind(root, SCR_TYPE_ARRAY))
-            continue;
-        state[root] = 1;
-        walk.assign(1, {root, 0});
-        while (!walk.empty())
-        {
-            const unsigned array = walk.back().first;
-            const LoadObject &o = Obj(array);
-            if (walk.back().second == o.childCount)
-            {
-                state[array] = 2;
-                walk.pop_back();
-                continue;
-            }
-            const LoadChild &c = scr_load.children[o.firstChild + walk.back().second++];
-            if (c.value.type != SCR_TYPE_OBJECT || !IsKind(c.value.a, SCR_TYPE_ARRAY))
-                continue;
-            Scr_LoadCheck(state[c.value.a] != 1, "array holds itself");
-            if (!state[c.value.a])
-            {
-                state[c.value.a] = 1;
-                walk.push_back({c.value.a, 0});
-            }
-        }
-    }
+    // Index 0 is no object; only arrays lead on to other arrays.
+    auto isArray = [](int i) { return i > 0 && IsKind((unsigned)i, SCR_TYPE_ARRAY); };
+    auto childCount = [&](int i) { return isArray(i) ? (int)Obj((unsigned)i).childCount : 0; };
+    auto childAt = [&](int i, int k) {
+        const LoadChild &c = scr_load.children[Obj((unsigned)i).firstChild + (unsigned)k];
+        return c.value.type == SCR_TYPE_OBJECT && isArray((int)c.value.a) ? (int)c.value.a : -1;
+    };
+    Scr_LoadCheck(Com_FindLoop((int)scr_load.count + 1, childCount, childAt) < 0, "array holds itself");
 }
 
 void Scr_CheckState()
