@@ -612,6 +612,14 @@ unsigned Scr_UsingAnimTree(const char *name, int set, int inst, int *outSlot)
             Com_Error(ERR_DROP, ERR_LITERAL_MARKER "more than %d anim trees in one load ('%s')", SCR_ANIM_MAX_TREES,
                       name);
         }
+        // The slot keeps the name the tree file is read under: a longer one
+        // would be cut to the name of another file.
+        if (Scr_GetStringLength(canonical, inst) >= SCR_ANIM_NAME_SIZE)
+        {
+            Scr_ReleaseString(canonical, inst);
+            Com_Error(ERR_DROP, ERR_LITERAL_MARKER "anim tree name longer than %d characters ('%s')",
+                      SCR_ANIM_NAME_SIZE - 1, name);
+        }
         record = Scr_GetNewVariable(inst, canonical, st.treeTable);
         tree = Scr_AllocStruct(inst);
         Scr_SetVariableValue(inst, ScrStackValue{tree, SCR_TYPE_OBJECT}, record);

@@ -392,6 +392,60 @@ TEST_F(AnimTreeTest, OneLoadUsesAtMost127TreesPerUserSet)
     EXPECT_EQ(1, slot) << "the other user set counts its own";
 }
 
+// The tree files asked for, each answered with one leaf "x".
+std::vector<std::string> g_treePathsAsked;
+const char *AnyTreeFile(const char *path, int *length)
+{
+    g_treePathsAsked.push_back(path);
+    static const char kTree[] = "x\n";
+    *length = (int)sizeof(kTree) - 1;
+    return kTree;
+}
+
+TEST_F(AnimTreeTest, ATreeIsReadUnderItsWholeNameAndANameTooLongIsRefused)
+{
+    Scr_SetAnimTreeFileHook(AnyTreeFile);
+    const std::string longest(255, 'a');
+    g_treePathsAsked.clear();
+    Reference(longest.c_str(), {"x"});
+    Caught caught = Catch([] { Scr_PrecacheAnimTrees(kInst, AllocLow, 0, false); });
+    EXPECT_FALSE(caught.raised) << caught.message;
+    EXPECT_EQ(std::vector<std::string>{"animtrees/" + longest + ".atr"}, g_treePathsAsked);
+    EXPECT_NE(nullptr, Scr_GetAnimTreeOfSlot(kInst, 0, 1));
+
+    // One character more no longer fits the slot's name: refused, rather
+    // than the file of the name's first 255 characters read in its place,
+    // whether a caller or a script's directive names the tree.
+    const std::string tooLong = longest + "b";
+    const std::string refusal =
+        std::string(ERR_LITERAL_MARKER) + "anim tree name longer than 255 characters ('" + tooLong + "')";
+    for (bool directive : {false, true})
+    {
+        SCOPED_TRACE(directive ? "directive" : "reference");
+        Scr_EndLoadAnimTrees(kInst);
+        Scr_BeginLoadAnimTrees(0, kInst);
+        placeholders.clear();
+        g_treePathsAsked.clear();
+        if (directive)
+        {
+            ScrCompileResult r =
+                ScrCompileTest_Add(kInst, "#using_animtree(\"" + tooLong + "\");\nf() { a = %x; }\n");
+            EXPECT_FALSE(r.ok);
+            EXPECT_EQ(refusal, r.error);
+        }
+        else
+        {
+            caught = Catch([&] { Reference(tooLong.c_str(), {"x"}); });
+            EXPECT_EQ(ERR_DROP, caught.code);
+            EXPECT_EQ(refusal, caught.message);
+        }
+        caught = Catch([] { Scr_PrecacheAnimTrees(kInst, AllocLow, 0, false); });
+        EXPECT_FALSE(caught.raised) << caught.message;
+        EXPECT_TRUE(g_treePathsAsked.empty()) << g_treePathsAsked[0];
+    }
+    Scr_SetAnimTreeFileHook(nullptr);
+}
+
 TEST_F(AnimTreeTest, SyntaxErrorsAreCompileErrorsAtTheirOffset)
 {
     struct Case
