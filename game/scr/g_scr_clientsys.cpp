@@ -20,6 +20,7 @@ enum
     CLIENT_SYSTEM_COUNT = 8,
     CLIENT_SYSTEM_STATE_SIZE = 1024,   // the state text keeps at most 1023 characters
     CLIENT_SYSTEM_INFO_SIZE = 1024,
+    CLIENT_SYSTEM_NAME_MAX = CLIENT_SYSTEM_INFO_SIZE - 4,   // after "\n\" and before the terminator
 };
 
 // The name a slot holds, "" for an empty slot.
@@ -64,6 +65,17 @@ void SetState(int clientNum)
 void GScr_ClientSysRegister()
 {
     const char *name = Scr_GetString(kInst, 0);
+    // The slot's info string "\n\<name>" has to fit a config string; a
+    // longer one would overrun the info buffer and come back cut.
+    const int length = (int)strlen(name);
+    if (length > CLIENT_SYSTEM_NAME_MAX)
+    {
+        Scr_Error(kInst,
+                  va("ClientSysRegister - system name too long (%i characters, at most %i)", length,
+                     CLIENT_SYSTEM_NAME_MAX),
+                  true);
+        return;
+    }
     for (int slot = 0; slot < CLIENT_SYSTEM_COUNT; ++slot)
     {
         char info[CLIENT_SYSTEM_INFO_SIZE];

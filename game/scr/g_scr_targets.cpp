@@ -19,6 +19,8 @@ namespace
 const int kInst = SCRIPTINSTANCE_SERVER;
 const int kReliableCommand = 1;
 const int kMaxPlayers = 4;
+// What a material name may take of a config string after "\material\".
+const int kMaterialNameMax = SV_CONFIGSTRING_SIZE - 1 - (int)sizeof("\\material\\") + 1;
 // The virtual screen the projection measures in: 640 by 480, centred on 0.
 const float kHalfScreenWidth = 320.0f;
 const float kHalfScreenHeight = 240.0f;
@@ -102,6 +104,15 @@ void SetPlayerMaterial(int firstIndex)
         return;
     }
     const char *material = Scr_GetString(kInst, 1);
+    // The info string "\material\<name>" has to fit the config string; a
+    // longer one would overrun the info buffer.
+    const int length = (int)strlen(material);
+    if (length > kMaterialNameMax)
+    {
+        Scr_Error(kInst, va("Material name is too long (%i characters, at most %i)", length, kMaterialNameMax),
+                  false);
+        return;
+    }
     char info[SV_CONFIGSTRING_SIZE];
     SV_GetConfigstring(firstIndex + player, info, sizeof(info));
     Info_SetValueForKey(info, "material", material);

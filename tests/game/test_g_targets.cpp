@@ -167,6 +167,40 @@ TEST_F(TargetTest, OffscreenMaterialsOfEachPlayerAreInfoStrings)
     EXPECT_EQ("", Configstring(CS_OFFSCREEN_DOWN_MATERIALS + 1));
 }
 
+// "\material\<name>" must fit a config string (1023 characters): a longer
+// name is refused and the player's material stays, where it once overran the
+// info buffer.
+TEST_F(TargetTest, OffscreenMaterialNamesPastTheConfigStringAreRefused)
+{
+    struct Case
+    {
+        const char *builtin;
+        int index;
+        int length;
+        bool fits;
+    } cases[] = {
+        {"player_setoffscreenmaterial", CS_OFFSCREEN_MATERIALS + 2, 1013, true},
+        {"player_setoffscreenmaterial", CS_OFFSCREEN_MATERIALS + 2, 1014, false},
+        {"player_setoffscreendownmaterial", CS_OFFSCREEN_DOWN_MATERIALS + 2, 1014, false},
+        {"player_setoffscreendownmaterial", CS_OFFSCREEN_DOWN_MATERIALS + 2, 1500, false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(std::string(c.builtin) + " " + std::to_string(c.length));
+        const std::string body = std::string(c.builtin) + "(2, \"hud_off\");\nn = \"\";\nfor (i = 0; i < " +
+                                 std::to_string(c.length) + "; i++) n += \"m\";\n" + c.builtin + "(2, n);\n";
+        if (c.fits)
+        {
+            EXPECT_EQ("", Script(body));
+            EXPECT_EQ("\\material\\" + std::string(c.length, 'm'), Configstring(c.index));
+            continue;
+        }
+        EXPECT_EQ("ERR Material name is too long (" + std::to_string(c.length) + " characters, at most 1013)\n",
+                  Script(body));
+        EXPECT_EQ("\\material\\hud_off", Configstring(c.index));
+    }
+}
+
 TEST_F(TargetTest, ReticleLockOnGoesToEveryClient)
 {
     EXPECT_EQ("", Script("target_startreticlelockon(getent(14), 1.2345);\ntarget_clearreticlelockon();"));

@@ -189,6 +189,37 @@ TEST_F(MiscBuiltinsTest, ClientSysRegisterTakesTheFirstFreeSlotOrTheNamedOne)
     EXPECT_EQ("", Configstring(1412));
 }
 
+// A slot's info string "\n\<name>" must fit a config string (1023
+// characters): a longer name is refused and nothing is stored, where it once
+// overran the info buffer and came back cut, taking a new slot each time.
+TEST_F(MiscBuiltinsTest, ClientSysRegisterRefusesANameItsSlotCannotHold)
+{
+    struct Case
+    {
+        int length;
+        bool fits;
+    } cases[] = {{1020, true}, {1021, false}, {1400, false}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.length);
+        const std::string body = "n = \"\"; for (i = 0; i < " + std::to_string(c.length) +
+                                 "; i++) n += \"a\"; log(clientsysregister(n), clientsysregister(n));";
+        if (c.fits)
+        {
+            EXPECT_EQ("0 0\n", Script(body));
+            EXPECT_EQ("\\n\\" + std::string(c.length, 'a'), Configstring(1404));
+            continue;
+        }
+        const testerrors::Raised raised = TerminalScript(body);
+        EXPECT_NE(-1, raised.code);
+        EXPECT_NE(std::string::npos,
+                  raised.message.find("ClientSysRegister - system name too long (" + std::to_string(c.length) +
+                                      " characters, at most 1020)"))
+            << raised.message;
+        EXPECT_EQ("", Configstring(1404));
+    }
+}
+
 TEST_F(MiscBuiltinsTest, ClientSysSetStateSendsTheStateAsOneWord)
 {
     EXPECT_EQ("", Script("clientsysregister(\"a\"); i = clientsysregister(\"b\"); clientsyssetstate(i, \"two words\");"
