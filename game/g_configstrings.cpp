@@ -106,7 +106,12 @@ int G_ModelIndex(const char *name)
     // Inside a builtin the error ends it; the model is registered only when
     // the error returns.
     if (!level.initializing)
-        Scr_Error(SCRIPTINSTANCE_SERVER, va("model '%s' not precached", name), false);
+    {
+        // A script's name may be longer than any message: the message is cut.
+        char message[SCRIPT_ERROR_TEXT_SIZE];
+        Com_sprintf(message, sizeof(message), "model '%s' not precached", name);
+        Scr_Error(SCRIPTINSTANCE_SERVER, message, false);
+    }
     if (slot == MAX_MODELS)
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "G_ModelIndex: overflow");
     s_cachedModels[slot] = G_LoadModel(name);

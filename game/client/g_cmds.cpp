@@ -30,6 +30,11 @@ enum
     SCRIPT_MENU_COUNT = 32,
     REPLY_COMMAND = 'e',
     CHAT_COMMAND = 'h',
+    // The longest chat command one formatted text holds, and the characters
+    // of it besides the line and the text: 'h', a blank, the two quotes,
+    // the mark before the line and the colour code.
+    CHAT_COMMAND_MAX = 1023,
+    CHAT_COMMAND_FRAME = 7,
 };
 
 // A whole decimal integer (sign allowed) that fits an int; nothing else.
@@ -295,7 +300,11 @@ void G_SayTo(GameEntity *ent, GameEntity *other, char colourChar, const char *na
         Com_sprintf(prefix, sizeof(prefix), "\x15%s", colour);
     char line[SAY_LINE_SIZE];
     Com_sprintf(line, sizeof(line), "%s%s%s: ", prefix, name, "^7");
-    SV_GameSendServerCommand(other->s.number, 0, va("%c \"\x15%s^%c%s\"", CHAT_COMMAND, line, colourChar, text));
+    // A peer's command holds nearly a thousand characters of chat: the text is
+    // cut where the command would no longer fit, rather than end the level.
+    const int room = CHAT_COMMAND_MAX - CHAT_COMMAND_FRAME - (int)strlen(line);
+    SV_GameSendServerCommand(other->s.number, 0,
+                             va("%c \"\x15%s^%c%.*s\"", CHAT_COMMAND, line, colourChar, room, text));
 }
 
 void G_Say(GameEntity *ent, const char *text)

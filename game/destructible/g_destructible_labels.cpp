@@ -40,6 +40,12 @@ bool HasPieceLabelled(const DestructibleDef *def, const char *label)
 void G_DisableDestructiblePieces(const char *label)
 {
     DisabledPieceLabels &list = g_disabledPieceLabels;
+    // A label cut to the list's width would stand for another, shorter one.
+    if (strlen(label) >= DISABLED_PIECE_LABEL_SIZE)
+    {
+        Com_PrintWarning(CON_CHANNEL_SCRIPT, "Destructible piece label '%s' is too long; it is not kept\n", label);
+        return;
+    }
     char lower[DISABLED_PIECE_LABEL_SIZE];
     I_strncpyz(lower, label, sizeof(lower));
     I_strlwr(lower);

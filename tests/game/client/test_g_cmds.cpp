@@ -267,6 +267,39 @@ TEST_F(ClientCommandTest, SayColoursByTeamAndLosesWhatCouldBreakTheLine)
     EXPECT_STREQ("abcdef", cleaned);
 }
 
+// A peer's command may carry about a thousand characters of chat, more than
+// one formatted chat command holds with the line in front: the level goes
+// on, and every listener gets the start of the text.
+TEST_F(ClientCommandTest, ALongSayIsCutToTheChatCommandAndNeverEndsTheLevel)
+{
+    ASSERT_EQ("", ConnectRemote(1));
+    Spawn(&g_entities[1]);
+    client->clientState.team = 1;
+    g_clients[1].clientState.team = 1;
+    client->sessionState = SESSION_PLAYING;
+    g_clients[1].sessionState = SESSION_DEAD;
+    Dvar_SetBoolByName("g_deadChat", true);
+    I_strncpyz(g_clients[1].clientState.name, "Bob", sizeof(g_clients[1].clientState.name));
+    std::string text;
+    for (int i = 0; i < 1015; ++i)
+        text += (char)('a' + i % 26);
+    const int raised = Run(("say " + text).c_str(), 1);
+    Dvar_SetBoolByName("g_deadChat", false);
+    ASSERT_EQ(-1, raised);
+    const std::string head = "h \"\x15\x15^8(\x14GAME_DEAD\x15)Bob^7: ^7";
+    for (int receiver = 0; receiver < 2; ++receiver)
+    {
+        const std::vector<std::string> sent = SentTo(receiver);
+        ASSERT_EQ(1u, sent.size()) << receiver;
+        ASSERT_EQ(head, sent[0].substr(0, head.size()));
+        std::string kept = sent[0].substr(head.size());
+        if (!kept.empty() && kept.back() == '"')
+            kept.pop_back();
+        EXPECT_GT(kept.size(), 400u);
+        EXPECT_EQ(text.substr(0, kept.size()), kept);
+    }
+}
+
 TEST_F(ClientCommandTest, SoundLengthTakesOnlyLiveEntitiesAndNeverEndsTheLevel)
 {
     player->soundDuration = 100;

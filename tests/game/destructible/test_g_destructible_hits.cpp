@@ -7,6 +7,7 @@
 #include "game/destructible/g_destructible.h"
 #include "tests/game/destructible/destructible_entity_fixture.h"
 #include "game/weapon/g_combat.h"
+#include "tests/support/test_console.h"
 
 using namespace gdobjtest;
 
@@ -228,6 +229,25 @@ TEST_F(DestructibleHitTest, DisabledLabelsTakeTheirPiecesAwayAtOnce)
     G_DisableDestructiblePieces("wheel");
     EXPECT_EQ(-1, Record().pieceHealth[2]);
     EXPECT_EQ(40, Record().pieceHealth[1]);
+}
+
+// The list keeps labels of 63 characters: a longer one is refused whole, so
+// that it never takes away a piece whose label is only its start.
+TEST_F(DestructibleHitTest, ALabelTooLongForTheListDisablesNothing)
+{
+    const std::string fits(63, 'k');
+    pieces[2].pieceLabel = Scr_InternString(fits.c_str(), kInst, 0);
+    testconsole::g_console.clear();
+    Sys_SetConsoleCapture(testconsole::CaptureConsole);
+    G_DisableDestructiblePieces((fits + "s").c_str());
+    Sys_SetConsoleCapture(nullptr);
+    EXPECT_EQ(0, G_GetDisabledDestructiblePieceCount());
+    EXPECT_EQ(30, Record().pieceHealth[2]);
+    EXPECT_NE(std::string::npos, testconsole::g_console.find("is too long; it is not kept")) << testconsole::g_console;
+    G_DisableDestructiblePieces(fits.c_str());
+    ASSERT_EQ(1, G_GetDisabledDestructiblePieceCount());
+    EXPECT_EQ(fits, G_GetDisabledDestructiblePiece(0));
+    EXPECT_EQ(-1, Record().pieceHealth[2]);
 }
 
 TEST_F(DestructibleHitTest, OnlyClientOnlyDefinitionsSpawnElsewhere)

@@ -213,6 +213,31 @@ TEST_F(ItemTest, WeaponHintStringsShareTheFortyEightSlots)
     EXPECT_EQ(5, G_GetHintStringIndex("HINT_6"));
 }
 
+// A weapon file's hint may be longer than any name: the same text still
+// finds its own slot, and one that differs only past the first thousand
+// characters takes another.
+TEST_F(ItemTest, ALongHintStringIsFoundByItsWholeText)
+{
+    for (int i = CS_HINT_STRINGS; i < CS_HINT_STRINGS + 48; ++i)
+        SV_SetConfigstring(i, "");
+    static std::string hints[3];
+    hints[1] = std::string(1500, 'h');
+    hints[2] = hints[1] + "x";
+    for (int i = 1; i <= 2; ++i)
+    {
+        WeaponDef &def = Weapon(i, "w", 1, 1);
+        def.useHintString = hints[1].c_str();
+        def.dropHintString = hints[i].c_str();
+        G_RegisterWeaponAssets(i);
+        EXPECT_EQ(0, def.useHintStringIndex) << i;
+        EXPECT_EQ(i - 1, def.dropHintStringIndex) << i;
+    }
+    EXPECT_EQ(0, G_GetHintStringIndex(hints[1].c_str()));
+    EXPECT_EQ(1, G_GetHintStringIndex(hints[2].c_str()));
+    EXPECT_TRUE(hints[2] == Configstring(CS_HINT_STRINGS + 1));
+    EXPECT_TRUE(Configstring(CS_HINT_STRINGS + 2).empty());
+}
+
 TEST_F(ItemTest, TheGiveCommandHandsTheWeaponOverAsAnItem)
 {
     Dvar_SetBoolByName("sv_cheats", true);
