@@ -273,8 +273,22 @@ static bool Com_ConfigNameFromArgs(const char *usage, char *name)
         Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", usage);
         return false;
     }
-    I_strncpyz(name, Cmd_Argv(1), CONFIG_MAX_NAME);
-    Com_DefaultExtension(name, CONFIG_MAX_NAME, ".cfg");
+    // A name cut to fit, or whose ".cfg" would be cut, names another file.
+    const char *requested = Cmd_Argv(1);
+    const int requestedLength = (int)strlen(requested);
+    int nameLength = -1;
+    if (requestedLength < CONFIG_MAX_NAME)
+    {
+        I_strncpyz(name, requested, CONFIG_MAX_NAME);
+        Com_DefaultExtension(name, CONFIG_MAX_NAME, ".cfg");
+        nameLength = (int)strlen(name);
+    }
+    if (nameLength != requestedLength && nameLength != requestedLength + 4)
+    {
+        Com_PrintError(CON_CHANNEL_DONT_FILTER, "%s: refusing to write %s: the name is too long.\n", Cmd_Argv(0),
+                       requested);
+        return false;
+    }
     if (FS_IsProtectedFileName(name))
     {
         Com_PrintError(CON_CHANNEL_DONT_FILTER,

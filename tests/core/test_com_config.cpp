@@ -193,6 +193,53 @@ TEST_F(ComConfigTest, FailedWritesKeepThePreviousFile)
     EXPECT_TRUE(Printed("Couldn't write t_nowhere.cfg.\n"));
 }
 
+// The writers name their file in 128 bytes: a name cut to fit them (or
+// whose ".cfg" would be cut) would overwrite another file, so it is refused;
+// the longest name that fits with its extension is written.
+TEST_F(ComConfigTest, ANameTooLongForItsBufferOverwritesNoOtherFile)
+{
+    struct Case
+    {
+        std::string argument;
+        std::string written;   // the file the command writes, or would write once cut
+        bool writes;
+    };
+    const Case cases[] = {
+        {std::string(123, 'w'), std::string(123, 'w') + ".cfg", true},
+        {std::string(124, 'x'), std::string(124, 'x') + ".cf", false},
+        {std::string(127, 'y') + ".cfg", std::string(127, 'y'), false},
+    };
+    for (const char *command : {"writeconfig", "writedefaults"})
+    {
+        for (const Case &c : cases)
+        {
+            SCOPED_TRACE(std::string(command) + " " + c.argument);
+            const std::string previous = "another file's own bytes";
+            char homePath[FS_MAX_OSPATH];
+            FS_BuildOSPath(home.c_str(), "", c.written.c_str(), homePath, true);
+            const std::string paths[] = {PlayersPath(c.written.c_str()), homePath};
+            for (const std::string &path : paths)
+                WriteWholeFile(path, previous);
+            g_output.clear();
+            Cmd_ExecuteString(0, 0, (std::string(command) + " " + c.argument).c_str());
+            EXPECT_EQ(c.writes, Printed("Writing " + c.written + ".\n")) << g_output;
+            EXPECT_EQ(!c.writes, Printed(std::string(command) + ": refusing to write " + c.argument +
+                                         ": the name is too long.\n"))
+                << g_output;
+            for (const std::string &path : paths)
+            {
+                std::string text;
+                EXPECT_TRUE(ReadWholeFile(path, &text)) << path;
+                if (!c.writes)
+                {
+                    EXPECT_EQ(previous, text) << path;
+                }
+                DeleteFileA(path.c_str());
+            }
+        }
+    }
+}
+
 // A name from the console never overwrites an archive or a program: the
 // players folder is on the search path, so a written "zqd" there would be
 // loaded as content.
