@@ -247,9 +247,17 @@ void Com_WriteConfigIfModified()
     if (!com_fullyInitialized || !(dvar_modifiedFlags & DVAR_ARCHIVE))
         return;
     Dvar_ClearModifiedFlags(DVAR_ARCHIVE);
-    if (!Dvar_GetString("com_playerProfile")[0])
+    const char *profile = Dvar_GetString("com_playerProfile");
+    if (!profile[0])
         return;
     char path[CONFIG_MAX_NAME];
+    // A path cut to fit would name another file of the profile's folder.
+    if (strlen("profiles/") + strlen(profile) + strlen("/config.cfg") >= sizeof(path))
+    {
+        Com_PrintError(CON_CHANNEL_SYSTEM, "Couldn't write the configuration of profile %s: the name is too long.\n",
+                       profile);
+        return;
+    }
     Com_BuildPlayerProfilePath(path, sizeof(path), "config.cfg");
     Com_WriteConfigToFile(path, 0);
 }

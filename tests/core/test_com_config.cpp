@@ -353,4 +353,47 @@ TEST_F(ComConfigTest, ProfileConfigIsWrittenOnceAfterAnArchivedChange)
     EXPECT_FALSE(FileExists(path));
     com_fullyInitialized = wasInitialized;
 }
+
+// The profile's configuration is named in 128 bytes: a profile name that
+// leaves no room for the whole "config.cfg" would write another file of the
+// profile's folder, so nothing is written; the longest name that fits writes.
+TEST_F(ComConfigTest, AProfileNameTooLongForTheConfigurationsPathWritesNoOtherFile)
+{
+    const Dvar *fps = Dvar_RegisterInt("t_cfg_maxfps", 85, 0, 1000, DVAR_ARCHIVE, "d");
+    Dvar_RegisterString("com_playerProfile", "t_prof", 0, "d");
+    const int wasInitialized = com_fullyInitialized;
+    com_fullyInitialized = 1;
+    struct Case
+    {
+        std::string profile;
+        const char *written;   // the file written, or the one a cut path would name
+        bool writes;
+    };
+    const Case cases[] = {
+        {std::string(107, 'p'), "config.cfg", true},   // "profiles/" and "/config.cfg" make 127
+        {std::string(108, 'q'), "config.cf", false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.profile);
+        const std::string folder = PlayersPath("profiles\\") + c.profile;
+        testfiles::MakeFolders(folder);
+        const std::string path = folder + "\\" + c.written;
+        const std::string previous = "another file's own bytes";
+        WriteWholeFile(path, previous);
+        Dvar_SetStringByName("com_playerProfile", c.profile.c_str());
+        Dvar_SetInt(fps, fps->current.integer + 1, DVAR_SOURCE_CONSOLE);
+        g_output.clear();
+        Com_WriteConfigIfModified();
+        std::string text;
+        EXPECT_TRUE(ReadWholeFile(path, &text));
+        EXPECT_EQ(c.writes, text != previous);
+        EXPECT_EQ(!c.writes, Printed("Couldn't write the configuration of profile " + c.profile +
+                                     ": the name is too long.\n"))
+            << g_output;
+        DeleteFileA(path.c_str());
+    }
+    Dvar_SetStringByName("com_playerProfile", "");
+    com_fullyInitialized = wasInitialized;
+}
 } // namespace
