@@ -629,9 +629,22 @@ static void Cmd_Exec_f()
         Com_Printf(CON_CHANNEL_DONT_FILTER, "exec <filename> : execute a script file\n");
         return;
     }
+    // A name cut to fit, or whose ".cfg" would be cut, names another file.
+    const char *requested = Cmd_GetArg(1);
+    const int requestedLength = (int)strlen(requested);
     char name[64];
-    I_strncpyz(name, Cmd_GetArg(1), sizeof(name));
-    Com_DefaultExtension(name, sizeof(name), ".cfg");
+    int nameLength = -1;
+    if (requestedLength < (int)sizeof(name))
+    {
+        I_strncpyz(name, requested, sizeof(name));
+        Com_DefaultExtension(name, sizeof(name), ".cfg");
+        nameLength = (int)strlen(name);
+    }
+    if (nameLength != requestedLength && nameLength != requestedLength + 4)
+    {
+        Com_PrintError(CON_CHANNEL_ERROR, "couldn't exec %s: the name is too long\n", requested);
+        return;
+    }
 
     if (s_execDepth >= CMD_MAX_EXEC_DEPTH || cmd_args.nesting >= CMD_MAX_NESTING - 1)
     {

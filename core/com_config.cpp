@@ -247,9 +247,17 @@ void Com_WriteConfigIfModified()
     if (!com_fullyInitialized || !(dvar_modifiedFlags & DVAR_ARCHIVE))
         return;
     Dvar_ClearModifiedFlags(DVAR_ARCHIVE);
-    if (!Dvar_GetString("com_playerProfile")[0])
+    const char *profile = Dvar_GetString("com_playerProfile");
+    if (!profile[0])
         return;
     char path[CONFIG_MAX_NAME];
+    // A path cut to fit would name another file of the profile's folder.
+    if (strlen("profiles/") + strlen(profile) + strlen("/config.cfg") >= sizeof(path))
+    {
+        Com_PrintError(CON_CHANNEL_SYSTEM, "Couldn't write the configuration of profile %s: the name is too long.\n",
+                       profile);
+        return;
+    }
     Com_BuildPlayerProfilePath(path, sizeof(path), "config.cfg");
     Com_WriteConfigToFile(path, 0);
 }
@@ -273,8 +281,22 @@ static bool Com_ConfigNameFromArgs(const char *usage, char *name)
         Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", usage);
         return false;
     }
-    I_strncpyz(name, Cmd_Argv(1), CONFIG_MAX_NAME);
-    Com_DefaultExtension(name, CONFIG_MAX_NAME, ".cfg");
+    // A name cut to fit, or whose ".cfg" would be cut, names another file.
+    const char *requested = Cmd_Argv(1);
+    const int requestedLength = (int)strlen(requested);
+    int nameLength = -1;
+    if (requestedLength < CONFIG_MAX_NAME)
+    {
+        I_strncpyz(name, requested, CONFIG_MAX_NAME);
+        Com_DefaultExtension(name, CONFIG_MAX_NAME, ".cfg");
+        nameLength = (int)strlen(name);
+    }
+    if (nameLength != requestedLength && nameLength != requestedLength + 4)
+    {
+        Com_PrintError(CON_CHANNEL_DONT_FILTER, "%s: refusing to write %s: the name is too long.\n", Cmd_Argv(0),
+                       requested);
+        return false;
+    }
     if (FS_IsProtectedFileName(name))
     {
         Com_PrintError(CON_CHANNEL_DONT_FILTER,

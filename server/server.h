@@ -103,8 +103,8 @@ void SV_SpawnServer(const char *mapName, bool fromSavedGame, bool keepMenus);
 void SV_Map_f();
 // The map name a map command's argument names: lower case, without a leading
 // "maps/mp/" and a trailing ".d3dbsp", each '%' turned into '_', at most 63
-// characters; out holds 64 bytes.
-void SV_MapNameFromArgument(const char *argument, char *out);
+// characters; out holds 64 bytes. False when the name was cut to fit.
+bool SV_MapNameFromArgument(const char *argument, char *out);
 int SV_GetServerTime();
 uint8_t SV_GetServerId();
 // Queues a server command text for one client, or with none for every client;

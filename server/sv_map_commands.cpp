@@ -141,7 +141,7 @@ void SV_AddChatCommands()
     }
 }
 
-void SV_MapNameFromArgument(const char *argument, char *out)
+bool SV_MapNameFromArgument(const char *argument, char *out)
 {
     char lower[SV_MAP_NAME_SIZE * 4];
     I_strncpyz(lower, argument, sizeof(lower));
@@ -159,6 +159,7 @@ void SV_MapNameFromArgument(const char *argument, char *out)
         if (*c == '%')
             *c = '_';
     }
+    return strlen(name) < SV_MAP_NAME_SIZE;
 }
 
 void SV_Map_f()
@@ -177,6 +178,12 @@ void SV_Map_f()
     I_strlwr(argument);
     // A saved game names its map in its header.
     const bool fromSave = strstr(argument, ".svg") != nullptr;
+    // The game loads the save by the name kept here: a cut name is another save.
+    if (fromSave && strlen(argument) >= SV_SAVE_PATH_SIZE)
+    {
+        Com_PrintError(CON_CHANNEL_SERVER, "Refused saved game name \"%s\": too long\n", argument);
+        return;
+    }
     SV_SetLoadingSave(fromSave ? argument : "");
     if (fromSave)
     {
@@ -187,7 +194,12 @@ void SV_Map_f()
     }
 
     char map[SV_MAP_NAME_SIZE];
-    SV_MapNameFromArgument(argument, map);
+    if (!SV_MapNameFromArgument(argument, map))
+    {
+        // A cut name would start another map.
+        Com_PrintError(CON_CHANNEL_SERVER, "Refused map name \"%s\": too long\n", argument);
+        return;
+    }
     // The name becomes a path and a command line of its own at restarts.
     if (!SV_IsValidGameName(map))
     {

@@ -435,6 +435,40 @@ TEST_F(CmdTest, ExecRunsAFileWithItsExtensionAdded)
     EXPECT_EQ(0u, g_output.find("cmdlist\nexec\n")) << g_output;
 }
 
+// exec names its file in 64 bytes: a name cut to fit them (or whose ".cfg"
+// would be cut) would run another file, so it is refused; the longest name
+// that fits with its extension runs.
+TEST_F(CmdTest, ExecOfANameTooLongForItsBufferRunsNoOtherFile)
+{
+    struct Case
+    {
+        std::string argument;
+        std::string cutName;   // the file a cut name would open
+        bool runs;
+    };
+    const Case cases[] = {
+        {std::string(59, 'e'), "", true},
+        {std::string(60, 'e'), std::string(60, 'e') + ".cf", false},
+        {std::string(63, 'f') + ".cfg", std::string(63, 'f'), false},
+    };
+    for (const Case &c : cases)
+    {
+        if (c.runs)
+            WriteCfg((c.argument + ".cfg").c_str(), "t_rec whole\n");
+        else
+            WriteCfg(c.cutName.c_str(), "t_rec cut\n");
+        g_calls.clear();
+        g_output.clear();
+        Cmd_ExecuteString(0, 0, ("exec " + c.argument).c_str());
+        EXPECT_EQ(c.runs ? std::vector<Args>{{"whole"}} : std::vector<Args>{}, g_calls) << c.argument;
+        if (!c.runs)
+        {
+            EXPECT_NE(std::string::npos, g_output.find("couldn't exec " + c.argument + ": the name is too long\n"))
+                << c.argument << "\n" << g_output;
+        }
+    }
+}
+
 TEST_F(CmdTest, ExecOfItselfStopsWithAMessage)
 {
     WriteCfg("t_self.cfg", "t_rec deeper\nexec t_self\n");

@@ -193,6 +193,53 @@ TEST_F(ComConfigTest, FailedWritesKeepThePreviousFile)
     EXPECT_TRUE(Printed("Couldn't write t_nowhere.cfg.\n"));
 }
 
+// The writers name their file in 128 bytes: a name cut to fit them (or
+// whose ".cfg" would be cut) would overwrite another file, so it is refused;
+// the longest name that fits with its extension is written.
+TEST_F(ComConfigTest, ANameTooLongForItsBufferOverwritesNoOtherFile)
+{
+    struct Case
+    {
+        std::string argument;
+        std::string written;   // the file the command writes, or would write once cut
+        bool writes;
+    };
+    const Case cases[] = {
+        {std::string(123, 'w'), std::string(123, 'w') + ".cfg", true},
+        {std::string(124, 'x'), std::string(124, 'x') + ".cf", false},
+        {std::string(127, 'y') + ".cfg", std::string(127, 'y'), false},
+    };
+    for (const char *command : {"writeconfig", "writedefaults"})
+    {
+        for (const Case &c : cases)
+        {
+            SCOPED_TRACE(std::string(command) + " " + c.argument);
+            const std::string previous = "another file's own bytes";
+            char homePath[FS_MAX_OSPATH];
+            FS_BuildOSPath(home.c_str(), "", c.written.c_str(), homePath, true);
+            const std::string paths[] = {PlayersPath(c.written.c_str()), homePath};
+            for (const std::string &path : paths)
+                WriteWholeFile(path, previous);
+            g_output.clear();
+            Cmd_ExecuteString(0, 0, (std::string(command) + " " + c.argument).c_str());
+            EXPECT_EQ(c.writes, Printed("Writing " + c.written + ".\n")) << g_output;
+            EXPECT_EQ(!c.writes, Printed(std::string(command) + ": refusing to write " + c.argument +
+                                         ": the name is too long.\n"))
+                << g_output;
+            for (const std::string &path : paths)
+            {
+                std::string text;
+                EXPECT_TRUE(ReadWholeFile(path, &text)) << path;
+                if (!c.writes)
+                {
+                    EXPECT_EQ(previous, text) << path;
+                }
+                DeleteFileA(path.c_str());
+            }
+        }
+    }
+}
+
 // A name from the console never overwrites an archive or a program: the
 // players folder is on the search path, so a written "zqd" there would be
 // loaded as content.
@@ -304,6 +351,49 @@ TEST_F(ComConfigTest, ProfileConfigIsWrittenOnceAfterAnArchivedChange)
     Com_WriteConfigIfModified();
     EXPECT_FALSE(dvar_modifiedFlags & DVAR_ARCHIVE);
     EXPECT_FALSE(FileExists(path));
+    com_fullyInitialized = wasInitialized;
+}
+
+// The profile's configuration is named in 128 bytes: a profile name that
+// leaves no room for the whole "config.cfg" would write another file of the
+// profile's folder, so nothing is written; the longest name that fits writes.
+TEST_F(ComConfigTest, AProfileNameTooLongForTheConfigurationsPathWritesNoOtherFile)
+{
+    const Dvar *fps = Dvar_RegisterInt("t_cfg_maxfps", 85, 0, 1000, DVAR_ARCHIVE, "d");
+    Dvar_RegisterString("com_playerProfile", "t_prof", 0, "d");
+    const int wasInitialized = com_fullyInitialized;
+    com_fullyInitialized = 1;
+    struct Case
+    {
+        std::string profile;
+        const char *written;   // the file written, or the one a cut path would name
+        bool writes;
+    };
+    const Case cases[] = {
+        {std::string(107, 'p'), "config.cfg", true},   // "profiles/" and "/config.cfg" make 127
+        {std::string(108, 'q'), "config.cf", false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.profile);
+        const std::string folder = PlayersPath("profiles\\") + c.profile;
+        testfiles::MakeFolders(folder);
+        const std::string path = folder + "\\" + c.written;
+        const std::string previous = "another file's own bytes";
+        WriteWholeFile(path, previous);
+        Dvar_SetStringByName("com_playerProfile", c.profile.c_str());
+        Dvar_SetInt(fps, fps->current.integer + 1, DVAR_SOURCE_CONSOLE);
+        g_output.clear();
+        Com_WriteConfigIfModified();
+        std::string text;
+        EXPECT_TRUE(ReadWholeFile(path, &text));
+        EXPECT_EQ(c.writes, text != previous);
+        EXPECT_EQ(!c.writes, Printed("Couldn't write the configuration of profile " + c.profile +
+                                     ": the name is too long.\n"))
+            << g_output;
+        DeleteFileA(path.c_str());
+    }
+    Dvar_SetStringByName("com_playerProfile", "");
     com_fullyInitialized = wasInitialized;
 }
 } // namespace

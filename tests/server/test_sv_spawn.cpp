@@ -19,9 +19,11 @@
 #include "script/scr_object_services.h"
 #include "server/sv_client_local.h"
 #include "server/sv_local.h"
+#include "server/sv_save_local.h"
 #include "tests/script/scr_test_support.h"
 #include "tests/server/sv_sample_level.h"
 #include "tests/server/sv_test_env.h"
+#include "tests/support/save_header_damage.h"
 #include "tests/support/test_errors.h"
 #include "tests/support/test_fs.h"
 #include "tests/support/test_scr_strings.h"
@@ -38,6 +40,7 @@ struct GameCalls
     int stateAtInit = -1;
     bool restart = true;
     bool loadingSave = true;
+    std::string saveName;
     std::vector<int> frameTimes;
     std::vector<int> frameStates;
     int shutdowns = 0;
@@ -45,9 +48,10 @@ struct GameCalls
 };
 GameCalls g_calls;
 
-void RecordInit(int, bool restart, const char *, bool, bool loadingSave, SaveGame **saveGameOut)
+void RecordInit(int, bool restart, const char *saveName, bool, bool loadingSave, SaveGame **saveGameOut)
 {
     ++g_calls.inits;
+    g_calls.saveName = saveName ? saveName : "";
     g_calls.stateAtInit = SV_GetState();
     g_calls.restart = restart;
     g_calls.loadingSave = loadingSave;
@@ -174,12 +178,12 @@ TEST(MapNameTest, ArgumentsNameTheirMap)
     for (const Case &c : cases)
     {
         char map[SV_MAP_NAME_SIZE];
-        SV_MapNameFromArgument(c.argument, map);
+        EXPECT_TRUE(SV_MapNameFromArgument(c.argument, map)) << c.argument;
         EXPECT_STREQ(c.map, map) << c.argument;
     }
     const std::string longName(100, 'L');
     char map[SV_MAP_NAME_SIZE];
-    SV_MapNameFromArgument(longName.c_str(), map);
+    EXPECT_FALSE(SV_MapNameFromArgument(longName.c_str(), map));
     EXPECT_EQ(std::string(63, 'l'), map);
 }
 
@@ -403,6 +407,56 @@ TEST_F(ServerSpawnTest, AMissingMapIsRefusedAndTheRunningLevelGoesOn)
     testerrors::Raised raised = RaiseOf([] { Cmd_ExecuteServerString("map save/one.svg"); });
     EXPECT_EQ(ERR_DROP, raised.code);
     EXPECT_EQ(ERR_LITERAL_MARKER "Unable to extract map string name from save game.", raised.message);
+}
+
+// A map or saved-game name cut to fit a buffer would start another level or
+// load another save: the longest names that fit start their own, one more
+// character is refused whole.
+TEST_F(ServerSpawnTest, AMapOrSaveNameTooLongForItsBufferStartsNothingElse)
+{
+    const std::string shared = root + "\\base\\main_shared\\";
+    const std::string longestMap(SV_MAP_NAME_SIZE - 1, 'm');
+    fstest::WriteEveryByte(shared + "maps\\" + longestMap + ".d3dbsp",
+                           std::string(sampleLevel.map.begin(), sampleLevel.map.end()));
+    // "save/" and ".svg" around the stem: the longest fits the loading save's
+    // name with its terminator.
+    const std::string longestSave = "save/" + std::string(SV_SAVE_PATH_SIZE - 1 - 9, 's') + ".svg";
+    const std::string longerSave = "save/" + std::string(SV_SAVE_PATH_SIZE - 9, 's') + ".svg";
+    for (const std::string &save : {longestSave, longerSave})
+    {
+        std::string file = shared + save;
+        std::replace(file.begin(), file.end(), '/', '\\');
+        fstest::WriteEveryByte(file, savedamage::Header(296, "sample", "american"));
+    }
+    struct Case
+    {
+        std::string argument;
+        bool starts;
+        std::string saveName;   // what the game is asked to load
+        const char *refusal;
+    };
+    const Case cases[] = {
+        {longestMap, true, "", nullptr},
+        {longestMap + "m", false, "", "Refused map name \""},
+        {longestSave, true, longestSave, nullptr},
+        {longerSave, false, "", "Refused saved game name \""},
+    };
+    for (const Case &c : cases)
+    {
+        g_calls = GameCalls();
+        fstest::g_console.clear();
+        Command(("map " + c.argument).c_str());
+        EXPECT_EQ(c.starts ? 1 : 0, g_calls.inits) << c.argument << "\n" << fstest::g_console;
+        if (c.starts)
+        {
+            EXPECT_EQ(c.saveName, g_calls.saveName) << c.argument;
+        }
+        if (c.refusal)
+        {
+            EXPECT_NE(std::string::npos, fstest::g_console.find(c.refusal + c.argument + "\": too long\n"))
+                << c.argument << "\n" << fstest::g_console;
+        }
+    }
 }
 
 TEST_F(ServerSpawnTest, ShutdownEndsTheGameAndReleasesTheLevel)
