@@ -629,20 +629,10 @@ static void Cmd_Exec_f()
         Com_Printf(CON_CHANNEL_DONT_FILTER, "exec <filename> : execute a script file\n");
         return;
     }
-    // A name cut to fit, or whose ".cfg" would be cut, names another file.
-    const char *requested = Cmd_GetArg(1);
-    const int requestedLength = (int)strlen(requested);
     char name[64];
-    int nameLength = -1;
-    if (requestedLength < (int)sizeof(name))
+    if (!Com_NameWithDefaultExtension(name, sizeof(name), Cmd_GetArg(1), ".cfg"))
     {
-        I_strncpyz(name, requested, sizeof(name));
-        Com_DefaultExtension(name, sizeof(name), ".cfg");
-        nameLength = (int)strlen(name);
-    }
-    if (nameLength != requestedLength && nameLength != requestedLength + 4)
-    {
-        Com_PrintError(CON_CHANNEL_ERROR, "couldn't exec %s: the name is too long\n", requested);
+        Com_PrintError(CON_CHANNEL_ERROR, "couldn't exec %s: the name is too long\n", Cmd_GetArg(1));
         return;
     }
 

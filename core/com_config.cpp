@@ -281,20 +281,10 @@ static bool Com_ConfigNameFromArgs(const char *usage, char *name)
         Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", usage);
         return false;
     }
-    // A name cut to fit, or whose ".cfg" would be cut, names another file.
-    const char *requested = Cmd_Argv(1);
-    const int requestedLength = (int)strlen(requested);
-    int nameLength = -1;
-    if (requestedLength < CONFIG_MAX_NAME)
-    {
-        I_strncpyz(name, requested, CONFIG_MAX_NAME);
-        Com_DefaultExtension(name, CONFIG_MAX_NAME, ".cfg");
-        nameLength = (int)strlen(name);
-    }
-    if (nameLength != requestedLength && nameLength != requestedLength + 4)
+    if (!Com_NameWithDefaultExtension(name, CONFIG_MAX_NAME, Cmd_Argv(1), ".cfg"))
     {
         Com_PrintError(CON_CHANNEL_DONT_FILTER, "%s: refusing to write %s: the name is too long.\n", Cmd_Argv(0),
-                       requested);
+                       Cmd_Argv(1));
         return false;
     }
     if (FS_IsProtectedFileName(name))

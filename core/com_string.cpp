@@ -492,6 +492,17 @@ void Com_DefaultExtension(char *path, int size, const char *extension)
         I_strncpyz(path + len, extension, size - len);
 }
 
+bool Com_NameWithDefaultExtension(char *out, int size, const char *name, const char *extension)
+{
+    const size_t length = strlen(name);
+    if (length >= (size_t)size)
+        return false;
+    memcpy(out, name, length + 1);
+    Com_DefaultExtension(out, size, extension);
+    const size_t got = strlen(out);
+    return got == length || got == length + strlen(extension);
+}
+
 void Com_GetImagePath(const char *imageName, char *path)
 {
     const char *prefix = "images/";

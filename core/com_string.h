@@ -86,6 +86,9 @@ int Com_HashKey(const char *string, int maxlen);
 const char *Com_GetExtension(const char *path);
 // Appends extension when the last component has none.
 void Com_DefaultExtension(char *path, int size, const char *extension);
+// name into out (size bytes) with extension appended when it has none; false
+// when the whole of it does not fit, as a cut name would name another file.
+bool Com_NameWithDefaultExtension(char *out, int size, const char *name, const char *extension);
 enum { COM_IMAGE_PATH_LEN = 64 };
 // "images/" + name + ".zqi" into a 64-character buffer; longer is a drop error.
 void Com_GetImagePath(const char *imageName, char *path);

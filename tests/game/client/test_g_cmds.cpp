@@ -59,6 +59,17 @@ protected:
         const std::vector<std::string> sent = SentTo(clientNum);
         return sent.empty() ? std::string() : sent.back();
     }
+    // A second, remote player (client 1) beside the first, on the given teams
+    // and in the given session states, for chat between the two.
+    void TwoPlayers(int team0, int team1, int state1)
+    {
+        ASSERT_EQ("", ConnectRemote(1));
+        Spawn(&g_entities[1]);
+        client->clientState.team = team0;
+        g_clients[1].clientState.team = team1;
+        client->sessionState = SESSION_PLAYING;
+        g_clients[1].sessionState = state1;
+    }
 };
 
 TEST_F(ClientCommandTest, CheatsNeedTheDvarAndALivePlayer)
@@ -238,12 +249,9 @@ TEST_F(ClientCommandTest, WhereAnswersTheOrigin)
 
 TEST_F(ClientCommandTest, SayColoursByTeamAndLosesWhatCouldBreakTheLine)
 {
-    ASSERT_EQ("", ConnectRemote(1));
-    Spawn(&g_entities[1]);
-    client->clientState.team = 1;
-    g_clients[1].clientState.team = 2;
-    client->sessionState = SESSION_PLAYING;
-    g_clients[1].sessionState = SESSION_PLAYING;
+    TwoPlayers(1, 2, SESSION_PLAYING);
+    if (HasFatalFailure())
+        return;
     I_strncpyz(client->clientState.name, "Al\"ice", sizeof(client->clientState.name));
     Run("say \"hi \\\"there\x01\x7f\" again");
     const std::vector<std::string> self = SentTo(0);
@@ -272,12 +280,9 @@ TEST_F(ClientCommandTest, SayColoursByTeamAndLosesWhatCouldBreakTheLine)
 // on, and every listener gets the start of the text.
 TEST_F(ClientCommandTest, ALongSayIsCutToTheChatCommandAndNeverEndsTheLevel)
 {
-    ASSERT_EQ("", ConnectRemote(1));
-    Spawn(&g_entities[1]);
-    client->clientState.team = 1;
-    g_clients[1].clientState.team = 1;
-    client->sessionState = SESSION_PLAYING;
-    g_clients[1].sessionState = SESSION_DEAD;
+    TwoPlayers(1, 1, SESSION_DEAD);
+    if (HasFatalFailure())
+        return;
     Dvar_SetBoolByName("g_deadChat", true);
     I_strncpyz(g_clients[1].clientState.name, "Bob", sizeof(g_clients[1].clientState.name));
     std::string text;
