@@ -449,6 +449,7 @@ TEST_F(CmdTest, ExecOfANameTooLongForItsBufferRunsNoOtherFile)
     const Case cases[] = {
         {std::string(59, 'e'), "", true},
         {std::string(60, 'e'), std::string(60, 'e') + ".cf", false},
+        {std::string(60, 'h') + ".cfg", std::string(60, 'h') + ".cf", false},   // one past the buffer
         {std::string(63, 'f') + ".cfg", std::string(63, 'f'), false},
     };
     for (const Case &c : cases)
