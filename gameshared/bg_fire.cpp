@@ -144,6 +144,12 @@ void FireMgr_SetUpMap(const float mins[2], const float maxs[2], const ComWorldRe
     if (!(across >= 1.0 && down >= 1.0 && fabs(cornerX) < 1e7 && fabs(cornerY) < 1e7))
         return;
     const double maxCells = FIRE_MAP_MAX_BYTES / FIRE_CELL_BYTES;
+    // Shrinking the longer side a cell at a time passes through every side
+    // longer than the map holds, so such a side starts one cell over it: the
+    // cells kept are the same, and bounds far past any level end within twice
+    // that many passes (a side of 2^54 cells or more would never move).
+    across = fmin(across, maxCells + 1.0);
+    down = fmin(down, maxCells + 1.0);
     while (across * down > maxCells)
     {
         Com_PrintWarning(CON_CHANNEL_FX,

@@ -249,25 +249,18 @@ void G_SpectatorClientEndFrame(GameEntity *ent)
         client->followClient = client->spectatorClient;
         if (client->archiveTime < 0)
             client->archiveTime = 0;
-        // Step back through the archive until the followed state is there.
-        for (;;)
+        // Stepping back through the archive a frame at a time would ask the
+        // same question at every step, as the followed state shown is the
+        // client's present one: one refusal gives up at once with the archive
+        // time run down to 0, however far back a script set it.
+        if (MayShow(client, client->followClient, &followed))
         {
-            if (MayShow(client, client->followClient, &followed))
-            {
-                ShowFollowed(ent, followed);
-                return;
-            }
-            if (client->archiveTime <= 0)
-            {
-                client->spectatorClient = -1;
-                client->followClient = -1;
-                break;
-            }
-            // Never below 0: a time that is no multiple of a frame ends there.
-            client->archiveTime -= GAME_FRAME_MSEC;
-            if (client->archiveTime < 0)
-                client->archiveTime = 0;
+            ShowFollowed(ent, followed);
+            return;
         }
+        client->archiveTime = 0;
+        client->spectatorClient = -1;
+        client->followClient = -1;
     }
     const bool freeFlyForbidden = (client->spectatePermissions & SPECTATE_NO_FREE_FLY) != 0;
     if (client->followClient < 0 && freeFlyForbidden)

@@ -3,6 +3,7 @@
 // saved-game block.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,9 @@ TEST_F(FireTest, TheBurnMapCoversTheLevelAndShrinksItsLongerSideToFit)
         {{0, 0}, {383999, 383}, 1000, 1, 0},
         {{0, 0}, {384 * 4000 - 1, 384 * 10 - 1}, 3276, 10, 724},   // 4000 x 10 cells do not fit
         {{0, 0}, {384 * 200 - 1, 384 * 200 - 1}, 181, 181, 38},    // both sides give up cells in turn
+        // Bounds far past any level still end on the cells that fit.
+        {{0, 0}, {1e30f, 383}, 32768, 1, 1},
+        {{0, 0}, {INFINITY, INFINITY}, 181, 181, 2 * (32769 - 181)},
     };
     Sys_SetConsoleCapture(testconsole::CaptureConsole);
     for (const Case &c : cases)

@@ -2,6 +2,9 @@
 // spectating and intermission clients and in which order it asks the other
 // subsystems; the end of frame with links; damage feedback; the
 // snapshot's client state; prone blends of actors.
+#include <chrono>
+#include <climits>
+
 #include "game/weapon/g_turret.h"
 #include "tests/support/actor_test_support.h"
 #include "tests/game/client/g_client_think_fixture.h"
@@ -150,6 +153,18 @@ TEST_F(ClientFrameTest, OtherSessionsStopEarlyWithTheirOwnState)
     EXPECT_EQ(client->ps.cursorHintEntIndex, -1);
     EXPECT_EQ(client->ps.otherFlags, 0x8);
     EXPECT_EQ(client->commandAngle1, 0.0f);
+    {
+        // A script's archive time held at the int range's end gives up as soon.
+        client->spectatorClient = 1;
+        client->archiveTime = INT_MAX;
+        const auto start = std::chrono::steady_clock::now();
+        G_RunClient(player);
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(client->spectatorClient, -1);
+        EXPECT_EQ(client->archiveTime, 0);
+        EXPECT_LT(ms, 1000);
+    }
     client->spectatePermissions = 0x7;
     G_RunClient(player);
     EXPECT_EQ(client->ps.otherFlags, 0) << "every team closed";
