@@ -618,7 +618,16 @@ int XAnimUpdateServerFrame(DObj *obj, bool stopAtNotetrack)
     if (f < 1.0f && s <= XANIM_SERVER_STEP)
     {
         XAnimUpdateTimeAndNotetrack(obj, root, s, XANIM_UPDATE_SERVER_NOTIFY | XANIM_UPDATE_CLIENT_NOTIFY);
-        return 1;
+        // The caller steps again while this returns 1. At a rate so slow
+        // that the extra millisecond moves no time past the mark (a level
+        // script may set any rate), the next stop would come out at this
+        // same place for ever: the rest of the step goes now instead.
+        root = obj->tree ? XAnim_TreeRoot(obj->tree) : 0;
+        if (!root)
+            return 1;
+        const float next = XAnim_TimeToNextEvent(obj, root, XANIM_SERVER_STEP);
+        if (!(next < 1.0f && next * XANIM_SERVER_STEP + 0.001f <= s))
+            return 1;
     }
     XAnimUpdateTimeAndNotetrack(obj, root, XANIM_SERVER_STEP, XANIM_UPDATE_SERVER_NOTIFY | XANIM_UPDATE_CLIENT_NOTIFY);
     return 0;

@@ -5,6 +5,8 @@
 // animation and of a tree, across a wrap too.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/sys_thread.h"
 #include "tests/animation/xanim_tree_test_support.h"
 #include "tests/support/anim_samples.h"
@@ -196,6 +198,59 @@ TEST_F(NotetrackTest, TheServerStepStopsAtTheEndOfAOneShot)
         EXPECT_EQ(XAnimUpdateServerFrame(&obj, true), c.result) << &c - cases;
         EXPECT_EQ(g_notes, c.notes) << &c - cases;
         EXPECT_EQ(Info(1)->time, c.time) << &c - cases;
+    }
+}
+
+// The game steps a tree again for as long as the step stops at a mark, and
+// a level script may set any non-negative rate. However slow (the extra
+// millisecond past a mark then moves no time) or fast, a frame's steps come
+// to an end; a slow node just short of a mark passes it once.
+TEST_F(NotetrackTest, TheServerStepsOfAFrameEndAtAnyRate)
+{
+    struct Case
+    {
+        float rate;
+        float start;
+        int marks;   // notifies of the mark at 0.4 over the frames; -1: any
+    };
+    const float mark = 0.4f;
+    const Case cases[] = {
+        {1.0f, 0.0f, 0},
+        {310.0f, 0.5f, -1},
+        {1.0e-4f, mark - 0.4f * 1.0e-4f * 0.05f, 1},
+        {1.0e-5f, mark - 0.4f * 1.0e-5f * 0.05f, 1},
+        {1.0e-5f, mark - 0.9f * 1.0e-5f * 0.05f, 1},
+        {3.0e-6f, mark - 0.1f * 3.0e-6f * 0.05f, 1},
+        {1.0e-6f, mark - 0.4f * 1.0e-6f * 0.05f, 1},
+        {1.0e30f, 0.5f, 0},
+        {INFINITY, 0.0f, 0},
+        {NAN, 0.5f, 0},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "rate " << c.rate << " start " << c.start);
+        Build(Cycle(true, {{"a", 6}, {"b", 12}}), Cycle(false));
+        XAnimSetGoalWeight(&obj, 1, 1.0f, 0, c.rate, Str("n"), 0, false);
+        XAnimSetTime(obj.tree, 1, c.start);
+        int marks = 0;
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            XAnimUpdateWeightsOnly(&obj, 0.05f);
+            g_notes.clear();
+            int passes = 0;
+            while (passes < 1000 && XAnimUpdateServerFrame(&obj, true))
+                ++passes;
+            EXPECT_LE(passes, 51) << "frame " << frame;
+            for (const std::string &note : g_notes)
+                marks += note == "7:n:b";
+        }
+        if (c.marks >= 0)
+        {
+            EXPECT_EQ(marks, c.marks);
+        }
+        XAnimFreeInfo(obj.tree, XAnim_TreeRoot(obj.tree));
+        DObjFree(&obj);
+        memset(&obj, 0, sizeof(obj));
     }
 }
 
