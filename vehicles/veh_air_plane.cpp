@@ -16,6 +16,11 @@ constexpr float kCurveLeadUnits = 40.0f;    // how far ahead on the curve the no
 constexpr float kWalkStepUnits = 0.5f;      // the chord of one step of the walk along the curve
 constexpr float kRollStartFraction = 0.2f;  // no banking before this share of the curve
 constexpr float kDefaultCurveTime = 1.5f;
+// The finest fraction step of the walk: one that still moves a fraction just
+// below 1 (whose float spacing is 2^-24), so a curve far longer than any map,
+// or of no finite length, is walked in at most 2^22 chords instead of never
+// getting on. Curves up to 2^21 units keep their half-unit chords.
+constexpr float kWalkStepMin = 1.0f / 4194304.0f;
 
 bool IsPlane(const Vehicle *veh)
 {
@@ -47,9 +52,10 @@ void EndCurve(Vehicle *veh)
 // in short chords; 1 when it ends first.
 float WalkCurve(int curve, float from, float length, float curveLength)
 {
-    const float step = fminf(kWalkStepUnits / curveLength, 0.01f);
+    const float step = fmaxf(fminf(kWalkStepUnits / curveLength, 0.01f), kWalkStepMin);
     float covered = 0.0f;
-    float at = from;
+    // A position read back from before the start walks from the start.
+    float at = fmaxf(from, 0.0f);
     Vec3 last = Curve_EvaluateAtFraction(curve, at);
     while (at < 1.0f)
     {

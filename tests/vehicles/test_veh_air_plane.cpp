@@ -2,6 +2,7 @@
 // barrel rolls, and the refusals at the call of what only a flying plane
 // can do.
 #include <gtest/gtest.h>
+#include <math.h>
 
 #include "tests/vehicles/veh_air_fixture.h"
 #include "vehicles/veh_air_local.h"
@@ -195,6 +196,46 @@ TEST_F(PlaneTest, APlaneFliesItsCurveToTheEndThenStraightOnAndTheCurveIsFreed)
     Step();
     EXPECT_NEAR(0.0f, Vec3Distance(Vec3Mad(at, veh->speed * 0.05f, dir), veh->origin), 1e-3f);
     EXPECT_EQ(1, CountOf("curve_end"));
+}
+
+// The walk along the curve keeps moving whatever the record holds: a curve
+// far longer than any map (points a script puts at 1e8), one of no finite
+// length, or a position read back from a saved game far before its start.
+TEST_F(PlaneTest, TheWalkAlongAHugeOrBrokenCurveStillMovesTheLeadOn)
+{
+    struct Case
+    {
+        const char *what;
+        float far;      // where the script's point lies
+        float length;   // 0: the built curve's own
+        float pos;
+    } cases[] = {
+        {"points at 1e8, half way along", 1e8f, 0.0f, 0.5f},
+        {"an infinite length", 5000.0f, INFINITY, 0.0f},
+        {"a position long before the start", 5000.0f, 0.0f, -1e30f},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        veh->origin = Vec3{0, 0, 1000};
+        veh->angles = Vec3{0, 0, 0};
+        veh->speed = 880.0f;
+        veh->velocity = Vec3{880, 0, 0};
+        const Vec3 points[] = {{c.far, c.far, 1000}};
+        ASSERT_EQ(nullptr, VEH_SetPlaneGoalPos(ent, points, 1, false, 0.0f));
+        if (c.length != 0.0f)
+            veh->curveLength = c.length;
+        veh->curvePos = c.pos;
+        for (int step = 0; step < 5 && veh->airState == VEH_AIR_CURVE; ++step)
+            Step();
+        // Either still on the curve further on (the next goal lets it go),
+        // or done with it.
+        if (veh->airState == VEH_AIR_CURVE)
+            EXPECT_GT(veh->curvePos, c.pos);
+        else
+            EXPECT_EQ(VEH_AIR_STRAIGHT, veh->airState);
+    }
+    EXPECT_LE(CurvesInUse(), 1);
 }
 
 TEST_F(PlaneTest, ACurveWithAGoalYawRunsOnPastTheGoalWhichItsLengthLeavesOut)
