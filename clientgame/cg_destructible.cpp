@@ -47,7 +47,7 @@ int ImpliedHealth(const DestructiblePiece &piece, int state)
 {
     if (state <= 0)
         return piece.maxHealth;
-    return (int)((float)piece.maxHealth * piece.states[state - 1].breakHealth) - 1;
+    return Destructible_BreakThreshold(piece, state - 1) - 1;
 }
 
 // The display object's model index of the piece: the body is 0, then the

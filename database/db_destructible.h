@@ -76,6 +76,23 @@ static_assert(offsetof(DestructibleDef, numPieces) == 8 && offsetof(Destructible
                   offsetof(DestructibleDef, clientOnly) == 16,
               "DestructibleDef layout");
 
+// A product of values from definition files in whole points: past the int
+// range it is held inside +/-1e9, and not a number counts as 0.
+inline int Destructible_WholePoints(float value)
+{
+    const float most = 1.0e9f;
+    if (!(value > -most))
+        return value != value ? 0 : -(int)most;
+    return value < most ? (int)value : (int)most;
+}
+
+// The health under which a piece leaves the state, in whole points: the
+// server and the client must agree on it.
+inline int Destructible_BreakThreshold(const DestructiblePiece &piece, int state)
+{
+    return Destructible_WholePoints(piece.states[state].breakHealth * (float)piece.maxHealth);
+}
+
 // Damage passes from a piece to every piece that names it as parent with a
 // share that is not 0 (a piece naming itself, or a number past the pieces,
 // passes nothing), and on from there in the same call: parents that lead

@@ -35,15 +35,7 @@ const DestructiblePiece &PieceOf(const DestructibleDef *def, int piece)
 // product past the int range (or not a number) is held inside it.
 int WholeDamage(float damage)
 {
-    const float most = 1.0e9f;
-    if (!(damage > -most))
-        return damage != damage ? 0 : -(int)most;
-    return damage < most ? (int)damage : (int)most;
-}
-
-int Threshold(const DestructiblePiece &piece, int state)
-{
-    return WholeDamage(piece.states[state].breakHealth * (float)piece.maxHealth);
+    return Destructible_WholePoints(damage);
 }
 
 bool IsSplash(int meansOfDeath)
@@ -147,7 +139,7 @@ bool Destructible_HealthAfterDamage(const DestructibleDef *def, int piece, int h
         {
             if (p.states[state].explosiveDamageOnly & 1)
             {
-                newHealth = Threshold(p, state) + 1;
+                newHealth = Destructible_BreakThreshold(p, state) + 1;
                 s1 = Destructible_GetPieceState(def, piece, newHealth);
                 break;
             }

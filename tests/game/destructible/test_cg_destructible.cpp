@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include <limits>
 #include <vector>
 
 #include "tests/support/test_fs.h"
@@ -84,6 +85,36 @@ TEST_F(CgDestructibleTest, HitEventsBringEachPieceToTheTopOfItsState)
     CG_DestructibleHitEvent(r, gone, 15, 0);
     EXPECT_EQ(-1, r->pieceHealth[1]);
     EXPECT_EQ(49, r->pieceHealth[0]);
+}
+
+// The break fractions come from definition files: a product past the int
+// range, or not a number, is held as the server holds its thresholds (inside
+// +/-1e9, not a number as 0), so both sides put the piece at the same health.
+TEST_F(CgDestructibleTest, HitEventsHoldBreakFractionsPastTheIntRangeAsTheServerDoes)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        float breakHealth;
+        int health;   // piece 0's health after the event put it in state 1
+    } cases[] = {
+        {std::numeric_limits<float>::quiet_NaN(), -1},   // threshold 0: just under it
+        {inf, 100},     // threshold 1e9: already under it
+        {1.0e30f, 100},
+        {-inf, -1},     // threshold -1e9: the floor
+        {-1.0e30f, -1},
+        {0.25f, 24},
+    };
+    for (const auto &c : cases)
+    {
+        Reset();
+        pieces[0].states[0].breakHealth = c.breakHealth;
+        Destructible *r = Cart(7);
+        const uint32_t masks[5] = {0x2, 0x1, 0, 0, 0};
+        CG_DestructibleHitEvent(r, masks, 2, 0);
+        EXPECT_EQ(c.health, r->pieceHealth[0]) << c.breakHealth;
+        EXPECT_EQ(100, r->pieceHealth[1]) << c.breakHealth;
+    }
 }
 
 TEST_F(CgDestructibleTest, BurningEndsSixtySecondsAfterTheLastBurnHit)
