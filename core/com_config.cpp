@@ -252,13 +252,12 @@ void Com_WriteConfigIfModified()
         return;
     char path[CONFIG_MAX_NAME];
     // A path cut to fit would name another file of the profile's folder.
-    if (strlen("profiles/") + strlen(profile) + strlen("/config.cfg") >= sizeof(path))
+    if (!Com_BuildPlayerProfilePath(path, sizeof(path), "config.cfg"))
     {
         Com_PrintError(CON_CHANNEL_SYSTEM, "Couldn't write the configuration of profile %s: the name is too long.\n",
                        profile);
         return;
     }
-    Com_BuildPlayerProfilePath(path, sizeof(path), "config.cfg");
     Com_WriteConfigToFile(path, 0);
 }
 

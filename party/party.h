@@ -49,7 +49,8 @@ void ImpCount_Reset();
 void Com_RegisterPlayerProfileDvars(int localClientNum);
 // Whether a player can select a profile at all ("com_playerProfile" names it).
 bool Com_PlayerProfilesAvailable();
-void Com_BuildPlayerProfilePath(char *buffer, int size, const char *fmt, ...)
+// False when the path was cut to fit the buffer.
+bool Com_BuildPlayerProfilePath(char *buffer, int size, const char *fmt, ...)
 #if defined(__GNUC__)
     __attribute__((format(gnu_printf, 3, 4)))
 #endif

@@ -35,22 +35,25 @@ bool Com_PlayerProfilesAvailable()
 
 // The active profile's folder is "profiles/" and the text of
 // "com_playerProfile"; the formatted part follows it. The result is always
-// terminated, cut at the buffer's size.
-void Com_BuildPlayerProfilePath(char *buffer, int size, const char *fmt, ...)
+// terminated, cut at the buffer's size; false when it was cut.
+bool Com_BuildPlayerProfilePath(char *buffer, int size, const char *fmt, ...)
 {
     if (!buffer || size <= 0)
-        return;
+        return false;
     const Dvar *profile = Dvar_FindVar("com_playerProfile");
     const char *name = profile && profile->current.string ? profile->current.string : "";
     int used = snprintf(buffer, (size_t)size, "profiles/%s/", name);
+    bool whole = used >= 0 && used < size;
     if (used >= 0 && used < size - 1)
     {
         va_list args;
         va_start(args, fmt);
-        vsnprintf(buffer + used, (size_t)(size - used), fmt, args);
+        const int rest = vsnprintf(buffer + used, (size_t)(size - used), fmt, args);
         va_end(args);
+        whole = rest >= 0 && rest < size - used;
     }
     buffer[size - 1] = 0;
+    return whole;
 }
 
 const char *GamerProfile_GetClanAbbrev(int)

@@ -31,13 +31,6 @@ const DestructiblePiece &PieceOf(const DestructibleDef *def, int piece)
     return def->pieces[piece];
 }
 
-// Damage in whole points: the scales come from definition files, so a
-// product past the int range (or not a number) is held inside it.
-int WholeDamage(float damage)
-{
-    return Destructible_WholePoints(damage);
-}
-
 bool IsSplash(int meansOfDeath)
 {
     return meansOfDeath == MOD_GRENADE_SPLASH || meansOfDeath == MOD_PROJECTILE_SPLASH ||
@@ -281,7 +274,7 @@ float G_DestructibleBlastPieces(GameEntity *ent, const float (*points)[3], const
             ++treadCount;
             continue;
         }
-        if (G_DestructiblePieceDamage(ent, i, WholeDamage(damage), points[i], dir, meansOfDeath, true, attacker))
+        if (G_DestructiblePieceDamage(ent, i, Destructible_WholePoints(damage), points[i], dir, meansOfDeath, true, attacker))
             *changed = true;
     }
     if (absorbed > (float)def->pieces[0].maxHealth)
@@ -297,7 +290,7 @@ float G_DestructibleBlastPieces(GameEntity *ent, const float (*points)[3], const
         if (IsLabelled(tread, "left_tread"))
             leftTread = &tread;
         if (left > 0.0f &&
-            G_DestructiblePieceDamage(ent, treads[t].piece, WholeDamage(left), points[treads[t].piece], treads[t].dir,
+            G_DestructiblePieceDamage(ent, treads[t].piece, Destructible_WholePoints(left), points[treads[t].piece], treads[t].dir,
                                       meansOfDeath, true, attacker))
             *changed = true;
     }
@@ -737,8 +730,8 @@ int G_DestructibleDamage(GameEntity *targ, GameEntity *, GameEntity *attacker, c
         return 0;
     const DestructiblePiece &p = def->pieces[piece];
     const bool explosive = meansOfDeath == MOD_GRENADE || meansOfDeath == MOD_PROJECTILE || meansOfDeath == MOD_EXPLOSIVE;
-    const int scaled = WholeDamage((float)damage * (explosive ? p.explosiveDamageScale : p.bulletDamageScale));
-    const int result = p.damageEntity > 0.0f ? WholeDamage((float)scaled * p.damageEntity) : 0;
+    const int scaled = Destructible_WholePoints((float)damage * (explosive ? p.explosiveDamageScale : p.bulletDamageScale));
+    const int result = p.damageEntity > 0.0f ? Destructible_WholePoints((float)scaled * p.damageEntity) : 0;
     AfterDirectHit(targ, G_DestructiblePieceDamage(targ, piece, scaled, here, direction, meansOfDeath, true, attacker),
                    here, direction, meansOfDeath);
     return result;
@@ -756,7 +749,7 @@ float G_DestructibleScriptDamage(GameEntity *ent, int piece, float damage, const
     UnitDirection(dir, direction);
     const DestructiblePiece &p = def->pieces[piece];
     const float scaled = damage * p.bulletDamageScale;
-    AfterDirectHit(ent, G_DestructiblePieceDamage(ent, piece, WholeDamage(scaled), point, direction, meansOfDeath, true, nullptr),
+    AfterDirectHit(ent, G_DestructiblePieceDamage(ent, piece, Destructible_WholePoints(scaled), point, direction, meansOfDeath, true, nullptr),
                    point, direction, meansOfDeath);
     return p.damageEntity > 0.0f ? fminf(fmaxf(scaled * p.damageEntity, -1.0e9f), 1.0e9f) : 0.0f;
 }
