@@ -39,8 +39,7 @@ uint32_t MaskOrError(unsigned eventName)
 {
     const uint32_t mask = AIEvents_MaskForNotify((uint16_t)eventName);
     if (!mask)
-        Scr_Error(kInst, va("Unable to find AI event for [%s]", Scr_StringFromId((ScrStringId)eventName, kInst)),
-                  false);
+        Scr_Errorf(kInst, false, "Unable to find AI event for [%s]", Scr_StringFromId((ScrStringId)eventName, kInst));
     return mask;
 }
 }   // namespace
@@ -66,7 +65,7 @@ void Actor_AddEventListener(int entityNum, unsigned eventName)
     }
     if (list.count >= AI_EVENT_LISTENERS_MAX)
     {
-        Scr_Error(kInst, va("Max listeners exceeded; entity id: %d\n", entityNum), false);
+        Scr_Errorf(kInst, false, "Max listeners exceeded; entity id: %d\n", entityNum);
         return;
     }
     list.entries[list.count++] = AIEventListener{entityNum, mask};

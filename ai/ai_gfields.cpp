@@ -39,7 +39,7 @@ const char *StringText(ScrStringId id)
 
 void ReadOnly(Actor *, const ActorFieldDef *field)
 {
-    Scr_Error(kInst, va("actor field %s is read-only", field->name), false);
+    Scr_Errorf(kInst, false, "actor field %s is read-only", field->name);
 }
 
 // A script error unwinds and leaves the field as it was; only where errors
@@ -49,7 +49,7 @@ void ClampAtZero(Actor *actor, const ActorFieldDef *field)
     float value = Scr_GetFloat(kInst, 0);
     if (value < 0.0f)
     {
-        Scr_Error(kInst, va("actor field %s clamped from %g to 0\n", field->name, (double)value), false);
+        Scr_Errorf(kInst, false, "actor field %s clamped from %g to 0\n", field->name, (double)value);
         value = 0.0f;
     }
     *FieldOf<float>(actor, field) = value;
@@ -60,12 +60,12 @@ void ClampToUnit(Actor *actor, const ActorFieldDef *field)
     float value = Scr_GetFloat(kInst, 0);
     if (value > 1.0f)
     {
-        Scr_Error(kInst, va("actor field %s clamped from %g to 1\n", field->name, (double)value), false);
+        Scr_Errorf(kInst, false, "actor field %s clamped from %g to 1\n", field->name, (double)value);
         value = 1.0f;
     }
     else if (value < 0.0f)
     {
-        Scr_Error(kInst, va("actor field %s clamped from %g to 0\n", field->name, (double)value), false);
+        Scr_Errorf(kInst, false, "actor field %s clamped from %g to 0\n", field->name, (double)value);
         value = 0.0f;
     }
     *FieldOf<float>(actor, field) = value;
@@ -82,7 +82,7 @@ void SetSpecies(Actor *actor, const ActorFieldDef *)
             return;
         }
     }
-    Scr_Error(kInst, va("unknown type '%s', should be human, dog\n", text), false);
+    Scr_Errorf(kInst, false, "unknown type '%s', should be human, dog\n", text);
 }
 
 void GetSpecies(Actor *actor, const ActorFieldDef *)
@@ -110,7 +110,7 @@ void SetWeaponByName(Actor *actor, const ActorFieldDef *field)
     const int weapon = G_LevelRegistrationAllowed() ? BG_GetWeaponIndexForName(name, G_RegisterWeaponAssets)
                                                     : BG_FindWeaponIndexForName(name);
     if (!Actor_IsLoadedWeapon(weapon))
-        Scr_ParamError(0, kInst, va("Can't find weapon [%s].  It probably needs to be precached.", name));
+        Scr_ParamErrorf(0, kInst, "Can't find weapon [%s].  It probably needs to be precached.", name);
     *FieldOf<int>(actor, field) = weapon;
 }
 
@@ -156,10 +156,9 @@ void SetPose(Actor *actor, const ActorFieldDef *field)
     if (toProne != prone)
     {
         const int entnum = actor->ent ? actor->ent->s.number : -1;
-        Scr_Error(kInst,
-                  va("entnum %d is attempting to change anim_pose from \"%s\" to \"%s\" but %s was not called", entnum,
-                     StringText(*slot), StringText(pose), prone ? "ExitProne" : "EnterProne"),
-                  false);
+        Scr_Errorf(kInst, false,
+                   "entnum %d is attempting to change anim_pose from \"%s\" to \"%s\" but %s was not called", entnum,
+                   StringText(*slot), StringText(pose), prone ? "ExitProne" : "EnterProne");
         return;
     }
     Scr_ReplaceString(kInst, pose, slot);
@@ -199,7 +198,7 @@ void SetEnemySightPos(Actor *actor, const ActorFieldDef *field)
 {
     if (!Scr_GetNumParam(kInst))
     {
-        Scr_Error(kInst, va("parameter %d does not exist", 1), false);
+        Scr_Errorf(kInst, false, "parameter %d does not exist", 1);
         actor->lastEnemySightPosValid = 0;
         return;
     }

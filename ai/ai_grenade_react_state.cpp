@@ -70,10 +70,9 @@ void ReportGrenadeNotThrown(Actor *actor)
     GameEntity *ent = actor->ent;
     const Vec3 &origin = ent->currentOrigin;
     const char *classname = ent->classname ? Scr_StringFromId(ent->classname, kInst) : "";
-    Scr_Error(kInst,
-              va("ai classname '%s' at (%g %g %g) finished the grenade return script without throwing a grenade",
-                 classname, (double)origin.x, (double)origin.y, (double)origin.z),
-              false);
+    Scr_Errorf(kInst, false,
+               "ai classname '%s' at (%g %g %g) finished the grenade return script without throwing a grenade",
+               classname, (double)origin.x, (double)origin.y, (double)origin.z);
 }
 }   // namespace
 

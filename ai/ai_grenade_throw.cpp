@@ -268,7 +268,7 @@ bool Actor_CheckGrenadeThrow(Actor *actor, const Vec3 &base, const Vec3 &handOff
     const int solved = SolveByName(actor, method, *start, aim, velocity);
     if (solved < 0)
     {
-        Scr_Error(kInst, va(kMethodError, method), false);
+        Scr_Errorf(kInst, false, kMethodError, method);
         return false;
     }
     return solved != 0;

@@ -27,7 +27,7 @@ const PathNodeScriptField *KeyField(bool unknownIsError)
     if (!field)
     {
         if (unknownIsError)
-            Scr_Error(kInst, va("key '%s' does not internally belong to nodes", key), false);
+            Scr_Errorf(kInst, false, "key '%s' does not internally belong to nodes", key);
         return nullptr;
     }
     if (field->type != GFT_STRING)

@@ -182,10 +182,8 @@ XAnimTree *GScr_GetEntAnimTree(GameEntity *ent)
     const char *classname = ent->classname ? Scr_StringFromId(ent->classname, kInst) : "";
     const char *typeName =
         (ent->classname && ent->classname == scr_const.tempEntity) ? "TEMP_ENTITY" : BG_GetEntityTypeName(ent->s.eType);
-    Scr_Error(kInst,
-              va("entity of type '%s', classname '%s', origin (%f, %f, %f) does not have an animation tree",
-                 typeName ? typeName : "", classname, ent->currentOrigin.x, ent->currentOrigin.y, ent->currentOrigin.z),
-              false);
+    Scr_Errorf(kInst, false, "entity of type '%s', classname '%s', origin (%f, %f, %f) does not have an animation tree",
+               typeName ? typeName : "", classname, ent->currentOrigin.x, ent->currentOrigin.y, ent->currentOrigin.z);
     return nullptr;
 }
 

@@ -65,7 +65,7 @@ int G_FindConfigstringIndex(const char *name, int first, int max, bool create, c
     if (!create)
     {
         if (kindName)
-            Scr_Error(SCRIPTINSTANCE_SERVER, va("%s \"%s\" not precached", kindName, name), false);
+            Scr_Errorf(SCRIPTINSTANCE_SERVER, false, "%s \"%s\" not precached", kindName, name);
         return 0;
     }
     if (slot == max)
@@ -106,12 +106,7 @@ int G_ModelIndex(const char *name)
     // Inside a builtin the error ends it; the model is registered only when
     // the error returns.
     if (!level.initializing)
-    {
-        // A script's name may be longer than any message: the message is cut.
-        char message[SCRIPT_ERROR_TEXT_SIZE];
-        Com_sprintf(message, sizeof(message), "model '%s' not precached", name);
-        Scr_Error(SCRIPTINSTANCE_SERVER, message, false);
-    }
+        Scr_Errorf(SCRIPTINSTANCE_SERVER, false, "model '%s' not precached", name);
     if (slot == MAX_MODELS)
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "G_ModelIndex: overflow");
     s_cachedModels[slot] = G_LoadModel(name);

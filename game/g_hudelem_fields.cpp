@@ -51,7 +51,7 @@ void SetFontScale(GameHudElem *hud, const HudElemFieldDef &def)
     const float scale = Scr_GetFloat(kInst, 0);
     if (!(scale > 0.0f))
     {
-        Scr_Error(kInst, va("font scale was %g; should be > 0", (double)scale), false);
+        Scr_Errorf(kInst, false, "font scale was %g; should be > 0", (double)scale);
         return;
     }
     *FieldAt<float>(hud, def.ofs) = scale;
@@ -152,7 +152,7 @@ void SetTextStyle(GameHudElem *hud, const HudElemFieldDef &def)
         bits = HUDELEM_FLAG_SHADOWEDMORE;
     else
     {
-        Scr_ParamError(0, kInst, va("unknown text style '%s', should be normal, shadowed, or shadowedmore", style));
+        Scr_ParamErrorf(0, kInst, "unknown text style '%s', should be normal, shadowed, or shadowedmore", style);
         return;
     }
     int *flags = FieldAt<int>(hud, def.ofs);

@@ -15,7 +15,6 @@ enum
     LEVEL_ENTITY_HANDLES = 32,
     TRIGGER_NOTIFY_QUEUE_SIZE = 256,
     LEVEL_EXIT_TEXT_SIZE = 64,
-    SCRIPT_ERROR_TEXT_SIZE = 1024,   // what a script error keeps of its message
     MAX_TIMED_RADIUS_DAMAGE = 512,
     SOUND_RING_FIRST = 64,   // the ring's slots run 64 .. 255
     SOUND_RING_LAST = 255,

@@ -33,7 +33,7 @@ void Sentient_SetTeam(Sentient *sentient, int)
             return;
         }
     }
-    Scr_Error(kInst, va("unknown team '%s', should be axis, allies, or neutral\n", text), false);
+    Scr_Errorf(kInst, false, "unknown team '%s', should be axis, allies, or neutral\n", text);
 }
 
 void Sentient_GetTeam(Sentient *sentient, int)
@@ -65,7 +65,7 @@ const int kSentientFieldCount = (int)(sizeof(kSentientFields) / sizeof(kSentient
 
 void Sentient_ReadOnly(Sentient *, int row)
 {
-    Scr_Error(kInst, va("sentient property '%s' is read-only", kSentientFields[row].name), false);
+    Scr_Errorf(kInst, false, "sentient property '%s' is read-only", kSentientFields[row].name);
 }
 }   // namespace
 

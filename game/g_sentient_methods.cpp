@@ -78,9 +78,7 @@ void SentientCmd_SetThreatBiasGroup(scr_entref_t entref)
     const int group = Actor_FindThreatBiasGroup(Scr_GetConstString(kInst, 0));
     if (group < 0)
     {
-        char message[SCRIPT_ERROR_TEXT_SIZE];   // cut for a name of any length
-        Com_sprintf(message, sizeof(message), "Invalid threat bias group '%s'.\n", Scr_GetString(kInst, 0));
-        Scr_ParamError(0, kInst, message);
+        Scr_ParamErrorf(0, kInst, "Invalid threat bias group '%s'.\n", Scr_GetString(kInst, 0));
         return;
     }
     self->threatbiasgroup = group;

@@ -44,7 +44,7 @@ bool GetGroups(unsigned count, int *groups)
         groups[i] = Actor_FindThreatBiasGroup(Scr_GetConstString(kInst, i));
         if (groups[i] < 0)
         {
-            Scr_ParamError(i, kInst, va("Invalid threat bias group '%s'.\n", Scr_GetString(kInst, i)));
+            Scr_ParamErrorf(i, kInst, "Invalid threat bias group '%s'.\n", Scr_GetString(kInst, i));
             return false;
         }
     }

@@ -4,6 +4,7 @@
 // error.
 #include "script/scr_local.h"
 
+#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -56,6 +57,49 @@ void Scr_ObjectError(int inst, const char *message)
 {
     scr_varPub[inst].errorIndex = -1;
     Scr_Error(inst, message, false);
+}
+
+namespace
+{
+// As long as the pending message it becomes.
+struct ErrorText
+{
+    char text[sizeof(scr_errorBuffer)];
+};
+
+ErrorText FormatErrorText(const char *fmt, va_list args)
+{
+    ErrorText message;
+    vsnprintf(message.text, sizeof(message.text), fmt, args);
+    return message;
+}
+}   // namespace
+
+void Scr_Errorf(int inst, bool terminal, const char *fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    const ErrorText message = FormatErrorText(fmt, args);
+    va_end(args);
+    Scr_Error(inst, message.text, terminal);
+}
+
+void Scr_ParamErrorf(unsigned index, int inst, const char *fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    const ErrorText message = FormatErrorText(fmt, args);
+    va_end(args);
+    Scr_ParamError(index, inst, message.text);
+}
+
+void Scr_ObjectErrorf(int inst, const char *fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    const ErrorText message = FormatErrorText(fmt, args);
+    va_end(args);
+    Scr_ObjectError(inst, message.text);
 }
 
 void Scr_ThrowError(int inst)

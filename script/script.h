@@ -6,6 +6,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "core/core.h"
+
 // The two script instances: server scripts (.gsc) and client scripts (.csc).
 enum ScrInstance
 {
@@ -324,6 +326,12 @@ void Scr_Error(int inst, const char *message, bool terminal);
 // The same error blaming parameter index (0 the first) or the calling object.
 void Scr_ParamError(unsigned index, int inst, const char *message);
 void Scr_ObjectError(int inst, const char *message);
+// The same three with a message formatted like printf. A message that
+// quotes a script's text may be longer than an error keeps: it is cut there,
+// never formatted past a buffer, so the error stays the script's own.
+void Scr_Errorf(int inst, bool terminal, const char *fmt, ...) VRN_PRINTF(3, 4);
+void Scr_ParamErrorf(unsigned index, int inst, const char *fmt, ...) VRN_PRINTF(3, 4);
+void Scr_ObjectErrorf(int inst, const char *fmt, ...) VRN_PRINTF(2, 3);
 const char *Scr_GetTypeName(unsigned type);   // "int", "string", ...
 void Scr_DumpScriptThreads(int inst);
 

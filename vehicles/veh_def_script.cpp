@@ -19,7 +19,7 @@ void GScr_PrecacheVehicle()
     const VehicleInfo *info = VEH_GetVehicleInfo(VEH_FindVehicleInfo(name));
     if (!info)
     {
-        Scr_Error(inst, va("Cannot find vehicle info for [%s]\n", name), false);
+        Scr_Errorf(inst, false, "Cannot find vehicle info for [%s]\n", name);
         return;
     }
     BG_GetWeaponIndexForName(info->turretWeapon, G_RegisterWeaponAssets);

@@ -51,7 +51,7 @@ static_assert(kVehicleFieldCount == 6, "the vehicle field table has six rows");
 
 void VEH_ReadOnlyField(Vehicle *, int row)
 {
-    Scr_Error(kInst, va("vehicle field %s is read-only", kVehicleFields[row].name), false);
+    Scr_Errorf(kInst, false, "vehicle field %s is read-only", kVehicleFields[row].name);
 }
 
 // Mantling and the usable-vehicle contents bit go together.

@@ -245,7 +245,7 @@ void VEH_FireGunner(GameEntity *shooter, GameEntity *ent, int gunner)
         Matrix43 flash;
         if (!VEH_WorldBone(ent, veh->bones.gunnerFlash[gunner], &flash))
         {
-            Scr_Error(SCRIPTINSTANCE_SERVER, va("Missing tag_flash_gunner%i for [%s]\n", gunner + 1, info.name), false);
+            Scr_Errorf(SCRIPTINSTANCE_SERVER, false, "Missing tag_flash_gunner%i for [%s]\n", gunner + 1, info.name);
             return;
         }
         if (veh->jolt.timeLeft < kJoltWhenLeft)

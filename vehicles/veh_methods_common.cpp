@@ -16,7 +16,7 @@ float Finite(unsigned index, float value)
 {
     if (isfinite(value))
         return value;
-    Scr_ParamError(index, kInst, va("parameter %u is not a finite number", index + 1));
+    Scr_ParamErrorf(index, kInst, "parameter %u is not a finite number", index + 1);
     return 0.0f;
 }
 }   // namespace
@@ -117,7 +117,7 @@ int VEH_MethodGunnerIndex(unsigned index, const char *method)
     const int gunner = Scr_GetInt(kInst, index);
     if (gunner < 0 || gunner >= VEH_GUNNER_COUNT)
     {
-        Scr_Error(kInst, va("Invalid gunner index set in %s", method), false);
+        Scr_Errorf(kInst, false, "Invalid gunner index set in %s", method);
         return -1;
     }
     return gunner;

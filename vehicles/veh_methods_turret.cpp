@@ -265,7 +265,7 @@ void VehicleCmd_FireWeapon(scr_entref_t entref)
     const VehicleInfo &info = VEH_TurretInfoOf(ent);
     if (!ent->s.weapon)
     {
-        Scr_Error(kInst, va("Invalid weapon specified for [%s]\n", NameOf(ent)), false);
+        Scr_Errorf(kInst, false, "Invalid weapon specified for [%s]\n", NameOf(ent));
         return;
     }
     const WeaponDef *weapDef = BG_GetWeaponDef(ent->s.weapon);
@@ -286,7 +286,7 @@ void VehicleCmd_FireWeapon(scr_entref_t entref)
         tagBone = SV_DObjGetBoneIndex(ent, tag);
         if (tagBone < 0)
         {
-            Scr_Error(kInst, va("No tag %s for [%s]\n", Scr_StringFromId(tag, kInst), NameOf(ent)), false);
+            Scr_Errorf(kInst, false, "No tag %s for [%s]\n", Scr_StringFromId(tag, kInst), NameOf(ent));
             return;
         }
     }
@@ -301,7 +301,7 @@ void VehicleCmd_FireWeapon(scr_entref_t entref)
         Matrix43 barrel;
         if (!VEH_WorldBone(ent, veh->bones.barrel, &barrel))
         {
-            Scr_Error(kInst, va("No tag_barrel for [%s]\n", NameOf(ent)), false);
+            Scr_Errorf(kInst, false, "No tag_barrel for [%s]\n", NameOf(ent));
             return;
         }
         VEH_JoltBody(ent, Vec3Negate(barrel.row[0]), 1.0f, 0.0f, 0.0f);
@@ -325,7 +325,7 @@ void VehicleCmd_FireWeapon(scr_entref_t entref)
         Matrix43 flash;
         if (!VEH_WorldBone(ent, bone, &flash))
         {
-            Scr_Error(kInst, va("No %s for [%s]\n", kFlashTags[slot], NameOf(ent)), false);
+            Scr_Errorf(kInst, false, "No %s for [%s]\n", kFlashTags[slot], NameOf(ent));
             return;
         }
         if (GameEntity *fired = FireShot(ent, shooter, weapDef, flash, aimed, target, targetOffset))
@@ -357,10 +357,8 @@ void VehicleCmd_FireGunnerWeapon(scr_entref_t entref)
         weapon = BG_FindWeaponIndexForName(info.gunnerWeapon[gunner]);
     if (weapon <= 0 || weapon > 255)
     {
-        Scr_Error(kInst,
-                  va("Invalid gunner weapon specified for [%s] gunner [%d][%s]\n", info.name, gunner,
-                     info.gunnerWeapon[gunner]),
-                  false);
+        Scr_Errorf(kInst, false, "Invalid gunner weapon specified for [%s] gunner [%d][%s]\n", info.name, gunner,
+                   info.gunnerWeapon[gunner]);
         return;
     }
     const int type = BG_GetWeaponDef(weapon)->weaponType;

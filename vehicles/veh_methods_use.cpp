@@ -77,7 +77,7 @@ void VehicleCmd_GetWheelSurface(scr_entref_t entref)
     const int type = VEH_MethodType(veh);
     if (type != VEH_WHEELS4 && type != VEH_TANK)
     {
-        Scr_Error(kInst, va("Vehicle type [%s] has no wheels\n", veh_infoTable.infos[veh->infoIndex].name), false);
+        Scr_Errorf(kInst, false, "Vehicle type [%s] has no wheels\n", veh_infoTable.infos[veh->infoIndex].name);
         return;
     }
     const int wheel = WheelIndex(Scr_GetConstString(kInst, 0));
@@ -201,7 +201,7 @@ void VehicleCmd_AddVehicleToCompass(scr_entref_t entref)
         }
         else
         {
-            Scr_Error(kInst, va("Unrecognized vehicle type given, \"%s\".", type), false);
+            Scr_Errorf(kInst, false, "Unrecognized vehicle type given, \"%s\".", type);
             return;
         }
     }

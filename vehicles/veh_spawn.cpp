@@ -292,7 +292,7 @@ void G_SpawnVehicle(GameEntity *ent, const char *vehicleType, bool deferCollmap)
     const VehicleInfo &info = veh_infoTable.infos[infoIndex];
     if (!G_LevelRegistrationAllowed() && info.turretWeapon[0] && !BG_FindWeaponIndexForName(info.turretWeapon))
     {
-        Scr_Error(SCRIPTINSTANCE_SERVER, va("vehicle '%s' not precached", info.name), false);
+        Scr_Errorf(SCRIPTINSTANCE_SERVER, false, "vehicle '%s' not precached", info.name);
         return;
     }
     ClearRecord(veh);
@@ -335,12 +335,12 @@ GameEntity *VEH_GetVehicleEntity(int entNum)
     GameEntity *ent = entNum >= 0 && entNum < MAX_GENTITIES ? &g_entities[entNum] : nullptr;
     if (!ent || ent->classname != scr_const.script_vehicle)
     {
-        Scr_Error(SCRIPTINSTANCE_SERVER, va("entity %i is not a script_vehicle\n", entNum), false);
+        Scr_Errorf(SCRIPTINSTANCE_SERVER, false, "entity %i is not a script_vehicle\n", entNum);
         return nullptr;
     }
     if (!ent->vehicle)
     {
-        Scr_Error(SCRIPTINSTANCE_SERVER, va("entity %i doesn't have a script_vehicle\n", entNum), false);
+        Scr_Errorf(SCRIPTINSTANCE_SERVER, false, "entity %i doesn't have a script_vehicle\n", entNum);
         return nullptr;
     }
     return ent;

@@ -63,8 +63,8 @@ GameEntity *MoverEntity(scr_entref_t entref)
     if (!classname || (classname != scr_const.script_brushmodel && classname != scr_const.script_model &&
                        classname != scr_const.script_origin && classname != scr_const.light))
     {
-        Scr_ObjectError(
-            kInst, va("entity %i is not a script_brushmodel, script_model, script_origin, or light", entref.entnum));
+        Scr_ObjectErrorf(kInst, "entity %i is not a script_brushmodel, script_model, script_origin, or light",
+                         entref.entnum);
         return nullptr;
     }
     return ent;
@@ -449,9 +449,8 @@ void ScriptEntCmd_MoveGravity(scr_entref_t entref)
     const float total = Scr_GetFloat(kInst, 1);
     if (!isfinite(velocity.x) || !isfinite(velocity.y) || !isfinite(velocity.z))
     {
-        Scr_Error(kInst,
-                  va("invalid velocity parameter in movegravity command: %f %f %f", velocity.x, velocity.y, velocity.z),
-                  false);
+        Scr_Errorf(kInst, false, "invalid velocity parameter in movegravity command: %f %f %f", velocity.x, velocity.y,
+                   velocity.z);
         return;
     }
     ScriptMover_MoveGravity(ent, velocity, total);

@@ -90,11 +90,10 @@ void ActorCmd_TrackScriptState(scr_entref_t entref)
     SetScriptString(&actor->scriptstate, state);
     SetScriptString(&actor->statechangereason, reason);
     if (state == old)
-        Scr_Error(kInst,
-                  va("trackScriptState should only be called on script state transitions.  Called for state %s "
-                     "from state %s.",
-                     Scr_StringFromId(state, kInst), old ? Scr_StringFromId(old, kInst) : ""),
-                  false);
+        Scr_Errorf(kInst, false,
+                   "trackScriptState should only be called on script state transitions.  Called for state %s "
+                   "from state %s.",
+                   Scr_StringFromId(state, kInst), old ? Scr_StringFromId(old, kInst) : "");
 }
 
 void ActorCmd_DumpHistory(scr_entref_t entref)

@@ -67,7 +67,7 @@ void ActorCmd_DropWeapon(scr_entref_t entref)
                                                     : BG_FindWeaponIndexForName(name);
     if (!weapon)
     {
-        Scr_Error(kInst, va("unknown weapon '%s' in dropWeapon", name), false);
+        Scr_Errorf(kInst, false, "unknown weapon '%s' in dropWeapon", name);
         return;
     }
     const ScrStringId hand = Scr_GetConstString(kInst, 1);

@@ -197,7 +197,7 @@ void ActorCmd_SetEngagementMinDist(scr_entref_t entref)
     actor->engagemindist = minDist;
     actor->engageminfalloffdist = falloff;
     if (falloff > minDist)
-        Scr_Error(kInst, va("Min dist falloff must be <= min dist. [%f < %f]", minDist, falloff), false);
+        Scr_Errorf(kInst, false, "Min dist falloff must be <= min dist. [%f < %f]", minDist, falloff);
 }
 
 void ActorCmd_SetEngagementMaxDist(scr_entref_t entref)
@@ -210,5 +210,5 @@ void ActorCmd_SetEngagementMaxDist(scr_entref_t entref)
     actor->engagemaxdist = maxDist;
     actor->engagemaxfalloffdist = falloff;
     if (falloff < maxDist)
-        Scr_Error(kInst, va("Max dist falloff must be >= max dist. [%f > %f]", maxDist, falloff), false);
+        Scr_Errorf(kInst, false, "Max dist falloff must be >= max dist. [%f > %f]", maxDist, falloff);
 }

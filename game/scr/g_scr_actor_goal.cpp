@@ -92,10 +92,8 @@ void ActorCmd_SetGoalVolume(scr_entref_t entref)
     const Vec3 &goal = actor->scriptGoal.pos;
     if (!VolumeContains(volume, goal))
     {
-        Scr_Error(kInst,
-                  va("cannot set goal volume which does not contain goal position (goal pt %f, %f, %f)", goal.x, goal.y,
-                     goal.z),
-                  false);
+        Scr_Errorf(kInst, false, "cannot set goal volume which does not contain goal position (goal pt %f, %f, %f)",
+                   goal.x, goal.y, goal.z);
         return;
     }
     actor->scriptGoal.volume = volume;

@@ -52,7 +52,7 @@ bool CheckGrenadeLaunch(Actor *actor, const Vec3 &base, const Vec3 *offset)
     const int weapon = ent->s.weapon;
     if (weapon < 1 || weapon >= BG_GetNumWeapons())
     {
-        Scr_Error(kInst, va("checkgrenadelaunch: invalid weapon for entity %d", ent->s.number), false);
+        Scr_Errorf(kInst, false, "checkgrenadelaunch: invalid weapon for entity %d", ent->s.number);
         return false;
     }
     const WeaponDef *def = BG_GetWeaponDef(weapon);
@@ -150,8 +150,8 @@ void ActorCmd_ThrowGrenade(scr_entref_t entref)
         Vec3 hand;
         if (!G_DObjGetWorldTagPos(ent, scr_const.tag_inhand, &hand))
         {
-            Scr_Error(kInst, va("Missing tag [%s] on entity [%d] (%s)\n", "tag_inhand", ent->s.number, ModelName(ent)),
-                      false);
+            Scr_Errorf(kInst, false, "Missing tag [%s] on entity [%d] (%s)\n", "tag_inhand", ent->s.number,
+                       ModelName(ent));
             return;
         }
         Vec3 handStart, handVelocity;
@@ -172,10 +172,8 @@ void ActorCmd_ThrowGrenade(scr_entref_t entref)
     {
         if (!actor->grenadeweapon)
         {
-            Scr_Error(kInst,
-                      va("Actor [%s] doesn't have a grenade weapon set.",
-                         ent->classname ? Scr_StringFromId(ent->classname, kInst) : ""),
-                      false);
+            Scr_Errorf(kInst, false, "Actor [%s] doesn't have a grenade weapon set.",
+                       ent->classname ? Scr_StringFromId(ent->classname, kInst) : "");
             return;
         }
         const WeaponDef *def = BG_GetWeaponDef(actor->grenadeweapon);
@@ -236,8 +234,7 @@ void ActorCmd_FireGrenadeLauncher(scr_entref_t entref)
         if (!G_DObjGetWorldTagPos(ent, tag, &muzzle))
         {
             actor->throwValid = 0;
-            Scr_Error(kInst, va("Missing tag [%s] on entity [%d]\n", Scr_StringFromId(tag, kInst), ent->s.number),
-                      false);
+            Scr_Errorf(kInst, false, "Missing tag [%s] on entity [%d]\n", Scr_StringFromId(tag, kInst), ent->s.number);
             return;
         }
         if (CheckGrenadeLaunch(actor, muzzle, nullptr))

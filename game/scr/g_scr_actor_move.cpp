@@ -234,7 +234,7 @@ void ActorCmd_AllowedStances(scr_entref_t entref)
         const int bit = StanceBit(stance);
         if (!bit)
         {
-            Scr_ParamError(i, kInst, va("invalid stance '%s' in allowedStances()\n", Scr_StringFromId(stance, kInst)));
+            Scr_ParamErrorf(i, kInst, "invalid stance '%s' in allowedStances()\n", Scr_StringFromId(stance, kInst));
             return;
         }
         stances |= bit;
@@ -251,7 +251,7 @@ void ActorCmd_IsStanceAllowed(scr_entref_t entref)
     const int bit = StanceBit(stance);
     if (!bit)
     {
-        Scr_ParamError(0, kInst, va("invalid stance '%s' in isStanceAllowed()\n", Scr_StringFromId(stance, kInst)));
+        Scr_ParamErrorf(0, kInst, "invalid stance '%s' in isStanceAllowed()\n", Scr_StringFromId(stance, kInst));
         return;
     }
     int where = PATH_STANCE_STAND | PATH_STANCE_CROUCH | PATH_STANCE_PRONE;

@@ -57,10 +57,8 @@ void ActorCmd_ShootBlank(scr_entref_t entref)
     const WeaponDef *weapDef = BG_GetWeaponDef(Actor_GetWeaponIndex(actor));
     if (weapDef->weaponType != WEAPTYPE_BULLET)
     {
-        Scr_Error(kInst,
-                  va("ShootBlank() only works with bullet weapons.  Using weapon [%s]",
-                     weapDef->internalName ? weapDef->internalName : ""),
-                  false);
+        Scr_Errorf(kInst, false, "ShootBlank() only works with bullet weapons.  Using weapon [%s]",
+                   weapDef->internalName ? weapDef->internalName : "");
         return;
     }
     Actor_ShootBlank(actor);
@@ -112,7 +110,7 @@ void ActorCmd_CanShoot(scr_entref_t entref)
     Vec3 muzzle, muzzleForward;
     if (!Actor_GetFlashTag(actor, &muzzle, &muzzleForward))
     {
-        Scr_Error(kInst, va("Couldn't find %s in entity %d", "tag_flash", actor->ent->s.number), false);
+        Scr_Errorf(kInst, false, "Couldn't find %s in entity %d", "tag_flash", actor->ent->s.number);
         return;
     }
     if (Scr_GetNumParam(kInst) > 1)

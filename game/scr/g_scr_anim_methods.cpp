@@ -205,7 +205,7 @@ GameEntity *OwnTreeEntity(scr_entref_t entref)
     if (G_GetEntAnimTree(ent) != ent->animTree)
     {
         const char *classname = ent->classname ? Scr_StringFromId(ent->classname, kInst) : "";
-        Scr_Error(kInst, va("cannot change the animtree of classname '%s'", classname), false);
+        Scr_Errorf(kInst, false, "cannot change the animtree of classname '%s'", classname);
         return nullptr;
     }
     return ent;
@@ -471,8 +471,8 @@ void GScr_FindAnimByName()
                 return;
             }
         }
-        Scr_Error(kInst, va("Couldn't find anim %s in animtree %s\n", animName, treeName), false);
+        Scr_Errorf(kInst, false, "Couldn't find anim %s in animtree %s\n", animName, treeName);
         return;
     }
-    Scr_Error(kInst, va("Couldn't find animtree %s\n", treeName), false);
+    Scr_Errorf(kInst, false, "Couldn't find animtree %s\n", treeName);
 }

@@ -206,8 +206,7 @@ bool ReadScriptedArgs(scr_entref_t entref, unsigned maxCount, const char *countE
             args->deathplant = true;
         else if (strcmp(mode, "normal"))
         {
-            Scr_ParamError(4, kInst,
-                           va("Illegal mode %s for animScripted. Valid modes are normal and deathplant", mode));
+            Scr_ParamErrorf(4, kInst, "Illegal mode %s for animScripted. Valid modes are normal and deathplant", mode);
             return false;
         }
     }
@@ -283,7 +282,7 @@ void G_StartAnimScripted(GameEntity *ent, const Vec3 &origin, const Vec3 &angles
     if (!(ent->flags & FL_ANIMSCRIPTED_ALLOWED))
     {
         const char *classname = ent->classname ? Scr_StringFromId(ent->classname, kInst) : "";
-        Scr_Error(kInst, va("entity (classname: '%s') does not currently support animscripted", classname), false);
+        Scr_Errorf(kInst, false, "entity (classname: '%s') does not currently support animscripted", classname);
         return;
     }
     XAnimTree *tree = GScr_GetEntAnimTree(ent);
@@ -439,13 +438,12 @@ bool RefuseDeadActor(const GameEntity *ent)
     static const char *const teamNames[] = {"free", "axis", "allies", "neutral", "dead"};
     const int team = ent->sentient ? ent->sentient->team : 0;
     const char *targetname = ent->targetname ? Scr_StringFromId(ent->targetname, kInst) : "<undefined>";
-    Scr_Error(kInst,
-              va("tried to play a scripted animation on a dead AI; entity %i team %s origin %g %g %g targetname %s "
-                 "classname %s\n",
-                 ent->s.number, (team >= 0 && team <= 4) ? teamNames[team] : "free", ent->currentOrigin.x,
-                 ent->currentOrigin.y, ent->currentOrigin.z, targetname,
-                 ent->classname ? Scr_StringFromId(ent->classname, kInst) : ""),
-              false);
+    Scr_Errorf(kInst, false,
+               "tried to play a scripted animation on a dead AI; entity %i team %s origin %g %g %g targetname %s "
+               "classname %s\n",
+               ent->s.number, (team >= 0 && team <= 4) ? teamNames[team] : "free", ent->currentOrigin.x,
+               ent->currentOrigin.y, ent->currentOrigin.z, targetname,
+               ent->classname ? Scr_StringFromId(ent->classname, kInst) : "");
     return true;
 }
 

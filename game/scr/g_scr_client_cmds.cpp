@@ -89,7 +89,7 @@ void CheckArgumentCount(unsigned least, unsigned most)
 void CheckDvarName(const char *name)
 {
     if (!Dvar_IsValidName(name))
-        Scr_Error(kInst, va("Dvar %s has an invalid dvar name", name), false);
+        Scr_Errorf(kInst, false, "Dvar %s has an invalid dvar name", name);
 }
 
 // A dvar value for the quoted word of a 'v' command: the typographic
@@ -202,7 +202,7 @@ void PlayerCmd_PlayLocalSound(scr_entref_t entref)
         return;
     const char *name = Scr_GetString(kInst, 0);
     if (!Com_FindSoundAliasList(name) && Dvar_GetBool("snd_errorOnMissing"))
-        Scr_ParamError(0, kInst, va("unknown sound alias '%s'", name));
+        Scr_ParamErrorf(0, kInst, "unknown sound alias '%s'", name);
     const int index = G_SoundAliasIndexTransient(name);
     const unsigned count = Scr_GetNumParam(kInst);
     if (count > 3)
@@ -225,7 +225,7 @@ void PlayerCmd_StopLocalSound(scr_entref_t entref)
         return;
     const char *name = Scr_GetString(kInst, 0);
     if (!Com_FindSoundAliasList(name))
-        Scr_ParamError(0, kInst, va("unknown sound alias '%s'", name));
+        Scr_ParamErrorf(0, kInst, "unknown sound alias '%s'", name);
     const int index = G_SoundAliasIndexTransient(name);
     if (!index)
         Scr_Error(kInst, "Unknown soundalias.", false);
@@ -239,7 +239,7 @@ void PlayerCmd_SetClientDvar(scr_entref_t entref)
         return;
     const unsigned count = Scr_GetNumParam(kInst);
     if (count < 2)
-        Scr_Error(kInst, va("parameter %d does not exist", 2), false);
+        Scr_Errorf(kInst, false, "parameter %d does not exist", 2);
     char built[CLIENT_DVAR_VALUE_SIZE];
     const bool message = Scr_GetType(kInst, 1) == SCR_TYPE_ISTRING;
     const char *value = message ? GScr_BuildMessageString(1, (int)count - 1, "Client Dvar Value", built, sizeof(built))

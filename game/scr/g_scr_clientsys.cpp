@@ -40,17 +40,16 @@ void SetState(int clientNum)
     // refused as well.
     if ((unsigned)slot >= CLIENT_SYSTEM_COUNT)
     {
-        Scr_Error(kInst,
-                  va("ClientSysSetState - state index (%i) out of bounds (0 - %i)", slot, CLIENT_SYSTEM_COUNT - 1),
-                  true);
+        Scr_Errorf(kInst, true, "ClientSysSetState - state index (%i) out of bounds (0 - %i)", slot,
+                   CLIENT_SYSTEM_COUNT - 1);
         return;
     }
     char info[CLIENT_SYSTEM_INFO_SIZE];
     SV_GetConfigstring(CS_CLIENT_SYSTEMS + slot, info, sizeof(info));
     if (!info[0])
     {
-        Scr_Error(kInst, va("ClientSysSetState - state index (%i) unregistered.  Use ClientSysRegister first.", slot),
-                  true);
+        Scr_Errorf(kInst, true, "ClientSysSetState - state index (%i) unregistered.  Use ClientSysRegister first.",
+                   slot);
         return;
     }
     char value[CLIENT_SYSTEM_STATE_SIZE];
@@ -70,10 +69,8 @@ void GScr_ClientSysRegister()
     const int length = (int)strlen(name);
     if (length > CLIENT_SYSTEM_NAME_MAX)
     {
-        Scr_Error(kInst,
-                  va("ClientSysRegister - system name too long (%i characters, at most %i)", length,
-                     CLIENT_SYSTEM_NAME_MAX),
-                  true);
+        Scr_Errorf(kInst, true, "ClientSysRegister - system name too long (%i characters, at most %i)", length,
+                   CLIENT_SYSTEM_NAME_MAX);
         return;
     }
     for (int slot = 0; slot < CLIENT_SYSTEM_COUNT; ++slot)

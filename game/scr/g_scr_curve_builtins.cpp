@@ -19,7 +19,7 @@ int CurveParam()
     const int curve = Scr_GetInt(kInst, 0);
     if (curve < 0 || curve >= SCRIPT_CURVE_COUNT)
     {
-        Scr_ParamError(0, kInst, va("curve index %d is not between 0 and %d", curve, SCRIPT_CURVE_COUNT - 1));
+        Scr_ParamErrorf(0, kInst, "curve index %d is not between 0 and %d", curve, SCRIPT_CURVE_COUNT - 1);
         return -1;
     }
     return curve;
@@ -49,17 +49,16 @@ bool NodeParamsUsable(int curve, const Vec3 &position, bool timed, float seconds
     {
         if (!(fabsf(v) <= kCurveMaxCoordinate))
         {
-            Scr_ParamError(1, kInst,
-                           va("curve %d node %d: position (%g %g %g) is not within %g of the origin", curve, node,
-                              (double)position.x, (double)position.y, (double)position.z, (double)kCurveMaxCoordinate));
+            Scr_ParamErrorf(1, kInst, "curve %d node %d: position (%g %g %g) is not within %g of the origin", curve,
+                            node, (double)position.x, (double)position.y, (double)position.z,
+                            (double)kCurveMaxCoordinate);
             return false;
         }
     }
     if (timed && seconds != 0.0f && !(seconds >= kCurveLeastSegmentSeconds && seconds <= kCurveMostSegmentSeconds))
     {
-        Scr_ParamError(2, kInst,
-                       va("curve %d node %d: time %g is neither 0 nor between %g and %g seconds", curve, node,
-                          (double)seconds, (double)kCurveLeastSegmentSeconds, (double)kCurveMostSegmentSeconds));
+        Scr_ParamErrorf(2, kInst, "curve %d node %d: time %g is neither 0 nor between %g and %g seconds", curve, node,
+                        (double)seconds, (double)kCurveLeastSegmentSeconds, (double)kCurveMostSegmentSeconds);
         return false;
     }
     return true;
@@ -105,7 +104,7 @@ void GScr_AddNodeToCurve()
     const float seconds = timed ? Scr_GetFloat(kInst, 2) : 0.0f;
     if (g_scriptCurves[curve].nodeCount >= CURVE_MAX_NODES)
     {
-        Scr_Error(kInst, va("curve %d already has %d nodes", curve, CURVE_MAX_NODES), false);
+        Scr_Errorf(kInst, false, "curve %d already has %d nodes", curve, CURVE_MAX_NODES);
         return;
     }
     if (!NodeParamsUsable(curve, position, timed, seconds))
@@ -124,7 +123,7 @@ void GScr_BuildCurve()
     const ScriptCurve &c = g_scriptCurves[curve];
     if (c.curveType == CURVE_TYPE_BSPLINE && c.nodeCount < 1)
     {
-        Scr_Error(kInst, va("curve %d has no nodes to build a b-spline from", curve), false);
+        Scr_Errorf(kInst, false, "curve %d has no nodes to build a b-spline from", curve);
         return;
     }
     Curve_Build(curve);
@@ -160,7 +159,7 @@ void GScr_SetCurveSpeed()
     // A position moved by an infinite or undefined speed has no point.
     if (!isfinite(speed))
     {
-        Scr_ParamError(1, kInst, va("curve %d: speed %g is not a finite number", curve, (double)speed));
+        Scr_ParamErrorf(1, kInst, "curve %d: speed %g is not a finite number", curve, (double)speed);
         return;
     }
     g_scriptCurves[curve].speed = speed;

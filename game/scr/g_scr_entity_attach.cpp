@@ -101,7 +101,7 @@ int PlayerParam()
     const int clientNum = player->client ? (int)(player->client - g_clients) : -1;
     if (clientNum < 0 || clientNum >= MAX_GAME_CLIENTS)
     {
-        Scr_ParamError(0, kInst, va("entity %i is not a player", player->s.number));
+        Scr_ParamErrorf(0, kInst, "entity %i is not a player", player->s.number);
         return -1;
     }
     return clientNum;
@@ -173,14 +173,14 @@ void SetPartHidden(scr_entref_t entref, bool hidden)
         const char *modelName = Scr_GetString(kInst, 1);
         if (!DObjGetModelBoneIndex(obj, modelName, part, &bone))
         {
-            Scr_Error(kInst, va("cannot find part '%s' in entity model '%s'", Scr_StringFromId(part, kInst), modelName),
-                      false);
+            Scr_Errorf(kInst, false, "cannot find part '%s' in entity model '%s'", Scr_StringFromId(part, kInst),
+                       modelName);
             return;
         }
     }
     else if (!DObjGetBoneIndex(obj, part, &bone))
     {
-        Scr_Error(kInst, va("cannot find part '%s' in entity model", Scr_StringFromId(part, kInst)), false);
+        Scr_Errorf(kInst, false, "cannot find part '%s' in entity model", Scr_StringFromId(part, kInst));
         return;
     }
     const uint32_t bit = 0x80000000u >> (bone & 31);
@@ -203,11 +203,11 @@ void ScrCmd_Attach(scr_entref_t entref)
     // Attaching a pair twice is refused; the attachment already there stays.
     if (FindAttachment(ent, modelName, tag) >= 0)
     {
-        Scr_Error(kInst, va("model '%s' already attached to tag '%s'", modelName, TagText(tag)), false);
+        Scr_Errorf(kInst, false, "model '%s' already attached to tag '%s'", modelName, TagText(tag));
         return;
     }
     if (!G_EntAttach(ent, modelName, tag, ignoreCollision))
-        Scr_Error(kInst, va("failed to attach model '%s' to tag '%s'", modelName, TagText(tag)), false);
+        Scr_Errorf(kInst, false, "failed to attach model '%s' to tag '%s'", modelName, TagText(tag));
 }
 
 void ScrCmd_Detach(scr_entref_t entref)
@@ -228,7 +228,7 @@ void ScrCmd_Detach(scr_entref_t entref)
         ModelName(ent->attachModelNames[slot], name, sizeof(name));
         Com_Printf(CON_CHANNEL_PARSERSCRIPT, "model: '%s', tag: '%s'\n", name, TagText(ent->attachTagNames[slot]));
     }
-    Scr_Error(kInst, va("failed to detach model '%s' from tag '%s'", modelName, TagText(tag)), false);
+    Scr_Errorf(kInst, false, "failed to detach model '%s' from tag '%s'", modelName, TagText(tag));
 }
 
 void ScrCmd_DetachAll(scr_entref_t entref)
@@ -385,9 +385,8 @@ void ScrCmd_SetShadowHint(scr_entref_t entref)
             return;
         }
     }
-    Scr_ParamError(
-        0, kInst,
-        va("unknown shadow hint '%s' (normal, never, low_priority, high_priority, always or receiver)", name));
+    Scr_ParamErrorf(0, kInst,
+                    "unknown shadow hint '%s' (normal, never, low_priority, high_priority, always or receiver)", name);
 }
 
 void ScrCmd_SetModel(scr_entref_t entref)

@@ -112,7 +112,7 @@ void LinkToError(GameEntity *parent, ScrStringId tag)
             return;
         }
         ModelName(parent->model, model, sizeof(model));
-        Scr_Error(kInst, va("failed to link entity since parent model '%s' is invalid", model), false);
+        Scr_Errorf(kInst, false, "failed to link entity since parent model '%s' is invalid", model);
         return;
     }
     if (tag && SV_DObjGetBoneIndex(parent, tag) < 0)
@@ -120,10 +120,8 @@ void LinkToError(GameEntity *parent, ScrStringId tag)
         if (developer && developer->current.integer)
             DObjDumpInfo(obj);
         ModelName(parent->model, model, sizeof(model));
-        Scr_Error(kInst,
-                  va("failed to link entity since tag '%s' does not exist in parent model '%s'",
-                     Scr_StringFromId(tag, kInst), model),
-                  false);
+        Scr_Errorf(kInst, false, "failed to link entity since tag '%s' does not exist in parent model '%s'",
+                   Scr_StringFromId(tag, kInst), model);
         return;
     }
     Scr_Error(kInst, "failed to link entity", false);
@@ -230,10 +228,8 @@ void ScrCmd_LinkTo(scr_entref_t entref)
         return;
     if (!(ent->flags & FL_LINKTO_ENABLED))
     {
-        Scr_Error(kInst,
-                  va("entity (classname: '%s', type: '%s') does not currently support linkTo", ClassnameOf(ent),
-                     TypeNameOf(ent)),
-                  false);
+        Scr_Errorf(kInst, false, "entity (classname: '%s', type: '%s') does not currently support linkTo",
+                   ClassnameOf(ent), TypeNameOf(ent));
         return;
     }
     const unsigned count = Scr_GetNumParam(kInst);
@@ -286,10 +282,8 @@ void ScrCmd_EnableLinkTo(scr_entref_t entref)
     }
     if (ent->s.eType != ET_GENERAL || ent->physicsObject)
     {
-        Scr_Error(kInst,
-                  va("entity (classname: '%s', type: '%s') does not currently support enableLinkTo", ClassnameOf(ent),
-                     TypeNameOf(ent)),
-                  false);
+        Scr_Errorf(kInst, false, "entity (classname: '%s', type: '%s') does not currently support enableLinkTo",
+                   ClassnameOf(ent), TypeNameOf(ent));
         return;
     }
     ent->flags |= FL_LINKTO_ENABLED;

@@ -77,8 +77,8 @@ const Matrix43 *TagTransform(TagCache *cache, GameEntity *ent, ScrStringId tag, 
     if (!obj)
     {
         if (report)
-            Scr_ObjectError(kInst, va("entity has no model defined (classname '%s') (%g %g %g)", ClassnameOf(ent),
-                                      ent->currentOrigin.x, ent->currentOrigin.y, ent->currentOrigin.z));
+            Scr_ObjectErrorf(kInst, "entity has no model defined (classname '%s') (%g %g %g)", ClassnameOf(ent),
+                             ent->currentOrigin.x, ent->currentOrigin.y, ent->currentOrigin.z);
         return nullptr;
     }
     const int bone = SV_DObjGetBoneIndex(ent, tag);
@@ -90,9 +90,8 @@ const Matrix43 *TagTransform(TagCache *cache, GameEntity *ent, ScrStringId tag, 
                 DObjDumpInfo(obj);
             char model[256];
             SV_GetConfigstring(CS_MODELS + ent->model, model, sizeof(model));
-            Scr_ParamError(0, kInst,
-                           va("tag '%s' does not exist in model '%s' (or any attached submodels)",
-                              Scr_StringFromId(tag, kInst), model));
+            Scr_ParamErrorf(0, kInst, "tag '%s' does not exist in model '%s' (or any attached submodels)",
+                            Scr_StringFromId(tag, kInst), model);
         }
         return nullptr;
     }
@@ -125,9 +124,9 @@ GameEntity *SentientForRef(scr_entref_t entref, const char *method)
     if (ent && !ent->sentient)
     {
         if (method)
-            Scr_ObjectError(kInst, va("%s must be called on an AI or player, not on a '%s'", method, ClassnameOf(ent)));
+            Scr_ObjectErrorf(kInst, "%s must be called on an AI or player, not on a '%s'", method, ClassnameOf(ent));
         else
-            Scr_ObjectError(kInst, va("entity type '%s' is not a sentient", ClassnameOf(ent)));
+            Scr_ObjectErrorf(kInst, "entity type '%s' is not a sentient", ClassnameOf(ent));
         return nullptr;
     }
     return ent;

@@ -76,11 +76,11 @@ GameEntity *DynamicPathEntity(scr_entref_t entref, bool connect)
         if (connect && brushModel)
             Scr_Error(kInst, "script_brushmodel must have DYNAMICPATH set to connect paths", false);
         else if (connect)
-            Scr_Error(kInst, va("entity of type '%s' cannot connect paths \n\n", Text(ent->classname)), false);
+            Scr_Errorf(kInst, false, "entity of type '%s' cannot connect paths \n\n", Text(ent->classname));
         else if (brushModel)
             Scr_Error(kInst, "script_brushmodel must have DYNAMICPATH set to disconnect paths", false);
         else
-            Scr_Error(kInst, va("entity of type '%s' cannot disconnect paths.\n \n ", Text(ent->classname)), false);
+            Scr_Errorf(kInst, false, "entity of type '%s' cannot disconnect paths.\n \n ", Text(ent->classname));
         return nullptr;
     }
     return ent;
@@ -147,7 +147,7 @@ void ScrCmd_SetCursorHint(scr_entref_t entref)
                    "HINT_INHERIT (for trigger_use, trigger_use_touch or trigger_radius entities only)\n");
     for (const char *hint : kHintNames)
         Com_Printf(CON_CHANNEL_PARSERSCRIPT, "%s\n", hint);
-    Scr_Error(kInst, va("%s is not a valid hint type. See above for list of valid hint types\n", name), false);
+    Scr_Errorf(kInst, false, "%s is not a valid hint type. See above for list of valid hint types\n", name);
 }
 
 void ScrCmd_SetHintString(scr_entref_t entref)
@@ -165,7 +165,7 @@ void ScrCmd_SetHintString(scr_entref_t entref)
     const unsigned count = Scr_GetNumParam(kInst);
     if (count == 0)
     {
-        Scr_Error(kInst, va("parameter %d does not exist", 1), false);
+        Scr_Errorf(kInst, false, "parameter %d does not exist", 1);
         return;
     }
     int index;
@@ -180,10 +180,8 @@ void ScrCmd_SetHintString(scr_entref_t entref)
         index = G_GetHintStringIndex(text);
         if (index < 0)
         {
-            Scr_Error(
-                kInst,
-                va("Too many different hintstring values. Max allowed is %i different strings", ITEM_HINT_STRING_SLOTS),
-                false);
+            Scr_Errorf(kInst, false, "Too many different hintstring values. Max allowed is %i different strings",
+                       ITEM_HINT_STRING_SLOTS);
             return;
         }
     }
@@ -236,10 +234,8 @@ void ScrCmd_SetNormalHealth(scr_entref_t entref)
         fraction = 1.0f;
     if (!(fraction > 0.0f))
     {
-        Scr_Error(kInst,
-                  va("setNormalHealth must be greater than 0 (tried to set %g on ent %i, name %s)\n", (double)fraction,
-                     ent->s.number, TargetnameOf(ent)),
-                  false);
+        Scr_Errorf(kInst, false, "setNormalHealth must be greater than 0 (tried to set %g on ent %i, name %s)\n",
+                   (double)fraction, ent->s.number, TargetnameOf(ent));
         return;
     }
     if (ent->client)
@@ -250,10 +246,9 @@ void ScrCmd_SetNormalHealth(scr_entref_t entref)
     }
     if (ent->maxhealth < 1)
     {
-        Scr_Error(kInst,
-                  va("entity's max health must be greater than 0 to call setNormalHealth (ent %i, name %s)\n",
-                     ent->s.number, TargetnameOf(ent)),
-                  false);
+        Scr_Errorf(kInst, false,
+                   "entity's max health must be greater than 0 to call setNormalHealth (ent %i, name %s)\n",
+                   ent->s.number, TargetnameOf(ent));
         return;
     }
     if (ent->health < 1)
@@ -304,10 +299,8 @@ void ScrCmd_DoDamage(scr_entref_t entref)
     }
     if (!isfinite(source[0]) || !isfinite(source[1]) || !isfinite(source[2]))
     {
-        Scr_Error(
-            kInst,
-            va("Source Damage vector is invalid : %f %f %f", (double)source[0], (double)source[1], (double)source[2]),
-            false);
+        Scr_Errorf(kInst, false, "Source Damage vector is invalid : %f %f %f", (double)source[0], (double)source[1],
+                   (double)source[2]);
         return;
     }
     float at[3];
@@ -418,7 +411,7 @@ void ScrCmd_ItemWeaponSetAmmo(scr_entref_t entref)
     const int slot = Scr_GetNumParam(kInst) > 2 ? Scr_GetInt(kInst, 2) : 0;
     if (slot < 0 || slot >= ITEM_AMMO_SLOTS)
     {
-        Scr_ParamError(2, kInst, va("Value out of range.  Allowed values: 0 to %i", ITEM_AMMO_SLOTS - 1));
+        Scr_ParamErrorf(2, kInst, "Value out of range.  Allowed values: 0 to %i", ITEM_AMMO_SLOTS - 1);
         return;
     }
     ItemAmmoSlot &ammo = ent->kind.item.slots[slot];

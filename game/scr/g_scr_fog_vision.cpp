@@ -208,20 +208,20 @@ void WriteFog(const char *name, const Fog &fog, int clientNum)
 {
     if (fog.start < 0.0f)
     {
-        Scr_Error(kInst, va("%s: near distance must be >= 0", name), false);
+        Scr_Errorf(kInst, false, "%s: near distance must be >= 0", name);
         return;
     }
     for (float c : fog.color)
     {
         if (c < 0.0f || c > 1.0f)
         {
-            Scr_Error(kInst, va("%s: red/green/blue color components must be in the range [0, 1]", name), false);
+            Scr_Errorf(kInst, false, "%s: red/green/blue color components must be in the range [0, 1]", name);
             return;
         }
     }
     if (fog.transitionSeconds < 0.0f)
     {
-        Scr_Error(kInst, va("%s: transition time must be >= 0 seconds", name), false);
+        Scr_Errorf(kInst, false, "%s: transition time must be >= 0 seconds", name);
         return;
     }
     // The restored config strings already hold the saved fog.

@@ -60,7 +60,7 @@ void ZeroDirectionError(unsigned index, const char *message, int id)
         SV_GetConfigstring(CS_EFFECTS + id, name, sizeof(name));
     else
         I_strncpyz(name, "not successfully loaded", sizeof(name));
-    Scr_ParamError(index, kInst, va("%s (effect = %s)\n", message, name));
+    Scr_ParamErrorf(index, kInst, "%s (effect = %s)\n", message, name);
 }
 
 // The effect's angles from the optional forward (parameter first) and up
@@ -146,7 +146,7 @@ void GScr_PlayFX()
     CheckArgumentCount(2, 4);
     const int id = Scr_GetInt(kInst, 0);
     if (!IsValidEffectId(id))
-        Scr_Error(kInst, va("Scr_PlayFX: invalid effect id %d", id), false);
+        Scr_Errorf(kInst, false, "Scr_PlayFX: invalid effect id %d", id);
     const Vec3 origin = VectorParam(1);
     const Vec3 angles = EffectAngles(
         2, id, {"playFx called with (0 0 0) forward direction", "playFx called with (0 0 0) up direction"});
@@ -163,7 +163,7 @@ void GScr_PlayFXOnTag()
         Scr_Error(kInst, "Incorrect number of parameters", false);
     const int id = Scr_GetInt(kInst, 0);
     if (!IsValidEffectId(id))
-        Scr_ParamError(0, kInst, va("effect id %i is invalid\n", id));
+        Scr_ParamErrorf(0, kInst, "effect id %i is invalid\n", id);
     GameEntity *ent = Scr_GetEntity(1);
     if (!ent->model)
         Scr_Error(kInst, "cannot play fx on entity with no model", false);
@@ -184,7 +184,7 @@ void GScr_PlayFXOnTag()
                 DObjDumpInfo(obj);
             char model[EFFECT_NAME_SIZE];
             SV_GetConfigstring(CS_MODELS + ent->model, model, sizeof(model));
-            Scr_Error(kInst, va("tag '%s' does not exist on entity with model '%s'", tag, model), false);
+            Scr_Errorf(kInst, false, "tag '%s' does not exist on entity with model '%s'", tag, model);
         }
     }
     // One slot serves every entity that plays this effect on this tag; a full

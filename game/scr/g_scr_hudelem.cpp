@@ -64,12 +64,12 @@ bool GetOverTimeSeconds(const char *what, float *seconds)
     *seconds = Scr_GetFloat(kInst, 0);
     if (*seconds <= 0.0f || *seconds != *seconds)
     {
-        Scr_ParamError(0, kInst, va("%s time %g <= 0", what, (double)*seconds));
+        Scr_ParamErrorf(0, kInst, "%s time %g <= 0", what, (double)*seconds);
         return false;
     }
     if (*seconds > kMaxOverTimeSeconds)
     {
-        Scr_ParamError(0, kInst, va("%s time %g > 60", what, (double)*seconds));
+        Scr_ParamErrorf(0, kInst, "%s time %g > 60", what, (double)*seconds);
         return false;
     }
     return true;
@@ -100,7 +100,7 @@ bool GetSize(unsigned index, const char *what, int *out)
     *out = Scr_GetInt(kInst, index);
     if (*out < 0)
     {
-        Scr_ParamError(index, kInst, va("%s %i < 0", what, *out));
+        Scr_ParamErrorf(index, kInst, "%s %i < 0", what, *out);
         return false;
     }
     return true;
@@ -134,13 +134,13 @@ void SetTimer(scr_entref_t entref, int type, const char *methodName, bool zeroAl
         return;
     if (Scr_GetNumParam(kInst) != 1)
     {
-        Scr_Error(kInst, va("USAGE: <hudelem> %s(time_in_seconds);\n", methodName), false);
+        Scr_Errorf(kInst, false, "USAGE: <hudelem> %s(time_in_seconds);\n", methodName);
         return;
     }
     const int msec = TimerMsec(Scr_GetFloat(kInst, 0));
     if (msec < (zeroAllowed ? 0 : 1))
     {
-        Scr_ParamError(0, kInst, va("time %g should be > 0", (double)(msec * 0.001f)));
+        Scr_ParamErrorf(0, kInst, "time %g should be > 0", (double)(msec * 0.001f));
         return;
     }
     ClearContent(&hud->elem);
@@ -156,23 +156,22 @@ void SetClock(scr_entref_t entref, int type, const char *methodName, bool zeroAl
     const unsigned count = Scr_GetNumParam(kInst);
     if (count != 3 && count != 5)
     {
-        Scr_Error(kInst,
-                  va("USAGE: <hudelem> %s(time_in_seconds, total_clock_time_in_seconds, shadername[, width, "
-                     "height]);\n",
-                     methodName),
-                  false);
+        Scr_Errorf(kInst, false,
+                   "USAGE: <hudelem> %s(time_in_seconds, total_clock_time_in_seconds, shadername[, width, "
+                   "height]);\n",
+                   methodName);
         return;
     }
     const int msec = TimerMsec(Scr_GetFloat(kInst, 0));
     if (msec < (zeroAllowed ? 0 : 1))
     {
-        Scr_ParamError(0, kInst, va("time %g should be > 0", (double)(msec * 0.001f)));
+        Scr_ParamErrorf(0, kInst, "time %g should be > 0", (double)(msec * 0.001f));
         return;
     }
     const int period = TimerMsec(Scr_GetFloat(kInst, 1));
     if (period < 1)
     {
-        Scr_ParamError(1, kInst, va("duration %g should be > 0", (double)(period * 0.001f)));
+        Scr_ParamErrorf(1, kInst, "duration %g should be > 0", (double)(period * 0.001f));
         return;
     }
     const int material = G_MaterialIndex(Scr_GetString(kInst, 2));
@@ -422,7 +421,7 @@ void HECmd_SetPulseFX(scr_entref_t entref)
         times[i] = Scr_GetInt(kInst, i);
         if (times[i] < 0)
         {
-            Scr_ParamError(i, kInst, va("Time (%i) must be greater than zero.", times[i]));
+            Scr_ParamErrorf(i, kInst, "Time (%i) must be greater than zero.", times[i]);
             return;
         }
     }

@@ -52,7 +52,7 @@ void GScr_PrecacheMenu()
     }
     if (firstEmpty < 0)
     {
-        Scr_Error(kInst, va("Too many menus precached. Max allowed menus is %i", MAX_SCRIPT_MENUS), false);
+        Scr_Errorf(kInst, false, "Too many menus precached. Max allowed menus is %i", MAX_SCRIPT_MENUS);
         return;
     }
     SV_SetConfigstring(CS_SCRIPT_MENUS + firstEmpty, name);
@@ -67,6 +67,6 @@ int GScr_GetMenuIndex(const char *name)
         if (held[0] && !I_stricmp(held, name))
             return slot;
     }
-    Scr_Error(kInst, va("Menu '%s' was not precached\n", name), false);
+    Scr_Errorf(kInst, false, "Menu '%s' was not precached\n", name);
     return 0;
 }

@@ -401,17 +401,14 @@ void GScr_CrunchArray()
     if (state.failed)
     {
         if (state.badType)
-            Scr_Error(
-                kInst,
-                va("Array passed to CrunchArray contained member [%i] of type %s - valid types are string and int.",
-                   state.badKey, Scr_GetTypeName(state.type)),
-                false);
+            Scr_Errorf(kInst, false,
+                       "Array passed to CrunchArray contained member [%i] of type %s - valid types are string and int.",
+                       state.badKey, Scr_GetTypeName(state.type));
         else
-            Scr_Error(kInst,
-                      va("Array passed to CrunchArray contained member [%i] with the value %i - valid values are 0 "
-                         "to %i.",
-                         state.badKey, state.value, CRUNCH_MAX_VALUE),
-                      false);
+            Scr_Errorf(kInst, false,
+                       "Array passed to CrunchArray contained member [%i] with the value %i - valid values are 0 "
+                       "to %i.",
+                       state.badKey, state.value, CRUNCH_MAX_VALUE);
         return;
     }
     char text[CRUNCH_GROUPS + 1];
@@ -526,6 +523,6 @@ unsigned GScr_ArrayParam()
     {
         typeName = Scr_GetTypeName(type);
     }
-    Scr_ParamError(0, SCRIPTINSTANCE_SERVER, va("Parameter (%s) must be an array", typeName));
+    Scr_ParamErrorf(0, SCRIPTINSTANCE_SERVER, "Parameter (%s) must be an array", typeName);
     return 0;
 }

@@ -371,7 +371,7 @@ void GScr_GetPartName()
     // A negative index is as far out of the bone list as one past its end.
     if (index < 0 || index >= bones)
     {
-        Scr_ParamError(1, kInst, va("index out of range (0 - %d)", bones - 1));
+        Scr_ParamErrorf(1, kInst, "index out of range (0 - %d)", bones - 1);
         return;
     }
     const ScrStringId name = model->boneNames ? model->boneNames[index] : 0;

@@ -187,7 +187,7 @@ int PerkParam()
     const int perk = BG_GetPerkIndexForName(name);
     if (perk >= PERK_COUNT)
     {
-        Scr_Error(kInst, va("Unknown perk: %s\n", name), false);
+        Scr_Errorf(kInst, false, "Unknown perk: %s\n", name);
         return -1;
     }
     return perk;
@@ -487,7 +487,7 @@ void PlayerCmd_SetRank(scr_entref_t entref)
     const int rank = Scr_GetInt(kInst, 0);
     if ((unsigned)rank >= (unsigned)MAX_RANK)
     {
-        Scr_Error(kInst, va("'%i' is an illegal rank value.  Must be less than %i.\n", rank, MAX_RANK), false);
+        Scr_Errorf(kInst, false, "'%i' is an illegal rank value.  Must be less than %i.\n", rank, MAX_RANK);
         return;
     }
     self->client->clientState.rank = rank;
@@ -496,7 +496,7 @@ void PlayerCmd_SetRank(scr_entref_t entref)
     const int prestige = Scr_GetInt(kInst, 1);
     if ((unsigned)prestige >= (unsigned)MAX_RANK)
     {
-        Scr_Error(kInst, va("'%i' is an illegal prestige value.  Must be less than %i.\n", prestige, MAX_RANK), false);
+        Scr_Errorf(kInst, false, "'%i' is an illegal prestige value.  Must be less than %i.\n", prestige, MAX_RANK);
         return;
     }
     self->client->clientState.prestige = prestige;

@@ -280,7 +280,7 @@ void PlayerCmd_SwitchToOffhand(scr_entref_t entref)
     if (weapon > BG_GetNumWeapons() || def->offhandClass < OFFHAND_CLASS_FRAG_GRENADE ||
         def->offhandClass > OFFHAND_CLASS_FLASH_GRENADE)
     {
-        Scr_Error(kInst, va("%s is not a valid offhand weapon", def->internalName), false);
+        Scr_Errorf(kInst, false, "%s is not a valid offhand weapon", def->internalName);
         return;
     }
     if (!Owns(ps, weapon))
@@ -487,7 +487,7 @@ void PlayerCmd_SetActionSlot(scr_entref_t entref)
     const int slot = Scr_GetInt(kInst, 0);
     if (slot < 1 || slot > kActionSlotCount)
     {
-        Scr_Error(kInst, va("Invalid slot (%i) given, expecting 1 - %i\n", slot, kActionSlotCount), false);
+        Scr_Errorf(kInst, false, "Invalid slot (%i) given, expecting 1 - %i\n", slot, kActionSlotCount);
         return;
     }
     const char *option = Scr_GetString(kInst, 1);
@@ -525,7 +525,7 @@ void PlayerCmd_ForceViewModelAnimation(scr_entref_t entref)
         state = WEAPON_FIRING;
     else
     {
-        Scr_Error(kInst, va("Animation name \"%s\" is not supported by this function.\n", anim), false);
+        Scr_Errorf(kInst, false, "Animation name \"%s\" is not supported by this function.\n", anim);
         return;
     }
     ps->weapFlags |= WEAPFLAG_FORCED_VIEW_ANIM;
@@ -632,7 +632,7 @@ void PlayerCmd_SetSpreadOverride(scr_entref_t entref)
     }
     if (spread >= kMaxSpreadOverride)
     {
-        Scr_ParamError(0, kInst, va("setspreadoverride: spread must be < %d", kMaxSpreadOverride));
+        Scr_ParamErrorf(0, kInst, "setspreadoverride: spread must be < %d", kMaxSpreadOverride);
         return;
     }
     ps->spreadOverride = spread;

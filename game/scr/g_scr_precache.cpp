@@ -163,7 +163,7 @@ void GScr_PrecacheItem()
         return;
     const char *name = Scr_GetString(kInst, 0);
     if (!BG_GetWeaponIndexForName(name, G_RegisterWeaponAssets))
-        Scr_ParamError(0, kInst, va("unknown item '%s'", name));
+        Scr_ParamErrorf(0, kInst, "unknown item '%s'", name);
 }
 
 void GScr_PrecacheShader()

@@ -37,7 +37,7 @@ int RoundedMsParam(unsigned index)
 void CheckAliasName(const char *name)
 {
     if (!Com_FindSoundAliasList(name) && Dvar_GetBool("snd_errorOnMissing"))
-        Scr_ParamError(0, kInst, va("unknown sound alias '%s'", name));
+        Scr_ParamErrorf(0, kInst, "unknown sound alias '%s'", name);
 }
 
 // loopSound holds the 16-bit sound index and, above it, the 16-bit loop fade
@@ -63,8 +63,7 @@ int LoopFadeParam(unsigned index, const char *method)
         return 0;
     const float fade = Scr_GetFloat(kInst, index);
     if (!(fade >= 0.0f && fade <= kMaxLoopFadeSeconds))
-        Scr_ParamError(index, kInst,
-                       va("%s: invalid fade value %f. it must be between 0 and 32 seconds.", method, fade));
+        Scr_ParamErrorf(index, kInst, "%s: invalid fade value %f. it must be between 0 and 32 seconds.", method, fade);
     return (int)(fade * 1000.0f);
 }
 
@@ -198,7 +197,7 @@ void GScr_PlaySoundAtPosition()
 {
     const unsigned count = Scr_GetNumParam(kInst);
     if (count != 2)
-        Scr_Error(kInst, va("playsoundatposition has %d parameters.  There should be two.", (int)count), false);
+        Scr_Errorf(kInst, false, "playsoundatposition has %d parameters.  There should be two.", (int)count);
     const char *name = Scr_GetString(kInst, 0);
     CheckAliasName(name);
     float origin[3];
@@ -250,7 +249,7 @@ void GScr_Amplify()
 {
     const unsigned count = Scr_GetNumParam(kInst);
     if (count != 5 && count != 6)
-        Scr_Error(kInst, va("amplify takes 5 or 6 arguments: called with %i\n", (int)count), false);
+        Scr_Errorf(kInst, false, "amplify takes 5 or 6 arguments: called with %i\n", (int)count);
     float origin[3];
     Scr_GetVector(kInst, 0, origin);
     const int minRange = Scr_GetInt(kInst, 1);
@@ -259,16 +258,15 @@ void GScr_Amplify()
     const float maxVolume = Scr_GetFloat(kInst, 4);
     const float falloff = count == 6 ? Scr_GetFloat(kInst, 5) : 1.0f;
     if (!(falloff >= 0.0f))
-        Scr_Error(kInst, va("amplify: falloff parameter must be >= 0: %f\n", falloff), false);
+        Scr_Errorf(kInst, false, "amplify: falloff parameter must be >= 0: %f\n", falloff);
     if (minRange < 0)
-        Scr_Error(kInst, va("amplify: min_range parameter must be >= 0: %i\n", minRange), false);
+        Scr_Errorf(kInst, false, "amplify: min_range parameter must be >= 0: %i\n", minRange);
     if (maxRange < minRange)
-        Scr_Error(kInst, va("amplify: max_range parameter must be >= min_range: %i >= %i\n", maxRange, minRange),
-                  false);
+        Scr_Errorf(kInst, false, "amplify: max_range parameter must be >= min_range: %i >= %i\n", maxRange, minRange);
     if (!(minVolume >= 0.0f))
-        Scr_Error(kInst, va("amplify: min_vol parameter must be >= 0: %f\n", minVolume), false);
+        Scr_Errorf(kInst, false, "amplify: min_vol parameter must be >= 0: %f\n", minVolume);
     if (!(maxVolume >= minVolume))
-        Scr_Error(kInst, va("amplify: max_vol parameter must be >= min_vol: %f >= %f\n", maxVolume, minVolume), false);
+        Scr_Errorf(kInst, false, "amplify: max_vol parameter must be >= min_vol: %f >= %f\n", maxVolume, minVolume);
     SV_SendServerCommand(nullptr, kReliable, "%c %f %f %f %i %i %f %f %f\n", 'Q', origin[0], origin[1], origin[2],
                          minRange, maxRange, minVolume, maxVolume, falloff);
 }

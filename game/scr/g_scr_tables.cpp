@@ -1125,10 +1125,9 @@ GameEntity *GScr_PlayerForRef(scr_entref_t entref)
     {
         const char *classname = ent->classname ? Scr_StringFromId(ent->classname, kInst) : "";
         const char *targetname = ent->targetname ? Scr_StringFromId(ent->targetname, kInst) : "<undefined>";
-        Scr_ObjectError(kInst,
-                        va("only valid on players; called on entity %i at %.0f %.0f %.0f classname %s targetname %s\n",
-                           entref.entnum, ent->currentOrigin.x, ent->currentOrigin.y, ent->currentOrigin.z, classname,
-                           targetname));
+        Scr_ObjectErrorf(
+            kInst, "only valid on players; called on entity %i at %.0f %.0f %.0f classname %s targetname %s\n",
+            entref.entnum, ent->currentOrigin.x, ent->currentOrigin.y, ent->currentOrigin.z, classname, targetname);
         return nullptr;
     }
     return ent;
@@ -1144,7 +1143,7 @@ GameEntity *GScr_PlayerMethodEntity(scr_entref_t entref)
     GameEntity *ent = &g_entities[entref.entnum];
     if (!ent->client)
     {
-        Scr_ObjectError(kInst, va("entity %i is not a player", entref.entnum));
+        Scr_ObjectErrorf(kInst, "entity %i is not a player", entref.entnum);
         return nullptr;
     }
     return ent;
@@ -1165,12 +1164,11 @@ int GScr_WeaponIndexParam(unsigned index)
 void GScr_WeaponNameError(const char *weaponName)
 {
     if (!I_stricmp(weaponName, "none"))
-        Scr_ParamError(0, kInst, va("Weapon name \"%s\" is not valid.\n", weaponName));
+        Scr_ParamErrorf(0, kInst, "Weapon name \"%s\" is not valid.\n", weaponName);
     else
-        Scr_ParamError(
-            0, kInst,
-            va("Unknown weapon name \"%s\": script may need to call PreCacheItem(\"%s\") during level init.\n",
-               weaponName, weaponName));
+        Scr_ParamErrorf(0, kInst,
+                        "Unknown weapon name \"%s\": script may need to call PreCacheItem(\"%s\") during level init.\n",
+                        weaponName, weaponName);
 }
 
 int GScr_TeamMaskFromName(const char *teamName, const char *builtinName)
@@ -1183,7 +1181,7 @@ int GScr_TeamMaskFromName(const char *teamName, const char *builtinName)
         return 1 << TEAM_NEUTRAL;
     if (!I_stricmp(teamName, "all"))
         return (1 << TEAM_AXIS) | (1 << TEAM_ALLIES) | (1 << TEAM_NEUTRAL);
-    Scr_Error(kInst, va("unknown team '%s' in %s (should be axis, allies, or neutral)", teamName, builtinName), false);
+    Scr_Errorf(kInst, false, "unknown team '%s' in %s (should be axis, allies, or neutral)", teamName, builtinName);
     return 0;
 }
 
@@ -1204,7 +1202,6 @@ int GScr_SpeciesFromName(ScrStringId species)
         return 1;
     if (species == scr_const.all)
         return 2;
-    Scr_Error(kInst, va("unknown species '%s' (should be human, dog, or all)", Scr_StringFromId(species, kInst)),
-              false);
+    Scr_Errorf(kInst, false, "unknown species '%s' (should be human, dog, or all)", Scr_StringFromId(species, kInst));
     return 0;
 }

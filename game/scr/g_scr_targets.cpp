@@ -42,7 +42,7 @@ int LookedUpSlot(unsigned index)
         return -1;
     const int slot = Target_FindSlot(ent);
     if (slot < 0)
-        Scr_Error(kInst, va("Entity %i is not a target", ent->s.number), false);
+        Scr_Errorf(kInst, false, "Entity %i is not a target", ent->s.number);
     return slot;
 }
 
@@ -64,7 +64,7 @@ bool ProjectTargetForPlayer(float *x, float *y)
         return false;
     if (!player->client)
     {
-        Scr_ParamError(1, kInst, va("entity %i is not a player", player->s.number));
+        Scr_ParamErrorf(1, kInst, "entity %i is not a player", player->s.number);
         return false;
     }
     const float fov = Scr_GetFloat(kInst, 2);
@@ -100,7 +100,7 @@ void SetPlayerMaterial(int firstIndex)
     const int player = Scr_GetInt(kInst, 0);
     if (player < 0 || player >= kMaxPlayers)
     {
-        Scr_Error(kInst, va("%i is not a valid player number", player), false);
+        Scr_Errorf(kInst, false, "%i is not a valid player number", player);
         return;
     }
     const char *material = Scr_GetString(kInst, 1);
@@ -109,8 +109,7 @@ void SetPlayerMaterial(int firstIndex)
     const int length = (int)strlen(material);
     if (length > kMaterialNameMax)
     {
-        Scr_Error(kInst, va("Material name is too long (%i characters, at most %i)", length, kMaterialNameMax),
-                  false);
+        Scr_Errorf(kInst, false, "Material name is too long (%i characters, at most %i)", length, kMaterialNameMax);
         return;
     }
     char info[SV_CONFIGSTRING_SIZE];
@@ -170,7 +169,7 @@ void GScr_Target_Remove()
         return;
     GameEntity *ent = Scr_GetEntity(0);
     if (ent && !Target_Remove(ent))
-        Scr_Error(kInst, va("Entity %i is not a target", ent->s.number), false);
+        Scr_Errorf(kInst, false, "Entity %i is not a target", ent->s.number);
 }
 
 void GScr_Target_IsTarget()

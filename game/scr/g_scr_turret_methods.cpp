@@ -27,7 +27,7 @@ GameEntity *TurretEntity(scr_entref_t entref)
         return nullptr;
     if (!ent->turret)
     {
-        Scr_Error(kInst, va("entity type '%s' is not a turret", ClassnameOf(ent)), false);
+        Scr_Errorf(kInst, false, "entity type '%s' is not a turret", ClassnameOf(ent));
         return nullptr;
     }
     return ent;
@@ -184,7 +184,7 @@ void ScrCmd_SetTurretTeam(scr_entref_t entref)
     else if (!I_stricmp(team, "allies"))
         turret->team = SENTIENT_TEAM_ALLIES;
     else
-        Scr_Error(kInst, va("unknown team '%s', should be 'axis' or 'allies'\n", team), false);
+        Scr_Errorf(kInst, false, "unknown team '%s', should be 'axis' or 'allies'\n", team);
 }
 
 void ScrCmd_SetTurretIgnoreGoals(scr_entref_t entref)
@@ -232,7 +232,7 @@ void GScr_IsTurretFiring()
         return;
     if (!ent->turret)
     {
-        Scr_Error(kInst, va("entity type '%s' is not a turret", ClassnameOf(ent)), false);
+        Scr_Errorf(kInst, false, "entity type '%s' is not a turret", ClassnameOf(ent));
         return;
     }
     const bool firing =

@@ -223,9 +223,9 @@ void G_SpawnTurret(GameEntity *ent, const char *weaponInfo)
     ent->s.weaponModel = 0;
     const WeaponDef *weapDef = BG_GetWeaponDef(weapon);
     if (weapDef->weaponClass != WEAPCLASS_TURRET)
-        Scr_Error(kInst, va("Could not load turret '%s'", weaponInfo), false);
+        Scr_Errorf(kInst, false, "Could not load turret '%s'", weaponInfo);
     if (!precached)
-        Scr_Error(kInst, va("turret '%s' not precached", weaponInfo), false);
+        Scr_Errorf(kInst, false, "turret '%s' not precached", weaponInfo);
     if (Path_GetConnectPathsMode() != 2 && G_GetWeaponAnimScript(weapon)[0] && weapon < ANIMSCRIPT_TURRET_SLOTS &&
         !g_scr_data.humanAnimScripts.turret[weapon].name)
         Com_Error(ERR_DROP,

@@ -74,7 +74,7 @@ void VehicleFireParms(GameEntity *ent, WeaponFireParms *wp)
     if (!G_GetVehicleBarrelMatrix(ent, &barrel))
     {
         const char *name = ent->targetname ? Scr_StringFromId(ent->targetname, SCRIPT_INSTANCE) : "";
-        Scr_Error(SCRIPT_INSTANCE, va("No tag_barrel for [%s]\n", name), false);
+        Scr_Errorf(SCRIPT_INSTANCE, false, "No tag_barrel for [%s]\n", name);
         EntityFireParms(ent, wp);   // the error returns inside a notify: still a defined shot
         return;
     }

@@ -22,6 +22,8 @@ TEST_F(LongScriptTextTest, AnErrorQuotingALongTextIsTheScriptsError)
     } cases[] = {
         {"getent(1) setmodel(" + text + ");", "ERR model 'qqq"},
         {"getent(1) setthreatbiasgroup(" + text + ");", "ERR Invalid threat bias group 'qqq"},
+        {"getent(1) openmenu(" + text + ");", "ERR Menu 'qqq"},
+        {"getent(1) detach(" + text + ");", "ERR failed to detach model 'qqq"},
     };
     for (const auto &c : cases)
     {
