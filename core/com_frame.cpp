@@ -2,6 +2,7 @@
 // operations (level zones, level memory, level reset).
 #include "core/com_main.h"
 
+#include <limits.h>
 #include <windows.h>
 
 #include "core/cmd.h"
@@ -112,8 +113,11 @@ int Com_ModifyMsec(int msec)
     else if (com_timescale->current.value != 1.0f || com_timescaleValue != 1.0f || timescale->current.value != 1.0f)
     {
         float product = (float)msec * timescale->current.value * com_timescale->current.value * com_timescaleValue;
-        // Halves round up.
-        result = (int)(product + 0.5f);
+        // Halves round up. A long stall at the largest scales is past what an
+        // int holds (its conversion would give the smallest int): it is as
+        // long a frame as any, and the clamp below takes it.
+        const float rounded = product + 0.5f;
+        result = rounded < 2147483648.0f ? (int)rounded : INT_MAX;
         scaled = true;
     }
     else

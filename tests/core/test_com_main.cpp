@@ -201,6 +201,18 @@ TEST_F(ComMainTest, FrameTimeScalingAndClamps)
     }
 }
 
+// Both scales at their top turn a long stall into more milliseconds than an
+// int holds: the frame still takes the longest frame allowed, not the
+// shortest.
+TEST_F(ComMainTest, FrameScaledPastTheIntRangeTakesTheClamp)
+{
+    Set("timescale", "1000");
+    Set("com_timescale", "1000");
+    EXPECT_EQ(Com_ModifyMsec(3000), 5000);
+    Set("sv_running", "1");
+    EXPECT_EQ(Com_ModifyMsec(3000), 100);
+}
+
 TEST_F(ComMainTest, TimeScaleValueIsAThirdFactor)
 {
     com_timescaleValue = 2.0f;
