@@ -64,7 +64,10 @@ int RandomTotal(const WeaponDef *def)
     }
     if (high < 0)
         low = high = 0;
-    return low + G_RandomDraw() % (high - low + 1);
+    // Counted in 64 bits: limits from INT_MIN to INT_MAX are 2^32 totals,
+    // which an int would wrap to a divisor of 0.
+    const int64_t span = (int64_t)high - low + 1;
+    return low + (int)(G_RandomDraw() % span);
 }
 
 // The weapons whose ammunition an item of the weapon carries: the weapon and,

@@ -2,6 +2,7 @@
 // launch, actors' random ammunition, and the 32 dropped-weapon slots.
 #include "tests/game/item/g_item_fixture.h"
 
+#include <limits.h>
 #include <math.h>
 
 #include "game/scr/g_scr_core.h"
@@ -115,6 +116,32 @@ TEST_F(ItemTest, AnActorsDropCarriesRandomAmmunitionWithinItsRange)
     EXPECT_EQ(1, slot.clipAmmo);
     EXPECT_GE(slot.reserveAmmo, 1);
     EXPECT_LE(slot.reserveAmmo, 4);
+}
+
+// A weapon file may give limits that span the whole int range: the number of
+// totals to draw from is then 2^32, which must not wrap to a divisor of 0.
+TEST_F(ItemTest, ADropRangeAsWideAsTheIntRangeStillDrawsATotal)
+{
+    WeaponDef &rifle = Weapon(1, "rifle", 10, 60);
+    GameEntity *actor = G_Spawn();
+    actor->currentOrigin = {0, 0, 0};
+    const struct
+    {
+        int low, high;
+    } kRanges[] = {{INT_MIN, INT_MAX}, {INT_MAX, INT_MIN}, {0, INT_MAX}, {-1, INT_MAX}};
+    for (const auto &range : kRanges)
+    {
+        rifle.dropAmmoMin = range.low;
+        rifle.dropAmmoMax = range.high;
+        GameEntity *item = Drop_Weapon(actor, 1, 0, 0, 0.0f, 0.0f);
+        ASSERT_NE(nullptr, item) << range.low << " " << range.high;
+        const ItemAmmoSlot &slot = item->kind.item.slots[0];
+        EXPECT_GE(slot.clipAmmo, 0) << range.low << " " << range.high;
+        EXPECT_LE(slot.clipAmmo, 10) << range.low << " " << range.high;
+        EXPECT_GE(slot.reserveAmmo, 0) << range.low << " " << range.high;
+        EXPECT_LT(slot.clipAmmo + slot.reserveAmmo, 32768) << "a total is the low end plus a draw";
+        G_FreeEntity(item);
+    }
 }
 
 TEST_F(ItemTest, TheLaunchDrawsTheUpSpeedFirstThenTheTwoSideways)
