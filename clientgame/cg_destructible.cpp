@@ -152,7 +152,8 @@ void CG_DestructibleDamage(const float *origin, const float *direction, int amou
     const DestructiblePiece &p = def->pieces[piece];
     const bool explosive =
         meansOfDeath == MOD_GRENADE || meansOfDeath == MOD_PROJECTILE || meansOfDeath == MOD_EXPLOSIVE;
-    const int scaled = (int)((float)amount * (explosive ? p.explosiveDamageScale : p.bulletDamageScale));
+    const int scaled =
+        Destructible_WholePoints((float)amount * (explosive ? p.explosiveDamageScale : p.bulletDamageScale));
     if (scaled > 0)
         CG_DestructiblePieceDamage(record, piece, scaled, meansOfDeath, true, time, &point, &dir);
 }

@@ -434,6 +434,33 @@ TEST_F(CgDestructibleDirectDamageTest, TheTraceFiveUnitsEachSideOfThePointFindsT
     EXPECT_EQ(80, cart->pieceHealth[1]);
 }
 
+// A definition's scale times the blow can leave the int range: it counts in
+// whole points held inside +/-1e9, as on the server, so a huge scale breaks
+// the piece and not a number does nothing.
+TEST_F(CgDestructibleDirectDamageTest, AScaledBlowPastTheIntRangeCountsAsTheServerCountsIt)
+{
+    CgDestructibleView *view = CG_GetDestructibleView();
+    struct Case
+    {
+        float scale;
+        bool breaks;
+    };
+    const Case cases[] = {{1.0e30f, true}, {INFINITY, true}, {1.0e8f, true}, {NAN, false}, {-1.0e30f, false}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.scale);
+        cart->pieceHealth[0] = cart->pieceHealth[1] = 100;
+        pieces[0].bulletDamageScale = c.scale;
+        view->traceHitModel = 1;
+        Hit(40, MOD_PISTOL_BULLET);
+        if (c.breaks)
+            EXPECT_GT(0, cart->pieceHealth[0]);
+        else
+            EXPECT_EQ(100, cart->pieceHealth[0]);
+        EXPECT_EQ(100, cart->pieceHealth[1]);
+    }
+}
+
 TEST_F(CgDestructibleDirectDamageTest, BurnsHurtEveryPieceAndEntitiesWithoutADestructibleNothing)
 {
     Hit(10, MOD_BURNED);
