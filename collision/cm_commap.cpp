@@ -200,7 +200,11 @@ const ComWorldGridCell *Com_WorldGridCellAt(float x, float y)
     int64_t row = ((int64_t)y - 16 * (int64_t)world->gridMins[1]) >> 4;
     if (column < 0 || column >= width || row < 0 || row >= height)
         return nullptr;
-    // The cell count comes from the file and need not cover the bounds.
+    // The cell count comes from the file and need not cover the bounds. A
+    // row at or past the count is past the cells whatever the width; below
+    // it, the row times a width from 32-bit bounds cannot overflow.
+    if (row >= (int64_t)world->gridCellCount)
+        return nullptr;
     int64_t index = column + row * width;
     return index < (int64_t)world->gridCellCount ? &world->gridCells[index] : nullptr;
 }

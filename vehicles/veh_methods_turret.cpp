@@ -5,6 +5,7 @@
 #include "vehicles/veh_methods_local.h"
 
 #include <math.h>
+#include <stdint.h>
 
 #include "core/core.h"
 #include "game/game.h"
@@ -336,7 +337,8 @@ void VehicleCmd_FireWeapon(scr_entref_t entref)
     float cooldown = (float)weapDef->fireTime;
     if (owner && BG_HasPerk(owner->client->ps.perks, PERK_VEHICLE_RELOAD) && bgdvar.perk_vehicleReloadReduction)
         cooldown *= bgdvar.perk_vehicleReloadReduction->current.value;
-    veh->turret.fireCooldown = (int32_t)cooldown;
+    // The multiplier's range has no top: a cooldown past an int's is its longest.
+    veh->turret.fireCooldown = cooldown >= 2147483648.0f ? INT32_MAX : (int32_t)cooldown;
     toggle = !toggle;
     if (missile)
         Scr_AddEntity(missile);

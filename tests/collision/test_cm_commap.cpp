@@ -3,6 +3,7 @@
 #include "tests/collision/cm_test_support.h"
 
 #include <math.h>
+#include <stdint.h>
 #include <string.h>
 
 #include "database/database.h"
@@ -199,6 +200,23 @@ TEST_F(ComMapTest, WorldGridMapsPointsToCells)
     ASSERT_EQ(LoadWorld(31, lumps).code, -1);
     EXPECT_EQ(World().gridCellCount, 0u);
     EXPECT_EQ(World().gridMaxs[0], 0);
+}
+
+// Bounds at the ends of the int range make a row times the width pass the
+// largest 64-bit number at an ordinary point; the wrapped index must not
+// pick a cell past the few the map has.
+TEST_F(ComMapTest, WorldGridOfHugeBoundsFindsNoCellPastItsCells)
+{
+    const int32_t bounds[4] = {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    std::vector<mw::GridCell> cells(6, mw::GridCell{7, 0, 0, 0});
+    std::vector<mw::Lump> lumps = mw::WorldGridLumps(bounds, cells);
+    lumps.push_back(mw::PrimaryLightLump(WithBaseLights({}), true));
+    ASSERT_EQ(LoadWorld(27, lumps).code, -1);
+    ASSERT_EQ(World().gridCellCount, 6u);
+    // Row 2^31 + 1 of 2^32 - 1 columns: the product is past 2^63.
+    EXPECT_EQ(Com_WorldGridCellAt(16016, 16), nullptr);
+    // Row 2^31 - 1 times the width still fits: past the cells, as before.
+    EXPECT_EQ(Com_WorldGridCellAt(0, -16), nullptr);
 }
 
 TEST_F(ComMapTest, BurnMapCellsAreSortedAndOwnTheirBitmaps)

@@ -321,6 +321,12 @@ TEST_F(VehicleMethodsL, FireWeaponShotsEventsAndCooldown)
     EXPECT_EQ("", Call("fireweapon", {S("tag_flash")}));
     EXPECT_EQ(70, veh->turret.fireCooldown);
     EXPECT_NE(0u, G_GetUsedWeaponSet(0)[0] | G_GetUsedWeaponSet(0)[1]) << "the owner's used weapons mark the gun";
+
+    // A multiplier whose cooldown an int cannot hold gives the longest one, not none.
+    Dvar_SetFloat(bgdvar.perk_vehicleReloadReduction, 1e8f, DVAR_SOURCE_INTERNAL);
+    EXPECT_EQ("", Call("fireweapon", {S("tag_flash")}));
+    Dvar_SetFloat(bgdvar.perk_vehicleReloadReduction, 0.7f, DVAR_SOURCE_INTERNAL);
+    EXPECT_EQ(INT32_MAX, veh->turret.fireCooldown);
 }
 
 // A projectile gives back its missile; an owner's single shot aims at the
