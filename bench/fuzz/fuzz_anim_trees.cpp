@@ -10,10 +10,12 @@
 
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "animation/xanim_data_local.h"
 #include "animation/xanim_local.h"
+#include "bench/fuzz/fuzz_watch.h"
 #include "core/com_memfile.h"
 #include "core/core.h"
 #include "core/universal/com_memory.h"
@@ -160,8 +162,14 @@ int main(int argc, char **argv)
 
     std::mt19937 rng(seed);
     long loaded = 0, refused = 0, raised = 0;
+    fuzzwatch::ReportCrashes(seed);
+    std::thread(fuzzwatch::Watch, seed, 30L).detach();
+    // One random stream runs through all the cases: a hang or crash names
+    // the run's seed, and done= the case.
+    fuzzwatch::g_currentSeed = seed;
     for (long i = 0; i < count; ++i)
     {
+        fuzzwatch::g_progress = i;
         std::vector<uint8_t> damaged = image;
         if (rng() % 8 == 0)
             damaged.resize(4 + rng() % (damaged.size() - 4));

@@ -12,9 +12,11 @@
 
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "animation/xanim_data_local.h"
+#include "bench/fuzz/fuzz_watch.h"
 #include "core/core.h"
 #include "core/universal/com_memory.h"
 #include "script/script.h"
@@ -138,8 +140,14 @@ int main(int argc, char **argv)
     const std::string good[] = {aw::WriteAnim(Sample(20)), aw::WriteAnim(Sample(300))};
     std::mt19937 rng(seed);
     long loaded = 0;
+    fuzzwatch::ReportCrashes(seed);
+    std::thread(fuzzwatch::Watch, seed, 30L).detach();
+    // One random stream runs through all the cases: a hang or crash names
+    // the run's seed, and done= the case.
+    fuzzwatch::g_currentSeed = seed;
     for (long i = 0; i < count; ++i)
     {
+        fuzzwatch::g_progress = i;
         Hunk_ShutdownMemory();
         g_file = good[rng() % 2];
         if (rng() % 8 == 0)

@@ -11,10 +11,12 @@
 
 #include <map>
 #include <string>
+#include <thread>
 
 #include "animation/xmodel_local.h"
 #include "bench/bench_model_files.h"
 #include "bench/fuzz/fuzz_bodies.h"
+#include "bench/fuzz/fuzz_watch.h"
 #include "core/core.h"
 #include "core/universal/com_memory.h"
 #include "physics/physics.h"
@@ -100,6 +102,18 @@ std::string CollideTwo(const XModel *model)
             Phys_ObjDestroy(PHYS_OBJ_KIND_GENERAL, obj);
     return wrong;
 }
+// The sample model with the case's map; a parse error the load raised is
+// unwound here, so no variable of the fuzz loop lives across the restart.
+XModel *LoadModel(bool *parseError)
+{
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) == 0)
+        return XModelLoad("fz", Hunk_AllocLow, Hunk_AllocLow);
+    com_errorEntered = 0;
+    Com_ResetParseSessions();
+    *parseError = true;
+    return nullptr;
+}
 }   // namespace
 
 int main(int argc, char **argv)
@@ -113,8 +127,12 @@ int main(int argc, char **argv)
     SampleModel();
     const std::map<std::string, std::string> good = g_files;
     long loaded = 0, raised = 0, absent = 0;
+    fuzzwatch::ReportCrashes(seed);
+    std::thread(fuzzwatch::Watch, seed, 30L).detach();
     for (long i = 0; i < count; ++i)
     {
+        fuzzwatch::g_currentSeed = seed + (unsigned)i;
+        fuzzwatch::g_progress = i;
         testrandom::Random rng = testrandom::Stream(seed + (unsigned)i, "collision map");
         Hunk_ShutdownMemory();
         g_files = good;
@@ -129,14 +147,10 @@ int main(int argc, char **argv)
             text = collmapdamage::Mutate(text, rng);
         }
         g_files[rng() % 2 ? "collmaps/fz.map" : "phys_collmaps/fz.map"] = text;
-        XModel *model = nullptr;
-        ComRestartPoint restartPoint;
-        if (Com_SetRestartPoint(restartPoint) == 0)
-            model = XModelLoad("fz", Hunk_AllocLow, Hunk_AllocLow);
-        else
+        bool parseError = false;
+        XModel *model = LoadModel(&parseError);
+        if (parseError)
         {
-            com_errorEntered = 0;
-            Com_ResetParseSessions();
             ++raised;
             continue;
         }

@@ -30,6 +30,7 @@ int Run(int argc, char **argv, const char *program, const char *file, Sample sam
     long count = argc > 2 ? strtol(argv[2], nullptr, 0) : 100000;
     fuzzfs::StartQuietFileReader(program, {"info"});
 
+    fuzzwatch::ReportCrashes(seed);
     std::thread(fuzzwatch::Watch, seed, 30L).detach();
     const std::string good = sample();
     const std::string path = fuzzfs::Root() + "\\base\\main_shared\\info\\" + file;

@@ -12,10 +12,12 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "animation/xmodel_local.h"
 #include "bench/bench_model_files.h"
+#include "bench/fuzz/fuzz_watch.h"
 #include "core/core.h"
 #include "core/universal/com_memory.h"
 #include "script/script.h"
@@ -63,8 +65,14 @@ int main(int argc, char **argv)
     }
     std::mt19937 rng(seed);
     long accepted = 0;
+    fuzzwatch::ReportCrashes(seed);
+    std::thread(fuzzwatch::Watch, seed, 30L).detach();
+    // One random stream runs through all the cases: a hang or crash names
+    // the run's seed, and done= the case.
+    fuzzwatch::g_currentSeed = seed;
     for (long i = 0; i < count; ++i)
     {
+        fuzzwatch::g_progress = i;
         std::vector<std::string> edited = lines;
         for (int k = 1 + (int)(rng() % 4); k > 0 && !edited.empty(); --k)
         {

@@ -9,9 +9,11 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "animation/xmodel_local.h"
 #include "bench/bench_model_files.h"
+#include "bench/fuzz/fuzz_watch.h"
 #include "core/core.h"
 #include "core/universal/com_memory.h"
 #include "script/script.h"
@@ -84,8 +86,14 @@ int main(int argc, char **argv)
     const std::map<std::string, std::string> good = g_files;
     std::mt19937 rng(seed);
     long loaded = 0;
+    fuzzwatch::ReportCrashes(seed);
+    std::thread(fuzzwatch::Watch, seed, 30L).detach();
+    // One random stream runs through all the cases: a hang or crash names
+    // the run's seed, and done= the case.
+    fuzzwatch::g_currentSeed = seed;
     for (long i = 0; i < count; ++i)
     {
+        fuzzwatch::g_progress = i;
         Hunk_ShutdownMemory();
         g_files = good;
         auto it = g_files.begin();

@@ -1,8 +1,8 @@
 // The loop of the network fuzz programs: seeded cases from the first seed
 // (argument 1, default 1), as many as argument 2 says (default 100,000),
 // each given its seed; the first case that reports a problem ends the run
-// with exit code 1 and its seed, and a case that stops making progress is
-// reported by the hang watch.
+// with exit code 1 and its seed, and a case that stops making progress or
+// crashes is reported by the hang watch or the crash filter.
 #pragma once
 
 #include <stdio.h>
@@ -28,6 +28,7 @@ int Run(int argc, char **argv, const char *soundLine, CaseFn caseFn)
     Sys_InitCriticalSections();
     Sys_InitMainThread();
     MSG_InitHuffman();
+    fuzzwatch::ReportCrashes(seed);
     std::thread(fuzzwatch::Watch, seed, 30L).detach();
     const bool verbose = getenv("VRN_FUZZ_VERBOSE") != nullptr;
     for (long i = 0; i < count; ++i)

@@ -11,10 +11,12 @@
 #include <string.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ai/ai_path_local.h"
 #include "bench/bench_engine_start.h"
+#include "bench/fuzz/fuzz_watch.h"
 #include "core/core.h"
 #include "core/universal/com_memory.h"
 #include "database/database.h"
@@ -116,8 +118,14 @@ int main(int argc, char **argv)
     const std::vector<uint8_t> goodZone = ZoneStream();
     ffzone::Harness harness;
     long read = 0, refused = 0, ended = 0, zonesTaken = 0, zonesRefused = 0;
+    fuzzwatch::ReportCrashes(seed);
+    std::thread(fuzzwatch::Watch, seed, 30L).detach();
+    // Each case draws from the run's seed and its number: a hang or crash
+    // names the run's seed, and done= the case.
+    fuzzwatch::g_currentSeed = seed;
     for (long i = 0; i < count; ++i)
     {
+        fuzzwatch::g_progress = i;
         testrandom::Random rng = testrandom::Stream(seed, "path graph", (uint32_t)i);
         path_test::Begin();
         bool zone = rng.Below(4) == 0;

@@ -16,12 +16,14 @@
 #include <string.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/fuzz/fuzz_bodies.h"
 #include "bench/fuzz/fuzz_file_system.h"
 #include "bench/fuzz/fuzz_test_level.h"
 #include "animation/xmodel_local.h"
+#include "bench/fuzz/fuzz_watch.h"
 #include "collision/collision.h"
 #include "core/core.h"
 #include "core/universal/com_memory.h"
@@ -201,8 +203,12 @@ int main(int argc, char **argv)
     long loaded = 0, refused = 0, dropped = 0;
     std::vector<PhysObj *> objs;
     std::vector<Joint> joints;
+    fuzzwatch::ReportCrashes(seed);
+    std::thread(fuzzwatch::Watch, seed, 30L).detach();
     for (long i = 0; i < count; ++i)
     {
+        fuzzwatch::g_currentSeed = seed + (unsigned)i;
+        fuzzwatch::g_progress = i;
         testrandom::Random rng = testrandom::Stream(seed + (unsigned)i, "preset or constraints file");
         // A level of 64 cases: names repeat only after the table is cleared.
         if (i % 64 == 0 && i > 0)

@@ -1,10 +1,13 @@
 // Long runs of damaged animation-tree files through the tree builder:
 // fuzz_script_animtree [seed [count]]. Prints the outcome counts; exits
 // non-zero on the first tree refused other than by the builder's own drop
-// errors (a crash or hang ends the run by itself).
+// errors (a crash or a hang ends the run with the fuzz report's line).
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <thread>
+
+#include "bench/fuzz/fuzz_watch.h"
 #include "tests/support/scr_animtree_damage.h"
 
 int main(int argc, char **argv)
@@ -17,8 +20,14 @@ int main(int argc, char **argv)
     Com_InitHunkMemoryOfSize(8 << 20);
     scranimdamage::Random rng(seed);
     long built = 0;
+    fuzzwatch::ReportCrashes(seed);
+    std::thread(fuzzwatch::Watch, seed, 30L).detach();
+    // One random stream runs through all the cases: a hang or crash names
+    // the run's seed, and done= the case.
+    fuzzwatch::g_currentSeed = seed;
     for (long i = 0; i < count; ++i)
     {
+        fuzzwatch::g_progress = i;
         std::string text = scranimdamage::DamagedTree(rng);
         scranimdamage::Outcome o = scranimdamage::BuildFresh(text);
         if (!scranimdamage::AcceptableOutcome(o))

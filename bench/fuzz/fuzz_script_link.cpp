@@ -1,10 +1,13 @@
 // Long runs of damaged trees of script files through the loader:
 // fuzz_script_link [seed [count]]. Prints the outcome counts; exits
 // non-zero on the first tree refused other than by a compile error (a crash
-// or hang ends the run by itself).
+// or a hang ends the run with the fuzz report's line).
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <thread>
+
+#include "bench/fuzz/fuzz_watch.h"
 #include "tests/support/scr_source_damage.h"
 
 int main(int argc, char **argv)
@@ -16,8 +19,14 @@ int main(int argc, char **argv)
     Sys_InitMainThread();
     scrdamage::Random rng(seed);
     long linked = 0;
+    fuzzwatch::ReportCrashes(seed);
+    std::thread(fuzzwatch::Watch, seed, 30L).detach();
+    // One random stream runs through all the cases: a hang or crash names
+    // the run's seed, and done= the case.
+    fuzzwatch::g_currentSeed = seed;
     for (long i = 0; i < count; ++i)
     {
+        fuzzwatch::g_progress = i;
         scrdamage::Outcome o = scrdamage::LoadTreeFresh(rng, false, (i & 1) != 0, (i & 2) != 0);
         if (!scrdamage::AcceptableOutcome(o))
         {

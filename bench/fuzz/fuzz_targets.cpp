@@ -9,6 +9,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <thread>
+
+#include "bench/fuzz/fuzz_watch.h"
 #include "core/core.h"
 #include "script/script.h"
 #include "tests/support/target_configstring_damage.h"
@@ -26,8 +29,14 @@ int main(int argc, char **argv)
     testrandom::Random rng(seed);
     const bool verbose = getenv("VRN_FUZZ_VERBOSE") != nullptr;
     long taken = 0;
+    fuzzwatch::ReportCrashes(seed);
+    std::thread(fuzzwatch::Watch, seed, 30L).detach();
+    // One random stream runs through all the cases: a hang or crash names
+    // the run's seed, and done= the case.
+    fuzzwatch::g_currentSeed = seed;
     for (long i = 0; i < count; ++i)
     {
+        fuzzwatch::g_progress = i;
         if (verbose)
         {
             printf("case %ld\n", i);
