@@ -17,8 +17,12 @@ namespace fuzzbodies
 // game's sends a body there within a second.
 constexpr float kMaxCoordinate = 1e7f;
 constexpr float kMaxSpeed = 1e7f;
-// The library caps the angular speed well below this at every sub-step.
-constexpr float kMaxAngularSpeed = 1000.0f;
+// The library caps the angular speed only where it integrates the
+// velocities; the contact solve comes after the cap and pushes a body out of
+// a deep overlap (a prop posed into its neighbour, as a sound gamestate may
+// pose it) at whatever spin it takes, so a body's spin is held to the same
+// sanity as its speed.
+constexpr float kMaxAngularSpeed = kMaxSpeed;
 
 inline void RunOneSecond()
 {
