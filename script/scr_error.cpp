@@ -59,47 +59,42 @@ void Scr_ObjectError(int inst, const char *message)
     Scr_Error(inst, message, false);
 }
 
-namespace
+void Scr_ErrorV(int inst, bool terminal, const char *fmt, va_list args)
 {
-// As long as the pending message it becomes.
-struct ErrorText
-{
-    char text[sizeof(scr_errorBuffer)];
-};
-
-ErrorText FormatErrorText(const char *fmt, va_list args)
-{
-    ErrorText message;
-    vsnprintf(message.text, sizeof(message.text), fmt, args);
-    return message;
+    char message[sizeof(scr_errorBuffer)];   // as long as the pending message it becomes
+    vsnprintf(message, sizeof(message), fmt, args);
+    Scr_Error(inst, message, terminal);
 }
-}   // namespace
+
+void Scr_ParamErrorV(unsigned index, int inst, const char *fmt, va_list args)
+{
+    scr_varPub[inst].errorIndex = (int)index + 1;
+    Scr_ErrorV(inst, false, fmt, args);
+}
 
 void Scr_Errorf(int inst, bool terminal, const char *fmt, ...)
 {
     va_list args;
     va_start(args, fmt);
-    const ErrorText message = FormatErrorText(fmt, args);
+    Scr_ErrorV(inst, terminal, fmt, args);
     va_end(args);
-    Scr_Error(inst, message.text, terminal);
 }
 
 void Scr_ParamErrorf(unsigned index, int inst, const char *fmt, ...)
 {
     va_list args;
     va_start(args, fmt);
-    const ErrorText message = FormatErrorText(fmt, args);
+    Scr_ParamErrorV(index, inst, fmt, args);
     va_end(args);
-    Scr_ParamError(index, inst, message.text);
 }
 
 void Scr_ObjectErrorf(int inst, const char *fmt, ...)
 {
+    scr_varPub[inst].errorIndex = -1;
     va_list args;
     va_start(args, fmt);
-    const ErrorText message = FormatErrorText(fmt, args);
+    Scr_ErrorV(inst, false, fmt, args);
     va_end(args);
-    Scr_ObjectError(inst, message.text);
 }
 
 void Scr_ThrowError(int inst)

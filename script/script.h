@@ -3,6 +3,7 @@
 // subsystems pass through.
 #pragma once
 
+#include <stdarg.h>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -332,6 +333,9 @@ void Scr_ObjectError(int inst, const char *message);
 void Scr_Errorf(int inst, bool terminal, const char *fmt, ...) VRN_PRINTF(3, 4);
 void Scr_ParamErrorf(unsigned index, int inst, const char *fmt, ...) VRN_PRINTF(3, 4);
 void Scr_ObjectErrorf(int inst, const char *fmt, ...) VRN_PRINTF(2, 3);
+// The first two with the format's arguments already gathered.
+void Scr_ErrorV(int inst, bool terminal, const char *fmt, va_list args);
+void Scr_ParamErrorV(unsigned index, int inst, const char *fmt, va_list args);
 const char *Scr_GetTypeName(unsigned type);   // "int", "string", ...
 void Scr_DumpScriptThreads(int inst);
 

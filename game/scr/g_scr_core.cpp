@@ -144,12 +144,10 @@ void GScr_DvarValueText(char *out, int keep)
 // keeps.
 void GScr_ParamError(unsigned index, const char *fmt, ...)
 {
-    char message[SCRIPT_ERROR_MESSAGE_SIZE];
     va_list args;
     va_start(args, fmt);
-    vsnprintf(message, sizeof(message), fmt, args);
+    Scr_ParamErrorV(index, SCRIPTINSTANCE_SERVER, fmt, args);
     va_end(args);
-    Scr_ParamError(index, SCRIPTINSTANCE_SERVER, message);
     abort();   // Scr_ParamError leaves the builtin
 }
 
@@ -166,12 +164,10 @@ float GScr_IntRangeFloat(unsigned index, float value, float scale, const char *w
 
 void GScr_Error(const char *fmt, ...)
 {
-    char message[SCRIPT_ERROR_MESSAGE_SIZE];
     va_list args;
     va_start(args, fmt);
-    vsnprintf(message, sizeof(message), fmt, args);
+    Scr_ErrorV(SCRIPTINSTANCE_SERVER, false, fmt, args);
     va_end(args);
-    Scr_Error(SCRIPTINSTANCE_SERVER, message, false);
     abort();   // Scr_Error leaves the builtin
 }
 

@@ -22,14 +22,10 @@ bool GScr_CheckPlainText(unsigned index, const char *text, const char *context);
 // The message of all parameters as the server command "<prefix> \"<text>\""
 // to one client, or to every client for -1.
 void GScr_SendGameMessage(int clientNum, const char *prefix);
-// Script errors of the server instance with a formatted text, cut at
-// SCRIPT_ERROR_MESSAGE_SIZE - 1 characters so that a long script text still
-// shows with its message; the parameter error blames parameter index.
-// Neither returns to the builtin.
-enum
-{
-    SCRIPT_ERROR_MESSAGE_SIZE = 2048,
-};
+// Script errors of the server instance with a formatted text, cut where the
+// error's message ends so that a long script text still shows with its
+// message (Scr_ErrorV); the parameter error blames parameter index. Neither
+// returns to the builtin.
 [[noreturn]] void GScr_Error(const char *fmt, ...) VRN_PRINTF(1, 2);
 [[noreturn]] void GScr_ParamError(unsigned index, const char *fmt, ...) VRN_PRINTF(2, 3);
 // Parameter index's value (already read) times scale, for a caller that
