@@ -10,7 +10,6 @@
 
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "animation/xanim_data_local.h"
@@ -162,8 +161,7 @@ int main(int argc, char **argv)
 
     std::mt19937 rng(seed);
     long loaded = 0, refused = 0, raised = 0;
-    fuzzwatch::ReportCrashes(seed);
-    std::thread(fuzzwatch::Watch, seed, 30L).detach();
+    fuzzwatch::Start(seed);
     // One random stream runs through all the cases: a hang or crash names
     // the run's seed, and done= the case.
     fuzzwatch::g_currentSeed = seed;

@@ -12,7 +12,6 @@
 
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "animation/xanim_data_local.h"
@@ -140,8 +139,7 @@ int main(int argc, char **argv)
     const std::string good[] = {aw::WriteAnim(Sample(20)), aw::WriteAnim(Sample(300))};
     std::mt19937 rng(seed);
     long loaded = 0;
-    fuzzwatch::ReportCrashes(seed);
-    std::thread(fuzzwatch::Watch, seed, 30L).detach();
+    fuzzwatch::Start(seed);
     // One random stream runs through all the cases: a hang or crash names
     // the run's seed, and done= the case.
     fuzzwatch::g_currentSeed = seed;

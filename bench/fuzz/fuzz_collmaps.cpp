@@ -11,7 +11,6 @@
 
 #include <map>
 #include <string>
-#include <thread>
 
 #include "animation/xmodel_local.h"
 #include "bench/bench_model_files.h"
@@ -127,8 +126,7 @@ int main(int argc, char **argv)
     SampleModel();
     const std::map<std::string, std::string> good = g_files;
     long loaded = 0, raised = 0, absent = 0;
-    fuzzwatch::ReportCrashes(seed);
-    std::thread(fuzzwatch::Watch, seed, 30L).detach();
+    fuzzwatch::Start(seed);
     for (long i = 0; i < count; ++i)
     {
         fuzzwatch::g_currentSeed = seed + (unsigned)i;

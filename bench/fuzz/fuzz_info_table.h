@@ -9,7 +9,6 @@
 #include <stdlib.h>
 
 #include <string>
-#include <thread>
 
 #include "bench/fuzz/fuzz_file_system.h"
 #include "bench/fuzz/fuzz_watch.h"
@@ -30,8 +29,7 @@ int Run(int argc, char **argv, const char *program, const char *file, Sample sam
     long count = argc > 2 ? strtol(argv[2], nullptr, 0) : 100000;
     fuzzfs::StartQuietFileReader(program, {"info"});
 
-    fuzzwatch::ReportCrashes(seed);
-    std::thread(fuzzwatch::Watch, seed, 30L).detach();
+    fuzzwatch::Start(seed);
     const std::string good = sample();
     const std::string path = fuzzfs::Root() + "\\base\\main_shared\\info\\" + file;
     long refused = 0;

@@ -15,7 +15,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <thread>
 #include <vector>
 
 #include "animation/animation.h"
@@ -190,8 +189,7 @@ int main(int argc, char **argv)
     const std::vector<uint8_t> good[] = {SampleFile(16), SampleFile(31)};
     const std::vector<uint8_t> goodZone = SampleZoneStream();
     ffzone::Harness harness;
-    fuzzwatch::ReportCrashes(seed);
-    std::thread(fuzzwatch::Watch, seed, 30L).detach();
+    fuzzwatch::Start(seed);
     const bool verbose = getenv("VRN_FUZZ_VERBOSE") != nullptr;
     long loaded = 0;
     for (long i = 0; i < count; ++i)

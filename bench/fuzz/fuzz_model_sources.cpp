@@ -12,7 +12,6 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "animation/xmodel_local.h"
@@ -65,8 +64,7 @@ int main(int argc, char **argv)
     }
     std::mt19937 rng(seed);
     long accepted = 0;
-    fuzzwatch::ReportCrashes(seed);
-    std::thread(fuzzwatch::Watch, seed, 30L).detach();
+    fuzzwatch::Start(seed);
     // One random stream runs through all the cases: a hang or crash names
     // the run's seed, and done= the case.
     fuzzwatch::g_currentSeed = seed;

@@ -9,7 +9,6 @@
 #include <map>
 #include <random>
 #include <string>
-#include <thread>
 
 #include "animation/xmodel_local.h"
 #include "bench/bench_model_files.h"
@@ -86,8 +85,7 @@ int main(int argc, char **argv)
     const std::map<std::string, std::string> good = g_files;
     std::mt19937 rng(seed);
     long loaded = 0;
-    fuzzwatch::ReportCrashes(seed);
-    std::thread(fuzzwatch::Watch, seed, 30L).detach();
+    fuzzwatch::Start(seed);
     // One random stream runs through all the cases: a hang or crash names
     // the run's seed, and done= the case.
     fuzzwatch::g_currentSeed = seed;

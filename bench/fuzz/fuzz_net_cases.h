@@ -9,7 +9,6 @@
 #include <stdlib.h>
 
 #include <string>
-#include <thread>
 
 #include "bench/fuzz/fuzz_watch.h"
 #include "core/core.h"
@@ -28,8 +27,7 @@ int Run(int argc, char **argv, const char *soundLine, CaseFn caseFn)
     Sys_InitCriticalSections();
     Sys_InitMainThread();
     MSG_InitHuffman();
-    fuzzwatch::ReportCrashes(seed);
-    std::thread(fuzzwatch::Watch, seed, 30L).detach();
+    fuzzwatch::Start(seed);
     const bool verbose = getenv("VRN_FUZZ_VERBOSE") != nullptr;
     for (long i = 0; i < count; ++i)
     {

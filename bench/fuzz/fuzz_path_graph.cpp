@@ -11,7 +11,6 @@
 #include <string.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ai/ai_path_local.h"
@@ -118,8 +117,7 @@ int main(int argc, char **argv)
     const std::vector<uint8_t> goodZone = ZoneStream();
     ffzone::Harness harness;
     long read = 0, refused = 0, ended = 0, zonesTaken = 0, zonesRefused = 0;
-    fuzzwatch::ReportCrashes(seed);
-    std::thread(fuzzwatch::Watch, seed, 30L).detach();
+    fuzzwatch::Start(seed);
     // Each case draws from the run's seed and its number: a hang or crash
     // names the run's seed, and done= the case.
     fuzzwatch::g_currentSeed = seed;

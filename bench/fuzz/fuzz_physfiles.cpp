@@ -16,7 +16,6 @@
 #include <string.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/fuzz/fuzz_bodies.h"
@@ -203,8 +202,7 @@ int main(int argc, char **argv)
     long loaded = 0, refused = 0, dropped = 0;
     std::vector<PhysObj *> objs;
     std::vector<Joint> joints;
-    fuzzwatch::ReportCrashes(seed);
-    std::thread(fuzzwatch::Watch, seed, 30L).detach();
+    fuzzwatch::Start(seed);
     for (long i = 0; i < count; ++i)
     {
         fuzzwatch::g_currentSeed = seed + (unsigned)i;

@@ -5,8 +5,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <thread>
-
 #include "bench/fuzz/fuzz_watch.h"
 #include "tests/support/scr_animtree_damage.h"
 
@@ -20,8 +18,7 @@ int main(int argc, char **argv)
     Com_InitHunkMemoryOfSize(8 << 20);
     scranimdamage::Random rng(seed);
     long built = 0;
-    fuzzwatch::ReportCrashes(seed);
-    std::thread(fuzzwatch::Watch, seed, 30L).detach();
+    fuzzwatch::Start(seed);
     // One random stream runs through all the cases: a hang or crash names
     // the run's seed, and done= the case.
     fuzzwatch::g_currentSeed = seed;

@@ -5,8 +5,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <thread>
-
 #include "bench/fuzz/fuzz_watch.h"
 #include "tests/support/scr_keys_damage.h"
 
@@ -19,8 +17,7 @@ int main(int argc, char **argv)
     Sys_InitMainThread();
     scrkeysdamage::Random rng(seed);
     long read = 0;
-    fuzzwatch::ReportCrashes(seed);
-    std::thread(fuzzwatch::Watch, seed, 30L).detach();
+    fuzzwatch::Start(seed);
     // One random stream runs through all the cases: a hang or crash names
     // the run's seed, and done= the case.
     fuzzwatch::g_currentSeed = seed;

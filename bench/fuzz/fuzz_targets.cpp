@@ -9,8 +9,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <thread>
-
 #include "bench/fuzz/fuzz_watch.h"
 #include "core/core.h"
 #include "script/script.h"
@@ -29,8 +27,7 @@ int main(int argc, char **argv)
     testrandom::Random rng(seed);
     const bool verbose = getenv("VRN_FUZZ_VERBOSE") != nullptr;
     long taken = 0;
-    fuzzwatch::ReportCrashes(seed);
-    std::thread(fuzzwatch::Watch, seed, 30L).detach();
+    fuzzwatch::Start(seed);
     // One random stream runs through all the cases: a hang or crash names
     // the run's seed, and done= the case.
     fuzzwatch::g_currentSeed = seed;

@@ -10,6 +10,7 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <thread>
 
 #include "core/core.h"
 
@@ -72,5 +73,13 @@ inline void ReportCrashes(unsigned first)
 {
     g_firstSeed = first;
     SetUnhandledExceptionFilter(OnCrash);
+}
+
+// Both for a run from seed: the crash filter, and the watch of a case that
+// makes no progress for hangSeconds.
+inline void Start(unsigned seed, long hangSeconds = 30)
+{
+    ReportCrashes(seed);
+    std::thread(Watch, seed, hangSeconds).detach();
 }
 }   // namespace fuzzwatch
