@@ -44,9 +44,12 @@ void SV_UpdateUserinfo_f(ServerClient *cl)
 
 void SV_Disconnect_f(ServerClient *cl)
 {
+    // The host is the loopback client: a remote peer in the first slot (a
+    // dedicated server's first peer takes it) leaves alone.
+    const bool host = SV_ClientNum(cl) == 0 && SV_IsLoopbackClient(cl);
     SV_DropClient(cl, "EXE_DISCONNECTED");
     // The host leaving ends its own server.
-    if (SV_ClientNum(cl) == 0 && sv_running && sv_running->current.enabled)
+    if (host && sv_running && sv_running->current.enabled)
         SV_KillServer(nullptr);
 }
 

@@ -183,11 +183,11 @@ protected:
         Dvar_SetIntByName("developer", 0);
     }
 
-    // Slot kSlot active again for a remote peer (or the loopback client),
-    // fresh as a connect leaves it.
-    void Reconnect(int type = NA_IP)
+    // A slot (kSlot unless named) active again for a remote peer (or the
+    // loopback client), fresh as a connect leaves it.
+    void Reconnect(int type = NA_IP, int slot = kSlot)
     {
-        cl = &svs.clients[kSlot];
+        cl = &svs.clients[slot];
         memset(cl, 0, sizeof(*cl));
         cl->state = SV_CS_ACTIVE;
         NetAdr from = {};
@@ -202,7 +202,7 @@ protected:
         cl->messageAcknowledge = 39;
         cl->gamestateMessageNum = 1;
         cl->lastServerId = sv_serverId;
-        cl->gentity = &entities[kSlot];
+        cl->gentity = &entities[slot];
         cl->rate = 25000;
         cl->snapshotMsec = 50;
         cl->statPacketsReceived = 127;

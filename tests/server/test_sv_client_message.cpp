@@ -109,6 +109,30 @@ TEST_F(ClientMessageTest, FloodProtectionSparesLoopbackLoadingAndAServerWithoutI
     EXPECT_EQ(1u, burst());
 }
 
+// The host's own leaving ends its server; a remote peer in the first slot
+// (a dedicated server has no host player, so its first peer takes slot 0)
+// leaves alone and the others play on.
+TEST_F(ClientMessageTest, OnlyTheHostLeavingEndsTheServer)
+{
+    const bool wasRunning = sv_running->current.enabled;
+    Dvar_SetBool(sv_running, true);
+    svs.killServer = false;
+    struct Case
+    {
+        int type;
+        bool ends;
+    } cases[] = {{NA_IP, false}, {NA_LOOPBACK, true}};
+    for (const Case &c : cases)
+    {
+        Reconnect(c.type, 0);
+        Run(Packet().Command(1, "disconnect").End());
+        EXPECT_EQ(SV_CS_ZOMBIE, cl->state) << c.type;
+        EXPECT_EQ(c.ends, svs.killServer) << c.type;
+        svs.killServer = false;
+    }
+    Dvar_SetBool(sv_running, wasRunning);
+}
+
 TEST_F(ClientMessageTest, MuteTakesTheFourSlotsOnly)
 {
     Dvar_SetBoolByName("sv_floodProtect", false);
