@@ -13,6 +13,7 @@
 #include "game/item/g_items.h"
 #include "gameshared/weapon/bg_weapons.h"
 #include "server/sv_client.h"
+#include "script/scr_local.h"
 #include "server/sv_scr_game_commands.h"
 #include "tests/support/test_sv_ring.h"
 #include "tests/ai/path_graph_fixture.h"
@@ -399,6 +400,31 @@ TEST_F(ClientCommandTest, AMenuResponseOfAnOldLevelIsIgnored)
     EXPECT_EQ(-1, Run(va("mr %i 5 yes", serverId)));
     EXPECT_EQ(-1, Run("mr"));
     EXPECT_TRUE(SentTo(0).empty());
+}
+
+// Menu responses skip flood protection, and a peer may join and leave as
+// often as it likes: neither its made-up menu names and responses nor its
+// visits may leave anything behind in the script's strings and objects.
+TEST_F(ClientCommandTest, APeersMenuResponsesAndVisitsLeaveNoScriptStringsOrObjects)
+{
+    ASSERT_TRUE(Scr_IsActive());
+    const int objects = Scr_FreeObjectCount(SCRIPTINSTANCE_SERVER);
+    const int children = Scr_FreeChildCount(SCRIPTINSTANCE_SERVER);
+    const int serverId = Dvar_GetInt("sv_serverid");
+    for (int visit = 0; visit < 40; ++visit)
+    {
+        ASSERT_EQ("", ConnectRemote(1)) << visit;
+        Spawn(&g_entities[1]);
+        for (int i = 0; i < 25; ++i)
+            ASSERT_EQ(-1, Run(va("mr %i made_up_menu_%i made_up_response_%i", serverId, i, i), 1)) << i;
+        SV_DropClient(1, "EXE_DISCONNECTED");
+        SV_FreeClientSlot(1);
+    }
+    EXPECT_EQ(0u, Scr_FindString("made_up_menu_0", SCRIPTINSTANCE_SERVER));
+    EXPECT_EQ(0u, Scr_FindString("made_up_response_24", SCRIPTINSTANCE_SERVER));
+    EXPECT_EQ(objects, Scr_FreeObjectCount(SCRIPTINSTANCE_SERVER));
+    EXPECT_EQ(children, Scr_FreeChildCount(SCRIPTINSTANCE_SERVER));
+    EXPECT_EQ(MAX_GAME_CLIENTS, level.num_entities);
 }
 
 TEST_F(ClientCommandTest, ConcatArgsJoinsAndStopsBefore1022Characters)
