@@ -42,14 +42,26 @@ void SV_UpdateUserinfo_f(ServerClient *cl)
     SV_ClientGame()->userinfoChanged(SV_ClientNum(cl));
 }
 
+// Whether a client besides this one still holds a slot.
+bool SV_AnotherClientConnected(const ServerClient *cl)
+{
+    for (int i = 0; i < SV_GetMaxClients(); ++i)
+    {
+        if (&svs.clients[i] != cl && svs.clients[i].state >= SV_CS_CONNECTED)
+            return true;
+    }
+    return false;
+}
+
 void SV_Disconnect_f(ServerClient *cl)
 {
-    // The host is the loopback client: a remote peer in the first slot (a
-    // dedicated server's first peer takes it) leaves alone.
+    // The host, the loopback client, ends its own server by leaving. A
+    // dedicated server has no host (its first peer takes slot 0): it starts
+    // again when its last client leaves, and any other peer leaves alone.
     const bool host = SV_ClientNum(cl) == 0 && SV_IsLoopbackClient(cl);
     SV_DropClient(cl, "EXE_DISCONNECTED");
-    // The host leaving ends its own server.
-    if (host && sv_running && sv_running->current.enabled)
+    const bool emptied = dedicated && dedicated->current.integer && !SV_AnotherClientConnected(cl);
+    if ((host || emptied) && sv_running && sv_running->current.enabled)
         SV_KillServer(nullptr);
 }
 

@@ -109,27 +109,52 @@ TEST_F(ClientMessageTest, FloodProtectionSparesLoopbackLoadingAndAServerWithoutI
     EXPECT_EQ(1u, burst());
 }
 
-// The host's own leaving ends its server; a remote peer in the first slot
-// (a dedicated server has no host player, so its first peer takes slot 0)
-// leaves alone and the others play on.
-TEST_F(ClientMessageTest, OnlyTheHostLeavingEndsTheServer)
+// The host's own leaving ends its server. A dedicated server has no host
+// player: its first peer takes slot 0 and leaves alone like any other, and
+// only the last client to leave starts the server again.
+TEST_F(ClientMessageTest, OnlyTheHostOrADedicatedServersLastClientLeavingEndsTheServer)
 {
+    const Dvar *dedicatedDvar = Dvar_FindVar("dedicated");
+    if (!dedicatedDvar)
+        dedicatedDvar = Dvar_RegisterInt("dedicated", 0, 0, 2, 0, "dedicated");
+    const int wasDedicated = dedicatedDvar->current.integer;
     const bool wasRunning = sv_running->current.enabled;
     Dvar_SetBool(sv_running, true);
-    svs.killServer = false;
     struct Case
     {
-        int type;
-        bool ends;
-    } cases[] = {{NA_IP, false}, {NA_LOOPBACK, true}};
+        int dedicated, type;
+        bool withSecondPeer, ends;
+    } cases[] = {
+        {0, NA_IP, false, false},
+        {0, NA_IP, true, false},
+        {0, NA_LOOPBACK, true, true},
+        {1, NA_IP, true, false},
+    };
     for (const Case &c : cases)
     {
+        Dvar_SetIntByName("dedicated", c.dedicated);
+        svs.killServer = false;
+        ServerClient *second = nullptr;
+        if (c.withSecondPeer)
+        {
+            Reconnect(NA_IP, 2);
+            second = cl;
+        }
         Reconnect(c.type, 0);
         Run(Packet().Command(1, "disconnect").End());
-        EXPECT_EQ(SV_CS_ZOMBIE, cl->state) << c.type;
-        EXPECT_EQ(c.ends, svs.killServer) << c.type;
-        svs.killServer = false;
+        EXPECT_EQ(SV_CS_ZOMBIE, cl->state) << c.dedicated << " " << c.type;
+        EXPECT_EQ(c.ends, svs.killServer) << c.dedicated << " " << c.type << " " << c.withSecondPeer;
+        if (c.dedicated && second)
+        {
+            // The last one leaving empties the dedicated server.
+            cl = second;
+            Run(Packet().Command(1, "disconnect").End());
+            EXPECT_TRUE(svs.killServer);
+        }
+        SV_ClearClientSlots();
     }
+    svs.killServer = false;
+    Dvar_SetIntByName("dedicated", wasDedicated);
     Dvar_SetBool(sv_running, wasRunning);
 }
 
