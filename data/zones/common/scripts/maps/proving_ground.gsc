@@ -71,6 +71,8 @@ main()
 arm_player()
 {
 	level waittill("connected", player);
+	// A player who leaves before he is armed takes his arming with him.
+	player endon("disconnect");
 	wait 0.5;
 	player giveweapon("boltrifle");
 	player switchtoweapon("boltrifle");
