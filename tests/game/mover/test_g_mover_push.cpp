@@ -112,6 +112,11 @@ struct WideBox
     float doorY;
 };
 
+void PrintTo(const WideBox &box, std::ostream *out)
+{
+    *out << box.what;
+}
+
 class MoverPushWideBoxTest : public MoverPushTest, public ::testing::WithParamInterface<WideBox>
 {
 };
