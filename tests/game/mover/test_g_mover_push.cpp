@@ -100,10 +100,10 @@ TEST_F(MoverPushTest, AnItemThatCannotMoveIsLeftBehind)
 
 // A brush model's bounds come from the map, unchecked, and a level script may
 // launch the entity; a launched entity riding a door is pushed with it. When
-// a wall blocks it, the places around are tried out to half its x size (a
-// wide box finds one behind the wall's end). A size that is no number,
-// infinite or wider than the world takes no search, as one of 8 or less
-// does: the entity stays where it was and holds the door up.
+// a wall blocks it, the places around are tried out to half its x size and a
+// wide box goes to the first free one. A size that is no number, infinite or
+// wider than the world takes no search, as one of 8 or less does: the entity
+// stays where it was and holds the door up.
 struct WideBox
 {
     const char *what;
