@@ -55,12 +55,17 @@ int AccuracyTerm(Actor *actor, Sentient *target, float distance)
 {
     const float own = Actor_GetAccuracyAtDistance(actor->sentient, distance);
     const float theirs = Actor_GetAccuracyAtDistance(target, distance);
-    const int a = (int)((own - theirs) * -100.0f);
-    if (a >= 1000)
+    // The graphs' values come from files: a difference past what an int
+    // holds is clamped before it is converted, and two infinite ones leave
+    // no number, which tells neither side's fire apart.
+    const float a = (own - theirs) * -100.0f;
+    if (a >= 1000.0f)
         return 1000;
-    if (a <= -500)
+    if (a <= -500.0f)
         return -500;
-    return a;
+    if (isnan(a))
+        return 0;
+    return (int)a;
 }
 
 int DistanceTerm(float distance)

@@ -21,6 +21,8 @@ int g_moverPushedCount;
 namespace
 {
 const int kNearbyStep = 4;   // units between the positions tried around a blocked one
+// No map reaches further from its centre than this, along x or y.
+const float kWorldReach = 131072.0f;
 
 Vec3 Evaluate(const Trajectory &tr, int atTime)
 {
@@ -185,6 +187,16 @@ bool FreeOfAllButPusher(GameEntity *ent, const Vec3 &point, GameEntity *pusher)
     return !block || block == pusher;
 }
 
+// Whether the positions around a blocked one are worth trying for a box of
+// this x size. A box of 8 or less has none to try. The search costs the cube
+// of the size, and one whose size is no number or infinite (no offset ever
+// reaches it) ends only at a free place: a box wider than the world, as a
+// damaged map's brush model may give, takes no search either.
+bool SearchesAround(float maxsX)
+{
+    return maxsX > 8.0f && maxsX <= kWorldReach;
+}
+
 // Around a blocked position: z offsets 0, -4, +4, -8, ... and, for each, x
 // and y offsets -4, +4, -8, ... (never 0), all below half the box's x size.
 bool FindNearbyPosition(GameEntity *ent, const Vec3 &blocked, GameEntity *pusher, Vec3 *found)
@@ -262,7 +274,7 @@ bool G_TryPushingEntity(GameEntity *check, GameEntity *pusher, const Vec3 &move,
     if (block && block != pusher)
     {
         firstTaken = false;
-        if (check->maxs.x <= 8.0f || !FindNearbyPosition(check, moved, pusher, &position))
+        if (!SearchesAround(check->maxs.x) || !FindNearbyPosition(check, moved, pusher, &position))
         {
             // Nowhere to go: an entity the pusher has left room for stays.
             if (G_TestEntityPosition(check, old, old))

@@ -96,6 +96,14 @@ void RunSetAnim(scr_entref_t entref, const SetVariant &v)
         Scr_ParamError(weightArg + 2, kInst, "must set nonnegative rate");
         return;
     }
+    // A rate of no number would hold the node's time at no number for good
+    // (its notetracks, its end among them, never come) and spread to the
+    // synchronized anims blended with it; an infinite one has no step.
+    if (!isfinite(rate))
+    {
+        Scr_ParamError(weightArg + 2, kInst, "must set finite rate");
+        return;
+    }
     if (blendTime < 0.0f)
     {
         Scr_ParamError(weightArg + 1, kInst, "must set nonnegative goal time");

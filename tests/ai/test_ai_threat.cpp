@@ -6,6 +6,8 @@
 #include <limits.h>
 #include <string.h>
 
+#include <limits>
+
 #include <string>
 
 #include "ai/ai.h"
@@ -15,6 +17,7 @@
 #include "core/dvar.h"
 #include "game/g_sentient.h"
 #include "tests/ai/path_graph_fixture.h"
+#include "tests/support/weapon_table.h"
 
 namespace
 {
@@ -195,6 +198,57 @@ TEST_F(ActorThreatTest, ScoreTerms)
     EXPECT_EQ(1200, Actor_ThreatOfSentient(actor, &Enemy(1)));
     Enemy(1).ent->actor = nullptr;
     flashed.flashbanged = 0;
+}
+
+// The accuracy term: the target's fire less the actor's own, each from its
+// weapon's graph (an unarmed actor's is 0), times -100 and held to -500 ..
+// 1000. The graphs' values come from files: a difference too large for an
+// int is held all the same, and two infinite ones make no term.
+TEST_F(ActorThreatTest, AccuracyTermIsHeldWhateverTheGraphsHold)
+{
+    const WeaponTable savedTable = bg_weaponTable;
+    weapontest::ResetTestWeaponTable();
+    float own[2][2] = {}, theirs[2][2] = {};
+    const auto arm = [](int index, const char *name, float(*knots)[2])
+    {
+        WeaponDef &def = weapontest::testWeaponDefs[index];
+        def.internalName = name;
+        def.weaponType = WEAPTYPE_BULLET;
+        def.accuracyGraphKnots[AI_ACCURACY_GRAPH_VS_AI] = knots;
+        def.accuracyGraphKnotCount[AI_ACCURACY_GRAPH_VS_AI] = 2;
+        knots[1][0] = 1.0f;
+    };
+    arm(1, "own_gun", own);
+    arm(2, "their_gun", theirs);
+    Actor &other = g_actors[1];
+    Enemy(1).ent->actor = &other;
+    Scr_SetStringFromText("their_gun", &other.weapon);
+    const float kInfinite = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        const char *what;
+        bool armed;
+        float ownValue, theirValue;
+        int term;
+    } cases[] = {
+        {"the target fires better", false, 0.0f, 0.5f, 50},
+        {"held at 1000", false, 0.0f, 20.0f, 1000},
+        {"a target far past an int's reach", false, 0.0f, 1e8f, 1000},
+        {"an actor far past it", true, 1e8f, 0.0f, -500},
+        {"both infinite", true, kInfinite, kInfinite, 0},
+    };
+    for (const auto &c : cases)
+    {
+        Scr_SetStringFromText(c.armed ? "own_gun" : "", &actor->weapon);
+        own[0][1] = own[1][1] = c.ownValue;
+        theirs[0][1] = theirs[1][1] = c.theirValue;
+        See(1, 10000);   // the distance term is 0
+        EXPECT_EQ(1000 + c.term, Actor_ThreatOfSentient(actor, &Enemy(1))) << c.what;
+    }
+    actor->weapon = 0;   // the strings go with the level's
+    other.weapon = 0;
+    Enemy(1).ent->actor = nullptr;
+    bg_weaponTable = savedTable;
 }
 
 TEST_F(ActorThreatTest, PacifistScoresOnlyRecentAttackers)

@@ -3,6 +3,8 @@
 // vibrating door crushes instead, and items in the way are passed through.
 #include "tests/game/mover/g_mover_fixture.h"
 
+#include <limits>
+
 using gmovertest::MoverTest;
 
 namespace
@@ -95,6 +97,63 @@ TEST_F(MoverPushTest, AnItemThatCannotMoveIsLeftBehind)
     EXPECT_EQ(295.0f, item->currentOrigin.y) << "never moved: the slab passes it";
     EXPECT_EQ(1, item->linked);
 }
+
+// A brush model's bounds come from the map, unchecked, and a level script may
+// launch the entity; a launched entity riding a door is pushed with it. When
+// a wall blocks it, the places around are tried out to half its x size and a
+// wide box goes to the first free one. A size that is no number, infinite or
+// wider than the world takes no search, as one of 8 or less does: the entity
+// stays where it was and holds the door up.
+struct WideBox
+{
+    const char *what;
+    float maxsX;
+    Vec3 expected;   // where the entity is after the second the door takes to close
+    float doorY;
+};
+
+void PrintTo(const WideBox &box, std::ostream *out)
+{
+    *out << box.what;
+}
+
+class MoverPushWideBoxTest : public MoverPushTest, public ::testing::WithParamInterface<WideBox>
+{
+};
+
+TEST_P(MoverPushWideBoxTest, ABlockedRiderIsSearchedAroundOnlyWithinTheWorld)
+{
+    const WideBox &c = GetParam();
+    GameEntity *box = nullptr;
+    EXPECT_EQ("", Body(kClose,
+                       [&]
+                       {
+                           door = &Door(12, kDoorAt);
+                           Wall(20, -1500, 305.5f, 100);
+                           box = &g_entities[30];
+                           box->inUse = 1;
+                           box->physicsObject = 1;
+                           box->svFlags = SVF_NOCLIENT;
+                           box->contents = 0x100;
+                           box->mins = {-c.maxsX, -15, 0};
+                           box->maxs = {c.maxsX, 15, 70};
+                           box->s.groundEntityNum = 12;
+                           Place(box, kPlayerAt);
+                       }));
+    Frames(20);
+    EXPECT_EQ(c.expected.x, box->currentOrigin.x);
+    EXPECT_EQ(c.expected.y, box->currentOrigin.y);
+    EXPECT_EQ(c.expected.z, box->currentOrigin.z);
+    EXPECT_NEAR(c.doorY, door->currentOrigin.y, 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, MoverPushWideBoxTest,
+    ::testing::Values(WideBox{"wide", 2000.0f, {-1544, 314, 100}, 300},
+                      WideBox{"wider_than_the_world", 2e5f, {-1500, 290, 100}, 200},
+                      WideBox{"infinite", std::numeric_limits<float>::infinity(), {-1500, 290, 100}, 200},
+                      WideBox{"no_number", std::numeric_limits<float>::quiet_NaN(), {-1500, 290, 100}, 200}),
+    [](const ::testing::TestParamInfo<WideBox> &param) { return std::string(param.param.what); });
 
 TEST_F(MoverPushTest, AnEntityStandingOnATurningMoverIsCarriedRound)
 {

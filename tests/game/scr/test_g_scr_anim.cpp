@@ -253,6 +253,11 @@ TEST_F(ScrAnimTest, MethodErrorsCarryTheirMessages)
         {"e setanimknob(%lid_open, 1.5);", ""},
         {"e setanimknob(%lid_open, -1);", "must set nonnegative weight"},
         {"e setanim(%lid_open, 1, 0.2, -1);", "must set nonnegative rate"},
+        // r overflows to infinity, r - r is no number.
+        {"r = 10000000000.0; r = r * r * r * r; e setanim(%lid_open, 1, 0.2, r);", "must set finite rate"},
+        {"r = 10000000000.0; r = r * r * r * r; e setflaggedanimknoball(\"a\", %lid_open, %lid, 1, 0.2, r - r);",
+         "must set finite rate"},
+        {"r = 10000000000.0; r = r * r * r * r; e setanimknob(%lid_open, 1, 0.2, 0 - r);", "must set nonnegative rate"},
         {"e setanim(%lid_open, 1, -0.2);", "must set nonnegative goal time"},
         {"e setanim(%lid_open, 1, 0.2, 1, 5);", "too many parameters"},
         {"e setanim();", "too many parameters"},
