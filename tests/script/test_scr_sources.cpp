@@ -415,6 +415,18 @@ TEST_F(ScrSavedTextsTest, RefusedTextsKeepNoMemory)
         EXPECT_NE(std::string::npos, ReadTexts(false, 1, 0).find("bad text length"));
     const size_t after = HeapBytesInUse();
     EXPECT_LT(after, before + 4 * length) << (after - before) << " bytes more in use";
+
+    // Nor is any held once the error is raised: after a good read, which
+    // keeps nothing but the texts it hands on, the refused one ends where it
+    // began.
+    WriteFile({1, 0, 0, 0, 1, 0, 0, 0, 'a'});
+    EXPECT_EQ("", ReadTexts(false, 1, 0));
+    Scr_ClearSavedSourceTexts(kServer);
+    WriteFile(bytes);
+    const size_t idle = HeapBytesInUse();
+    EXPECT_NE(std::string::npos, ReadTexts(false, 1, 0).find("bad text length"));
+    const size_t refused = HeapBytesInUse();
+    EXPECT_LT(refused, idle + length / 2) << (refused - idle) << " bytes more in use";
 }
 
 TEST_F(ScrSavedTextsTest, DamagedTextsLoadOrAreRefused)
