@@ -5,6 +5,8 @@
 // guards it.
 #include "tests/collision/cm_test_support.h"
 
+#include <malloc.h>
+
 #include <functional>
 
 using namespace cmtest;
@@ -129,5 +131,48 @@ TEST_F(MapLimitsTest, EachCheckHoldsAtItsLimitAndRefusesOnePast)
             Com_FreeBsp();
         }
     }
+}
+
+// The bytes of the C heap in use, block by block.
+size_t HeapBytesInUse()
+{
+    _HEAPINFO info;
+    info._pentry = nullptr;
+    size_t used = 0;
+    while (_heapwalk(&info) == _HEAPOK)
+    {
+        if (info._useflag == _USEDENTRY)
+            used += info._size;
+    }
+    return used;
+}
+
+// A leaf whose brushes cannot be split below the 16-bit count is refused
+// while its brush tree is being built: the nodes built so far go back, so
+// loading the damaged map again and again does not use up the process's
+// memory.
+TEST_F(MapLimitsTest, RefusedLeafBrushTreeKeepsNoMemory)
+{
+    mw::World w = ReorderedTreesWorld();
+    const uint32_t count = 0x8000;
+    w.leafBrushes.assign(count, 0);   // one brush, again and again: no split parts them
+    w.leaves[0].firstLeafBrush = 0;
+    w.leaves[0].leafBrushCount = count;
+    w.leaves[1].firstLeafBrush = 0;
+    w.leaves[1].leafBrushCount = 1;
+    const std::vector<uint8_t> map = mw::BuildDirectory(31, mw::WorldLumps(w, 31));
+    size_t before = 0;
+    for (int i = 0; i < 6; ++i)
+    {
+        if (i == 1)
+            before = HeapBytesInUse();
+        Raised raised = LoadClipMap(map, "mp_limits");
+        EXPECT_EQ(raised.code, ERR_DROP);
+        EXPECT_NE(raised.message.find("CMod_PartionLeafBrushes_r: leafBrushCount exceeded"), std::string::npos)
+            << raised.message;
+        Com_FreeBsp();
+    }
+    const size_t after = HeapBytesInUse();
+    EXPECT_LT(after, before + 256 * 1024) << (after - before) << " bytes more in use";
 }
 }   // namespace
