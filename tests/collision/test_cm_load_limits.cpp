@@ -175,4 +175,41 @@ TEST_F(MapLimitsTest, RefusedLeafBrushTreeKeepsNoMemory)
     const size_t after = HeapBytesInUse();
     EXPECT_LT(after, before + 256 * 1024) << (after - before) << " bytes more in use";
 }
+
+// An entity text refused while it is parsed (a quote that never closes, a
+// block without its end) gives back the copy the parse works on.
+TEST_F(MapLimitsTest, RefusedEntityTextKeepsNoMemory)
+{
+    const std::string filler(128 * 1024, 'a');
+    const struct
+    {
+        const char *name;
+        std::string entities;
+        const char *message;
+    } cases[] = {
+        {"open quote", "{ \"classname\" \"worldspawn\" }\n{ \"classname\" \"" + filler,
+         "CMod_LoadEntityString: unterminated text"},
+        {"open block", "{ \"classname\" \"worldspawn\" \"message\" \"" + filler + "\"",
+         "CMod_LoadEntityString: EOF without closing brace"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        mw::World w = ReorderedTreesWorld();
+        w.entities = c.entities;
+        const std::vector<uint8_t> map = mw::BuildDirectory(31, mw::WorldLumps(w, 31));
+        size_t before = 0;
+        for (int i = 0; i < 6; ++i)
+        {
+            if (i == 1)
+                before = HeapBytesInUse();
+            Raised raised = LoadClipMap(map, "mp_limits");
+            EXPECT_EQ(raised.code, ERR_DROP);
+            EXPECT_NE(raised.message.find(c.message), std::string::npos) << raised.message;
+            Com_FreeBsp();
+        }
+        const size_t after = HeapBytesInUse();
+        EXPECT_LT(after, before + filler.size()) << (after - before) << " bytes more in use";
+    }
+}
 }   // namespace
