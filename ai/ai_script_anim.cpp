@@ -48,6 +48,7 @@ struct PredictionRecord
 };
 int s_predictionDepth;
 XAnimTree s_predictionTree;
+uint64_t s_predictionTreeGeneration;   // the copy's, while its nodes are the pool's
 PredictionRecord s_prediction;
 
 void StopForArrival(Actor *actor, const Vec3 &offset, float yaw)
@@ -214,6 +215,7 @@ bool Actor_BeginPrediction(Actor *actor)
     ++s_predictionDepth;
     if (XAnimTree *tree = Actor_GetAnimTreeForActor(actor))
         XAnimCloneTree(&s_predictionTree, tree);
+    s_predictionTreeGeneration = XAnimGetTreeGeneration(&s_predictionTree);
     PredictionRecord &p = s_prediction;
     p.actor = actor;
     p.physicsMode = actor->physics.physicsMode;
@@ -264,10 +266,13 @@ bool Actor_EndPrediction(Actor *actor)
 void Actor_DropPredictionOf(Actor *actor)
 {
     // Nothing is put back: the actor goes. The copied tree's nodes return
-    // to the pool while it is the one they came from.
+    // to the pool while it is the one they came from; a pool started afresh
+    // since holds none of them.
     if (!s_predictionDepth || s_prediction.actor != actor)
         return;
-    XAnimCloneTree(&s_predictionTree, &kEmptyTree);
+    if (XAnimGetTreeGeneration(&s_predictionTree) == s_predictionTreeGeneration)
+        XAnimCloneTree(&s_predictionTree, &kEmptyTree);
+    s_predictionTree = kEmptyTree;
     s_predicting[SlotOf(actor)] = s_prediction.predicting;
     s_prediction.actor = nullptr;
     s_predictionDepth = 0;

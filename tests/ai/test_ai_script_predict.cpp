@@ -179,6 +179,18 @@ TEST_F(ActorPredictTest, TheActorsEndTakesItsOpenPredictionWithIt)
     EXPECT_TRUE(Actor_BeginPrediction(actor));
     EXPECT_TRUE(Actor_EndPrediction(actor));
     EXPECT_FALSE(Actor_EndPrediction(actor));
+
+    // A pool started afresh since (a new level's) holds none of the copy's
+    // nodes: none is given back into it.
+    Actor_SetSlotAnimTree(0, tree);
+    ASSERT_TRUE(Actor_BeginPrediction(actor));
+    Actor_SetSlotAnimTree(0, nullptr);
+    XAnimInit();
+    const int freshInfos = XAnim_FreeInfoCount();
+    actor->sentient = nullptr;
+    Actor_Free(actor);
+    EXPECT_EQ(freshInfos, XAnim_FreeInfoCount());
+    tree = XAnimCreateTree(anims, Alloc);
     const XAnimTree empty = {nullptr, 0};
     XAnimCloneTree(tree, &empty);
 }
