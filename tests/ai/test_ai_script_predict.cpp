@@ -144,6 +144,7 @@ TEST_F(ActorPredictTest, TheEndPutsTheAnimationTreeBack)
 // one, and the copied tree's nodes go back to the pool.
 TEST_F(ActorPredictTest, TheActorsEndTakesItsOpenPredictionWithIt)
 {
+    const XAnimTree empty = {nullptr, 0};
     XAnimInit();
     XAnimParts parts{};
     parts.name = "test";
@@ -181,17 +182,24 @@ TEST_F(ActorPredictTest, TheActorsEndTakesItsOpenPredictionWithIt)
     EXPECT_FALSE(Actor_EndPrediction(actor));
 
     // A pool started afresh since (a new level's) holds none of the copy's
-    // nodes: none is given back into it.
+    // nodes: the trees of the new level that took their places keep them.
     Actor_SetSlotAnimTree(0, tree);
     ASSERT_TRUE(Actor_BeginPrediction(actor));
     Actor_SetSlotAnimTree(0, nullptr);
     XAnimInit();
+    XAnimTree *others[2];
+    for (XAnimTree *&other : others)
+    {
+        other = XAnimCreateTree(anims, Alloc);
+        XAnimCreateInfo(other, nullptr, 1);
+    }
     const int freshInfos = XAnim_FreeInfoCount();
     actor->sentient = nullptr;
     Actor_Free(actor);
     EXPECT_EQ(freshInfos, XAnim_FreeInfoCount());
+    for (XAnimTree *other : others)
+        XAnimCloneTree(other, &empty);
     tree = XAnimCreateTree(anims, Alloc);
-    const XAnimTree empty = {nullptr, 0};
     XAnimCloneTree(tree, &empty);
 }
 }   // namespace
