@@ -3,6 +3,7 @@
 // leave are forgotten, knowledge is shared, enemies and script goals are
 // looked up and set, and the pool is walked by team.
 #include "ai/ai_actor_life_local.h"
+#include "ai/ai_script_anim.h"
 
 #include <string.h>
 
@@ -79,6 +80,7 @@ const RecordRefField *Actor_GetRefFields()
 void Actor_Free(Actor *actor)
 {
     GameEntity *ent = actor->ent;
+    Actor_DropPredictionOf(actor);
     if (Actor_HasPath(actor))
     {
         Actor_ClearPath(actor);

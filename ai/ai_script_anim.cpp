@@ -32,6 +32,7 @@ uint8_t s_predicting[AI_MAX_ACTORS];
 // endprediction puts back.
 struct PredictionRecord
 {
+    Actor *actor;   // the one that began it
     int physicsMode;
     int animMode;
     uint8_t predicting;
@@ -47,6 +48,7 @@ struct PredictionRecord
 };
 int s_predictionDepth;
 XAnimTree s_predictionTree;
+uint64_t s_predictionTreeGeneration;   // the copy's, while its nodes are the pool's
 PredictionRecord s_prediction;
 
 void StopForArrival(Actor *actor, const Vec3 &offset, float yaw)
@@ -213,7 +215,9 @@ bool Actor_BeginPrediction(Actor *actor)
     ++s_predictionDepth;
     if (XAnimTree *tree = Actor_GetAnimTreeForActor(actor))
         XAnimCloneTree(&s_predictionTree, tree);
+    s_predictionTreeGeneration = XAnimGetTreeGeneration(&s_predictionTree);
     PredictionRecord &p = s_prediction;
+    p.actor = actor;
     p.physicsMode = actor->physics.physicsMode;
     p.animMode = actor->animMode;
     p.predicting = s_predicting[SlotOf(actor)];
@@ -257,6 +261,21 @@ bool Actor_EndPrediction(Actor *actor)
     actor->lookright = p.lookright;
     actor->lookup = p.lookup;
     return true;
+}
+
+void Actor_DropPredictionOf(Actor *actor)
+{
+    // Nothing is put back: the actor goes. The copied tree's nodes return
+    // to the pool while it is the one they came from; a pool started afresh
+    // since holds none of them.
+    if (!s_predictionDepth || s_prediction.actor != actor)
+        return;
+    if (XAnimGetTreeGeneration(&s_predictionTree) == s_predictionTreeGeneration)
+        XAnimCloneTree(&s_predictionTree, &kEmptyTree);
+    s_predictionTree = kEmptyTree;
+    s_predicting[SlotOf(actor)] = s_prediction.predicting;
+    s_prediction.actor = nullptr;
+    s_predictionDepth = 0;
 }
 
 bool Actor_IsPredicting(const Actor *actor)

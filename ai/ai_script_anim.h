@@ -43,6 +43,9 @@ void Actor_AimAtPos(Actor *actor, const Vec3 &point);
 // Movement prediction: one prediction open at a time, game-wide.
 bool Actor_BeginPrediction(Actor *actor);   // false: one is open already
 bool Actor_EndPrediction(Actor *actor);     // false: none was open (nothing restored)
+// An actor that goes with its prediction open (its level ended, or an error
+// dropped it, before the end) takes the prediction with it.
+void Actor_DropPredictionOf(Actor *actor);
 bool Actor_IsPredicting(const Actor *actor);
 // Places a "nophysics" actor at once: its speed becomes the step over one
 // frame, its orientation the angles' pitch and yaw, and it stands on nothing.

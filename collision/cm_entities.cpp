@@ -45,11 +45,41 @@ bool NextToken(const char *&p, std::string &token)
     return true;
 }
 
-// One { } block; false at the end of the text.
-bool ParseSpawnVars(const char *&p, SpawnVars &vars)
+// What a walk over the entity text holds while it runs: the terminated copy
+// it parses, the tokens, the block's pairs and what it gathers. A text the
+// parse or a visitor refuses ends the walk with an error that runs no
+// destructor of its frame, so each kind of walk keeps its own store here
+// (the next walk of that kind takes it over) and empties it when it ends.
+// A walk is not entered again from inside itself.
+struct EntityWalk
 {
+    std::string source;
+    std::string token, key, value;
+    SpawnVars vars;
+    std::string kept;
+    std::vector<StaticModel> models;
+    std::vector<const char *> keys, values;
+};
+EntityWalk loadWalk, staticModelWalk, visitWalk, countWalk;
+
+// The walk's text: a terminated copy of length bytes at most.
+const char *BeginWalk(EntityWalk &walk, const char *text, int length)
+{
+    walk.source.assign(text ? text : "", text ? strnlen(text, (size_t)length) : 0);
+    return walk.source.c_str();
+}
+
+void EndWalk(EntityWalk &walk)
+{
+    walk = EntityWalk();
+}
+
+// One { } block into walk.vars; false at the end of the text.
+bool ParseSpawnVars(const char *&p, EntityWalk &walk)
+{
+    SpawnVars &vars = walk.vars;
     vars.clear();
-    std::string token;
+    std::string &token = walk.token;
     if (!NextToken(p, token))
         return false;
     if (token != "{")
@@ -57,7 +87,7 @@ bool ParseSpawnVars(const char *&p, SpawnVars &vars)
                   token.c_str(), cm_clipMap.name);
     for (;;)
     {
-        std::string key, value;
+        std::string &key = walk.key, &value = walk.value;
         if (!NextToken(p, key))
             Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CMod_LoadEntityString: EOF without closing brace in map %s",
                       cm_clipMap.name);
@@ -108,20 +138,21 @@ void CMod_LoadEntityString(const char *name)
     ents->name = nameCopy;
     cm_clipMap.mapEnts = ents;
     // The lump need not be terminated; parse a terminated copy.
-    std::string source(text ? text : "", text ? strnlen(text, (size_t)length) : 0);
-    std::string kept;
-    const char *p = source.c_str();
+    EntityWalk &walk = loadWalk;
+    const char *p = BeginWalk(walk, text, length);
+    std::string &kept = walk.kept;
+    kept.clear();
     const char *blockStart = p;
-    SpawnVars vars;
-    while (ParseSpawnVars(p, vars))
+    while (ParseSpawnVars(p, walk))
     {
-        if (!IsFilteredEntity(vars))
+        if (!IsFilteredEntity(walk.vars))
             kept.append(blockStart, p);
         blockStart = p;
     }
     ents->numEntityChars = (int)kept.size() + 1;
     ents->entityString = (char *)Hunk_AllocAlign(1, ents->numEntityChars);
     memcpy(ents->entityString, kept.c_str(), kept.size() + 1);
+    EndWalk(walk);
     rawEntities = text;
     rawEntityLength = text ? length : 0;
 }
@@ -141,12 +172,12 @@ static XModel *CM_RegisterStaticModel(const char *name)
 
 void CM_LoadStaticModels()
 {
-    std::string source(rawEntities ? rawEntities : "",
-                       rawEntities ? strnlen(rawEntities, (size_t)rawEntityLength) : 0);
-    const char *p = source.c_str();
-    SpawnVars vars;
-    std::vector<StaticModel> models;
-    while (ParseSpawnVars(p, vars))
+    EntityWalk &walk = staticModelWalk;
+    const char *p = BeginWalk(walk, rawEntities, rawEntityLength);
+    const SpawnVars &vars = walk.vars;
+    std::vector<StaticModel> &models = walk.models;
+    models.clear();
+    while (ParseSpawnVars(p, walk))
     {
         const char *classname = Value(vars, "classname");
         if (!classname || I_strnicmp(classname, "misc_model", 2147483647))
@@ -214,15 +245,16 @@ void CM_LoadStaticModels()
             (StaticModel *)Hunk_AllocAlign(4, (int)(sizeof(StaticModel) * models.size()));
         memcpy(cm_clipMap.staticModelList, models.data(), sizeof(StaticModel) * models.size());
     }
+    EndWalk(walk);
 }
 
 void CM_VisitMapEntities(CM_MapEntityVisitor visit, void *context)
 {
-    std::string source(rawEntities ? rawEntities : "", rawEntities ? strnlen(rawEntities, (size_t)rawEntityLength) : 0);
-    const char *p = source.c_str();
-    SpawnVars vars;
-    std::vector<const char *> keys, values;
-    while (ParseSpawnVars(p, vars))
+    EntityWalk &walk = visitWalk;
+    const char *p = BeginWalk(walk, rawEntities, rawEntityLength);
+    const SpawnVars &vars = walk.vars;
+    std::vector<const char *> &keys = walk.keys, &values = walk.values;
+    while (ParseSpawnVars(p, walk))
     {
         keys.clear();
         values.clear();
@@ -233,21 +265,21 @@ void CM_VisitMapEntities(CM_MapEntityVisitor visit, void *context)
         }
         visit(context, keys.data(), values.data(), (int)vars.size());
     }
+    EndWalk(walk);
 }
 
 int CMod_CountEntities(const char *const *classnames, int count)
 {
-    std::string source(rawEntities ? rawEntities : "",
-                       rawEntities ? strnlen(rawEntities, (size_t)rawEntityLength) : 0);
-    const char *p = source.c_str();
-    SpawnVars vars;
+    EntityWalk &walk = countWalk;
+    const char *p = BeginWalk(walk, rawEntities, rawEntityLength);
     int found = 0;
-    while (ParseSpawnVars(p, vars))
+    while (ParseSpawnVars(p, walk))
     {
-        const char *classname = Value(vars, "classname");
+        const char *classname = Value(walk.vars, "classname");
         for (int i = 0; classname && i < count; ++i)
             if (!I_strnicmp(classname, classnames[i], 2147483647))
                 ++found;
     }
+    EndWalk(walk);
     return found;
 }

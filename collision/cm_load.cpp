@@ -20,6 +20,10 @@ TraceThreadContext traceContexts[CM_TRACE_THREAD_SLOTS];
 bool traceContextReady[CM_TRACE_THREAD_SLOTS];
 void *collmapSlots[CM_TRACE_THREAD_SLOTS];
 std::vector<LeafBrushNode> *buildNodes;
+// The leaf-brush nodes while the trees are built. They live here and not in
+// the building frame: a tree the map's data makes too big is refused with an
+// error that runs no destructor, and the next load takes the store over.
+std::vector<LeafBrushNode> leafBrushBuildNodes;
 const int LEAF_BRUSH_NODE_LIMIT = 0x400000 / (int)sizeof(LeafBrushNode);
 
 [[noreturn]] void BadIndex(const char *what, long long index, long long limit)
@@ -640,7 +644,8 @@ void LoadBrushRelated(uint32_t version)
     ReadLeafBrushRanges(version);
     LoadSubmodels();
 
-    std::vector<LeafBrushNode> nodes;
+    std::vector<LeafBrushNode> &nodes = leafBrushBuildNodes;
+    nodes.clear();
     nodes.reserve((size_t)cm.numLeafs + 2u * (size_t)cm.numLeafBrushes + (size_t)cm.numSubModels + 1);
     buildNodes = &nodes;
     for (int i = 0; i < cm.numLeafs; ++i)
@@ -665,6 +670,7 @@ void LoadBrushRelated(uint32_t version)
         memcpy(cm.leafbrushNodes + 1, nodes.data(), nodes.size() * sizeof(LeafBrushNode));
     // Brush lists were kept as pointers into permanent arrays; nothing moves.
     buildNodes = nullptr;
+    std::vector<LeafBrushNode>().swap(nodes);
 }
 
 void LoadNodes()

@@ -408,6 +408,10 @@ void Com_ErrorCleanup()
     R_ComErrorCleanup();
 
     Cmd_ResetArgStacks();
+    // The error may have left the script interpreter from inside; the level's
+    // shutdown below may raise script errors of its own.
+    Scr_ForgetUnwoundActivations(SCRIPTINSTANCE_SERVER);
+    Scr_ForgetUnwoundActivations(SCRIPTINSTANCE_CLIENT);
 
     bool fastFiles = Dvar_GetBool("useFastFile");
     if (fastFiles)

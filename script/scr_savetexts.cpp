@@ -20,8 +20,21 @@ enum
     SCR_MAX_SAVED_SOURCE_LENGTH = 0x1000000,
 };
 
+// The texts read so far: a refused length leaves the reader with an error
+// that runs no destructor of its frame, so they are held here and given
+// back before the error (and by every read).
+std::vector<std::vector<char>> scr_readTexts;
+std::vector<int32_t> scr_readLengths;
+
+void Scr_ReleaseReadTexts()
+{
+    std::vector<std::vector<char>>().swap(scr_readTexts);
+    std::vector<int32_t>().swap(scr_readLengths);
+}
+
 [[noreturn]] void Scr_SourceTextsFail(const char *reason)
 {
+    Scr_ReleaseReadTexts();
     Scr_ClearSavedSourceTexts(SCRIPTINSTANCE_SERVER);
     Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Scr_ReadSourceTexts: corrupt source texts (%s)", reason);
 }
@@ -104,8 +117,11 @@ void Scr_ReadSourceTexts(MemoryFile *file, int fileHandle)
         return;
     Scr_ClearSavedSourceTexts(inst);
     const int count = ReadCount(fileHandle);
-    std::vector<std::vector<char>> texts((size_t)count);
-    std::vector<int32_t> lengths((size_t)count);
+    Scr_ReleaseReadTexts();
+    std::vector<std::vector<char>> &texts = scr_readTexts;
+    std::vector<int32_t> &lengths = scr_readLengths;
+    texts.resize((size_t)count);
+    lengths.resize((size_t)count);
     for (int i = 0; i < count; ++i)
     {
         lengths[i] = ReadLength(fileHandle);
@@ -117,6 +133,7 @@ void Scr_ReadSourceTexts(MemoryFile *file, int fileHandle)
     // The loader takes the list from its end: the first file goes last.
     for (int i = count - 1; i >= 0; --i)
         Scr_AddSavedSourceText(inst, lengths[i] > 0 ? texts[i].data() : nullptr, lengths[i] > 0 ? lengths[i] : -1);
+    Scr_ReleaseReadTexts();
 }
 
 void Scr_SkipSourceTexts(MemoryFile *file, int fileHandle)

@@ -604,6 +604,15 @@ void Scr_ResetVm(int inst)
     scr_varPub[inst].nesting = -1;
 }
 
+void Scr_ForgetUnwoundActivations(int inst)
+{
+    // The jump buffers lay in the frames the error left: a script error of
+    // game code must drop the level, not jump into them.
+    scr_errorJump[inst] = nullptr;
+    scr_varPub[inst].nesting = -1;
+    scr_varPub[inst].inNotify = false;
+}
+
 namespace
 {
 // Working values of the loop that live in registers: the program counter

@@ -345,6 +345,10 @@ void Scr_InitInstance(int inst);
 void Scr_InitInterpreterState(int inst);
 void Scr_CreateGlobalObjects(int inst);
 void Scr_FreeGlobalObjects(int inst, bool freeGameVariable);
+// An error unwound the thread past every interpreter activation of the
+// instance (the frame's clean-up): none of their error points, nesting or
+// notify delivery is in force any more.
+void Scr_ForgetUnwoundActivations(int inst);
 void Scr_FreeInstanceVariables(int inst);
 void Scr_Shutdown(int inst);            // ends the instance's level: scripts, objects, strings
 bool Scr_IsActive();

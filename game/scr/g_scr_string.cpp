@@ -32,10 +32,15 @@ void GScr_IsSubStr()
     Scr_AddInt(kInst, strstr(text, part) ? 1 : 0);
 }
 
+// A script error leaves a builtin without running its destructors: what a
+// builtin holds on the heap is taken only once nothing it still does can
+// raise, or a script that repeats the mistake would lose memory each time.
+// The pushes below release the parameters, so the texts are copied first.
+
 void GScr_GetSubStr()
 {
-    const std::string text = Scr_GetString(kInst, 0);
-    const int length = (int)text.size();
+    const char *text = Scr_GetString(kInst, 0);
+    const int length = (int)strlen(text);
     int start = Scr_GetInt(kInst, 1);
     int end = Scr_GetNumParam(kInst) > 2 ? Scr_GetInt(kInst, 2) : length;
     // Out-of-range indexes would read outside the text: both are kept to
@@ -46,34 +51,52 @@ void GScr_GetSubStr()
         end = start;
     if (end - start > SCR_STRING_BUILTIN_LIMIT)
         Error("string too long");
-    Scr_AddString(kInst, text.substr((size_t)start, (size_t)(end - start)).c_str());
+    char piece[SCR_STRING_BUILTIN_LIMIT + 1];
+    memcpy(piece, text + start, (size_t)(end - start));
+    piece[end - start] = 0;
+    Scr_AddString(kInst, piece);
 }
 
 void GScr_ToLower()
 {
-    std::string text = Scr_GetString(kInst, 0);
-    if (text.size() >= SCR_STRING_BUILTIN_LIMIT)
+    const char *text = Scr_GetString(kInst, 0);
+    const size_t length = strlen(text);
+    if (length >= SCR_STRING_BUILTIN_LIMIT)
         Error("string too long");
-    for (char &c : text)
-        c = (char)tolower((unsigned char)c);
-    Scr_AddString(kInst, text.c_str());
+    char lower[SCR_STRING_BUILTIN_LIMIT];
+    for (size_t i = 0; i <= length; ++i)
+        lower[i] = (char)tolower((unsigned char)text[i]);
+    Scr_AddString(kInst, lower);
 }
 
 void GScr_StrTok()
 {
-    const std::string text = Scr_GetString(kInst, 0);
-    const std::string separators = Scr_GetString(kInst, 1);
+    const char *textParam = Scr_GetString(kInst, 0);
+    const char *separatorsParam = Scr_GetString(kInst, 1);
+    // Every piece is measured before anything is copied.
+    for (const char *p = textParam; *p;)
+    {
+        const size_t piece = strcspn(p, separatorsParam);
+        if (piece >= SCR_STRING_BUILTIN_LIMIT)
+            Error("string too long");
+        p += piece;
+        if (*p)
+            ++p;
+    }
+    const std::string text = textParam;
+    const std::string separators = separatorsParam;
     Scr_MakeArray(kInst);
     size_t pos = 0;
     while (pos < text.size())
     {
         const size_t end = text.find_first_of(separators, pos);
         const size_t stop = end == std::string::npos ? text.size() : end;
-        if (stop - pos >= SCR_STRING_BUILTIN_LIMIT)
-            Error("string too long");
         if (stop > pos)
         {
-            Scr_AddString(kInst, text.substr(pos, stop - pos).c_str());
+            char piece[SCR_STRING_BUILTIN_LIMIT];
+            memcpy(piece, text.data() + pos, stop - pos);
+            piece[stop - pos] = 0;
+            Scr_AddString(kInst, piece);
             Scr_AddArrayElement(kInst);
         }
         pos = stop + 1;

@@ -11,6 +11,7 @@
 #include "ai/ai_actor_local.h"
 #include "ai/ai_phys_local.h"
 #include "animation/animation.h"
+#include "animation/xanim_local.h"
 #include "game/client/g_client_think_standins.h"
 #include "game/g_local.h"
 #include "game/g_sentient.h"
@@ -135,6 +136,70 @@ TEST_F(ActorPredictTest, TheEndPutsTheAnimationTreeBack)
     EXPECT_FLOAT_EQ(0.25f, XAnimGetTime(tree, 1));
     Actor_SetSlotAnimTree(0, nullptr);
     const XAnimTree empty = {nullptr, 0};
+    XAnimCloneTree(tree, &empty);
+}
+
+// A prediction the actor never ended (its level ended, or an error dropped
+// it, between the two calls) goes with the actor: the next actor may begin
+// one, and the copied tree's nodes go back to the pool.
+TEST_F(ActorPredictTest, TheActorsEndTakesItsOpenPredictionWithIt)
+{
+    const XAnimTree empty = {nullptr, 0};
+    XAnimInit();
+    XAnimParts parts{};
+    parts.name = "test";
+    parts.numframes = 20;
+    parts.framerate = 20.0f;
+    parts.frequency = 1.0f;
+    const int size = (int)offsetof(XAnim, entries) + 2 * (int)sizeof(XAnimEntry);
+    XAnim *anims = (XAnim *)Alloc(size);
+    anims->size = 2;
+    anims->entries[0].numChildren = 1;
+    anims->entries[0].u.blend.firstChild = 1;
+    anims->entries[1].isAnim = 1;
+    anims->entries[1].u.parts = &parts;
+    XAnimTree *tree = XAnimCreateTree(anims, Alloc);
+    XAnimCreateInfo(tree, nullptr, 1);
+    Actor_SetSlotAnimTree(0, tree);
+    const int freeInfos = XAnim_FreeInfoCount();
+
+    ASSERT_TRUE(Actor_BeginPrediction(actor));
+    EXPECT_LT(XAnim_FreeInfoCount(), freeInfos) << "the prediction copies the tree";
+    Actor_SetSlotAnimTree(0, nullptr);
+    // The fixture's sentient is not one of the pool's.
+    actor->sentient = nullptr;
+    Actor_Free(actor);
+    EXPECT_EQ(freeInfos, XAnim_FreeInfoCount());
+
+    // The slot's next actor begins and ends its own; nothing of the first
+    // one's is left to put back.
+    actor->inUse = 1;
+    actor->ent = &g_entities[ENT];
+    actor->sentient = &sentient;
+    g_entities[ENT].actor = actor;
+    EXPECT_TRUE(Actor_BeginPrediction(actor));
+    EXPECT_TRUE(Actor_EndPrediction(actor));
+    EXPECT_FALSE(Actor_EndPrediction(actor));
+
+    // A pool started afresh since (a new level's) holds none of the copy's
+    // nodes: the trees of the new level that took their places keep them.
+    Actor_SetSlotAnimTree(0, tree);
+    ASSERT_TRUE(Actor_BeginPrediction(actor));
+    Actor_SetSlotAnimTree(0, nullptr);
+    XAnimInit();
+    XAnimTree *others[2];
+    for (XAnimTree *&other : others)
+    {
+        other = XAnimCreateTree(anims, Alloc);
+        XAnimCreateInfo(other, nullptr, 1);
+    }
+    const int freshInfos = XAnim_FreeInfoCount();
+    actor->sentient = nullptr;
+    Actor_Free(actor);
+    EXPECT_EQ(freshInfos, XAnim_FreeInfoCount());
+    for (XAnimTree *other : others)
+        XAnimCloneTree(other, &empty);
+    tree = XAnimCreateTree(anims, Alloc);
     XAnimCloneTree(tree, &empty);
 }
 }   // namespace

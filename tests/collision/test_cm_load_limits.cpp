@@ -5,6 +5,8 @@
 // guards it.
 #include "tests/collision/cm_test_support.h"
 
+#include <malloc.h>
+
 #include <functional>
 
 using namespace cmtest;
@@ -128,6 +130,86 @@ TEST_F(MapLimitsTest, EachCheckHoldsAtItsLimitAndRefusesOnePast)
             }
             Com_FreeBsp();
         }
+    }
+}
+
+// The bytes of the C heap in use, block by block.
+size_t HeapBytesInUse()
+{
+    _HEAPINFO info;
+    info._pentry = nullptr;
+    size_t used = 0;
+    while (_heapwalk(&info) == _HEAPOK)
+    {
+        if (info._useflag == _USEDENTRY)
+            used += info._size;
+    }
+    return used;
+}
+
+// A leaf whose brushes cannot be split below the 16-bit count is refused
+// while its brush tree is being built: the nodes built so far go back, so
+// loading the damaged map again and again does not use up the process's
+// memory.
+TEST_F(MapLimitsTest, RefusedLeafBrushTreeKeepsNoMemory)
+{
+    mw::World w = ReorderedTreesWorld();
+    const uint32_t count = 0x8000;
+    w.leafBrushes.assign(count, 0);   // one brush, again and again: no split parts them
+    w.leaves[0].firstLeafBrush = 0;
+    w.leaves[0].leafBrushCount = count;
+    w.leaves[1].firstLeafBrush = 0;
+    w.leaves[1].leafBrushCount = 1;
+    const std::vector<uint8_t> map = mw::BuildDirectory(31, mw::WorldLumps(w, 31));
+    size_t before = 0;
+    for (int i = 0; i < 6; ++i)
+    {
+        if (i == 1)
+            before = HeapBytesInUse();
+        Raised raised = LoadClipMap(map, "mp_limits");
+        EXPECT_EQ(raised.code, ERR_DROP);
+        EXPECT_NE(raised.message.find("CMod_PartionLeafBrushes_r: leafBrushCount exceeded"), std::string::npos)
+            << raised.message;
+        Com_FreeBsp();
+    }
+    const size_t after = HeapBytesInUse();
+    EXPECT_LT(after, before + 256 * 1024) << (after - before) << " bytes more in use";
+}
+
+// An entity text refused while it is parsed (a quote that never closes, a
+// block without its end) gives back the copy the parse works on.
+TEST_F(MapLimitsTest, RefusedEntityTextKeepsNoMemory)
+{
+    const std::string filler(128 * 1024, 'a');
+    const struct
+    {
+        const char *name;
+        std::string entities;
+        const char *message;
+    } cases[] = {
+        {"open quote", "{ \"classname\" \"worldspawn\" }\n{ \"classname\" \"" + filler,
+         "CMod_LoadEntityString: unterminated text"},
+        {"open block", "{ \"classname\" \"worldspawn\" \"message\" \"" + filler + "\"",
+         "CMod_LoadEntityString: EOF without closing brace"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        mw::World w = ReorderedTreesWorld();
+        w.entities = c.entities;
+        const std::vector<uint8_t> map = mw::BuildDirectory(31, mw::WorldLumps(w, 31));
+        size_t before = 0;
+        for (int i = 0; i < 6; ++i)
+        {
+            if (i == 1)
+                before = HeapBytesInUse();
+            Raised raised = LoadClipMap(map, "mp_limits");
+            EXPECT_EQ(raised.code, ERR_DROP);
+            EXPECT_NE(raised.message.find(c.message), std::string::npos) << raised.message;
+            Com_FreeBsp();
+        }
+        const size_t after = HeapBytesInUse();
+        EXPECT_LT(after, before + filler.size()) << (after - before) << " bytes more in use";
     }
 }
 }   // namespace

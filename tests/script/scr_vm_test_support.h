@@ -173,6 +173,11 @@ inline void Bi_Terminal()
 {
     Scr_Error(g_inst, "terminal trouble", true);
 }
+// drop(): game code gives up on the level from inside a built-in.
+inline void Bi_Drop()
+{
+    Com_Error(ERR_DROP, ERR_LITERAL_MARKER "dropped by a built-in");
+}
 inline void Bi_SpawnStruct()
 {
     unsigned s = Scr_AllocStruct(g_inst);
@@ -245,6 +250,7 @@ inline const BuiltinEntry kFunctions[] = {
     {"notifylevel", Bi_NotifyLevel},
     {"throw", Bi_Throw},
     {"terminal", Bi_Terminal},
+    {"drop", Bi_Drop},
     {"tick", Bi_Tick},
     {"nan", Bi_Nan},
     {"entthread", Bi_EntThread},

@@ -1,6 +1,8 @@
 // Where a script's text comes from: raw files of the loaded zones, loose
 // files that win in mod and developer play, and the texts a saved game
 // carried.
+#include <malloc.h>
+
 #include "game/game.h"
 #include "tests/database/db_test_zone.h"
 #include "tests/script/scr_load_test_support.h"
@@ -382,6 +384,51 @@ TEST_F(ScrSavedTextsTest, BadCountsAndLengthsAreRefused)
         }
     }
 }
+// The bytes of the C heap in use, block by block.
+size_t HeapBytesInUse()
+{
+    _HEAPINFO info;
+    info._pentry = nullptr;
+    size_t used = 0;
+    while (_heapwalk(&info) == _HEAPOK)
+    {
+        if (info._useflag == _USEDENTRY)
+            used += info._size;
+    }
+    return used;
+}
+
+// A length refused after texts were read gives their memory back: loading
+// the damaged save again and again does not use up the process's memory.
+TEST_F(ScrSavedTextsTest, RefusedTextsKeepNoMemory)
+{
+    const uint32_t length = 64 * 1024;
+    std::vector<uint8_t> bytes = {2, 0, 0, 0};
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back((uint8_t)(length >> (8 * i)));
+    bytes.insert(bytes.end(), length, 'x');
+    bytes.insert(bytes.end(), {0xFE, 0xFF, 0xFF, 0xFF});
+    WriteFile(bytes);
+    EXPECT_NE(std::string::npos, ReadTexts(false, 1, 0).find("bad text length"));
+    const size_t before = HeapBytesInUse();
+    for (int i = 0; i < 20; ++i)
+        EXPECT_NE(std::string::npos, ReadTexts(false, 1, 0).find("bad text length"));
+    const size_t after = HeapBytesInUse();
+    EXPECT_LT(after, before + 4 * length) << (after - before) << " bytes more in use";
+
+    // Nor is any held once the error is raised: after a good read, which
+    // keeps nothing but the texts it hands on, the refused one ends where it
+    // began.
+    WriteFile({1, 0, 0, 0, 1, 0, 0, 0, 'a'});
+    EXPECT_EQ("", ReadTexts(false, 1, 0));
+    Scr_ClearSavedSourceTexts(kServer);
+    WriteFile(bytes);
+    const size_t idle = HeapBytesInUse();
+    EXPECT_NE(std::string::npos, ReadTexts(false, 1, 0).find("bad text length"));
+    const size_t refused = HeapBytesInUse();
+    EXPECT_LT(refused, idle + length / 2) << (refused - idle) << " bytes more in use";
+}
+
 TEST_F(ScrSavedTextsTest, DamagedTextsLoadOrAreRefused)
 {
     const std::vector<uint8_t> good = {2, 0, 0, 0, 3, 0, 0, 0, 'a', 0, 'b', 0xFF, 0xFF, 0xFF, 0xFF};

@@ -230,6 +230,79 @@ TEST_F(VmTest, ErrorOutsideScriptCodeIsADrop)
     EXPECT_EQ(nullptr, scr_varPub[g_inst].errorMessage);
 }
 
+// An error that leaves the interpreter for the frame's restart point (a
+// terminal script error, or game code that drops the level from inside a
+// built-in, also from a thread a built-in started) skips the activations'
+// own exits. Once the frame has cleaned up, no activation is running: a
+// script error of game code drops the level again instead of jumping into
+// a frame that is gone, and the next thread runs as the first of its level.
+struct UnwindCase
+{
+    const char *name;
+    const char *body;   // of main()
+};
+
+const UnwindCase kUnwindCases[] = {
+    {"terminal script error", "terminal(); print(\"not reached\");"},
+    {"drop from a built-in", "drop(); print(\"not reached\");"},
+    {"drop from a thread a built-in started", "spawn(\"inner\"); print(\"not reached\");"},
+};
+
+class UnwindTest : public VmTest, public ::testing::WithParamInterface<UnwindCase>
+{
+protected:
+    void SetUp() override
+    {
+        VmTest::SetUp();
+        if (!Dvar_IsInitialized())
+            Dvar_Init();
+        if (!useFastFile)
+            Com_InitDvars();
+        com_errorEntered = 0;
+    }
+};
+
+TEST_P(UnwindTest, CleanUpLeavesNoActivationBehind)
+{
+    ASSERT_TRUE(Load(std::string("main() { ") + GetParam().body +
+                         " }\n"
+                         "inner() { drop(); }\n",
+                     {"main", "inner"}));
+    ComRestartPoint point;
+    if (Com_SetRestartPoint(point) == 0)
+    {
+        Run("main");
+        ADD_FAILURE() << "the error returned";
+    }
+    Com_ErrorCleanup();
+    // The unwound level is not checked for lost variables.
+    levelUp = false;
+    EXPECT_EQ(0, com_errorEntered);
+    EXPECT_EQ(std::string::npos, g_log.find("not reached")) << g_log;
+    // Stale, the point would take the next error into the frame it belonged to.
+    ASSERT_EQ(nullptr, scr_errorJump[g_inst]);
+    EXPECT_EQ(-1, scr_varPub[g_inst].nesting);
+    EXPECT_FALSE(scr_varPub[g_inst].inNotify);
+
+    ComRestartPoint again;
+    bool dropped = false;
+    if (Com_SetRestartPoint(again) == 0)
+        Scr_Error(g_inst, "outside", false);
+    else
+        dropped = true;
+    com_errorEntered = 0;
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(ERR_DROP, Com_GetLastErrorCode());
+
+    Scr_FreeGlobalObjects(g_inst, true);
+    ASSERT_TRUE(Load("later() { print(\"later\"); }\n", {"later"}));
+    g_log.clear();
+    Run("later");
+    EXPECT_EQ("later\n", g_log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, UnwindTest, ::testing::ValuesIn(kUnwindCases), ScrTest_CaseName());
+
 // A text past the lower-casing buffer is refused before any copy.
 TEST_F(VmTest, LowercaseRefusesLongText)
 {

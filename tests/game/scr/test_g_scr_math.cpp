@@ -1,6 +1,7 @@
 // The stateless builtins through level scripts: random numbers from a known
 // seed, scalar maths, angles, vectors and strings.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <string>
 
@@ -182,5 +183,49 @@ TEST_F(GScrMathTest, Strings)
         {"a = strtok(\"\", \",\"); b = strtok(\",,,\", \",\"); log(a.size, b.size);", "0 0\n"},
         {"s = \"\"; for (i = 0; i < 1024; i++) s += \"A\"; strtok(s + \",b\", \",\");", "ERR string too long\n"},
     });
+}
+
+// The bytes of the C heap in use, block by block.
+size_t HeapBytesInUse()
+{
+    _HEAPINFO info;
+    info._pentry = nullptr;
+    size_t used = 0;
+    while (_heapwalk(&info) == _HEAPOK)
+    {
+        if (info._useflag == _USEDENTRY)
+            used += info._size;
+    }
+    return used;
+}
+
+// A script error leaves the builtin at once: a script that keeps making the
+// same mistake with a long text does not use up the process's memory.
+TEST_F(GScrMathTest, RefusedStringCallsKeepNoMemory)
+{
+    const char *const calls[] = {
+        "tolower(s)",              // too long
+        "getsubstr(s, \"x\")",     // the start is no int
+        "getsubstr(s, 0, 1500)",   // too long
+        "strtok(s, level)",        // the separators are no string
+        "strtok(s, \",\")",        // a piece too long
+    };
+    for (const char *call : calls)
+    {
+        SCOPED_TRACE(call);
+        if (levelUp)
+            EndLevel();
+        functionLookup = gscrtest::Lookup;
+        // Without debug information the errors make no reports to keep.
+        ASSERT_TRUE(Load(std::string("f()\n{\n    s = \"\";\n    for (i = 0; i < 1100; i++)\n        s += \"A\";\n"
+                                     "    for (i = 0; i < 300; i++)\n        ") +
+                             call + ";\n}\n",
+                         {"f"}));
+        EnsureEntityArray();
+        const size_t before = HeapBytesInUse();
+        Run("f");
+        const size_t after = HeapBytesInUse();
+        EXPECT_LT(after, before + 64 * 1024) << (after - before) << " bytes more in use";
+    }
 }
 } // namespace
