@@ -104,20 +104,21 @@ void RunSetAnim(scr_entref_t entref, const SetVariant &v)
         Scr_ParamError(weightArg + 2, kInst, "must set finite rate");
         return;
     }
-    if (blendTime < 0.0f)
+    // The checks below are written so that no number fails them too.
+    if (!(blendTime >= 0.0f))
     {
         Scr_ParamError(weightArg + 1, kInst, "must set nonnegative goal time");
         return;
     }
     if (v.flagged)
     {
-        if (weight <= 0.0f)
+        if (!(weight > 0.0f))
         {
             Scr_ParamError(weightArg, kInst, "must set positive weight");
             return;
         }
     }
-    else if (weight < 0.0f || (v.family == FAMILY_SET && weight > 1.0f))
+    else if (!(weight >= 0.0f) || (v.family == FAMILY_SET && weight > 1.0f))
     {
         Scr_ParamError(weightArg, kInst, "must set nonnegative weight");
         return;
@@ -364,7 +365,9 @@ void ScrCmd_SetAnimTime(scr_entref_t entref)
         Scr_Error(kInst, "too many parameters", false);
         return;
     }
-    if (time < 0.0f)
+    // No number fails this check too: a node's time of no number never
+    // reaches its notetracks.
+    if (!(time >= 0.0f))
     {
         Scr_ParamError(1, kInst, "must be > 0");
         return;

@@ -259,6 +259,13 @@ TEST_F(ScrAnimTest, MethodErrorsCarryTheirMessages)
          "must set finite rate"},
         {"r = 10000000000.0; r = r * r * r * r; e setanimknob(%lid_open, 1, 0.2, 0 - r);", "must set nonnegative rate"},
         {"e setanim(%lid_open, 1, -0.2);", "must set nonnegative goal time"},
+        // No number fails the weight, goal time and time checks too.
+        {"r = 10000000000.0; r = r * r * r * r; e setanim(%lid_open, r - r);", "must set nonnegative weight"},
+        {"r = 10000000000.0; r = r * r * r * r; e setanimknob(%lid_open, r - r);", "must set nonnegative weight"},
+        {"r = 10000000000.0; r = r * r * r * r; e setflaggedanim(\"a\", %lid_open, r - r);",
+         "must set positive weight"},
+        {"r = 10000000000.0; r = r * r * r * r; e setanim(%lid_open, 1, r - r);", "must set nonnegative goal time"},
+        {"r = 10000000000.0; r = r * r * r * r; e setanimtime(%lid_open, r - r);", "must be > 0"},
         {"e setanim(%lid_open, 1, 0.2, 1, 5);", "too many parameters"},
         {"e setanim();", "too many parameters"},
         {"e setanimknoball(%lid_open);", "incorrect number of parameters"},
