@@ -174,6 +174,13 @@ VT_CompoundProxy *VT_CreateCompoundBodyProxy()
     proxy->flags = 0;
     proxy->groupLink = nullptr;
     proxy->sapObject = nullptr;
+    // The record is the host's memory as it came: a compound starts with no
+    // parts and no wheels, or the sweep and the wheel rays would follow
+    // whatever the bytes held until the host gives it some.
+    proxy->parts = nullptr;
+    proxy->partCount = 0;
+    proxy->wheelSet = nullptr;
+    proxy->wheelRays = nullptr;
     LinkAtHead(c, VT_AsProxy(proxy));
     return proxy;
 }

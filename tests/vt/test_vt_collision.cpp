@@ -2,6 +2,9 @@
 // the candidate pairs dealt into the batches.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#include <string.h>
+
 #include <atomic>
 #include <set>
 #include <thread>
@@ -116,6 +119,48 @@ TEST_F(VtCollisionTest, ProxiesJoinAndLeaveTheListOnce)
     again->next = nullptr;
     VT_FreeBodyProxyChain(x);
     EXPECT_EQ(0, vt_collision->singleProxyPool.liveCount);
+}
+
+// A host allocator that hands back used memory, as a heap may.
+void *UsedMemory(int size, int alignment, int)
+{
+    void *block = _aligned_malloc(size > 0 ? (size_t)size : 1, alignment > 0 ? (size_t)alignment : 1);
+    if (block)
+        memset(block, 0xA5, size > 0 ? (size_t)size : 1);
+    return block;
+}
+
+void FreeUsedMemory(void *block)
+{
+    _aligned_free(block);
+}
+
+// Over such memory a new compound holds no parts and no wheels until its
+// host gives it some: the sweep pairs it with an overlapping box and finds
+// no part to test.
+TEST_F(VtCollisionTest, ACompoundMadeInUsedMemoryHasNoPartsAndNoWheels)
+{
+    VT_Callbacks used = *VT_GetCallbacks();
+    used.allocate = UsedMemory;
+    used.free = FreeUsedMemory;
+    VT_SetCallbacks(&used);
+    Make(cdesc);
+
+    VT_CompoundProxy *compound = VT_CreateCompoundBodyProxy();
+    ASSERT_NE(nullptr, compound);
+    EXPECT_EQ(nullptr, compound->parts);
+    EXPECT_EQ(0, compound->partCount);
+    EXPECT_EQ(nullptr, compound->wheelSet);
+    EXPECT_EQ(nullptr, compound->wheelRays);
+
+    SetCompoundBox(compound, 1, 1, 1, 3, 3, 3);
+    VT_Proxy *box = Box(0, 0, 0, 2, 2, 2);
+    ASSERT_NE(nullptr, VT_SapAdd(box));
+    ASSERT_NE(nullptr, VT_SapAdd(VT_AsProxy(compound)));
+    VT_SapUpdate();
+    EXPECT_EQ(1, VT_GetSapOverlapCount());
+    EXPECT_TRUE(vttest::StepCandidates().empty());
+    VT_DestroyCompoundBodyProxy(compound);
 }
 
 TEST_F(VtCollisionTest, ProxyNeedsTestSkipsOnlyKinematicOthersOfFlaggedProxies)
