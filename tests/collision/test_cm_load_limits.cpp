@@ -5,7 +5,7 @@
 // guards it.
 #include "tests/collision/cm_test_support.h"
 
-#include <malloc.h>
+#include "tests/support/test_heap.h"
 
 #include <functional>
 
@@ -131,20 +131,6 @@ TEST_F(MapLimitsTest, EachCheckHoldsAtItsLimitAndRefusesOnePast)
             Com_FreeBsp();
         }
     }
-}
-
-// The bytes of the C heap in use, block by block.
-size_t HeapBytesInUse()
-{
-    _HEAPINFO info;
-    info._pentry = nullptr;
-    size_t used = 0;
-    while (_heapwalk(&info) == _HEAPOK)
-    {
-        if (info._useflag == _USEDENTRY)
-            used += info._size;
-    }
-    return used;
 }
 
 // A leaf whose brushes cannot be split below the 16-bit count is refused

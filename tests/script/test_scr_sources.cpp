@@ -1,7 +1,7 @@
 // Where a script's text comes from: raw files of the loaded zones, loose
 // files that win in mod and developer play, and the texts a saved game
 // carried.
-#include <malloc.h>
+#include "tests/support/test_heap.h"
 
 #include "game/game.h"
 #include "tests/database/db_test_zone.h"
@@ -384,20 +384,6 @@ TEST_F(ScrSavedTextsTest, BadCountsAndLengthsAreRefused)
         }
     }
 }
-// The bytes of the C heap in use, block by block.
-size_t HeapBytesInUse()
-{
-    _HEAPINFO info;
-    info._pentry = nullptr;
-    size_t used = 0;
-    while (_heapwalk(&info) == _HEAPOK)
-    {
-        if (info._useflag == _USEDENTRY)
-            used += info._size;
-    }
-    return used;
-}
-
 // A length refused after texts were read gives their memory back: loading
 // the damaged save again and again does not use up the process's memory.
 TEST_F(ScrSavedTextsTest, RefusedTextsKeepNoMemory)

@@ -1,7 +1,7 @@
 // The stateless builtins through level scripts: random numbers from a known
 // seed, scalar maths, angles, vectors and strings.
 #include <gtest/gtest.h>
-#include <malloc.h>
+#include "tests/support/test_heap.h"
 
 #include <string>
 
@@ -183,20 +183,6 @@ TEST_F(GScrMathTest, Strings)
         {"a = strtok(\"\", \",\"); b = strtok(\",,,\", \",\"); log(a.size, b.size);", "0 0\n"},
         {"s = \"\"; for (i = 0; i < 1024; i++) s += \"A\"; strtok(s + \",b\", \",\");", "ERR string too long\n"},
     });
-}
-
-// The bytes of the C heap in use, block by block.
-size_t HeapBytesInUse()
-{
-    _HEAPINFO info;
-    info._pentry = nullptr;
-    size_t used = 0;
-    while (_heapwalk(&info) == _HEAPOK)
-    {
-        if (info._useflag == _USEDENTRY)
-            used += info._size;
-    }
-    return used;
 }
 
 // A script error leaves the builtin at once: a script that keeps making the
