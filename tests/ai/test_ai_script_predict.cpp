@@ -107,12 +107,11 @@ void *Alloc(int size)
     return calloc(1, (size_t)size);
 }
 
-// The animation tree is copied at the start and copied back at the end: what
-// the prediction did to it is gone.
-TEST_F(ActorPredictTest, TheEndPutsTheAnimationTreeBack)
+// A tree of one blend node over one animation of 20 frames, its infos made.
+XAnimTree *OneAnimTree(XAnimParts &parts)
 {
     XAnimInit();
-    XAnimParts parts{};
+    parts = {};
     parts.name = "test";
     parts.numframes = 20;
     parts.framerate = 20.0f;
@@ -126,6 +125,15 @@ TEST_F(ActorPredictTest, TheEndPutsTheAnimationTreeBack)
     anims->entries[1].u.parts = &parts;
     XAnimTree *tree = XAnimCreateTree(anims, Alloc);
     XAnimCreateInfo(tree, nullptr, 1);
+    return tree;
+}
+
+// The animation tree is copied at the start and copied back at the end: what
+// the prediction did to it is gone.
+TEST_F(ActorPredictTest, TheEndPutsTheAnimationTreeBack)
+{
+    XAnimParts parts;
+    XAnimTree *tree = OneAnimTree(parts);
     XAnimSetTime(tree, 1, 0.25f);
     Actor_SetSlotAnimTree(0, tree);
 
@@ -145,21 +153,9 @@ TEST_F(ActorPredictTest, TheEndPutsTheAnimationTreeBack)
 TEST_F(ActorPredictTest, TheActorsEndTakesItsOpenPredictionWithIt)
 {
     const XAnimTree empty = {nullptr, 0};
-    XAnimInit();
-    XAnimParts parts{};
-    parts.name = "test";
-    parts.numframes = 20;
-    parts.framerate = 20.0f;
-    parts.frequency = 1.0f;
-    const int size = (int)offsetof(XAnim, entries) + 2 * (int)sizeof(XAnimEntry);
-    XAnim *anims = (XAnim *)Alloc(size);
-    anims->size = 2;
-    anims->entries[0].numChildren = 1;
-    anims->entries[0].u.blend.firstChild = 1;
-    anims->entries[1].isAnim = 1;
-    anims->entries[1].u.parts = &parts;
-    XAnimTree *tree = XAnimCreateTree(anims, Alloc);
-    XAnimCreateInfo(tree, nullptr, 1);
+    XAnimParts parts;
+    XAnimTree *tree = OneAnimTree(parts);
+    XAnim *const anims = tree->anims;
     Actor_SetSlotAnimTree(0, tree);
     const int freeInfos = XAnim_FreeInfoCount();
 
