@@ -133,6 +133,24 @@ TEST_F(MapLimitsTest, EachCheckHoldsAtItsLimitAndRefusesOnePast)
     }
 }
 
+// Loads a damaged map (load) six times, each refused with the message, and gives the
+// C heap's growth over the last five loads (the first may size stores that
+// the next loads reuse).
+long long HeapGrowthOverRefusedLoads(const std::function<Raised()> &load, const char *message)
+{
+    size_t before = 0;
+    for (int i = 0; i < 6; ++i)
+    {
+        if (i == 1)
+            before = HeapBytesInUse();
+        Raised raised = load();
+        EXPECT_EQ(raised.code, ERR_DROP);
+        EXPECT_NE(raised.message.find(message), std::string::npos) << raised.message;
+        Com_FreeBsp();
+    }
+    return (long long)HeapBytesInUse() - (long long)before;
+}
+
 // A leaf whose brushes cannot be split below the 16-bit count is refused
 // while its brush tree is being built: the nodes built so far go back, so
 // loading the damaged map again and again does not use up the process's
@@ -147,19 +165,9 @@ TEST_F(MapLimitsTest, RefusedLeafBrushTreeKeepsNoMemory)
     w.leaves[1].firstLeafBrush = 0;
     w.leaves[1].leafBrushCount = 1;
     const std::vector<uint8_t> map = mw::BuildDirectory(31, mw::WorldLumps(w, 31));
-    size_t before = 0;
-    for (int i = 0; i < 6; ++i)
-    {
-        if (i == 1)
-            before = HeapBytesInUse();
-        Raised raised = LoadClipMap(map, "mp_limits");
-        EXPECT_EQ(raised.code, ERR_DROP);
-        EXPECT_NE(raised.message.find("CMod_PartionLeafBrushes_r: leafBrushCount exceeded"), std::string::npos)
-            << raised.message;
-        Com_FreeBsp();
-    }
-    const size_t after = HeapBytesInUse();
-    EXPECT_LT(after, before + 256 * 1024) << (after - before) << " bytes more in use";
+    const long long growth = HeapGrowthOverRefusedLoads([&] { return LoadClipMap(map, "mp_limits"); },
+                                                        "CMod_PartionLeafBrushes_r: leafBrushCount exceeded");
+    EXPECT_LT(growth, 256 * 1024) << growth << " bytes more in use";
 }
 
 // An entity text refused while it is parsed (a quote that never closes, a
@@ -184,18 +192,8 @@ TEST_F(MapLimitsTest, RefusedEntityTextKeepsNoMemory)
         mw::World w = ReorderedTreesWorld();
         w.entities = c.entities;
         const std::vector<uint8_t> map = mw::BuildDirectory(31, mw::WorldLumps(w, 31));
-        size_t before = 0;
-        for (int i = 0; i < 6; ++i)
-        {
-            if (i == 1)
-                before = HeapBytesInUse();
-            Raised raised = LoadClipMap(map, "mp_limits");
-            EXPECT_EQ(raised.code, ERR_DROP);
-            EXPECT_NE(raised.message.find(c.message), std::string::npos) << raised.message;
-            Com_FreeBsp();
-        }
-        const size_t after = HeapBytesInUse();
-        EXPECT_LT(after, before + filler.size()) << (after - before) << " bytes more in use";
+        const long long growth = HeapGrowthOverRefusedLoads([&] { return LoadClipMap(map, "mp_limits"); }, c.message);
+        EXPECT_LT(growth, (long long)filler.size()) << growth << " bytes more in use";
     }
 }
 }   // namespace
