@@ -42,17 +42,6 @@ void SV_UpdateUserinfo_f(ServerClient *cl)
     SV_ClientGame()->userinfoChanged(SV_ClientNum(cl));
 }
 
-// Whether a client besides this one still holds a slot.
-bool SV_AnotherClientConnected(const ServerClient *cl)
-{
-    for (int i = 0; i < SV_GetMaxClients(); ++i)
-    {
-        if (&svs.clients[i] != cl && svs.clients[i].state >= SV_CS_CONNECTED)
-            return true;
-    }
-    return false;
-}
-
 void SV_Disconnect_f(ServerClient *cl)
 {
     // The host, the loopback client, ends its own server by leaving. A
@@ -60,7 +49,8 @@ void SV_Disconnect_f(ServerClient *cl)
     // again when its last client leaves, and any other peer leaves alone.
     const bool host = SV_ClientNum(cl) == 0 && SV_IsLoopbackClient(cl);
     SV_DropClient(cl, "EXE_DISCONNECTED");
-    const bool emptied = dedicated && dedicated->current.integer && !SV_AnotherClientConnected(cl);
+    // The drop has left this client a zombie, which the count leaves out.
+    const bool emptied = dedicated && dedicated->current.integer && SV_CountConnectedClients() == 0;
     if ((host || emptied) && sv_running && sv_running->current.enabled)
         SV_KillServer(nullptr);
 }
