@@ -536,17 +536,28 @@ void PlayerCmd_ForceViewModelAnimation(scr_entref_t entref)
 // ---------------------------------------------------------------------------
 // Lock-on
 
-void PlayerCmd_WeaponLockStart(scr_entref_t entref)
+namespace
 {
-    PlayerState *ps = PlayerStateOf(entref);
-    if (!ps)
-        return;
+// The player and the entity a lock-on call names; null for either when the
+// call has no target or the target is not an entity.
+const GameEntity *LockOnTarget(scr_entref_t entref, PlayerState **ps)
+{
+    *ps = PlayerStateOf(entref);
+    if (!*ps)
+        return nullptr;
     if (!Scr_GetNumParam(kInst))
     {
         Scr_Error(kInst, "Incorrect number of parameters.\n", false);
-        return;
+        return nullptr;
     }
-    const GameEntity *target = Scr_GetEntity(0);
+    return Scr_GetEntity(0);
+}
+}   // namespace
+
+void PlayerCmd_WeaponLockStart(scr_entref_t entref)
+{
+    PlayerState *ps;
+    const GameEntity *target = LockOnTarget(entref, &ps);
     if (!target)
         return;
     ps->weapLockFlags |= WEAPLOCK_LOCKING;
@@ -556,15 +567,8 @@ void PlayerCmd_WeaponLockStart(scr_entref_t entref)
 
 void PlayerCmd_WeaponLockFinalize(scr_entref_t entref)
 {
-    PlayerState *ps = PlayerStateOf(entref);
-    if (!ps)
-        return;
-    if (!Scr_GetNumParam(kInst))
-    {
-        Scr_Error(kInst, "Incorrect number of parameters.\n", false);
-        return;
-    }
-    const GameEntity *target = Scr_GetEntity(0);
+    PlayerState *ps;
+    const GameEntity *target = LockOnTarget(entref, &ps);
     if (!target)
         return;
     ps->weapLockFlags |= WEAPLOCK_LOCKING | WEAPLOCK_LOCKED;

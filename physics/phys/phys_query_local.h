@@ -37,21 +37,22 @@ inline void Phys_PlaceProxy(VT_Proxy *p, VT_Body *body, const float (*bodyTransf
     p->groupBits = groupBits;
 }
 
-// The pass's cached proxy of the key, else the one build makes (under the
-// cache's write lock; it may return null, and then nothing is cached).
-template <typename Build> VT_Proxy *Phys_FindOrCreateProxy(uint32_t key, Build build)
+// The pass's cached record of the key in the host cache of its kind, else
+// the one build makes (under the cache's write lock; it may return null, and
+// then nothing is cached).
+template <typename Record, typename Find, typename Build>
+Record *Phys_FindOrCreateCached(VT_CacheLock lockId, Record **cache, Find find, uint32_t key, Build build)
 {
-    VT_RwSpinLock *lock = VT_GetCacheLock(VT_LOCK_HOST_PROXIES);
-    VT_Proxy **cache = VT_GetHostProxyCache();
+    VT_RwSpinLock *lock = VT_GetCacheLock(lockId);
     if (!lock || !cache)
         return nullptr;
     VT_RwLockRead(lock);
-    VT_Proxy *found = Phys_FindProxy(key);
+    Record *found = find(key);
     VT_RwUnlockRead(lock);
     if (found)
         return found;
     VT_RwLockWrite(lock);
-    found = Phys_FindProxy(key);
+    found = find(key);
     if (!found)
     {
         found = build();
@@ -65,30 +66,15 @@ template <typename Build> VT_Proxy *Phys_FindOrCreateProxy(uint32_t key, Build b
     return found;
 }
 
+template <typename Build> VT_Proxy *Phys_FindOrCreateProxy(uint32_t key, Build build)
+{
+    return Phys_FindOrCreateCached(VT_LOCK_HOST_PROXIES, VT_GetHostProxyCache(), Phys_FindProxy, key, build);
+}
+
 template <typename Build> VT_CompoundProxy *Phys_FindOrCreateCompound(uint32_t key, Build build)
 {
-    VT_RwSpinLock *lock = VT_GetCacheLock(VT_LOCK_HOST_COMPOUNDS);
-    VT_CompoundProxy **cache = VT_GetHostCompoundCache();
-    if (!lock || !cache)
-        return nullptr;
-    VT_RwLockRead(lock);
-    VT_CompoundProxy *found = Phys_FindCompoundProxy(key);
-    VT_RwUnlockRead(lock);
-    if (found)
-        return found;
-    VT_RwLockWrite(lock);
-    found = Phys_FindCompoundProxy(key);
-    if (!found)
-    {
-        found = build();
-        if (found)
-        {
-            found->callbackOwner = key;
-            PhysTree_Insert(cache, found);
-        }
-    }
-    VT_RwUnlockWrite(lock);
-    return found;
+    return Phys_FindOrCreateCached(VT_LOCK_HOST_COMPOUNDS, VT_GetHostCompoundCache(), Phys_FindCompoundProxy, key,
+                                   build);
 }
 
 // Puts a proxy at the head of the result's list of its kind through the
