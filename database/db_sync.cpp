@@ -256,10 +256,9 @@ void DB_BeginRecoverLostDevice()
         Sleep(0);
 }
 
-// The safe point is left to the Database thread: a pause clears it before it
-// looks at the pending flag again, so it has gone by the time the thread sees
-// the recovery ended. Set here from an earlier look at the load, it could be
-// left set over a load that started meanwhile or a pause that was ending.
+// The end only clears the pending flag. Whether the Database thread is loading
+// at this moment only that thread knows, so the safe point is its own to set
+// and clear: a pause clears it before it looks at the flag again.
 void DB_EndRecoverLostDevice()
 {
     InterlockedExchange(&db_recoveryPending, 0);
