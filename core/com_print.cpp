@@ -8,6 +8,8 @@
 #include <string.h>
 #include <time.h>
 
+#include <atomic>
+
 #include "core/com_error.h"
 #include "core/com_main.h"
 #include "core/com_string.h"
@@ -23,7 +25,8 @@ constexpr int MAXPRINTMSG = 4096;
 constexpr int INFO_PRINT_FIELD = 512;
 constexpr int INFO_PRINT_KEY_WIDTH = 20;
 
-int com_errorPrintsCount;
+// Errors are printed by the Database thread as well as the main thread.
+std::atomic<int> com_errorPrintsCount;
 FileHandle logfileHandle;
 bool opening_qconsole;
 
@@ -138,13 +141,13 @@ void Com_PrintError(int channel, const char *fmt, ...)
     va_start(ap, fmt);
     Com_FormatWithPrefix(msg, prefix, fmt, ap);
     va_end(ap);
-    ++com_errorPrintsCount;
+    com_errorPrintsCount.fetch_add(1, std::memory_order_relaxed);
     Com_PrintMessage(channel, msg, PRINT_KIND_ERROR);
 }
 
 int Com_GetErrorCount()
 {
-    return com_errorPrintsCount;
+    return com_errorPrintsCount.load(std::memory_order_relaxed);
 }
 
 void Com_OpenLogFile()

@@ -32,8 +32,10 @@ namespace
 bool db_assetChangeInProgress;
 volatile LONG db_backendWaitCount;
 volatile LONG db_recoveryPending;
+// Set only by the Database thread, and only while it is idle or inside a
+// pause, so a recovery that sees it set knows the thread will not touch the
+// device until the recovery ends.
 volatile LONG db_safePoint = 1;
-volatile LONG db_loadInProgress;
 volatile LONG db_lostDevicePauses;
 volatile LONG db_batchLoadedBytes;
 SRWLOCK db_syncLock = SRWLOCK_INIT;
@@ -254,9 +256,11 @@ void DB_BeginRecoverLostDevice()
         Sleep(0);
 }
 
+// The end only clears the pending flag. Whether the Database thread is loading
+// at this moment only that thread knows, so the safe point is its own to set
+// and clear: a pause clears it before it looks at the flag again.
 void DB_EndRecoverLostDevice()
 {
-    InterlockedExchange(&db_safePoint, db_loadInProgress ? 0 : 1);
     InterlockedExchange(&db_recoveryPending, 0);
 }
 
@@ -274,7 +278,6 @@ int DB_GetLostDevicePauseCount()
 // that begins at the same moment either sees the load start or is seen by it.
 void DB_LostDevicePauseAtZoneStart()
 {
-    InterlockedExchange(&db_loadInProgress, 1);
     InterlockedExchange(&db_safePoint, 0);
     while (DB_IsDeviceRecoveryPending())
     {
@@ -291,16 +294,18 @@ void DB_LostDevicePauseAfterAsset()
     // instruction), the thread's identity a look into its thread-local block.
     if (!__atomic_load_n(&db_recoveryPending, __ATOMIC_ACQUIRE) || !Sys_IsDatabaseThread())
         return;
+    // As at the zone's start: the thread leaves the pause with the safe point
+    // cleared, since it goes on with the load.
     while (DB_IsDeviceRecoveryPending())
     {
         InterlockedIncrement(&db_lostDevicePauses);
         InterlockedExchange(&db_safePoint, 1);
         Sleep(25);
+        InterlockedExchange(&db_safePoint, 0);
     }
 }
 
 void DB_LostDeviceZoneEnd()
 {
-    InterlockedExchange(&db_loadInProgress, 0);
     InterlockedExchange(&db_safePoint, 1);
 }

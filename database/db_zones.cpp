@@ -126,8 +126,14 @@ void DB_WaitForInit()
     while (com_initInProgress)
     {
         R_BeginRemoteScreenUpdate();
-        SysEvent event;
-        Sys_GetEvent(&event);
+        // The event queue is the main thread's: an event taken here (the
+        // Database thread waits here at start-up) would be lost to it, and a
+        // console line's text with it.
+        if (Sys_IsMainThread())
+        {
+            SysEvent event;
+            Sys_GetEvent(&event);
+        }
         Sys_ServiceBackendOnMainThread();
         Sleep(1);
         R_EndRemoteScreenUpdate();

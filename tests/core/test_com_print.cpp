@@ -234,6 +234,24 @@ TEST_F(PrintTest, ErrorAndWarningPrefixes)
     }
 }
 
+// Errors are printed by the Database thread too: the count of error prints
+// loses none of two threads printing at once.
+TEST_F(PrintTest, ErrorPrintsOfTwoThreadsAtOnceAreAllCounted)
+{
+    constexpr int kPrints = 200000;
+    const int errorsBefore = Com_GetErrorCount();
+    auto printErrors = []
+    {
+        for (int i = 0; i < kPrints; ++i)
+            Com_PrintError(CON_CHANNEL_LOGFILE_ONLY, "counted %d\n", i);
+    };
+    std::thread first(printErrors);
+    std::thread second(printErrors);
+    first.join();
+    second.join();
+    EXPECT_EQ(errorsBefore + 2 * kPrints, Com_GetErrorCount());
+}
+
 TEST_F(PrintTest, FilteredOutputShowsOnlyKnownVisibleChannels)
 {
     Dvar_SetBool(filterOutput, true);

@@ -144,6 +144,41 @@ TEST_F(SyncTest, ALostDeviceWaitsForTheAssetBeingAddedAndResetsAtOnceWhenIdle)
     EXPECT_FALSE(DB_IsDefaultAsset(ASSET_TYPE_LOCALIZE, "lost49"));
 }
 
+// A zone of the high end waits on the Database thread while "$init" is under
+// way; the events queued for the main thread meanwhile stay queued for it.
+TEST_F(SyncTest, AZoneWaitingForInitLeavesTheMainThreadsEventsQueued)
+{
+    AddZone("common", {{ASSET_TYPE_LOCALIZE, "after_init", 8}});
+    Sys_DiscardPendingEvents();
+    struct InitGuard
+    {
+        InitGuard() { com_initInProgress = true; }
+        ~InitGuard() { com_initInProgress = false; }
+    } init;
+    Sys_QueEvent(0, SE_KEY, 77, 1, 0, nullptr);
+    XZoneRequest request = {"common", ZONE_FLAG_COMMON, 0};
+    DB_LoadZoneList(&request, 1, false);
+
+    // The thread tells of its wait as it begins it; what it would take off
+    // the queue it takes at once. It is given 200 ms to be sure, after which
+    // the start-up ends.
+    DWORD start = GetTickCount();
+    while (LogText().find("Waiting for $init to finish") == std::string::npos && GetTickCount() - start < 10000)
+        Sleep(1);
+    ASSERT_NE(std::string::npos, LogText().find("Waiting for $init to finish"));
+    start = GetTickCount();
+    while (GetTickCount() - start < 200)
+        Sleep(1);
+    com_initInProgress = false;
+    DB_WaitForLoader();
+
+    SysEvent event;
+    Sys_GetEvent(&event);
+    EXPECT_EQ(SE_KEY, event.evType);
+    EXPECT_EQ(77, event.evValue);
+    EXPECT_FALSE(DB_IsDefaultAsset(ASSET_TYPE_LOCALIZE, "after_init"));
+}
+
 // ---------------------------------------------------------------------------
 // Lookups from three threads while zones come and go
 
