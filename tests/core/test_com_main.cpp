@@ -220,6 +220,41 @@ TEST_F(ComMainTest, TimeScaleValueIsAThirdFactor)
     EXPECT_EQ(Com_ModifyMsec(10), 30);
 }
 
+// Code warnings last a while on the engine clock, which turns negative after
+// 24.8 days of running and wraps after 49.7: a warning is lit from its
+// raising for its duration only, and one never raised is never lit.
+TEST_F(ComMainTest, CodeWarningsLastTheirDurationWhereverTheClockReads)
+{
+    static unsigned clock;
+    Sys_SetTimeSource([] { return clock; });
+    clock = 0;
+    Sys_Milliseconds();   // the clock's base
+    Set("com_statmon", "1");
+    const unsigned starts[] = {1000u, 0x7FFFFFFFu - 1000, 0x80000010u, 0u - 1000};
+    for (unsigned start : starts)
+    {
+        SCOPED_TRACE(start);
+        Com_ClearCodeWarnings();
+        clock = start;
+        EXPECT_FALSE(Com_IsCodeWarningActive(2)) << "never raised";
+        Com_SetCodeWarning(3000, 2, "code_warning_test");
+        for (unsigned later : {0u, 1500u, 2999u})
+        {
+            clock = start + later;
+            EXPECT_TRUE(Com_IsCodeWarningActive(2)) << later;
+            EXPECT_FALSE(Com_IsCodeWarningActive(3)) << later;
+        }
+        clock = start + 3000;
+        EXPECT_FALSE(Com_IsCodeWarningActive(2)) << "at its end";
+        // Half a wrap on, the expiry is "ahead" of the clock again.
+        clock = start + 3000 + 0x80000000u;
+        EXPECT_FALSE(Com_IsCodeWarningActive(2)) << "half a wrap on";
+    }
+    Com_ClearCodeWarnings();
+    Set("com_statmon", "0");
+    Sys_SetTimeSource(nullptr);
+}
+
 TEST(ComTimingRecord, AveragesRanksAndStopsSamplingAfter180Frames)
 {
     ProfileTimingRecord record = {};
