@@ -246,9 +246,17 @@ TEST_F(ComMainTest, CodeWarningsLastTheirDurationWhereverTheClockReads)
         }
         clock = start + 3000;
         EXPECT_FALSE(Com_IsCodeWarningActive(2)) << "at its end";
-        // Half a wrap on, the expiry is "ahead" of the clock again.
-        clock = start + 3000 + 0x80000000u;
-        EXPECT_FALSE(Com_IsCodeWarningActive(2)) << "half a wrap on";
+        // More than half a wrap on, the expiry reads as ahead of the clock
+        // again: a warning seen to run out, by a look or by the frame's
+        // update, stays out.
+        clock = start + 3000 + 0x80000000u + 1000;
+        EXPECT_FALSE(Com_IsCodeWarningActive(2)) << "looked at when it ran out";
+        clock = start;
+        Com_SetCodeWarning(3000, 2, "code_warning_test");
+        clock = start + 3000;
+        Com_UpdateCodeWarnings();
+        clock = start + 3000 + 0x80000000u + 1000;
+        EXPECT_FALSE(Com_IsCodeWarningActive(2)) << "run out in a frame's update";
     }
     Com_ClearCodeWarnings();
     Set("com_statmon", "0");
