@@ -47,8 +47,9 @@ int com_lastCodeWarningTime;
 enum { CODE_WARNING_COUNT = 9 };
 struct CodeWarning
 {
-    int expiryTime;
+    int expiryTime;   // on the engine clock, which wraps
     Material *material;
+    bool raised;   // until its expiry is seen to pass
 };
 CodeWarning codeWarnings[CODE_WARNING_COUNT];
 int codeWarningCount;
@@ -170,7 +171,8 @@ void Com_SetCodeWarning(int durationMs, int index, const char *materialName)
     if (!com_statmon || !com_statmon->current.enabled || index < 0 || index >= CODE_WARNING_COUNT)
         return;
     Sys_EnterCriticalSection(CRITSECT_CODE_WARNING);
-    codeWarnings[index].expiryTime = Sys_Milliseconds() + durationMs;
+    codeWarnings[index].expiryTime = (int)((unsigned)Sys_Milliseconds() + (unsigned)durationMs);
+    codeWarnings[index].raised = true;
     if (!codeWarnings[index].material && CL_IsRendererStarted())
         codeWarnings[index].material = Material_Register(materialName, 0);
     if (index >= codeWarningCount)
@@ -183,7 +185,11 @@ bool Com_IsCodeWarningActive(int index)
     if (index < 0 || index >= CODE_WARNING_COUNT)
         return false;
     Sys_EnterCriticalSection(CRITSECT_CODE_WARNING);
-    bool active = codeWarnings[index].expiryTime > Sys_Milliseconds();
+    CodeWarning &warning = codeWarnings[index];
+    // A raised warning is lit until its expiry passes; it is dropped then, as
+    // the clock reaching half a wrap on would put the expiry ahead again.
+    const bool active = warning.raised && (int)((unsigned)warning.expiryTime - (unsigned)Sys_Milliseconds()) > 0;
+    warning.raised = active;
     Sys_LeaveCriticalSection(CRITSECT_CODE_WARNING);
     return active;
 }
@@ -200,6 +206,10 @@ void Com_UpdateCodeWarnings()
     com_lastCodeWarningTime = now;
     if (SV_GetFrameTimeMeasure() > 50)
         Com_SetCodeWarning(3000, 6, "code_warning_serverfps");
+    // Each frame drops the warnings that have run out, long before the clock
+    // could come round to their expiry again.
+    for (int i = 0; i < codeWarningCount; ++i)
+        Com_IsCodeWarningActive(i);
 }
 
 void Com_ActivateSituationMenu(int localClientNum)

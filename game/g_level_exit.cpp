@@ -121,7 +121,8 @@ void G_CheckLevelExit()
         else
             G_RestartMap();
     }
-    if (level.continueDeadline && Sys_Milliseconds() > level.continueDeadline)
+    // The real-time clock may turn negative or wrap while the deadline runs.
+    if (level.continueDeadline && (int)((unsigned)Sys_Milliseconds() - (unsigned)level.continueDeadline) > 0)
     {
         level.continueDeadline = 0;
         Cbuf_AddText(0, "loadgame_continue\n");

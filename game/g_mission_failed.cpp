@@ -46,7 +46,9 @@ void G_MissionFailed()
         return;
     Dvar_SetIntByName("g_reloading", RELOADING_AFTER_DEATH);
     const int deathDelay = Dvar_GetInt("g_deathDelay");
-    level.continueDeadline = Sys_Milliseconds() + deathDelay + RESTART_EXTRA_MSEC;
+    // On the real-time clock, which wraps; 0 would mean no deadline.
+    const int deadline = (int)((unsigned)Sys_Milliseconds() + (unsigned)deathDelay + RESTART_EXTRA_MSEC);
+    level.continueDeadline = deadline ? deadline : 1;
 
     char text[COMMAND_TEXT_SIZE];
     snprintf(text, sizeof(text), "%c 0 %i", 'q', deathDelay);

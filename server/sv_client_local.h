@@ -52,7 +52,7 @@ struct ClientSnapshotFrame
     int numAnimCmds;
     int firstAnimCmd;
     int messageSent;    // Sys_Milliseconds when the message went out
-    int messageAcked;   // -1 until the client acknowledges the message
+    int messageAcked;   // Sys_Milliseconds of the acknowledge; -1 (sent) or 0 (cleared) until then
     int messageSize;    // bytes sent, compressed, with the four raw bytes
     int serverTime;     // the server time written into the snapshot
 };
@@ -61,6 +61,20 @@ static_assert(offsetof(ClientSnapshotFrame, numEntities) == sizeof(PlayerState) 
                   offsetof(ClientSnapshotFrame, firstAnimCmd) == sizeof(PlayerState) + 28 &&
                   offsetof(ClientSnapshotFrame, serverTime) == sizeof(PlayerState) + 44,
               "ClientSnapshotFrame field offsets");
+
+// The engine clock turns negative after 24.8 days and wraps after 49.7, so
+// an acknowledge time may be any value but the two that mean "not yet".
+inline bool SV_IsFrameAcknowledged(const ClientSnapshotFrame &frame)
+{
+    return frame.messageAcked != 0 && frame.messageAcked != -1;
+}
+
+// The acknowledge time to store for a clock reading: one of the "not yet"
+// values moves on to the next millisecond.
+inline int SV_AcknowledgeTime(int now)
+{
+    return now == 0 || now == -1 ? 1 : now;
+}
 
 // A file the client fetches through its messages: block n lives in buffer
 // n % SV_DOWNLOAD_WINDOW until the client acknowledges it.

@@ -327,9 +327,10 @@ void SV_CalcPings()
         int count = 0;
         for (const ClientSnapshotFrame &frame : cl->frames)
         {
-            if (frame.messageAcked <= 0)
+            if (!SV_IsFrameAcknowledged(frame))
                 continue;
-            total += frame.messageAcked - frame.messageSent;
+            // Both stamps are on the engine clock, which may wrap between them.
+            total += (int)((unsigned)frame.messageAcked - (unsigned)frame.messageSent);
             ++count;
         }
         if (!count)

@@ -89,13 +89,8 @@ void SV_UserMove(ServerClient *cl, Msg *msg, bool delta)
     if (acknowledgeSent)
     {
         ClientSnapshotFrame &frame = cl->frames[cl->messageAcknowledge % SV_SNAPSHOT_FRAME_COUNT];
-        // Only an acknowledge time above 0 counts for the ping, and 0 is what
-        // the clock reads in its first millisecond.
-        if (frame.messageAcked <= 0)
-        {
-            const int now = Sys_Milliseconds();
-            frame.messageAcked = now > 0 ? now : 1;
-        }
+        if (!SV_IsFrameAcknowledged(frame))
+            frame.messageAcked = SV_AcknowledgeTime(Sys_Milliseconds());
     }
     if (cl->state == SV_CS_LOADING)
         SV_ClientEnterWorld(cl, &cmds[0]);

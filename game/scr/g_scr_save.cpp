@@ -117,5 +117,7 @@ void GScr_IsSaveSuccessful()
 
 void GScr_IsSaveRecentlyLoaded()
 {
-    Scr_AddInt(kInst, Sys_Milliseconds() - SaveGame_GetLastLoadTime() < RECENT_LOAD_MSEC ? 1 : 0);
+    // The engine clock may turn negative or wrap after the load.
+    const unsigned since = (unsigned)Sys_Milliseconds() - (unsigned)SaveGame_GetLastLoadTime();
+    Scr_AddInt(kInst, since < (unsigned)RECENT_LOAD_MSEC ? 1 : 0);
 }

@@ -220,6 +220,49 @@ TEST_F(ComMainTest, TimeScaleValueIsAThirdFactor)
     EXPECT_EQ(Com_ModifyMsec(10), 30);
 }
 
+// Code warnings last a while on the engine clock, which turns negative after
+// 24.8 days of running and wraps after 49.7: a warning is lit from its
+// raising for its duration only, and one never raised is never lit.
+TEST_F(ComMainTest, CodeWarningsLastTheirDurationWhereverTheClockReads)
+{
+    static unsigned clock;
+    Sys_SetTimeSource([] { return clock; });
+    clock = 0;
+    Sys_Milliseconds();   // the clock's base
+    Set("com_statmon", "1");
+    const unsigned starts[] = {1000u, 0x7FFFFFFFu - 1000, 0x80000010u, 0u - 1000};
+    for (unsigned start : starts)
+    {
+        SCOPED_TRACE(start);
+        Com_ClearCodeWarnings();
+        clock = start;
+        EXPECT_FALSE(Com_IsCodeWarningActive(2)) << "never raised";
+        Com_SetCodeWarning(3000, 2, "code_warning_test");
+        for (unsigned later : {0u, 1500u, 2999u})
+        {
+            clock = start + later;
+            EXPECT_TRUE(Com_IsCodeWarningActive(2)) << later;
+            EXPECT_FALSE(Com_IsCodeWarningActive(3)) << later;
+        }
+        clock = start + 3000;
+        EXPECT_FALSE(Com_IsCodeWarningActive(2)) << "at its end";
+        // More than half a wrap on, the expiry reads as ahead of the clock
+        // again: a warning seen to run out, by a look or by the frame's
+        // update, stays out.
+        clock = start + 3000 + 0x80000000u + 1000;
+        EXPECT_FALSE(Com_IsCodeWarningActive(2)) << "looked at when it ran out";
+        clock = start;
+        Com_SetCodeWarning(3000, 2, "code_warning_test");
+        clock = start + 3000;
+        Com_UpdateCodeWarnings();
+        clock = start + 3000 + 0x80000000u + 1000;
+        EXPECT_FALSE(Com_IsCodeWarningActive(2)) << "run out in a frame's update";
+    }
+    Com_ClearCodeWarnings();
+    Set("com_statmon", "0");
+    Sys_SetTimeSource(nullptr);
+}
+
 TEST(ComTimingRecord, AveragesRanksAndStopsSamplingAfter180Frames)
 {
     ProfileTimingRecord record = {};

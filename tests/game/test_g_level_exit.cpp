@@ -154,6 +154,42 @@ TEST_F(LevelExitTest, TheContinueDeadlineFollowsTheRealTimeClock)
     EXPECT_EQ((std::vector<std::string>{"loadgame_continue"}), ExecutedCommands());
 }
 
+// The real-time clock counts from the process's start and turns negative
+// after 24.8 days: the death screen's wait still ends when its time is up,
+// not at once and not never.
+TEST_F(LevelExitTest, TheContinueDeadlineHoldsWhenTheRealTimeClockTurnsNegative)
+{
+    static unsigned clock;
+    Sys_SetTimeSource([] { return clock; });
+    clock = 0;
+    Sys_Milliseconds();   // the clock's base
+    Dvar_SetIntByName("g_deathDelay", 2500);
+    // The wait is 3500 ms (the delay and a second); each start puts the
+    // turn to negative, or the deadline at 0, somewhere within it.
+    const unsigned starts[] = {0x7FFFFFFFu - 1000, 0x7FFFFFFFu - 3000, 0x7FFFFFFFu - 3550, 0u - 3500, 0x80000000u};
+    for (unsigned start : starts)
+    {
+        clock = start;
+        Dvar_SetIntByName("g_reloading", 0);
+        G_MissionFailed();
+        ASSERT_NE(0, level.continueDeadline) << start;
+        for (unsigned waited : {500u, 3400u})
+        {
+            clock = start + waited;
+            RunFrame();
+            EXPECT_TRUE(ExecutedCommands().empty()) << "after " << waited << " ms from " << start;
+        }
+        clock = start + 3600;
+        RunFrame();
+        EXPECT_EQ(0, level.continueDeadline) << start;
+        EXPECT_EQ((std::vector<std::string>{"loadgame_continue"}), ExecutedCommands()) << "from " << start;
+        g_commands.clear();
+    }
+    Dvar_SetIntByName("g_reloading", 0);
+    Dvar_SetIntByName("g_deathDelay", 4000);
+    Sys_SetTimeSource(nullptr);
+}
+
 // Level scripts name the next map and the exit cinematic: a name that
 // carries a command separator must not reach the command buffer.
 TEST_F(LevelExitTest, ANameThatCouldCarryASecondCommandRunsNothing)

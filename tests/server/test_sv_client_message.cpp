@@ -4,6 +4,8 @@
 // rules, and a seeded run of damaged payloads into a connected slot.
 #include <gtest/gtest.h>
 
+#include <limits.h>
+
 #include <string>
 #include <vector>
 
@@ -287,6 +289,30 @@ TEST_F(ClientMessageTest, AcknowledgesTheServerCannotHoldGiveNoDeltaAndNoMoves)
         Run(Packet().Moves(1));
         EXPECT_EQ(3, ThinkCount()) << acknowledge;
     }
+}
+
+// The acknowledge is stamped with the engine clock as it reads, negative
+// after 24.8 days of running too; only a reading of 0 or -1 (what a frame
+// not yet acknowledged holds) moves on to 1.
+TEST_F(ClientMessageTest, TheAcknowledgeTimeIsTheEngineClocksReadingOnceItIsNegative)
+{
+    static unsigned clock;
+    Sys_SetTimeSource([] { return clock; });
+    clock = 0;
+    Sys_Milliseconds();   // the clock's base
+    const struct
+    {
+        unsigned reading;
+        int stamp;
+    } cases[] = {{0x80000010u, INT_MIN + 16}, {0xFFFFFF00u, -256}, {0xFFFFFFFFu, 1}, {0u, 1}};
+    for (const auto &c : cases)
+    {
+        clock = c.reading;
+        cl->frames[39 % SV_SNAPSHOT_FRAME_COUNT].messageAcked = -1;
+        Run(Packet().Moves(1));
+        EXPECT_EQ(c.stamp, cl->frames[39 % SV_SNAPSHOT_FRAME_COUNT].messageAcked) << c.reading;
+    }
+    Sys_SetTimeSource(nullptr);
 }
 
 TEST_F(ClientMessageTest, ALoadingClientEntersTheWorldWithItsFirstMove)

@@ -3,6 +3,7 @@
 // the level-start save and the time-outs.
 #include <gtest/gtest.h>
 
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -317,6 +318,39 @@ TEST_F(ServerFrameTest, PingsAverageTheAcknowledgedFramesAndCapAt999)
     SV_CalcPings();
     EXPECT_EQ(999, svs.clients[1].ping);
     Dvar_SetIntByName("sv_showPingSpam", 0);
+}
+
+// The engine clock counts from the process's start: after 24.8 days its
+// readings are negative, after 49.7 they wrap, and a ping stays the time
+// between the two stamps.
+TEST_F(ServerFrameTest, PingsHoldWhenTheEngineClockIsNegativeOrWrapsBetweenSendAndAcknowledge)
+{
+    struct Case
+    {
+        const char *what;
+        std::vector<std::pair<int, int>> frames;   // sent, acknowledged
+        int ping;
+    };
+    const Case cases[] = {
+        {"negative stamps", {{-2000000000, -1999999960}, {-1999999950, -1999999890}}, 50},
+        {"sent before, acknowledged after the turn to negative", {{INT_MAX - 19, INT_MIN + 20}}, 40},
+        {"the acknowledge stamped 1 for a reading of -1", {{-30, 1}}, 31},
+        {"not acknowledged yet, or cleared", {{-100, -1}, {-200, 0}, {-300, -260}}, 40},
+    };
+    for (const Case &c : cases)
+    {
+        ServerClient *cl = Client(0, SV_CS_ACTIVE);
+        cl->gentity = &g_players[0];
+        for (ClientSnapshotFrame &frame : cl->frames)
+            frame.messageAcked = -1;
+        for (size_t f = 0; f < c.frames.size(); ++f)
+        {
+            cl->frames[f].messageSent = c.frames[f].first;
+            cl->frames[f].messageAcked = c.frames[f].second;
+        }
+        SV_CalcPings();
+        EXPECT_EQ(c.ping, cl->ping) << c.what;
+    }
 }
 
 TEST_F(ServerFrameTest, APausedLocalGameRunsNoFramesUntilARemoteClientIsThere)

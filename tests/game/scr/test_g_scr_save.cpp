@@ -216,4 +216,36 @@ TEST_F(ScriptSaveTest, WhatScriptsLearnOfTheLastSaveAndLoad)
     SaveGame_SetLastLoadTimeForTest(Sys_Milliseconds() - 2500);
     EXPECT_EQ("0\n", Run("log(issaverecentlyloaded());"));
 }
+
+// The load's time is on the engine clock, which turns negative after 24.8
+// days of running and wraps after 49.7: a load is recent for two seconds
+// after it, and no load (0) is not recent once the clock reads negative.
+TEST_F(ScriptSaveTest, ALoadIsRecentForTwoSecondsWhereverTheClockReads)
+{
+    static unsigned clock;
+    Sys_SetTimeSource([] { return clock; });
+    clock = 0;
+    Sys_Milliseconds();   // the clock's base
+    const struct
+    {
+        unsigned loaded;
+        unsigned now;
+        const char *log;
+    } cases[] = {
+        {0x7FFFFFFFu - 500, 0x7FFFFFFFu + 1000, "1\n"},   // over the turn to negative
+        {0xFFFFFFFFu - 500, 1000, "1\n"},                 // over the wrap
+        {0x7FFFFFFFu - 500, 0x7FFFFFFFu + 2000, "0\n"},
+        {0, 0x80000010u, "0\n"},   // never loaded, the clock negative
+        {0, 0xF0000000u, "0\n"},
+        {1000, 1000 + 0x80000000u + 5, "0\n"},   // a load 24.8 days ago
+    };
+    for (const auto &c : cases)
+    {
+        SaveGame_SetLastLoadTimeForTest((int)c.loaded);
+        clock = c.now;
+        EXPECT_EQ(c.log, Run("log(issaverecentlyloaded());")) << c.loaded << " at " << c.now;
+    }
+    Sys_SetTimeSource(nullptr);
+    SaveGame_SetLastLoadTimeForTest(0);
+}
 }   // namespace
