@@ -13,6 +13,7 @@
 #include <minizip/unzip.h>
 
 #include <limits.h>
+#include <share.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -716,6 +717,31 @@ int FS_Read(void *buffer, int length, FileHandle f)
     return length;
 }
 
+namespace
+{
+FsWriteFault fs_writeFault;
+int fs_writesBeforeFault;
+
+// The fault the next write meets; none outside the tests.
+FsWriteFault FS_NextWriteFault()
+{
+    if (fs_writeFault == FS_WRITE_FAULT_NONE)
+        return FS_WRITE_FAULT_NONE;
+    if (fs_writesBeforeFault > 0)
+    {
+        --fs_writesBeforeFault;
+        return FS_WRITE_FAULT_NONE;
+    }
+    return fs_writeFault;
+}
+}   // namespace
+
+void FS_SetWriteFaultForTest(FsWriteFault fault, int fromWrite)
+{
+    fs_writeFault = fault;
+    fs_writesBeforeFault = fromWrite > 1 ? fromWrite - 1 : 0;
+}
+
 int FS_Write(const void *buffer, int length, FileHandle f)
 {
     if (!FS_IsValidHandle(f) || !fsh[f].file || fsh[f].archive)
@@ -724,6 +750,18 @@ int FS_Write(const void *buffer, int length, FileHandle f)
         return 0;
     FILE *fp = (FILE *)fsh[f].file;
     const unsigned char *in = (const unsigned char *)buffer;
+    switch (FS_NextWriteFault())
+    {
+    case FS_WRITE_FAULT_SHORT:
+        fwrite(in, 1, (size_t)(length / 2), fp);
+        fsh[f].writeFailed = 1;
+        return 0;
+    case FS_WRITE_FAULT_LOST:
+        fsh[f].writeFailed = 1;
+        return length;
+    default:
+        break;
+    }
     int done = 0;
     bool triedAgain = false;
     while (done < length)
@@ -732,7 +770,10 @@ int FS_Write(const void *buffer, int length, FileHandle f)
         if (written == 0)
         {
             if (ferror(fp) || triedAgain)
+            {
+                fsh[f].writeFailed = 1;
                 return 0;
+            }
             triedAgain = true;
             continue;
         }
@@ -781,6 +822,24 @@ void FS_FCloseFile(FileHandle f)
         }
     }
     FS_ClearSlot(f);
+}
+
+bool FS_FCloseWrittenFile(FileHandle f)
+{
+    if (!FS_IsValidHandle(f))
+        return false;
+    FileHandleSlot *slot = &fsh[f];
+    if (!slot->file || slot->file == FS_CLAIMED_SLOT || slot->archive)
+    {
+        FS_FCloseFile(f);
+        return false;
+    }
+    FILE *fp = (FILE *)slot->file;
+    bool whole = !slot->writeFailed && !ferror(fp);
+    // The close writes what is still buffered: a full disk may show only here.
+    whole = !fclose(fp) && whole;
+    FS_ClearSlot(f);
+    return whole;
 }
 
 int FS_GetHandleLength(FileHandle f)
@@ -871,6 +930,7 @@ FileHandle FS_TakeWriteSlot(FileHandle f, FILE *fp, const char *name)
     slot->file = fp;
     slot->archive = nullptr;
     slot->flushOnWrite = 0;
+    slot->writeFailed = 0;
     I_strncpyz(slot->name, name, sizeof(slot->name));
     return f;
 }
@@ -974,37 +1034,71 @@ FileHandle FS_FOpenFileOverWrite(const char *name)
 
 namespace
 {
-int FS_WriteWholeFile(FileHandle f, const char *osPath, const char *name, const void *buffer, int length)
+const char FS_TEMP_SUFFIX[] = ".tmp";
+
+// The whole file goes to "<osPath>.tmp", opened for this writer alone (a
+// second writer of the same file fails to open it rather than mixing its
+// bytes in), and takes the file's name only once every byte reached the
+// disk. Whatever fails, the old file stays and the temporary goes.
+int FS_WriteWholeFile(const char *osPath, const char *name, const void *buffer, int length, bool textMode)
 {
+    char tempPath[FS_MAX_OSPATH + sizeof(FS_TEMP_SUFFIX)];
+    FileHandle f = 0;
+    if (osPath[0])
+    {
+        if (FS_DebugOn())
+            Com_Printf(CON_CHANNEL_FILES, "FS_WriteFile: %s\n", osPath);
+        Com_sprintf(tempPath, sizeof(tempPath), "%s%s", osPath, FS_TEMP_SUFFIX);
+        if (!FS_MakeFoldersForPath(osPath))
+            f = FS_HandleForFile(FS_HANDLE_SET_MAIN);
+    }
+    if (f)
+    {
+        FILE *fp = _fsopen(tempPath, textMode ? "wt" : "wb", _SH_DENYRW);
+        if (fp)
+        {
+            FS_TakeWriteSlot(f, fp, name);
+        }
+        else
+        {
+            FS_ClearSlot(f);
+            f = 0;
+        }
+    }
     if (!f)
     {
         Com_Printf(CON_CHANNEL_FILES, "Failed to open %s\n", name);
         return 0;
     }
-    int written = FS_Write(buffer, length, f);
-    FS_FCloseFile(f);
-    if (written < length)
-    {
-        if (osPath[0])
-            remove(osPath);
-        return 0;
-    }
-    return 1;
+    const int written = FS_Write(buffer, length, f);
+    const bool whole = FS_FCloseWrittenFile(f) && written == (length > 0 ? length : 0);
+    if (whole && MoveFileExA(tempPath, osPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return 1;
+    DeleteFileA(tempPath);
+    Com_PrintWarning(CON_CHANNEL_FILES, "WARNING: Failed to write %s\n", name);
+    return 0;
 }
 } // namespace
 
 int FS_WriteFile(const char *name, const void *buffer, int length)
 {
     char osPath[FS_MAX_OSPATH];
-    FS_BuildOSPath(FS_DvarText(fs_homepath), currentGameFolder, name, osPath, true);
-    return FS_WriteWholeFile(FS_FOpenFileWriteForThread(name), osPath, name, buffer, length);
+    FS_BuildOSPath(FS_DvarText(fs_homepath), currentGameFolder, name, osPath, false);
+    return FS_WriteWholeFile(osPath, name, buffer, length, false);
+}
+
+int FS_WriteTextFile(const char *name, const char *text)
+{
+    char osPath[FS_MAX_OSPATH];
+    FS_BuildOSPath(FS_DvarText(fs_homepath), currentGameFolder, name, osPath, false);
+    return FS_WriteWholeFile(osPath, name, text, (int)strlen(text), true);
 }
 
 int FS_WriteFileToDir(const char *name, const char *folder, const char *basePath, const void *buffer, int length)
 {
     char osPath[FS_MAX_OSPATH];
-    FS_BuildOSPath(basePath, folder, name, osPath, true);
-    return FS_WriteWholeFile(FS_FOpenFileWriteToDirForThread(name, folder, basePath), osPath, name, buffer, length);
+    FS_BuildOSPath(basePath, folder, name, osPath, false);
+    return FS_WriteWholeFile(osPath, name, buffer, length, false);
 }
 
 // ---------------------------------------------------------------------------
