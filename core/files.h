@@ -138,7 +138,9 @@ void FS_BuildOSPath(const char *base, const char *gameFolder, const char *name, 
                     bool quiet);
 int FS_MakeFoldersForPath(const char *osPath);
 void FS_CopyFile(const char *fromOSPath, const char *toOSPath);
-void FS_Rename(const char *from, const char *to);
+// Moves a file of the per-user "players" folder over another in one step;
+// false (both files as they were) when it cannot.
+bool FS_Rename(const char *from, const char *to);
 void FS_SV_Rename(const char *from, const char *to);
 bool FS_Delete(const char *name);
 bool FS_DeletePlayerFile(const char *name);

@@ -1167,23 +1167,23 @@ bool FS_SubtitleFileExists()
     return FS_OSFileExists(osPath);
 }
 
-void FS_Rename(const char *from, const char *to)
+bool FS_Rename(const char *from, const char *to)
 {
     char fromPath[FS_MAX_OSPATH];
     char toPath[FS_MAX_OSPATH];
     FS_BuildOSPath(FS_DvarText(fs_localAppData), "players", from, fromPath, false);
     FS_BuildOSPath(FS_DvarText(fs_localAppData), "players", to, toPath, false);
     if (!fromPath[0] || !toPath[0])
-        return;
+        return false;
     if (FS_DebugOn())
         Com_Printf(CON_CHANNEL_FILES, "FS_Rename: %s --> %s\n", fromPath, toPath);
-    if (!rename(fromPath, toPath))
-        return;
-    remove(toPath);
-    if (!rename(fromPath, toPath))
-        return;
-    FS_CopyFile(fromPath, toPath);
-    remove(fromPath);
+    // One step: the file that has the name keeps it until the new one takes
+    // it. Removing it first would lose it, and then the new file too, when
+    // another program holds the name and the rename and the copy both fail.
+    // The new name's folders are made first: a save may be the first of its
+    // profile.
+    return !FS_MakeFoldersForPath(toPath) &&
+           MoveFileExA(fromPath, toPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != 0;
 }
 
 void FS_SV_Rename(const char *from, const char *to)
