@@ -494,6 +494,11 @@ int FS_MakeFoldersForPath(const char *osPath)
     return 0;
 }
 
+namespace
+{
+FsWriteFault FS_NextWriteFault();
+}   // namespace
+
 void FS_CopyFile(const char *fromOSPath, const char *toOSPath)
 {
     FILE *from = fopen(fromOSPath, "rb");
@@ -514,16 +519,38 @@ void FS_CopyFile(const char *fromOSPath, const char *toOSPath)
         Z_Free(buffer);
         return;
     }
-    FILE *to = fopen(toOSPath, "wb");
+    // A copy the disk does not take whole is no reason to stop the program;
+    // it goes beside its place first, so that no cut copy is left to be read
+    // in place of the file.
+    char tempPath[FS_MAX_OSPATH * 2 + sizeof(".tmp")];
+    FILE *to = nullptr;
+    if (Com_sprintf(tempPath, sizeof(tempPath), "%s.tmp", toOSPath) >= 0)
+        to = fopen(tempPath, "wb");
     if (!to)
     {
         Z_Free(buffer);
         return;
     }
-    if ((long)fwrite(buffer, 1, (size_t)length, to) != length)
-        Com_Error(ERR_FATAL, ERR_LITERAL_MARKER "Short write in FS_CopyFile()\n");
-    fclose(to);
+    bool whole = true;
+    switch (FS_NextWriteFault())
+    {
+    case FS_WRITE_FAULT_SHORT:
+        fwrite(buffer, 1, (size_t)length / 2, to);
+        whole = false;
+        break;
+    case FS_WRITE_FAULT_LOST:
+        whole = false;
+        break;
+    default:
+        whole = (long)fwrite(buffer, 1, (size_t)length, to) == length;
+        break;
+    }
+    whole = !fclose(to) && whole;
     Z_Free(buffer);
+    if (whole && MoveFileExA(tempPath, toOSPath, MOVEFILE_REPLACE_EXISTING))
+        return;
+    DeleteFileA(tempPath);
+    Com_PrintWarning(CON_CHANNEL_FILES, "WARNING: Failed to write %s\n", toOSPath);
 }
 
 // ---------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "core/core.h"
 #include "core/fs_handles.h"
 #include "core/fs_searchpath.h"
+#include "tests/support/test_errors.h"
 #include "tests/support/test_fs.h"
 
 namespace
@@ -638,6 +639,40 @@ TEST_F(FsHandlesTest, FailedWholeFileWritesKeepTheOldFile)
         EXPECT_EQ(FS_FCloseWrittenFile(f), kind == FS_WRITE_FAULT_NONE);
     }
     EXPECT_EQ(ReadWholeFile(home + "\\main\\handle.txt"), "one two");
+}
+
+// A copy the disk does not take whole (a write it cuts short, or the end lost
+// in the buffer) leaves the copy that was there and no temporary, and is no
+// reason to end the program: it is a warning, and the next copy succeeds.
+// The unix device that is always full takes a copy too big to be buffered.
+TEST_F(FsHandlesTest, ACopyTheDiskDoesNotTakeLeavesTheOldCopy)
+{
+    StartFileSystem(root);
+    const std::string from = root + "\\copy\\source.txt";
+    const std::string to = root + "\\copy\\deep\\target.txt";
+    WriteText(from, "the source");
+    WriteText(to, "the old copy");
+    for (FsWriteFault kind : {FS_WRITE_FAULT_SHORT, FS_WRITE_FAULT_LOST})
+    {
+        SCOPED_TRACE(kind);
+        g_console.clear();
+        testerrors::Raised raised;
+        {
+            WriteFault fault(kind);
+            raised = testerrors::RaiseOf([&] { FS_CopyFile(from.c_str(), to.c_str()); });
+        }
+        EXPECT_EQ(-1, raised.code) << raised.message;
+        EXPECT_NE(g_console.find("WARNING: Failed to write " + to + "\n"), std::string::npos) << g_console;
+        EXPECT_EQ(ReadWholeFile(to), "the old copy");
+        EXPECT_FALSE(FileExists(to + ".tmp"));
+    }
+    FS_CopyFile(from.c_str(), to.c_str());
+    EXPECT_EQ(ReadWholeFile(to), "the source");
+    EXPECT_FALSE(FileExists(to + ".tmp"));
+
+    WriteText(from, std::string(1 << 16, 'x'));
+    const testerrors::Raised raised = testerrors::RaiseOf([&] { FS_CopyFile(from.c_str(), "Z:\\dev\\full"); });
+    EXPECT_EQ(-1, raised.code) << raised.message;
 }
 
 TEST_F(FsHandlesTest, PerUserFileOperations)
