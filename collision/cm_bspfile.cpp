@@ -317,9 +317,11 @@ void Com_SaveBspLump(int lumpId, const void *data, uint32_t length, int reload)
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Failed to open file %s for writing", name);
     }
     int written = FS_Write(bytes, (int)size, f);
-    FS_FCloseFile(f);
+    // The close writes the last buffered bytes: a map cut there must not
+    // take the old one's place.
+    const bool closed = FS_FCloseWrittenFile(f);
     Z_Free(bytes);
-    if (written != (int)size)
+    if (written != (int)size || !closed)
     {
         DeleteFileA(fromPath);
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Failed to open file %s for writing", name);

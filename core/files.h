@@ -108,13 +108,22 @@ int FS_Printf(FileHandle f, const char *fmt, ...)
     ;
 void FS_Flush(FileHandle f);
 void FS_FCloseFile(FileHandle f);
+// Closes a file opened for writing; false when a write to it or the close
+// itself (the last buffered bytes) did not reach the disk.
+bool FS_FCloseWrittenFile(FileHandle f);
 int FS_GetHandleLength(FileHandle f);
 // Reads a whole file into a terminated buffer that the caller gives back with
 // FS_FreeFile; returns the length, or -1 with *buffer set to null. A null
 // buffer asks for the length only.
 int FS_ReadFile(const char *name, void **buffer);
 void FS_FreeFile(void *buffer);
+// Whole files: written beside their place ("<name>.tmp", opened by one
+// writer at a time) and moved over the old file only once every byte is on
+// the disk, so a failed write leaves the old file as it was. 1 when written,
+// 0 (with a message) when not.
 int FS_WriteFile(const char *name, const void *buffer, int length);
+// As FS_WriteFile, in text mode: each line feed goes to the disk as CR LF.
+int FS_WriteTextFile(const char *name, const char *text);
 int FS_WriteFileToDir(const char *name, const char *folder, const char *basePath, const void *buffer, int length);
 FileHandle FS_FOpenFileWrite(const char *name, bool useLocalAppData = false);
 FileHandle FS_FOpenFileAppend(const char *name, bool useLocalAppData = false);
@@ -129,7 +138,9 @@ void FS_BuildOSPath(const char *base, const char *gameFolder, const char *name, 
                     bool quiet);
 int FS_MakeFoldersForPath(const char *osPath);
 void FS_CopyFile(const char *fromOSPath, const char *toOSPath);
-void FS_Rename(const char *from, const char *to);
+// Moves a file of the per-user "players" folder over another in one step;
+// false (both files as they were) when it cannot.
+bool FS_Rename(const char *from, const char *to);
 void FS_SV_Rename(const char *from, const char *to);
 bool FS_Delete(const char *name);
 bool FS_DeletePlayerFile(const char *name);

@@ -13,6 +13,7 @@
 #include <minizip/unzip.h>
 
 #include <limits.h>
+#include <share.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -493,6 +494,11 @@ int FS_MakeFoldersForPath(const char *osPath)
     return 0;
 }
 
+namespace
+{
+FsWriteFault FS_NextWriteFault();
+}   // namespace
+
 void FS_CopyFile(const char *fromOSPath, const char *toOSPath)
 {
     FILE *from = fopen(fromOSPath, "rb");
@@ -513,16 +519,38 @@ void FS_CopyFile(const char *fromOSPath, const char *toOSPath)
         Z_Free(buffer);
         return;
     }
-    FILE *to = fopen(toOSPath, "wb");
+    // A copy the disk does not take whole is no reason to stop the program;
+    // it goes beside its place first, so that no cut copy is left to be read
+    // in place of the file.
+    char tempPath[FS_MAX_OSPATH * 2 + sizeof(".tmp")];
+    FILE *to = nullptr;
+    if (Com_sprintf(tempPath, sizeof(tempPath), "%s.tmp", toOSPath) >= 0)
+        to = fopen(tempPath, "wb");
     if (!to)
     {
         Z_Free(buffer);
         return;
     }
-    if ((long)fwrite(buffer, 1, (size_t)length, to) != length)
-        Com_Error(ERR_FATAL, ERR_LITERAL_MARKER "Short write in FS_CopyFile()\n");
-    fclose(to);
+    bool whole = true;
+    switch (FS_NextWriteFault())
+    {
+    case FS_WRITE_FAULT_SHORT:
+        fwrite(buffer, 1, (size_t)length / 2, to);
+        whole = false;
+        break;
+    case FS_WRITE_FAULT_LOST:
+        whole = false;
+        break;
+    default:
+        whole = (long)fwrite(buffer, 1, (size_t)length, to) == length;
+        break;
+    }
+    whole = !fclose(to) && whole;
     Z_Free(buffer);
+    if (whole && MoveFileExA(tempPath, toOSPath, MOVEFILE_REPLACE_EXISTING))
+        return;
+    DeleteFileA(tempPath);
+    Com_PrintWarning(CON_CHANNEL_FILES, "WARNING: Failed to write %s\n", toOSPath);
 }
 
 // ---------------------------------------------------------------------------
@@ -716,6 +744,31 @@ int FS_Read(void *buffer, int length, FileHandle f)
     return length;
 }
 
+namespace
+{
+FsWriteFault fs_writeFault;
+int fs_writesBeforeFault;
+
+// The fault the next write meets; none outside the tests.
+FsWriteFault FS_NextWriteFault()
+{
+    if (fs_writeFault == FS_WRITE_FAULT_NONE)
+        return FS_WRITE_FAULT_NONE;
+    if (fs_writesBeforeFault > 0)
+    {
+        --fs_writesBeforeFault;
+        return FS_WRITE_FAULT_NONE;
+    }
+    return fs_writeFault;
+}
+}   // namespace
+
+void FS_SetWriteFaultForTest(FsWriteFault fault, int fromWrite)
+{
+    fs_writeFault = fault;
+    fs_writesBeforeFault = fromWrite > 1 ? fromWrite - 1 : 0;
+}
+
 int FS_Write(const void *buffer, int length, FileHandle f)
 {
     if (!FS_IsValidHandle(f) || !fsh[f].file || fsh[f].archive)
@@ -724,6 +777,18 @@ int FS_Write(const void *buffer, int length, FileHandle f)
         return 0;
     FILE *fp = (FILE *)fsh[f].file;
     const unsigned char *in = (const unsigned char *)buffer;
+    switch (FS_NextWriteFault())
+    {
+    case FS_WRITE_FAULT_SHORT:
+        fwrite(in, 1, (size_t)(length / 2), fp);
+        fsh[f].writeFailed = 1;
+        return 0;
+    case FS_WRITE_FAULT_LOST:
+        fsh[f].writeFailed = 1;
+        return length;
+    default:
+        break;
+    }
     int done = 0;
     bool triedAgain = false;
     while (done < length)
@@ -732,7 +797,10 @@ int FS_Write(const void *buffer, int length, FileHandle f)
         if (written == 0)
         {
             if (ferror(fp) || triedAgain)
+            {
+                fsh[f].writeFailed = 1;
                 return 0;
+            }
             triedAgain = true;
             continue;
         }
@@ -781,6 +849,24 @@ void FS_FCloseFile(FileHandle f)
         }
     }
     FS_ClearSlot(f);
+}
+
+bool FS_FCloseWrittenFile(FileHandle f)
+{
+    if (!FS_IsValidHandle(f))
+        return false;
+    FileHandleSlot *slot = &fsh[f];
+    if (!slot->file || slot->file == FS_CLAIMED_SLOT || slot->archive)
+    {
+        FS_FCloseFile(f);
+        return false;
+    }
+    FILE *fp = (FILE *)slot->file;
+    bool whole = !slot->writeFailed && !ferror(fp);
+    // The close writes what is still buffered: a full disk may show only here.
+    whole = !fclose(fp) && whole;
+    FS_ClearSlot(f);
+    return whole;
 }
 
 int FS_GetHandleLength(FileHandle f)
@@ -871,6 +957,7 @@ FileHandle FS_TakeWriteSlot(FileHandle f, FILE *fp, const char *name)
     slot->file = fp;
     slot->archive = nullptr;
     slot->flushOnWrite = 0;
+    slot->writeFailed = 0;
     I_strncpyz(slot->name, name, sizeof(slot->name));
     return f;
 }
@@ -974,37 +1061,71 @@ FileHandle FS_FOpenFileOverWrite(const char *name)
 
 namespace
 {
-int FS_WriteWholeFile(FileHandle f, const char *osPath, const char *name, const void *buffer, int length)
+const char FS_TEMP_SUFFIX[] = ".tmp";
+
+// The whole file goes to "<osPath>.tmp", opened for this writer alone (a
+// second writer of the same file fails to open it rather than mixing its
+// bytes in), and takes the file's name only once every byte reached the
+// disk. Whatever fails, the old file stays and the temporary goes.
+int FS_WriteWholeFile(const char *osPath, const char *name, const void *buffer, int length, bool textMode)
 {
+    char tempPath[FS_MAX_OSPATH + sizeof(FS_TEMP_SUFFIX)];
+    FileHandle f = 0;
+    if (osPath[0])
+    {
+        if (FS_DebugOn())
+            Com_Printf(CON_CHANNEL_FILES, "FS_WriteFile: %s\n", osPath);
+        Com_sprintf(tempPath, sizeof(tempPath), "%s%s", osPath, FS_TEMP_SUFFIX);
+        if (!FS_MakeFoldersForPath(osPath))
+            f = FS_HandleForFile(FS_HANDLE_SET_MAIN);
+    }
+    if (f)
+    {
+        FILE *fp = _fsopen(tempPath, textMode ? "wt" : "wb", _SH_DENYRW);
+        if (fp)
+        {
+            FS_TakeWriteSlot(f, fp, name);
+        }
+        else
+        {
+            FS_ClearSlot(f);
+            f = 0;
+        }
+    }
     if (!f)
     {
         Com_Printf(CON_CHANNEL_FILES, "Failed to open %s\n", name);
         return 0;
     }
-    int written = FS_Write(buffer, length, f);
-    FS_FCloseFile(f);
-    if (written < length)
-    {
-        if (osPath[0])
-            remove(osPath);
-        return 0;
-    }
-    return 1;
+    const int written = FS_Write(buffer, length, f);
+    const bool whole = FS_FCloseWrittenFile(f) && written == (length > 0 ? length : 0);
+    if (whole && MoveFileExA(tempPath, osPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return 1;
+    DeleteFileA(tempPath);
+    Com_PrintWarning(CON_CHANNEL_FILES, "WARNING: Failed to write %s\n", name);
+    return 0;
 }
 } // namespace
 
 int FS_WriteFile(const char *name, const void *buffer, int length)
 {
     char osPath[FS_MAX_OSPATH];
-    FS_BuildOSPath(FS_DvarText(fs_homepath), currentGameFolder, name, osPath, true);
-    return FS_WriteWholeFile(FS_FOpenFileWriteForThread(name), osPath, name, buffer, length);
+    FS_BuildOSPath(FS_DvarText(fs_homepath), currentGameFolder, name, osPath, false);
+    return FS_WriteWholeFile(osPath, name, buffer, length, false);
+}
+
+int FS_WriteTextFile(const char *name, const char *text)
+{
+    char osPath[FS_MAX_OSPATH];
+    FS_BuildOSPath(FS_DvarText(fs_homepath), currentGameFolder, name, osPath, false);
+    return FS_WriteWholeFile(osPath, name, text, (int)strlen(text), true);
 }
 
 int FS_WriteFileToDir(const char *name, const char *folder, const char *basePath, const void *buffer, int length)
 {
     char osPath[FS_MAX_OSPATH];
-    FS_BuildOSPath(basePath, folder, name, osPath, true);
-    return FS_WriteWholeFile(FS_FOpenFileWriteToDirForThread(name, folder, basePath), osPath, name, buffer, length);
+    FS_BuildOSPath(basePath, folder, name, osPath, false);
+    return FS_WriteWholeFile(osPath, name, buffer, length, false);
 }
 
 // ---------------------------------------------------------------------------
@@ -1073,23 +1194,23 @@ bool FS_SubtitleFileExists()
     return FS_OSFileExists(osPath);
 }
 
-void FS_Rename(const char *from, const char *to)
+bool FS_Rename(const char *from, const char *to)
 {
     char fromPath[FS_MAX_OSPATH];
     char toPath[FS_MAX_OSPATH];
     FS_BuildOSPath(FS_DvarText(fs_localAppData), "players", from, fromPath, false);
     FS_BuildOSPath(FS_DvarText(fs_localAppData), "players", to, toPath, false);
     if (!fromPath[0] || !toPath[0])
-        return;
+        return false;
     if (FS_DebugOn())
         Com_Printf(CON_CHANNEL_FILES, "FS_Rename: %s --> %s\n", fromPath, toPath);
-    if (!rename(fromPath, toPath))
-        return;
-    remove(toPath);
-    if (!rename(fromPath, toPath))
-        return;
-    FS_CopyFile(fromPath, toPath);
-    remove(fromPath);
+    // One step: the file that has the name keeps it until the new one takes
+    // it. Removing it first would lose it, and then the new file too, when
+    // another program holds the name and the rename and the copy both fail.
+    // The new name's folders are made first: a save may be the first of its
+    // profile.
+    return !FS_MakeFoldersForPath(toPath) &&
+           MoveFileExA(fromPath, toPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != 0;
 }
 
 void FS_SV_Rename(const char *from, const char *to)

@@ -15,6 +15,7 @@ struct FileHandleSlot
     int memberPos;
     SearchPathArchive *archive;   // null for an OS file
     int streamed;
+    int writeFailed;   // a write to the file did not reach the disk whole
     char name[FS_MAX_OSPATH];
 };
 
@@ -26,3 +27,16 @@ extern int looseFileMarker;         // a loose file was read: part of the pure c
 // here on), or 0. The open that took it fills it or gives it back with
 // FS_FCloseFile.
 FileHandle FS_HandleForFile(int handleSet);
+
+// Tests only: the writes of the file system fail as on a full disk, from the
+// given write on (1: the next one) until the fault is cleared. A short write
+// puts half of its bytes in the file and reports none taken; a lost write is
+// taken as a buffered write is, but never reaches the file, whose close then
+// fails.
+enum FsWriteFault
+{
+    FS_WRITE_FAULT_NONE,
+    FS_WRITE_FAULT_SHORT,
+    FS_WRITE_FAULT_LOST,
+};
+void FS_SetWriteFaultForTest(FsWriteFault fault, int fromWrite = 1);

@@ -205,18 +205,11 @@ bool BG_SaveShellShockDvarsToBuffer(const char *name, char *buffer, int size)
         return false;
     }
 
-    FileHandle file = FS_FOpenFileWrite(path);
-    if (!file)
+    // Written whole beside the old file and then put in its place: a failed
+    // write leaves the shock file that was there.
+    if (!FS_WriteTextFile(path, buffer))
     {
-        Com_PrintError(CON_CHANNEL_PLAYERWEAP, "couldn't open '%s' for writing.\n", path);
-        return false;
-    }
-    const int length = (int)strlen(buffer);
-    const int written = FS_Write(buffer, length, file);
-    FS_FCloseFile(file);
-    if (written != length)
-    {
-        Com_PrintError(CON_CHANNEL_PLAYERWEAP, "couldn't write all of '%s'.\n", path);
+        Com_PrintError(CON_CHANNEL_PLAYERWEAP, "couldn't write '%s'.\n", path);
         return false;
     }
     return true;

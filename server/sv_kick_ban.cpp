@@ -75,10 +75,12 @@ std::string SV_ReadBanFile()
 }
 
 // The list lives in the per-user "players" folder: loose files of the main
-// folder are not read back.
-void SV_WriteBanFile(const std::string &text)
+// folder are not read back. A failed write leaves the list as it was and is
+// reported by the file system.
+bool SV_WriteBanFile(const std::string &text)
 {
-    FS_WriteFileToDir(SV_BAN_FILE, SV_BAN_FOLDER, Dvar_GetString("fs_localAppData"), text.data(), (int)text.size());
+    return FS_WriteFileToDir(SV_BAN_FILE, SV_BAN_FOLDER, Dvar_GetString("fs_localAppData"), text.data(),
+                             (int)text.size()) != 0;
 }
 
 void SV_KickByName(bool announce)
@@ -375,6 +377,6 @@ void SV_UnbanUser_f()
         Com_Printf(CON_CHANNEL_DONT_FILTER, "no banned user has name %s\n", name);
         return;
     }
-    SV_WriteBanFile(kept);
-    Com_Printf(CON_CHANNEL_DONT_FILTER, "unbanned %i user(s) named %s\n", removed, name);
+    if (SV_WriteBanFile(kept))
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "unbanned %i user(s) named %s\n", removed, name);
 }

@@ -121,13 +121,14 @@ int SaveDevice_WriteGameToDisk(SaveGame *save, uint8_t suppressNotify)
     // The name comes from the save's own name check, never from bytes of a
     // file that was read back.
     const char *path = SaveGame_GetPath(save);
-    FS_Rename(kSaveTempName, path);
+    const bool renamed = FS_Rename(kSaveTempName, path);
     const int savedLength = SaveDevice_FileLength(path);
-    if (savedLength != count)
+    if (!renamed || savedLength != count)
     {
         // A rename that did not happen leaves the save that was there as it
-        // was; only a file that took the name is a broken save.
-        if (SaveDevice_FileLength(kSaveTempName) >= 0)
+        // was (even one of the same length); only a file that took the name
+        // is a broken save.
+        if (!renamed || SaveDevice_FileLength(kSaveTempName) >= 0)
             FS_DeletePlayerFile(kSaveTempName);
         else
             FS_DeletePlayerFile(path);

@@ -22,7 +22,7 @@ void R_JpegMessage(j_common_ptr info)
 }
 }   // namespace
 
-void R_WriteJpeg(const char *name, int quality, int width, int height, const uint8_t *pixels)
+bool R_WriteJpeg(const char *name, int quality, int width, int height, const uint8_t *pixels)
 {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
@@ -46,7 +46,8 @@ void R_WriteJpeg(const char *name, int quality, int width, int height, const uin
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);
-    FS_WriteFile(name, out, (int)outSize);
+    const bool written = FS_WriteFile(name, out, (int)outSize) != 0;
     jpeg_destroy_compress(&info);
     free(out);
+    return written;
 }

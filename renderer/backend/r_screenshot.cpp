@@ -294,9 +294,10 @@ void R_LevelShot()
     Com_sprintf(name, sizeof(name), "levelshots/%s.tga", world);
     char path[FS_MAX_OSPATH];
     Com_sprintf(path, sizeof(path), "screenshots/%s", name);
-    FS_WriteFile(path, buffer, R_TGA_HEADER_SIZE + R_LEVELSHOT_SIZE * R_LEVELSHOT_SIZE * 3);
+    const int written = FS_WriteFile(path, buffer, R_TGA_HEADER_SIZE + R_LEVELSHOT_SIZE * R_LEVELSHOT_SIZE * 3);
     free(buffer);
-    Com_Printf(CON_CHANNEL_GFX, "Wrote %s\n", name);
+    if (written)
+        Com_Printf(CON_CHANNEL_GFX, "Wrote %s\n", name);
 }
 
 void R_SaveGameShot(const char *name)
@@ -316,26 +317,28 @@ bool R_ScreenshotTga(int width, int height, const char *name)
     int bytes = R_TGA_HEADER_SIZE + width * height * 3;
     uint8_t *buffer = R_ScreenshotAlloc(bytes);
     bool read = R_ReadScreen(width, height, buffer + R_TGA_HEADER_SIZE);
+    bool written = false;
     if (read)
     {
         R_WriteTgaHeader(buffer, width, height, 24, 32);
-        FS_WriteFile(name, buffer, bytes);
+        written = FS_WriteFile(name, buffer, bytes) != 0;
     }
     free(buffer);
-    return read;
+    return written;
 }
 
 bool R_ScreenshotJpeg(int width, int height, const char *name)
 {
     uint8_t *buffer = R_ScreenshotAlloc(width * height * 3);
     bool read = R_ReadScreen(width, height, buffer);
+    bool written = false;
     if (read)
     {
         R_SwapRedBlue(buffer, width * height);
-        R_WriteJpeg(name, R_SCREENSHOT_JPEG_QUALITY, width, height, buffer);
+        written = R_WriteJpeg(name, R_SCREENSHOT_JPEG_QUALITY, width, height, buffer);
     }
     free(buffer);
-    return read;
+    return written;
 }
 
 uint8_t *R_TakeResampledScreenshot(int width, int height, int headerBytes)

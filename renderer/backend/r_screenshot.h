@@ -33,7 +33,8 @@ bool R_IsSafeScreenshotName(const char *name);
 
 void R_LevelShot();
 void R_SaveGameShot(const char *name);
-// False when the screen could not be read (nothing is written).
+// False when the screen could not be read (nothing is written) or the file
+// could not be written (the file system says why).
 bool R_ScreenshotTga(int width, int height, const char *name);
 bool R_ScreenshotJpeg(int width, int height, const char *name);
 bool R_ReadFrontBuffer(int width, int height, uint8_t *pixelsOut);
@@ -47,8 +48,9 @@ void R_FlipRows(uint8_t *pixels, int rowBytes, int rows);
 // The 18-byte header of an uncompressed true-colour TGA.
 void R_WriteTgaHeader(uint8_t *header, int width, int height, int bitsPerPixel, int descriptor);
 
-// The JPEG writer: 3 bytes per pixel, red, green, blue, rows top to bottom.
-void R_WriteJpeg(const char *name, int quality, int width, int height, const uint8_t *pixels);
+// The JPEG writer: 3 bytes per pixel, red, green, blue, rows top to bottom;
+// false when the file could not be written.
+bool R_WriteJpeg(const char *name, int quality, int width, int height, const uint8_t *pixels);
 
 // Cube-map shots: faces 1 to 6.
 struct CubemapShotState

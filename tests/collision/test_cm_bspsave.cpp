@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include "core/fs_handles.h"
 #include "tests/collision/cm_test_support.h"
 #include "tests/support/test_fs.h"
 
@@ -109,6 +110,38 @@ TEST_F(BspSaveTest, ReadOnlyTargetIsNeverReplaced)
     EXPECT_NE(GetFileAttributesA(saved.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
     EXPECT_FALSE(fstest::FileExists(saved + ".tmp"));
     EXPECT_EQ(fstest::ReadWholeFile(shipped), shippedBytes);
+}
+
+// A write the disk does not take whole, whether the write says so or only
+// the close does (bytes lost in the buffer), puts no cut map in place of the
+// one there: the old file, the loaded level and the disk stay as they were.
+TEST_F(BspSaveTest, AWriteThatFailsAtTheCloseReplacesNothing)
+{
+    std::vector<mw::Lump> modLumps = lumps;
+    modLumps[1].bytes = Bytes("mod paths");
+    std::vector<uint8_t> modFile = mw::BuildDirectory(30, modLumps);
+    const std::string modText(modFile.begin(), modFile.end());
+    fstest::WriteEveryByte(saved, modText);
+    ASSERT_EQ(RaiseOf([] { Com_LoadBsp("maps/saveme.d3dbsp"); }).code, -1);
+    const uint32_t before = Com_GetBspChecksum();
+    for (FsWriteFault fault : {FS_WRITE_FAULT_SHORT, FS_WRITE_FAULT_LOST})
+    {
+        SCOPED_TRACE(fault);
+        FS_SetWriteFaultForTest(fault);
+        Raised raised = RaiseOf([] { Com_SaveBspLump(40, "new paths", 9, 1); });
+        FS_SetWriteFaultForTest(FS_WRITE_FAULT_NONE);
+        EXPECT_EQ(raised.code, ERR_DROP);
+        EXPECT_EQ(raised.message, "\x15"
+                                  "Failed to open file maps/saveme.d3dbsp for writing");
+        EXPECT_TRUE(Com_IsBspLoaded());
+        EXPECT_EQ(Com_GetBspChecksum(), before);
+        EXPECT_EQ(Lump(40), "mod paths");
+        EXPECT_EQ(fstest::ReadWholeFile(saved), modText);
+        EXPECT_FALSE(fstest::FileExists(saved + ".tmp"));
+    }
+    Raised raised = RaiseOf([] { Com_SaveBspLump(40, "new paths", 9, 1); });
+    ASSERT_EQ(raised.code, -1) << raised.message;
+    EXPECT_EQ(Lump(40), "new paths");
 }
 
 // A loose map is rewritten where the level read it (a folder whose loose

@@ -19,6 +19,7 @@
 #include "core/core.h"
 #include "core/fs_handles.h"
 #include "core/fs_searchpath.h"
+#include "tests/support/test_errors.h"
 #include "tests/support/test_fs.h"
 
 namespace
@@ -553,11 +554,125 @@ TEST_F(FsHandlesTest, WritingInThePerUserGameFolder)
 
     EXPECT_EQ(FS_WriteFile("binary.dat", "a\nb", 3), 1);
     EXPECT_EQ(ReadWholeFile(home + "\\main\\binary.dat"), "a\nb");
+    EXPECT_EQ(FS_WriteTextFile("text.txt", "a\nb"), 1);
+    EXPECT_EQ(ReadWholeFile(home + "\\main\\text.txt"), "a\r\nb");
     EXPECT_EQ(FS_WriteFileToDir("cfg.cfg", "players", appData.c_str(), "seta x 1\n", 9), 1);
     EXPECT_EQ(ReadWholeFile(appData + "\\players\\cfg.cfg"), "seta x 1\n");
     EXPECT_STREQ(FS_GetUserFolder(), (home + "\\main").c_str());
     EXPECT_EQ(FS_Write("x", 1, 0), 0);
     EXPECT_EQ(FS_Read(nullptr, 1, 0), 0);
+}
+
+// The test seam's fault holds until the end of the scope.
+struct WriteFault
+{
+    WriteFault(FsWriteFault fault, int fromWrite = 1) { FS_SetWriteFaultForTest(fault, fromWrite); }
+    ~WriteFault() { FS_SetWriteFaultForTest(FS_WRITE_FAULT_NONE); }
+};
+
+// A whole-file write that fails anywhere (a full disk taking part of a write,
+// or taking it into the buffer and failing the close, the file held by
+// another program, a second writer of the same file) says so and leaves the
+// file that was there; no temporary stays, and the next write succeeds.
+TEST_F(FsHandlesTest, FailedWholeFileWritesKeepTheOldFile)
+{
+    std::string home = root + "\\home";
+    StartFileSystem(root, home);
+    const std::string target = appData + "\\players\\list.txt";
+    const std::string temporary = target + ".tmp";
+    struct Case
+    {
+        const char *what;
+        FsWriteFault fault;
+        const char *heldOpen;   // a file the test holds open without sharing
+        const char *message;
+    };
+    const Case cases[] = {
+        {"a short write", FS_WRITE_FAULT_SHORT, nullptr, "WARNING: Failed to write list.txt\n"},
+        {"a failed close", FS_WRITE_FAULT_LOST, nullptr, "WARNING: Failed to write list.txt\n"},
+        {"the file in use", FS_WRITE_FAULT_NONE, "", "WARNING: Failed to write list.txt\n"},
+        {"a second writer", FS_WRITE_FAULT_NONE, ".tmp", "Failed to open list.txt\n"},
+    };
+    const std::string old = "123 kept\r\n456 also kept\r\n";
+    const std::string replacement = "789 new\r\n";
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WriteText(target, old);
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (c.heldOpen)
+        {
+            held = CreateFileA((target + c.heldOpen).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        }
+        g_console.clear();
+        {
+            WriteFault fault(c.fault);
+            EXPECT_EQ(
+                FS_WriteFileToDir("list.txt", "players", appData.c_str(), replacement.data(), (int)replacement.size()),
+                0);
+        }
+        if (held != INVALID_HANDLE_VALUE)
+            CloseHandle(held);
+        EXPECT_NE(g_console.find(c.message), std::string::npos) << g_console;
+        EXPECT_EQ(ReadWholeFile(target), old);
+        if (c.heldOpen && c.heldOpen[0])
+            DeleteFileA(temporary.c_str());   // the other writer's
+        EXPECT_FALSE(FileExists(temporary));
+
+        EXPECT_EQ(
+            FS_WriteFileToDir("list.txt", "players", appData.c_str(), replacement.data(), (int)replacement.size()), 1);
+        EXPECT_EQ(ReadWholeFile(target), replacement);
+        EXPECT_FALSE(FileExists(temporary));
+    }
+
+    // The same faults through a handle of one's own: the checked close tells.
+    for (FsWriteFault kind : {FS_WRITE_FAULT_SHORT, FS_WRITE_FAULT_LOST, FS_WRITE_FAULT_NONE})
+    {
+        SCOPED_TRACE(kind);
+        FileHandle f = FS_FOpenFileWrite("handle.txt");
+        ASSERT_NE(f, 0);
+        WriteFault fault(kind, 2);
+        EXPECT_EQ(FS_Write("one ", 4, f), 4);
+        FS_Write("two", 3, f);
+        EXPECT_EQ(FS_FCloseWrittenFile(f), kind == FS_WRITE_FAULT_NONE);
+    }
+    EXPECT_EQ(ReadWholeFile(home + "\\main\\handle.txt"), "one two");
+}
+
+// A copy the disk does not take whole (a write it cuts short, or the end lost
+// in the buffer) leaves the copy that was there and no temporary, and is no
+// reason to end the program: it is a warning, and the next copy succeeds.
+// The unix device that is always full takes a copy too big to be buffered.
+TEST_F(FsHandlesTest, ACopyTheDiskDoesNotTakeLeavesTheOldCopy)
+{
+    StartFileSystem(root);
+    const std::string from = root + "\\copy\\source.txt";
+    const std::string to = root + "\\copy\\deep\\target.txt";
+    WriteText(from, "the source");
+    WriteText(to, "the old copy");
+    for (FsWriteFault kind : {FS_WRITE_FAULT_SHORT, FS_WRITE_FAULT_LOST})
+    {
+        SCOPED_TRACE(kind);
+        g_console.clear();
+        testerrors::Raised raised;
+        {
+            WriteFault fault(kind);
+            raised = testerrors::RaiseOf([&] { FS_CopyFile(from.c_str(), to.c_str()); });
+        }
+        EXPECT_EQ(-1, raised.code) << raised.message;
+        EXPECT_NE(g_console.find("WARNING: Failed to write " + to + "\n"), std::string::npos) << g_console;
+        EXPECT_EQ(ReadWholeFile(to), "the old copy");
+        EXPECT_FALSE(FileExists(to + ".tmp"));
+    }
+    FS_CopyFile(from.c_str(), to.c_str());
+    EXPECT_EQ(ReadWholeFile(to), "the source");
+    EXPECT_FALSE(FileExists(to + ".tmp"));
+
+    WriteText(from, std::string(1 << 16, 'x'));
+    const testerrors::Raised raised = testerrors::RaiseOf([&] { FS_CopyFile(from.c_str(), "Z:\\dev\\full"); });
+    EXPECT_EQ(-1, raised.code) << raised.message;
 }
 
 TEST_F(FsHandlesTest, PerUserFileOperations)

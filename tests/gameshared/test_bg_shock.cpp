@@ -7,6 +7,8 @@
 
 #include "tests/support/test_fs.h"
 
+#include "core/fs_handles.h"
+
 #include "database/database.h"
 #include "gameshared/bg_shock_local.h"
 #include "gameshared/gameshared.h"
@@ -172,6 +174,33 @@ TEST_F(ShockFileTest, ASaveWritesEveryDvarAndLoadsBack)
     EXPECT_FLOAT_EQ(0.5f, Value("bg_shock_viewKickRadius"));
     EXPECT_FLOAT_EQ(0.125f, Value("bg_shock_volume_music"));
     EXPECT_STREQ("hangar", Dvar_FindVar("bg_shock_soundRoomType")->current.string);
+}
+
+// A save that the disk does not take whole (a short write, or bytes lost in
+// the buffer and a failed close) is refused and keeps the file it would
+// have replaced; the next save writes the new settings.
+TEST_F(ShockFileTest, AFailedSaveKeepsThePreviousFile)
+{
+    const std::string path = base + "\\main\\shock\\kept.shock";
+    Dvar_SetFromStringByName("bg_shock_viewKickRadius", "0.5", DVAR_SOURCE_INTERNAL);
+    ASSERT_TRUE(BG_SaveShellShockDvars("kept"));
+    const std::string previous = testfiles::ReadWholeFile(path);
+    ASSERT_NE(std::string::npos, previous.find("bg_shock_viewKickRadius \"0.5\"")) << previous;
+    Dvar_SetFromStringByName("bg_shock_viewKickRadius", "0.25", DVAR_SOURCE_INTERNAL);
+    for (FsWriteFault fault : {FS_WRITE_FAULT_SHORT, FS_WRITE_FAULT_LOST})
+    {
+        SCOPED_TRACE(fault);
+        fstest::g_console.clear();
+        FS_SetWriteFaultForTest(fault);
+        const bool saved = BG_SaveShellShockDvars("kept");
+        FS_SetWriteFaultForTest(FS_WRITE_FAULT_NONE);
+        EXPECT_FALSE(saved);
+        EXPECT_NE(std::string::npos, fstest::g_console.find("couldn't write 'shock/kept.shock'")) << fstest::g_console;
+        EXPECT_EQ(previous, testfiles::ReadWholeFile(path));
+        EXPECT_FALSE(fstest::FileExists(path + ".tmp"));
+    }
+    ASSERT_TRUE(BG_SaveShellShockDvars("kept"));
+    EXPECT_NE(std::string::npos, testfiles::ReadWholeFile(path).find("bg_shock_viewKickRadius \"0.25\""));
 }
 
 TEST_F(ShockFileTest, ASaveIsRefusedWhenTheTextDoesNotFit)

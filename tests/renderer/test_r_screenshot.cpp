@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/fs_handles.h"
 #include "renderer/backend/r_screenshot.h"
 #include "renderer/renderer.h"
 #include "tests/renderer/r_device_test.h"
@@ -267,6 +268,41 @@ TEST_F(ScreenshotTest, AFailedReadBackWritesNoFile)
     EXPECT_FALSE(testfiles::FileExists(shots + "lost.tga"));
     EXPECT_TRUE(Printed("ERROR: cannot take screenshot: GetRenderTargetData failed: ")) << testconsole::g_console;
     EXPECT_FALSE(Printed("Wrote"));
+}
+
+// A shot the disk does not take whole is not reported as written, and a
+// shot of that name already there stays as it was.
+TEST_F(ScreenshotTest, AShotTheDiskRefusesIsNotReportedAsWritten)
+{
+    testfiles::MakeFolders(shots + "levelshots");
+    ASSERT_TRUE(testfiles::WriteWholeFile(shots + "full.tga", "earlier shot"));
+    ASSERT_TRUE(testfiles::WriteWholeFile(shots + "levelshots\\proving_ground.tga", "earlier level shot"));
+    Dvar_SetFromStringByName("mapname", "proving_ground", DVAR_SOURCE_INTERNAL);
+    struct Case
+    {
+        const char *command;
+        const char *file;
+        const char *previous;
+    };
+    const Case cases[] = {
+        {"screenshot full", "full.tga", "earlier shot"},
+        {"screenshotJpeg full", "full.jpg", nullptr},
+        {"screenshot levelshot", "levelshots\\proving_ground.tga", "earlier level shot"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.command);
+        testconsole::g_console.clear();
+        FS_SetWriteFaultForTest(FS_WRITE_FAULT_SHORT);
+        Shoot(c.command);
+        FS_SetWriteFaultForTest(FS_WRITE_FAULT_NONE);
+        EXPECT_FALSE(Printed("Wrote")) << testconsole::g_console;
+        EXPECT_TRUE(Printed("Failed to write screenshots/")) << testconsole::g_console;
+        if (c.previous)
+            EXPECT_EQ(c.previous, ReadShot(c.file));
+        else
+            EXPECT_FALSE(testfiles::FileExists(shots + c.file));
+    }
 }
 
 TEST_F(ScreenshotTest, TheFrontBufferReadTakesTheShotAtOnce)

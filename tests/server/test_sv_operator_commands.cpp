@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/fs_handles.h"
 #include "game/g_local.h"
 #include "server/sv_local.h"
 #include "server/sv_operator_local.h"
@@ -282,6 +283,33 @@ TEST_F(OperatorCommandTest, BansAppendToTheBanFileAndUnbanRemovesEveryLineOfTheN
     EXPECT_EQ("6 Other\r\n8 badder\r\n", fstest::ReadThroughSearchPath("ban.txt"));
     EXPECT_EQ(nullptr, SV_BanRefusal(5));
     EXPECT_EQ("no banned user has name Bad\n", Run("unbanUser Bad"));
+}
+
+// A ban list that cannot be written on a full disk stays as it was: the
+// bans already in it are not lost, and an unban that did not happen is not
+// reported as done.
+TEST_F(OperatorCommandTest, ABanListWriteThatFailsKeepsTheListAndClaimsNothing)
+{
+    Host();
+    const char *list = "5 Bad\r\n6 Other\r\n";
+    ASSERT_EQ(1, FS_WriteFileToDir("ban.txt", "players", Dvar_GetString("fs_localAppData"), list, (int)strlen(list)));
+    for (FsWriteFault fault : {FS_WRITE_FAULT_SHORT, FS_WRITE_FAULT_LOST})
+    {
+        SCOPED_TRACE(fault);
+        FS_SetWriteFaultForTest(fault);
+        const std::string unban = Run("unbanUser Bad");
+        Remote(2, "Worse", 77);
+        Run("banClient 2");
+        FS_SetWriteFaultForTest(FS_WRITE_FAULT_NONE);
+        EXPECT_EQ(std::string::npos, unban.find("unbanned")) << unban;
+        EXPECT_NE(std::string::npos, unban.find("Failed to write ban.txt")) << unban;
+        EXPECT_EQ(list, fstest::ReadThroughSearchPath("ban.txt"));
+        EXPECT_STREQ("EXE_PLAYERKICKED_COOP", SV_BanRefusal(5));
+        SV_ClearClientSlots();
+        Host();
+    }
+    EXPECT_EQ("unbanned 1 user(s) named Bad\n", Run("unbanUser Bad"));
+    EXPECT_EQ("6 Other\r\n", fstest::ReadThroughSearchPath("ban.txt"));
 }
 
 TEST_F(OperatorCommandTest, StatusPadsItsColumnsAndDumpuserLeavesOutThePassword)

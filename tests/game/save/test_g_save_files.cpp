@@ -407,6 +407,38 @@ TEST_F(SaveFilesTest, AShortDiskLeavesNoFileAndKeepsTheOldSave)
     EXPECT_FALSE(Exists("save/temp.svg"));
 }
 
+// The save's name held by another program (one that reads it, or one that
+// also lets it be deleted, as backup and scanning tools do) cannot take the
+// new save, here even one of the same length: the write says it failed, and
+// the old save stays whole and readable once the other program lets go; no
+// temporary file is left.
+TEST_F(SaveFilesTest, ASaveWhoseFileIsHeldOpenKeepsTheOldSaveAndSaysItFailed)
+{
+    SaveToDisk("slot");
+    const std::string old = testfiles::ReadWholeFile(PlayerPath("save/slot.svg"));
+    ASSERT_FALSE(old.empty());
+    for (DWORD share : {(DWORD)FILE_SHARE_READ, (DWORD)(FILE_SHARE_READ | FILE_SHARE_DELETE)})
+    {
+        SCOPED_TRACE(share);
+        HANDLE held = CreateFileA(PlayerPath("save/slot.svg").c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, held);
+        SaveGame_TakeNotificationsForTest();
+        const testerrors::Raised raised = testerrors::RaiseOf([&] { SaveToDisk("slot"); });
+        CloseHandle(held);
+        EXPECT_EQ(ERR_DROP, raised.code);
+        EXPECT_EQ("GAME_SAVE_INSUFFICIENT_FREE_DISK", raised.message);
+        const std::string sent = SaveGame_TakeNotificationsForTest();
+        EXPECT_EQ(std::string::npos, sent.find("gamesaved\n")) << sent;
+        EXPECT_EQ(old, testfiles::ReadWholeFile(PlayerPath("save/slot.svg")));
+        EXPECT_FALSE(Exists("save/temp.svg"));
+    }
+    SaveGame_TakeNotificationsForTest();
+    SaveToDisk("slot");
+    EXPECT_NE(std::string::npos, SaveGame_TakeNotificationsForTest().find("gamesaved\n"));
+    EXPECT_EQ(old.size(), testfiles::ReadWholeFile(PlayerPath("save/slot.svg")).size());
+}
+
 TEST_F(SaveFilesTest, AWrittenSaveReadsBackAndTheSaveInMemoryNeedsNoFile)
 {
     SaveToDisk("round");
