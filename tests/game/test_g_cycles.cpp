@@ -80,51 +80,69 @@ TEST_F(GameCycleTest, LevelEndsAndStartsLeaveNothingBehind)
 
 // A level script's loops, each round a frame: entities spawned and deleted,
 // structs, hud elements made and destroyed, texts cut and joined, threads
-// that wait for a notify and end.
+// that wait for a notify and end, threads on an entity that end with it,
+// arrays keyed by new texts.
 class LevelScriptCycleTest : public GameCycleTest
 {
 protected:
     void BeforeInit() override
     {
         ClientTest::BeforeInit();
-        levelFiles.Write(
-            {{"maps/testmap.gsc", "main()\n{\n"
-                                  "\tthread spawner();\n"
-                                  "\tthread structs();\n"
-                                  "\tthread huds();\n"
-                                  "\tthread texts();\n"
-                                  "\tthread notifies();\n"
-                                  "}\n"
-                                  "spawner()\n{\n\tfor (;;)\n\t{\n"
-                                  "\t\te = spawn(\"script_origin\", (0, 0, 0));\n"
-                                  "\t\te.targetname = \"t\" + gettime();\n"
-                                  "\t\te delete();\n"
-                                  "\t\twait 0.05;\n\t}\n}\n"
-                                  "structs()\n{\n\tfor (;;)\n\t{\n"
-                                  "\t\ts = spawnstruct();\n"
-                                  "\t\ts.list = [];\n"
-                                  "\t\ts.list[s.list.size] = gettime();\n"
-                                  "\t\twait 0.05;\n\t}\n}\n"
-                                  "huds()\n{\n\tfor (;;)\n\t{\n"
-                                  "\t\th = newhudelem();\n"
-                                  "\t\th.x = 10;\n"
-                                  "\t\th destroy();\n"
-                                  "\t\twait 0.05;\n\t}\n}\n"
-                                  "texts()\n{\n\tfor (;;)\n\t{\n"
-                                  "\t\tt = strtok(\"a b \" + gettime(), \" \");\n"
-                                  "\t\tu = tolower(\"X\" + t[2]);\n"
-                                  "\t\twait 0.05;\n\t}\n}\n"
-                                  "notifies()\n{\n\tfor (;;)\n\t{\n"
-                                  "\t\tlevel thread waiter();\n"
-                                  "\t\tlevel notify(\"go\");\n"
-                                  "\t\twait 0.05;\n\t}\n}\n"
-                                  "waiter()\n{\n\tlevel endon(\"stop\");\n\tlevel waittill(\"go\");\n}\n"}});
+        levelFiles.Write({{"maps/testmap.gsc", "main()\n{\n"
+                                               "\tthread spawner();\n"
+                                               "\tthread structs();\n"
+                                               "\tthread huds();\n"
+                                               "\tthread texts();\n"
+                                               "\tthread notifies();\n"
+                                               "\tthread watched();\n"
+                                               "\tthread keyed();\n"
+                                               "}\n"
+                                               "spawner()\n{\n\tfor (;;)\n\t{\n"
+                                               "\t\te = spawn(\"script_origin\", (0, 0, 0));\n"
+                                               "\t\te.targetname = \"t\" + gettime();\n"
+                                               "\t\tsetdvar(\"cycled\", e.targetname);\n"
+                                               "\t\te delete();\n"
+                                               "\t\twait 0.05;\n\t}\n}\n"
+                                               "structs()\n{\n\tfor (;;)\n\t{\n"
+                                               "\t\ts = spawnstruct();\n"
+                                               "\t\ts.list = [];\n"
+                                               "\t\ts.list[s.list.size] = gettime();\n"
+                                               "\t\twait 0.05;\n\t}\n}\n"
+                                               "huds()\n{\n\tfor (;;)\n\t{\n"
+                                               "\t\th = newhudelem();\n"
+                                               "\t\th.x = 10;\n"
+                                               "\t\th destroy();\n"
+                                               "\t\twait 0.05;\n\t}\n}\n"
+                                               "texts()\n{\n\tfor (;;)\n\t{\n"
+                                               "\t\tt = strtok(\"a b \" + gettime(), \" \");\n"
+                                               "\t\tu = tolower(\"X\" + t[2]);\n"
+                                               "\t\twait 0.05;\n\t}\n}\n"
+                                               "notifies()\n{\n\tfor (;;)\n\t{\n"
+                                               "\t\tlevel thread waiter();\n"
+                                               "\t\tlevel notify(\"go\");\n"
+                                               "\t\twait 0.05;\n\t}\n}\n"
+                                               "waiter()\n{\n\tlevel endon(\"stop\");\n\tlevel waittill(\"go\");\n}\n"
+                                               "watched()\n{\n\tfor (;;)\n\t{\n"
+                                               "\t\te = spawn(\"script_model\", (0, 0, 0));\n"
+                                               "\t\te thread watch();\n"
+                                               "\t\twait 0.05;\n"
+                                               "\t\te notify(\"ping\", \"p\" + gettime());\n"
+                                               "\t\te delete();\n\t}\n}\n"
+                                               "watch()\n{\n\tself endon(\"death\");\n"
+                                               "\tfor (;;)\n\t\tself waittill(\"ping\", text);\n}\n"
+                                               "keyed()\n{\n\tfor (;;)\n\t{\n"
+                                               "\t\ta = [];\n"
+                                               "\t\ta[\"k\" + gettime()] = spawnstruct();\n"
+                                               "\t\tkeys = getarraykeys(a);\n"
+                                               "\t\twait 0.05;\n\t}\n}\n"}});
     }
 };
 
 TEST_F(LevelScriptCycleTest, TheLevelScriptsLoopsLeaveNothingBehind)
 {
     G_LevelScriptsStart();
+    for (int i = 0; i < 10; ++i)   // a deleted entity's slot waits a while before it is used again
+        RunFrame();
     const int entities = level.num_entities;
     const std::string growth = testcycle::GrowthOver(
         [this]() -> std::string
@@ -135,5 +153,6 @@ TEST_F(LevelScriptCycleTest, TheLevelScriptsLoopsLeaveNothingBehind)
         5, 20);
     EXPECT_EQ("", growth);
     EXPECT_EQ(entities, level.num_entities);
+    EXPECT_EQ(va("t%i", level.time), std::string(Dvar_GetString("cycled"))) << "the loops ran to the last frame";
 }
 }   // namespace
