@@ -78,63 +78,152 @@ TEST_F(GameCycleTest, LevelEndsAndStartsLeaveNothingBehind)
     }
 }
 
+// Each level start, a quick restart's too, puts the sounds that come and go
+// after the permanent ones: passing names never take a permanent slot.
+TEST_F(GameCycleTest, PassingSoundsNeverTakeTheLevelsPermanentSoundSlots)
+{
+    for (const bool restart : {false, true})
+    {
+        SCOPED_TRACE(restart ? "a quick restart" : "a new level");
+        G_ShutdownGame(!restart);
+        G_SetEntityTokenPosition(gframetest::kWorldOnly);
+        ASSERT_EQ("", scrload::Guarded(
+                          [restart]
+                          {
+                              SaveGame *save = nullptr;
+                              G_InitGame(1234, restart, "", false, false, &save);
+                          }));
+        const int loop = G_SoundAliasIndexPermanent("snd_loop");
+        ASSERT_GT(loop, 0);
+        for (int i = 0; i < SOUND_ALIAS_PERMANENT_COUNT + 8; ++i)
+            ASSERT_GE(G_SoundAliasIndexTransient(va("snd_%i", i)), SOUND_RING_FIRST) << i;
+        char text[SV_CONFIGSTRING_SIZE];
+        SV_GetConfigstring(CS_SOUND_ALIASES + loop, text, sizeof(text));
+        EXPECT_STREQ("snd_loop", text);
+        EXPECT_EQ(loop, G_SoundAliasIndexPermanent("snd_loop"));
+    }
+}
+
+const char kLoopingLevel[] = R"(main()
+{
+	thread spawner();
+	thread structs();
+	thread huds();
+	thread texts();
+	thread notifies();
+	thread watched();
+	thread keyed();
+	thread effects(loadfx("misc/spark"));
+}
+spawner()
+{
+	for (;;)
+	{
+		e = spawn("script_origin", (0, 0, 0));
+		e.targetname = "t" + gettime();
+		setdvar("cycled", e.targetname);
+		e delete();
+		wait 0.05;
+	}
+}
+structs()
+{
+	for (;;)
+	{
+		s = spawnstruct();
+		s.list = [];
+		s.list[s.list.size] = gettime();
+		wait 0.05;
+	}
+}
+huds()
+{
+	for (;;)
+	{
+		h = newhudelem();
+		h.x = 10;
+		h destroy();
+		wait 0.05;
+	}
+}
+texts()
+{
+	for (;;)
+	{
+		t = strtok("a b " + gettime(), " ");
+		u = tolower("X" + t[2]);
+		wait 0.05;
+	}
+}
+notifies()
+{
+	for (;;)
+	{
+		level thread waiter();
+		level notify("go");
+		wait 0.05;
+	}
+}
+waiter()
+{
+	level endon("stop");
+	level waittill("go");
+}
+watched()
+{
+	for (;;)
+	{
+		e = spawn("script_model", (0, 0, 0));
+		e thread watch();
+		wait 0.05;
+		e notify("ping", "p" + gettime());
+		e delete();
+	}
+}
+watch()
+{
+	self endon("death");
+	for (;;)
+		self waittill("ping", text);
+}
+keyed()
+{
+	for (;;)
+	{
+		a = [];
+		a["k" + gettime()] = spawnstruct();
+		keys = getarraykeys(a);
+		wait 0.05;
+	}
+}
+effects(fx)
+{
+	for (;;)
+	{
+		playfx(fx, (0, 0, 0));
+		f = spawnfx(fx, (0, 0, 0));
+		triggerfx(f);
+		f playsound("snd_" + gettime());
+		f playloopsound("snd_loop");
+		f stoploopsound();
+		wait 0.05;
+		f delete();
+	}
+}
+)";
+
 // A level script's loops, each round a frame: entities spawned and deleted,
 // structs, hud elements made and destroyed, texts cut and joined, threads
 // that wait for a notify and end, threads on an entity that end with it,
-// arrays keyed by new texts.
+// arrays keyed by new texts, effects played and spawned, sounds of new
+// names played and loops started and stopped.
 class LevelScriptCycleTest : public GameCycleTest
 {
 protected:
     void BeforeInit() override
     {
         ClientTest::BeforeInit();
-        levelFiles.Write({{"maps/testmap.gsc", "main()\n{\n"
-                                               "\tthread spawner();\n"
-                                               "\tthread structs();\n"
-                                               "\tthread huds();\n"
-                                               "\tthread texts();\n"
-                                               "\tthread notifies();\n"
-                                               "\tthread watched();\n"
-                                               "\tthread keyed();\n"
-                                               "}\n"
-                                               "spawner()\n{\n\tfor (;;)\n\t{\n"
-                                               "\t\te = spawn(\"script_origin\", (0, 0, 0));\n"
-                                               "\t\te.targetname = \"t\" + gettime();\n"
-                                               "\t\tsetdvar(\"cycled\", e.targetname);\n"
-                                               "\t\te delete();\n"
-                                               "\t\twait 0.05;\n\t}\n}\n"
-                                               "structs()\n{\n\tfor (;;)\n\t{\n"
-                                               "\t\ts = spawnstruct();\n"
-                                               "\t\ts.list = [];\n"
-                                               "\t\ts.list[s.list.size] = gettime();\n"
-                                               "\t\twait 0.05;\n\t}\n}\n"
-                                               "huds()\n{\n\tfor (;;)\n\t{\n"
-                                               "\t\th = newhudelem();\n"
-                                               "\t\th.x = 10;\n"
-                                               "\t\th destroy();\n"
-                                               "\t\twait 0.05;\n\t}\n}\n"
-                                               "texts()\n{\n\tfor (;;)\n\t{\n"
-                                               "\t\tt = strtok(\"a b \" + gettime(), \" \");\n"
-                                               "\t\tu = tolower(\"X\" + t[2]);\n"
-                                               "\t\twait 0.05;\n\t}\n}\n"
-                                               "notifies()\n{\n\tfor (;;)\n\t{\n"
-                                               "\t\tlevel thread waiter();\n"
-                                               "\t\tlevel notify(\"go\");\n"
-                                               "\t\twait 0.05;\n\t}\n}\n"
-                                               "waiter()\n{\n\tlevel endon(\"stop\");\n\tlevel waittill(\"go\");\n}\n"
-                                               "watched()\n{\n\tfor (;;)\n\t{\n"
-                                               "\t\te = spawn(\"script_model\", (0, 0, 0));\n"
-                                               "\t\te thread watch();\n"
-                                               "\t\twait 0.05;\n"
-                                               "\t\te notify(\"ping\", \"p\" + gettime());\n"
-                                               "\t\te delete();\n\t}\n}\n"
-                                               "watch()\n{\n\tself endon(\"death\");\n"
-                                               "\tfor (;;)\n\t\tself waittill(\"ping\", text);\n}\n"
-                                               "keyed()\n{\n\tfor (;;)\n\t{\n"
-                                               "\t\ta = [];\n"
-                                               "\t\ta[\"k\" + gettime()] = spawnstruct();\n"
-                                               "\t\tkeys = getarraykeys(a);\n"
-                                               "\t\twait 0.05;\n\t}\n}\n"}});
+        levelFiles.Write({{"maps/testmap.gsc", kLoopingLevel}});
     }
 };
 
@@ -150,7 +239,9 @@ TEST_F(LevelScriptCycleTest, TheLevelScriptsLoopsLeaveNothingBehind)
             RunFrame();
             return "";
         },
-        5, 20);
+        // The ring of sound names the frames' new names pass through (192
+        // of them) fills first: a bounded cache, not a growth.
+        MAX_SOUND_ALIASES, 20);
     EXPECT_EQ("", growth);
     EXPECT_EQ(entities, level.num_entities);
     EXPECT_EQ(va("t%i", level.time), std::string(Dvar_GetString("cycled"))) << "the loops ran to the last frame";
