@@ -104,6 +104,14 @@ int FX_DestroyedDynEntEffectCount()
     return fx_dynEntDestroyed;
 }
 
+void FX_ForgetEndedDynEntEffects()
+{
+    for (const FxEffect &played : fx_dynEntPlayed)
+        if (played.info.live)
+            return;
+    fx_dynEntPlayed.clear();
+}
+
 void FX_ResetDynEntEffects()
 {
     fx_dynEntPlayed.clear();

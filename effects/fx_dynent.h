@@ -46,3 +46,6 @@ void FX_SetDynEntEffectsFail(bool fail);
 int FX_LiveDynEntEffectCount();
 int FX_DestroyedDynEntEffectCount();
 void FX_ResetDynEntEffects();
+// Drops the records of ended effects once none plays (the handles given so
+// far are then given again); a record stays while any effect still plays.
+void FX_ForgetEndedDynEntEffects();

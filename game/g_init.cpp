@@ -86,6 +86,11 @@ void G_InitGame(int randomSeed, bool restart, const char *saveName, bool keepScr
     CM_ResetMapConstraintRefs();
     EntHandle_Init();
     memset(&level, 0, sizeof(level));
+    // Transient sound names take the ring after the permanent slots: from 0
+    // they would overwrite the level's permanent sounds and then fill those
+    // slots until a permanent sound overflows.
+    level.soundRingHead = SOUND_RING_FIRST;
+    level.soundRingTail = SOUND_RING_FIRST;
     // A level without setmapcenter sends its origins about the world's origin,
     // not about the last level's centre.
     MSG_SetMapCenter(&level.mapCenter.x);

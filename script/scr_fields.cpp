@@ -229,6 +229,9 @@ void Scr_SetFieldHandlers(int inst, const ScrFieldHandlers &handlers)
 
 void Scr_AllocClassArrays(int inst, int classNum)
 {
+    // A load over scripts the last level kept (a quick restart reloads them
+    // without freeing them first) replaces that level's arrays.
+    Scr_FreeClassArrays(classNum, inst);
     ScrClassRecord &rec = scr_varPub[inst].classes[classNum];
     rec.entArrayId = (uint16_t)Scr_AllocArray(inst);
     rec.fieldArrayId = (uint16_t)Scr_AllocArray(inst);

@@ -155,4 +155,7 @@ void DynEntCl_ClearBurning()
         FX_DestroyEffect(FX_EffectFromHandle(dynent_burning[dynent_burningCount - 1].effect));
         RemoveAt(dynent_burningCount - 1);
     }
+    // The level's fires are out and no handle of them is held: their records
+    // go, or they would add up over every fire of a long session.
+    FX_ForgetEndedDynEntEffects();
 }

@@ -11,6 +11,7 @@
 #include "client/cl_net_local.h"
 #include "tests/client/cl_net_fixture.h"
 #include "tests/net/net_damage.h"
+#include "tests/support/test_cycle_counts.h"
 #include "tests/support/test_guard.h"
 #include "tests/support/test_random.h"
 
@@ -554,5 +555,27 @@ TEST_F(ClNetTest, SeededDamagedServerMessagesAreReadOrRefusedNeverOverrun)
     }
     EXPECT_GT(refused, 50);
     EXPECT_GT(read, 50);
+}
+// A client that joins, takes the game state and leaves, over and over, on
+// the one connection record a client keeps: nothing is left behind.
+TEST_F(ClNetTest, ConnectsAndDisconnectsAgainAndAgainLeaveNothingBehind)
+{
+    auto conn = cltest::NewConnection();
+    const std::string growth = testcycle::GrowthOver(
+        [&conn]() -> std::string
+        {
+            CL_NetConnect(conn.get(), cltest::Loopback(), 4242, "\\name\\Tester", 1000);
+            if (!cltest::FromServer(conn.get(), "challengeResponse -77") ||
+                !cltest::FromServer(conn.get(), "connectResponse main", cltest::Loopback(), 1000) ||
+                !cltest::FromServer(conn.get(), "statResponse 0"))
+                return "the connect exchange stopped in state " + std::to_string(conn->state);
+            if (!cltest::Parse(conn.get(), cltest::ServerMessage(0, cltest::SampleGameState())) ||
+                conn->state != CA_PRIMED)
+                return "the game state was not taken";
+            CL_NetEnd(conn.get(), "EXE_DISCONNECTED");
+            cltest::TakeServerPackets();
+            return "";
+        });
+    EXPECT_EQ("", growth);
 }
 }   // namespace

@@ -2,6 +2,8 @@
 // zone paths and the names allowed in them, mod and user-map locations.
 #include "tests/database/db_test_zone.h"
 
+#include "tests/support/test_cycle_counts.h"
+
 namespace
 {
 using namespace dbtest;
@@ -543,6 +545,46 @@ TEST_F(ZoneTest, EntriesInUseOfAnUnloadedZoneKeepTheirNamesAndAFullStringTableRa
     // Loads carry on once the table has room again.
     EXPECT_EQ("<no error>", DropErrorOf([this] { Load("m2", ZONE_FLAG_UI_OR_MAP, 0x50); }));
     EXPECT_EQ(4u, StampOf(ASSET_TYPE_STRINGTABLE, "maps/m2.csv"));
+}
+
+// Entries linked by name, with the older versions they override.
+int LinkedEntryCount()
+{
+    int count = 0;
+    for (int bucket = 0; bucket < ASSET_HASH_SIZE; ++bucket)
+    {
+        for (XAssetEntry *entry = DB_EntryAt(*DB_HashBucket(bucket)); entry; entry = DB_EntryAt(entry->nextHash))
+        {
+            for (XAssetEntry *version = entry; version; version = DB_EntryAt(version->nextOverride))
+                ++count;
+        }
+    }
+    return count;
+}
+
+// A player goes from the menus to a level and back for hours: each round
+// gives back what it took (heap, handles, threads, names, asset entries).
+TEST_F(ZoneTest, AMapLoadedAndDroppedAgainAndAgainLeavesNothingBehind)
+{
+    LoadStartupZones();
+    const std::vector<TestAsset> assets = {{ASSET_TYPE_RAWFILE, "maps/m1.gsc", 1},
+                                           {ASSET_TYPE_RAWFILE, "maps/m1_fx.gsc", 2}};
+    int entries = 0;
+    const std::string growth = testcycle::GrowthOver(
+        [&]() -> std::string
+        {
+            LoadMap("m1", assets);
+            if (!DB_IsZoneLoaded("m1"))
+                return "the map's zone did not load";
+            Load("ui", ZONE_FLAG_UI_OR_MAP, 0x172);
+            if (DB_IsZoneLoaded("m1"))
+                return "the map's zone stayed";
+            if (entries && LinkedEntryCount() != entries)
+                return "asset entries " + std::to_string(entries) + " -> " + std::to_string(LinkedEntryCount());
+            entries = LinkedEntryCount();
+            return "";
+        });
+    EXPECT_EQ("", growth);
 }
 
 class ZoneDeathTest : public ZoneTest

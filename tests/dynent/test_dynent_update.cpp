@@ -645,6 +645,25 @@ TEST_F(BurnTest, AFreedExtraPropsFireGoesOut)
     EXPECT_EQ(FX_LiveDynEntEffectCount(), 0);
 }
 
+// Levels reset their props for hours: the records of each level's fires go
+// with it, so the next level's first fire has the first handle again.
+TEST_F(BurnTest, TheRecordsOfALevelsFiresGoWithItsReset)
+{
+    LoadCrates(2);
+    for (int level = 0; level < 3; ++level)
+    {
+        SCOPED_TRACE(level);
+        Burn(At(0));
+        Burn(At(1));
+        ASSERT_NE(FX_GetDynEntEffectInfo(2), nullptr);
+        EXPECT_EQ(FX_GetDynEntEffectInfo(3), nullptr) << "a record of the last level's fires";
+        DynEntCl_InitEntities();
+    }
+    Burn(At(0));
+    DynEntCl_Shutdown(0);
+    EXPECT_EQ(FX_GetDynEntEffectInfo(1), nullptr);
+}
+
 TEST_F(BurnTest, AResetPutsEveryFireOut)
 {
     LoadCrates(2);

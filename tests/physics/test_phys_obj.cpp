@@ -11,6 +11,7 @@
 #include "physics/phys/phys_obj_local.h"
 #include "physics/phys/phys_world_local.h"
 #include "tests/support/test_console.h"
+#include "tests/support/test_cycle_counts.h"
 
 namespace
 {
@@ -511,5 +512,40 @@ TEST(PhysMat44Test, RigidInverseUndoesTheTransformAndAxisAngleMatchesTheRotation
     const float v[3] = {3.0f, 4.0f, 12.0f};
     EXPECT_DOUBLE_EQ(13.0, PhysVec3_Length(v));
     EXPECT_DOUBLE_EQ(169.0, PhysVec3_Dot(v, v));
+}
+// Crates made, stepped and gone, over and over (a level's debris for hours):
+// each round gives back its pool records, bodies and heap.
+TEST_F(PhysObjTest, ObjectsMadeSteppedAndDestroyedLeaveNothingBehind)
+{
+    int pools[PHYS_POOL_COUNT] = {};
+    int bodies = -1;
+    const std::string growth = testcycle::GrowthOver(
+        [&]() -> std::string
+        {
+            PhysObj *shared = Make(0, 41);
+            PhysObj *again = Make(0, 41);
+            PhysObj *alone = Make(0, -1, Box(2.0f), Vec3{40.0f, 0.0f, 30.0f});
+            if (!shared || shared != again || !alone)
+                return "not made";
+            Phys_RunToTime(physTime + 50);
+            while (shared->refCount > 0)
+                Phys_ObjDestroy(0, shared);
+            Phys_ObjDestroy(0, alone);
+            made.clear();
+            Phys_RunToTime(physTime + 50);
+            std::string grew;
+            for (int i = 0; i < PHYS_POOL_COUNT; ++i)
+            {
+                if (bodies >= 0 && phys_pools[i].liveCount != pools[i])
+                    grew += "pool " + std::to_string(i) + " " + std::to_string(pools[i]) + " -> " +
+                            std::to_string(phys_pools[i].liveCount) + "; ";
+                pools[i] = phys_pools[i].liveCount;
+            }
+            if (bodies >= 0 && VT_GetBodyCount() != bodies)
+                grew += "bodies " + std::to_string(bodies) + " -> " + std::to_string(VT_GetBodyCount());
+            bodies = VT_GetBodyCount();
+            return grew;
+        });
+    EXPECT_EQ("", growth);
 }
 }   // namespace

@@ -1,0 +1,249 @@
+// What the game repeats for as long as a server runs may leave nothing
+// behind: partners joining, playing and leaving, the level ending and
+// starting again, and the level script's own loops.
+#include "tests/game/client/g_client_fixture.h"   // first: it brings the system headers
+
+#include <string>
+
+#include "tests/support/test_cycle_counts.h"
+
+namespace
+{
+// The frame as the game runs it: notifies and the script's waiting threads
+// go to the script machine, not to the fixture's log, which would grow.
+class GameCycleTest : public gclienttest::ClientTest
+{
+protected:
+    void SetUp() override
+    {
+        ClientTest::SetUp();
+        G_ResetFrameHooks();
+    }
+};
+
+TEST_F(GameCycleTest, APartnersVisitsLeaveNothingBehind)
+{
+    ASSERT_TRUE(Scr_IsActive());
+    const std::string growth = testcycle::GrowthOver(
+        [this]() -> std::string
+        {
+            const std::string refused = ConnectRemote(1);
+            if (!refused.empty())
+                return "refused: " + refused;
+            Spawn(&g_entities[1], 32.0f, 0.0f, 0.0f);
+            for (int i = 0; i < 3; ++i)
+                RunFrame();
+            SV_DropClient(1, "EXE_DISCONNECTED");
+            SV_FreeClientSlot(1);
+            RunFrame();
+            return "";
+        });
+    EXPECT_EQ("", growth);
+}
+
+TEST_F(GameCycleTest, LevelEndsAndStartsLeaveNothingBehind)
+{
+    const struct
+    {
+        const char *name;
+        bool restart;
+    } cycles[] = {
+        {"a new level", false},
+        // The server's quick restart shuts the level down with its scripts
+        // kept, then loads them again over what was kept.
+        {"a quick restart", true},
+    };
+    for (const auto &c : cycles)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string growth = testcycle::GrowthOver(
+            [&c]() -> std::string
+            {
+                G_ShutdownGame(!c.restart);
+                G_SetEntityTokenPosition(gframetest::kWorldOnly);
+                const std::string error = scrload::Guarded(
+                    [&c]
+                    {
+                        SaveGame *save = nullptr;
+                        G_InitGame(1234, c.restart, "", false, false, &save);
+                    });
+                if (!error.empty())
+                    return error;
+                SV_ConnectLocalClient();
+                for (int i = 0; i < 3; ++i)
+                    G_RunFrame(level.time + GAME_FRAME_MSEC);
+                return "";
+            });
+        EXPECT_EQ("", growth);
+    }
+}
+
+// Each level start, a quick restart's too, puts the sounds that come and go
+// after the permanent ones: passing names never take a permanent slot.
+TEST_F(GameCycleTest, PassingSoundsNeverTakeTheLevelsPermanentSoundSlots)
+{
+    for (const bool restart : {false, true})
+    {
+        SCOPED_TRACE(restart ? "a quick restart" : "a new level");
+        G_ShutdownGame(!restart);
+        G_SetEntityTokenPosition(gframetest::kWorldOnly);
+        ASSERT_EQ("", scrload::Guarded(
+                          [restart]
+                          {
+                              SaveGame *save = nullptr;
+                              G_InitGame(1234, restart, "", false, false, &save);
+                          }));
+        const int loop = G_SoundAliasIndexPermanent("snd_loop");
+        ASSERT_GT(loop, 0);
+        for (int i = 0; i < SOUND_ALIAS_PERMANENT_COUNT + 8; ++i)
+            ASSERT_GE(G_SoundAliasIndexTransient(va("snd_%i", i)), SOUND_RING_FIRST) << i;
+        char text[SV_CONFIGSTRING_SIZE];
+        SV_GetConfigstring(CS_SOUND_ALIASES + loop, text, sizeof(text));
+        EXPECT_STREQ("snd_loop", text);
+        EXPECT_EQ(loop, G_SoundAliasIndexPermanent("snd_loop"));
+    }
+}
+
+const char kLoopingLevel[] = R"(main()
+{
+	thread spawner();
+	thread structs();
+	thread huds();
+	thread texts();
+	thread notifies();
+	thread watched();
+	thread keyed();
+	thread effects(loadfx("misc/spark"));
+}
+spawner()
+{
+	for (;;)
+	{
+		e = spawn("script_origin", (0, 0, 0));
+		e.targetname = "t" + gettime();
+		setdvar("cycled", e.targetname);
+		e delete();
+		wait 0.05;
+	}
+}
+structs()
+{
+	for (;;)
+	{
+		s = spawnstruct();
+		s.list = [];
+		s.list[s.list.size] = gettime();
+		wait 0.05;
+	}
+}
+huds()
+{
+	for (;;)
+	{
+		h = newhudelem();
+		h.x = 10;
+		h destroy();
+		wait 0.05;
+	}
+}
+texts()
+{
+	for (;;)
+	{
+		t = strtok("a b " + gettime(), " ");
+		u = tolower("X" + t[2]);
+		wait 0.05;
+	}
+}
+notifies()
+{
+	for (;;)
+	{
+		level thread waiter();
+		level notify("go");
+		wait 0.05;
+	}
+}
+waiter()
+{
+	level endon("stop");
+	level waittill("go");
+}
+watched()
+{
+	for (;;)
+	{
+		e = spawn("script_model", (0, 0, 0));
+		e thread watch();
+		wait 0.05;
+		e notify("ping", "p" + gettime());
+		e delete();
+	}
+}
+watch()
+{
+	self endon("death");
+	for (;;)
+		self waittill("ping", text);
+}
+keyed()
+{
+	for (;;)
+	{
+		a = [];
+		a["k" + gettime()] = spawnstruct();
+		keys = getarraykeys(a);
+		wait 0.05;
+	}
+}
+effects(fx)
+{
+	for (;;)
+	{
+		playfx(fx, (0, 0, 0));
+		f = spawnfx(fx, (0, 0, 0));
+		triggerfx(f);
+		f playsound("snd_" + gettime());
+		f playloopsound("snd_loop");
+		f stoploopsound();
+		wait 0.05;
+		f delete();
+	}
+}
+)";
+
+// A level script's loops, each round a frame: entities spawned and deleted,
+// structs, hud elements made and destroyed, texts cut and joined, threads
+// that wait for a notify and end, threads on an entity that end with it,
+// arrays keyed by new texts, effects played and spawned, sounds of new
+// names played and loops started and stopped.
+class LevelScriptCycleTest : public GameCycleTest
+{
+protected:
+    void BeforeInit() override
+    {
+        ClientTest::BeforeInit();
+        levelFiles.Write({{"maps/testmap.gsc", kLoopingLevel}});
+    }
+};
+
+TEST_F(LevelScriptCycleTest, TheLevelScriptsLoopsLeaveNothingBehind)
+{
+    G_LevelScriptsStart();
+    for (int i = 0; i < 10; ++i)   // a deleted entity's slot waits a while before it is used again
+        RunFrame();
+    const int entities = level.num_entities;
+    const std::string growth = testcycle::GrowthOver(
+        [this]() -> std::string
+        {
+            RunFrame();
+            return "";
+        },
+        // The ring of sound names the frames' new names pass through (192
+        // of them) fills first: a bounded cache, not a growth.
+        MAX_SOUND_ALIASES, 20);
+    EXPECT_EQ("", growth);
+    EXPECT_EQ(entities, level.num_entities);
+    EXPECT_EQ(va("t%i", level.time), std::string(Dvar_GetString("cycled"))) << "the loops ran to the last frame";
+}
+}   // namespace
