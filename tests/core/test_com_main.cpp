@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/core.h"
+#include "tests/support/test_engine_clock.h"
 
 namespace
 {
@@ -225,10 +226,7 @@ TEST_F(ComMainTest, TimeScaleValueIsAThirdFactor)
 // raising for its duration only, and one never raised is never lit.
 TEST_F(ComMainTest, CodeWarningsLastTheirDurationWhereverTheClockReads)
 {
-    static unsigned clock;
-    Sys_SetTimeSource([] { return clock; });
-    clock = 0;
-    Sys_Milliseconds();   // the clock's base
+    testclock::EngineClock clock;
     Set("com_statmon", "1");
     const unsigned starts[] = {1000u, 0x7FFFFFFFu - 1000, 0x80000010u, 0u - 1000};
     for (unsigned start : starts)
@@ -260,7 +258,6 @@ TEST_F(ComMainTest, CodeWarningsLastTheirDurationWhereverTheClockReads)
     }
     Com_ClearCodeWarnings();
     Set("com_statmon", "0");
-    Sys_SetTimeSource(nullptr);
 }
 
 TEST(ComTimingRecord, AveragesRanksAndStopsSamplingAfter180Frames)

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <string>
@@ -14,6 +13,7 @@
 #include "core/core.h"
 #include "tests/support/ff_zone.h"
 #include "tests/support/ff_zone_test.h"
+#include "tests/support/test_process_counts.h"
 #include "tools/zonewriter/zonewriter.h"
 
 using namespace ffzone;
@@ -410,21 +410,6 @@ TEST_F(ZoneFileTest, ReadsOfEveryLengthArriveWhole)
     }
 }
 
-// The threads of this process.
-int ThreadCount()
-{
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return -1;
-    THREADENTRY32 entry;
-    entry.dwSize = sizeof(entry);
-    int count = 0;
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-        count += entry.th32OwnerProcessID == GetCurrentProcessId();
-    CloseHandle(snapshot);
-    return count;
-}
-
 // Whether nothing holds the file open (an open that shares nothing succeeds).
 bool FileIsClosed(const char *path)
 {
@@ -471,7 +456,7 @@ TEST_F(ZoneFileTest, ReaderThreadEndsWithTheLoadAndClosesTheFile)
     for (const auto &c : cases)
     {
         ASSERT_TRUE(WriteFile("threaded.ff", c.bytes)) << c.what;
-        const int threadsBefore = ThreadCount();
+        const int threadsBefore = testprocess::ProcessThreadCount();
         HANDLE handle = CreateFileA("threaded.ff", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_NO_BUFFERING, nullptr);
         ASSERT_NE(INVALID_HANDLE_VALUE, handle) << c.what;
@@ -479,7 +464,7 @@ TEST_F(ZoneFileTest, ReaderThreadEndsWithTheLoadAndClosesTheFile)
         EXPECT_EQ(c.message.empty(), result.loaded) << c.what;
         EXPECT_EQ(c.message, result.error) << c.what;
         EXPECT_TRUE(FileIsClosed("threaded.ff")) << c.what;
-        EXPECT_EQ(threadsBefore, ThreadCount()) << c.what;
+        EXPECT_EQ(threadsBefore, testprocess::ProcessThreadCount()) << c.what;
         if (result.loaded)
         {
             ExpectTheLargeRawFile(harness, stream, length);
@@ -506,9 +491,9 @@ struct ThreadGoneAtSecond
         XAssetHeader kept = KeepAsset(type, header);
         if (g_harness->added.back().name == "second")
         {
-            for (int waited = 0; waited < 2000 && ThreadCount() != threadsBefore; ++waited)
+            for (int waited = 0; waited < 2000 && testprocess::ProcessThreadCount() != threadsBefore; ++waited)
                 Sleep(1);
-            gone = ThreadCount() == threadsBefore;
+            gone = testprocess::ProcessThreadCount() == threadsBefore;
         }
         return kept;
     }
@@ -547,7 +532,7 @@ TEST_F(ZoneFileTest, ReaderThreadGoesOnceItHasMadeTheLastRead)
     ASSERT_TRUE(WriteFile("lastread.ff", file));
     DbLoaderHooks hooks = g_hooks;
     hooks.addAsset = ThreadGoneAtSecond::Add;
-    ThreadGoneAtSecond::threadsBefore = ThreadCount();
+    ThreadGoneAtSecond::threadsBefore = testprocess::ProcessThreadCount();
     ThreadGoneAtSecond::gone = false;
     LoadResult result = LoadFile(&harness, "lastread.ff", "testzone", INVALID_HANDLE_VALUE, &hooks);
     ASSERT_TRUE(result.loaded) << result.error;
@@ -559,7 +544,7 @@ TEST_F(ZoneFileTest, ReaderThreadGoesOnceItHasMadeTheLastRead)
     EXPECT_EQ(0, memcmp(big.data(), first->buffer, bigLength));
     ASSERT_EQ((int)third.size(), last->len);
     EXPECT_EQ(0, memcmp(third.data(), last->buffer, third.size()));
-    EXPECT_EQ(ThreadGoneAtSecond::threadsBefore, ThreadCount());
+    EXPECT_EQ(ThreadGoneAtSecond::threadsBefore, testprocess::ProcessThreadCount());
 }
 
 // Texts are read in runs of the inflated bytes at hand: several times the
@@ -676,14 +661,14 @@ TEST_F(ZoneFileTest, LoadEndedByTheWalkClosesTheFileAndTheNextLoads)
     ASSERT_TRUE(WriteFile("stopped.ff", ZoneFile(BuiltStream(zone))));
     DbLoaderHooks hooks = g_hooks;
     hooks.addAsset = StopAtFirstAsset::Add;
-    const int threadsBefore = ThreadCount();
+    const int threadsBefore = testprocess::ProcessThreadCount();
     for (int round = 0; round < 3; ++round)
     {
         LoadResult result = LoadFile(&harness, "stopped.ff", "testzone", INVALID_HANDLE_VALUE, &hooks);
         EXPECT_FALSE(result.loaded) << round;
         EXPECT_EQ("the walk stops here", result.error) << round;
         EXPECT_TRUE(FileIsClosed("stopped.ff")) << round;
-        EXPECT_EQ(threadsBefore, ThreadCount()) << round;
+        EXPECT_EQ(threadsBefore, testprocess::ProcessThreadCount()) << round;
     }
     LoadResult result = LoadFile(&harness, "stopped.ff");
     ASSERT_TRUE(result.loaded) << result.error;

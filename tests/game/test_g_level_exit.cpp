@@ -2,6 +2,7 @@
 // continuing from a save, and the names that may reach the command buffer.
 #include "tests/game/g_frame_fixture.h"
 #include "tests/support/test_sv_ring.h"
+#include "tests/support/test_engine_clock.h"
 
 using namespace gframetest;
 
@@ -159,10 +160,7 @@ TEST_F(LevelExitTest, TheContinueDeadlineFollowsTheRealTimeClock)
 // not at once and not never.
 TEST_F(LevelExitTest, TheContinueDeadlineHoldsWhenTheRealTimeClockTurnsNegative)
 {
-    static unsigned clock;
-    Sys_SetTimeSource([] { return clock; });
-    clock = 0;
-    Sys_Milliseconds();   // the clock's base
+    testclock::EngineClock clock;
     Dvar_SetIntByName("g_deathDelay", 2500);
     // The wait is 3500 ms (the delay and a second); each start puts the
     // turn to negative, or the deadline at 0, somewhere within it.
@@ -187,7 +185,6 @@ TEST_F(LevelExitTest, TheContinueDeadlineHoldsWhenTheRealTimeClockTurnsNegative)
     }
     Dvar_SetIntByName("g_reloading", 0);
     Dvar_SetIntByName("g_deathDelay", 4000);
-    Sys_SetTimeSource(nullptr);
 }
 
 // Level scripts name the next map and the exit cinematic: a name that

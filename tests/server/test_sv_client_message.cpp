@@ -12,6 +12,7 @@
 #include "gameshared/weapon/bg_weapons.h"
 #include "tests/server/sv_client_message_fixture.h"
 #include "tests/support/test_random.h"
+#include "tests/support/test_engine_clock.h"
 
 namespace
 {
@@ -296,10 +297,7 @@ TEST_F(ClientMessageTest, AcknowledgesTheServerCannotHoldGiveNoDeltaAndNoMoves)
 // not yet acknowledged holds) moves on to 1.
 TEST_F(ClientMessageTest, TheAcknowledgeTimeIsTheEngineClocksReadingOnceItIsNegative)
 {
-    static unsigned clock;
-    Sys_SetTimeSource([] { return clock; });
-    clock = 0;
-    Sys_Milliseconds();   // the clock's base
+    testclock::EngineClock clock;
     const struct
     {
         unsigned reading;
@@ -312,7 +310,6 @@ TEST_F(ClientMessageTest, TheAcknowledgeTimeIsTheEngineClocksReadingOnceItIsNega
         Run(Packet().Moves(1));
         EXPECT_EQ(c.stamp, cl->frames[39 % SV_SNAPSHOT_FRAME_COUNT].messageAcked) << c.reading;
     }
-    Sys_SetTimeSource(nullptr);
 }
 
 TEST_F(ClientMessageTest, ALoadingClientEntersTheWorldWithItsFirstMove)

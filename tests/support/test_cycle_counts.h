@@ -6,10 +6,6 @@
 // of the last rounds to be those of the first.
 #pragma once
 
-#include <windows.h>
-
-#include <tlhelp32.h>
-
 #include <string>
 #include <vector>
 
@@ -17,33 +13,12 @@
 #include "script/scr_local.h"
 #include "tests/support/test_console.h"
 #include "tests/support/test_heap.h"
+#include "tests/support/test_process_counts.h"
 
 namespace testcycle
 {
-inline int ProcessHandleCount()
-{
-    DWORD count = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &count);
-    return (int)count;
-}
-
-inline int ProcessThreadCount()
-{
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return -1;
-    THREADENTRY32 entry;
-    entry.dwSize = sizeof(entry);
-    int count = 0;
-    const DWORD self = GetCurrentProcessId();
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-    {
-        if (entry.th32OwnerProcessID == self)
-            ++count;
-    }
-    CloseHandle(snapshot);
-    return count;
-}
+using testprocess::ProcessHandleCount;
+using testprocess::ProcessThreadCount;
 
 // Strings of the instance's table in use (every entry but the free list's
 // head that is not free).

@@ -12,6 +12,7 @@
 #include "server/sv_local.h"
 #include "server/sv_save_local.h"
 #include "tests/game/scr/g_scr_builtin_test_support.h"
+#include "tests/support/test_engine_clock.h"
 
 namespace
 {
@@ -222,10 +223,7 @@ TEST_F(ScriptSaveTest, WhatScriptsLearnOfTheLastSaveAndLoad)
 // after it, and no load (0) is not recent once the clock reads negative.
 TEST_F(ScriptSaveTest, ALoadIsRecentForTwoSecondsWhereverTheClockReads)
 {
-    static unsigned clock;
-    Sys_SetTimeSource([] { return clock; });
-    clock = 0;
-    Sys_Milliseconds();   // the clock's base
+    testclock::EngineClock clock;
     const struct
     {
         unsigned loaded;
@@ -245,7 +243,6 @@ TEST_F(ScriptSaveTest, ALoadIsRecentForTwoSecondsWhereverTheClockReads)
         clock = c.now;
         EXPECT_EQ(c.log, Run("log(issaverecentlyloaded());")) << c.loaded << " at " << c.now;
     }
-    Sys_SetTimeSource(nullptr);
     SaveGame_SetLastLoadTimeForTest(0);
 }
 }   // namespace
