@@ -353,6 +353,14 @@ void Sys_FlushEvents()
     } while (event.evType != SE_NONE);
 }
 
+void Sys_PumpAndDropEvent()
+{
+    SysEvent event;
+    Sys_GetEvent(&event);
+    if (event.evPtr)
+        sys_activeHooks.freeEventData(event.evPtr);
+}
+
 void Sys_DiscardPendingEvents()
 {
     Sys_EnterCriticalSection(CRITSECT_SYS_EVENT_QUEUE);

@@ -93,6 +93,9 @@ enum EngineKeyCode
 void Sys_QueEvent(int time, int type, int value, int value2, int ptrLength, void *ptr);   // time 0: now
 void Sys_GetEvent(SysEvent *event);   // pumps window and console input when nothing is queued
 void Sys_FlushEvents();
+// One turn of the pump for a wait that reads no input (a load, a lost
+// device): the next event is taken and dropped, and its data given back.
+void Sys_PumpAndDropEvent();
 void Sys_DiscardPendingEvents();      // quit paths: frees the data of every unread event
 
 // The frame's event loop and its packet pump.

@@ -178,8 +178,7 @@ void DB_WaitOneStep()
     R_BeginRemoteScreenUpdate();
     if (Sys_IsMainThread())
     {
-        SysEvent event;
-        Sys_GetEvent(&event);
+        Sys_PumpAndDropEvent();
         Sys_ServiceBackendOnMainThread();
     }
     Sleep(0);

@@ -130,10 +130,7 @@ void DB_WaitForInit()
         // Database thread waits here at start-up) would be lost to it, and a
         // console line's text with it.
         if (Sys_IsMainThread())
-        {
-            SysEvent event;
-            Sys_GetEvent(&event);
-        }
+            Sys_PumpAndDropEvent();
         Sys_ServiceBackendOnMainThread();
         Sleep(1);
         R_EndRemoteScreenUpdate();

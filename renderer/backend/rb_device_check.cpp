@@ -32,8 +32,7 @@ void RB_CheckDevice()
         RB_ReleaseDeviceOnce();
         SND_PauseForLostDevice(true);
         Live_FrameIfDue();
-        SysEvent event;
-        Sys_GetEvent(&event);
+        Sys_PumpAndDropEvent();
         // A window closed while the device is lost must still quit: the
         // waits for a usable device end so that the queued "quit" runs.
         if (Sys_WasMainWindowClosed())

@@ -6,6 +6,9 @@
 // frame's fence.
 #include "tests/renderer/rb_frame_test.h"
 
+#include <stdlib.h>
+#include <string.h>
+
 #include <atomic>
 #include <thread>
 
@@ -19,8 +22,26 @@ using rdevicetest::DeviceTest;
 const std::string kLost = " -> 0x88760868";       // D3DERR_DEVICELOST
 const std::string kNotReset = " -> 0x88760869";   // D3DERR_DEVICENOTRESET
 
+// While the device is lost, each device test keeps the window answering by
+// taking one event and dropping it; what the event carried (a console line's
+// text) goes back to its allocator with it.
+int g_freedEventData;
+
 TEST_F(BackEndFrameTest, TheBackendThreadWaitsInThePresentUntilTheMainThreadHasRecoveredTheDevice)
 {
+    g_freedEventData = 0;
+    SysEventHooks hooks = {};
+    hooks.freeEventData = [](void *data)
+    {
+        ++g_freedEventData;
+        free(data);
+    };
+    Sys_SetEventHooks(&hooks);
+    Sys_DiscardPendingEvents();
+    char *line = static_cast<char *>(malloc(5));
+    memcpy(line, "echo", 5);
+    Sys_QueEvent(0, SE_CONSOLE, 0, 0, 5, line);
+
     faked3d::GetScript().cooperativeLevel = D3DERR_DEVICELOST;
     std::atomic<int> presents{0};
     auto present = [&] {
@@ -41,6 +62,8 @@ TEST_F(BackEndFrameTest, TheBackendThreadWaitsInThePresentUntilTheMainThreadHasR
     EXPECT_EQ(0, faked3d::LiveDefaultPoolObjects());
     RB_CheckDevice();   // still lost: nothing more is released
     EXPECT_FALSE(Sys_IsEventSet(EVENT_DEVICE_USABLE));
+    EXPECT_EQ(1, g_freedEventData);
+    Sys_SetEventHooks(nullptr);
 
     faked3d::GetScript().cooperativeLevel = D3DERR_DEVICENOTRESET;
     RB_CheckDevice();
