@@ -136,7 +136,8 @@ const char *VEH_SetPlaneGoalPos(GameEntity *ent, const Vec3 *points, int count, 
         anywhere = anywhere || !Vec3Compare(points[i], veh->origin);
     if (!anywhere)
         return va("entity %i: a plane goal at the plane itself has no length to fly.", ent->s.number);
-    if (veh->airState == VEH_AIR_CURVE)
+    // The old curve goes even when the plane has left it for a goal position.
+    if (veh->curveIndex >= 0)
         ReleaseCurve(veh);
     const Vec3 oldGoalPos = veh->goalPos;
     const float oldGoalSpeed = veh->goalSpeed;

@@ -217,14 +217,17 @@ void VEH_FreeVehicle(GameEntity *ent)
     ent->s.lerp.eFlags = 0;
     ent->s.lerp.pos.trType = 0;
     ent->s.lerp.apos.trType = 0;
-    if (veh->airState == 3)
+    // The plane's curve goes with it whatever it flies now: one sent on to
+    // a goal position still holds the curve it left.
+    if (veh->curveIndex >= 0)
     {
         Curve_Free(veh->curveIndex);
         veh->curveIndex = -1;
         veh->curveLength = 0.0f;
         veh->curvePos = 0.0f;
-        veh->airState = 4;
     }
+    if (veh->airState == 3)
+        veh->airState = 4;
     // The path position's node copies hold string references of their own.
     VEH_ReleaseNode(&veh->pathPos.switchNode);
     VEH_ReleaseNode(&veh->pathPos.savedNode);

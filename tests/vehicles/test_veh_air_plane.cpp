@@ -260,3 +260,49 @@ TEST_F(PlaneTest, ACurveWithAGoalYawRunsOnPastTheGoalWhichItsLengthLeavesOut)
     EXPECT_FALSE(VEH_BuildPlaneCurve(veh, points, 1));
 }
 }   // namespace
+
+namespace
+{
+// A level script that sends planes off and deletes them again may leave no
+// script curve behind, whatever the plane was doing when it went: the pool
+// of curves is small and shared with the level's own.
+TEST_F(PlaneTest, APlaneDeletedWhateverItFliesGivesItsCurveBack)
+{
+    const Vec3 points[] = {{2000, 0, 1000}, {3000, 1500, 1200}};
+    const struct
+    {
+        const char *name;
+        bool toGoal;      // then sent to a goal position, as "setvehgoalpos" does
+        bool replanned;   // then given a new plane goal
+    } cycles[] = {
+        {"deleted on its curve", false, false},
+        {"sent to a goal position, then deleted", true, false},
+        {"sent to a goal position, given a new curve, then deleted", true, true},
+    };
+    for (const auto &c : cycles)
+    {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < SCRIPT_CURVE_COUNT + 2; ++round)
+        {
+            ent->vehicle = veh;
+            veh->entNum = kEnt;
+            ResetFlight();
+            veh->airState = VEH_AIR_NONE;
+            veh->flags = 0;
+            veh->origin = Vec3{0, 0, 1000};
+            veh->speed = 880.0f;
+            ASSERT_EQ(nullptr, VEH_SetPlaneGoalPos(ent, points, 2, false, 0.0f)) << round;
+            Step();
+            if (c.toGoal)
+                veh->airState = VEH_AIR_TO_GOAL;
+            if (c.replanned)
+            {
+                ASSERT_EQ(nullptr, VEH_SetPlaneGoalPos(ent, points, 2, false, 0.0f)) << round;
+            }
+            VEH_FreeVehicle(ent);
+            ASSERT_EQ(0, CurvesInUse()) << round;
+            EXPECT_EQ(-1, veh->curveIndex);
+        }
+    }
+}
+}   // namespace

@@ -632,3 +632,62 @@ TEST_F(TurretTest, DebugMountingDrawsTheProbesOfItsLevel)
     CL_ResetServerDebugLineStandIn(CL_DEBUG_LINE_POOL_CAPACITY);
 }
 }   // namespace
+
+// Last: its system headers define names the tests above use.
+#include "tests/support/test_cycle_counts.h"
+
+namespace
+{
+// A level script that spawns guns, lets them find and follow targets and
+// deletes them again may leave nothing behind: the heap, the script's
+// strings and objects, and the turret pool.
+TEST_F(TurretTest, AGunSpawnedThatTracksAndIsDeletedLeavesNothingBehind)
+{
+    Target(201, SENTIENT_TEAM_ALLIES, {400, 0, 40});
+    const struct
+    {
+        const char *name;
+        bool automatic;
+        bool scriptTarget;
+    } cycles[] = {
+        {"spawned and deleted", false, false},
+        {"an automatic gun that found its target", true, false},
+        {"a gun given a target by the script", false, true},
+    };
+    auto turretsInUse = []
+    {
+        int n = 0;
+        for (const TurretInfo &t : g_turrets)
+            n += t.inUse ? 1 : 0;
+        return n;
+    };
+    for (const auto &c : cycles)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string growth = testcycle::GrowthOver(
+            [&]() -> std::string
+            {
+                GameEntity &ent = Turret(TURRET_ENT, "mg_test", {{"targetname", "gun"}});
+                if (!ent.turret)
+                    return "not spawned";
+                TurretInfo &t = *ent.turret;
+                if (c.automatic)
+                {
+                    t.team = SENTIENT_TEAM_AXIS;
+                    t.flags = TURRET_AUTO | TURRET_USABLE;
+                }
+                if (c.scriptTarget)
+                    EntHandle_SetEnt(&t.targetEnt, &g_entities[201]);
+                ent.handler = 23;
+                for (int think = 0; think < 5; ++think)
+                    Think(ent);
+                if (c.automatic && !EntHandle_GetEnt(&t.currentTarget))
+                    return "no target found";
+                G_FreeEntity(&ent);
+                Scr_FreeEntityList(SCRIPTINSTANCE_SERVER);
+                return turretsInUse() ? "a turret record stayed" : "";
+            });
+        EXPECT_EQ("", growth);
+    }
+}
+}   // namespace
