@@ -497,6 +497,45 @@ int FS_MakeFoldersForPath(const char *osPath)
 namespace
 {
 FsWriteFault FS_NextWriteFault();
+
+const char FS_TEMP_SUFFIX[] = ".tmp";
+
+// A whole file goes to "<osPath>.tmp", opened for this writer alone (a second
+// writer of the same file fails to open it rather than mixing its bytes in),
+// and takes the file's name only once every byte reached the disk; whatever
+// fails after the open, the old file stays, the temporary goes and the
+// warning names the file. -1: the temporary could not be opened (nothing
+// said); 0: not written; 1: written.
+int FS_WriteBesideAndMove(const char *osPath, const char *name, const void *buffer, size_t length, bool textMode)
+{
+    char tempPath[FS_MAX_OSPATH * 2 + sizeof(FS_TEMP_SUFFIX)];
+    FILE *fp = nullptr;
+    if (Com_sprintf(tempPath, sizeof(tempPath), "%s%s", osPath, FS_TEMP_SUFFIX) >= 0)
+        fp = _fsopen(tempPath, textMode ? "wt" : "wb", _SH_DENYRW);
+    if (!fp)
+        return -1;
+    bool whole = true;
+    switch (FS_NextWriteFault())
+    {
+    case FS_WRITE_FAULT_SHORT:
+        fwrite(buffer, 1, length / 2, fp);
+        whole = false;
+        break;
+    case FS_WRITE_FAULT_LOST:
+        whole = false;
+        break;
+    default:
+        whole = fwrite(buffer, 1, length, fp) == length;
+        break;
+    }
+    // The close writes what is still buffered: a full disk may show only here.
+    whole = !fclose(fp) && whole;
+    if (whole && MoveFileExA(tempPath, osPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return 1;
+    DeleteFileA(tempPath);
+    Com_PrintWarning(CON_CHANNEL_FILES, "WARNING: Failed to write %s\n", name);
+    return 0;
+}
 }   // namespace
 
 void FS_CopyFile(const char *fromOSPath, const char *toOSPath)
@@ -519,38 +558,10 @@ void FS_CopyFile(const char *fromOSPath, const char *toOSPath)
         Z_Free(buffer);
         return;
     }
-    // A copy the disk does not take whole is no reason to stop the program;
-    // it goes beside its place first, so that no cut copy is left to be read
-    // in place of the file.
-    char tempPath[FS_MAX_OSPATH * 2 + sizeof(".tmp")];
-    FILE *to = nullptr;
-    if (Com_sprintf(tempPath, sizeof(tempPath), "%s.tmp", toOSPath) >= 0)
-        to = fopen(tempPath, "wb");
-    if (!to)
-    {
-        Z_Free(buffer);
-        return;
-    }
-    bool whole = true;
-    switch (FS_NextWriteFault())
-    {
-    case FS_WRITE_FAULT_SHORT:
-        fwrite(buffer, 1, (size_t)length / 2, to);
-        whole = false;
-        break;
-    case FS_WRITE_FAULT_LOST:
-        whole = false;
-        break;
-    default:
-        whole = (long)fwrite(buffer, 1, (size_t)length, to) == length;
-        break;
-    }
-    whole = !fclose(to) && whole;
+    // A copy the disk does not take whole is no reason to stop the program,
+    // and no cut copy is left to be read in place of the file.
+    FS_WriteBesideAndMove(toOSPath, toOSPath, buffer, (size_t)length, false);
     Z_Free(buffer);
-    if (whole && MoveFileExA(tempPath, toOSPath, MOVEFILE_REPLACE_EXISTING))
-        return;
-    DeleteFileA(tempPath);
-    Com_PrintWarning(CON_CHANNEL_FILES, "WARNING: Failed to write %s\n", toOSPath);
 }
 
 // ---------------------------------------------------------------------------
@@ -1061,51 +1072,23 @@ FileHandle FS_FOpenFileOverWrite(const char *name)
 
 namespace
 {
-const char FS_TEMP_SUFFIX[] = ".tmp";
-
-// The whole file goes to "<osPath>.tmp", opened for this writer alone (a
-// second writer of the same file fails to open it rather than mixing its
-// bytes in), and takes the file's name only once every byte reached the
-// disk. Whatever fails, the old file stays and the temporary goes.
 int FS_WriteWholeFile(const char *osPath, const char *name, const void *buffer, int length, bool textMode)
 {
-    char tempPath[FS_MAX_OSPATH + sizeof(FS_TEMP_SUFFIX)];
-    FileHandle f = 0;
     if (osPath[0])
     {
         if (FS_DebugOn())
             Com_Printf(CON_CHANNEL_FILES, "FS_WriteFile: %s\n", osPath);
-        Com_sprintf(tempPath, sizeof(tempPath), "%s%s", osPath, FS_TEMP_SUFFIX);
         if (!FS_MakeFoldersForPath(osPath))
-            f = FS_HandleForFile(FS_HANDLE_SET_MAIN);
-    }
-    if (f)
-    {
-        FILE *fp = _fsopen(tempPath, textMode ? "wt" : "wb", _SH_DENYRW);
-        if (fp)
         {
-            FS_TakeWriteSlot(f, fp, name);
-        }
-        else
-        {
-            FS_ClearSlot(f);
-            f = 0;
+            const int written = FS_WriteBesideAndMove(osPath, name, buffer, length > 0 ? (size_t)length : 0, textMode);
+            if (written >= 0)
+                return written;
         }
     }
-    if (!f)
-    {
-        Com_Printf(CON_CHANNEL_FILES, "Failed to open %s\n", name);
-        return 0;
-    }
-    const int written = FS_Write(buffer, length, f);
-    const bool whole = FS_FCloseWrittenFile(f) && written == (length > 0 ? length : 0);
-    if (whole && MoveFileExA(tempPath, osPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return 1;
-    DeleteFileA(tempPath);
-    Com_PrintWarning(CON_CHANNEL_FILES, "WARNING: Failed to write %s\n", name);
+    Com_Printf(CON_CHANNEL_FILES, "Failed to open %s\n", name);
     return 0;
 }
-} // namespace
+}   // namespace
 
 int FS_WriteFile(const char *name, const void *buffer, int length)
 {
