@@ -39,6 +39,10 @@ void Load_RawFile(void *record)
 {
     RawFile *rawfile = (RawFile *)record;
     DB_LoadXString(&rawfile->name);
+    // A length below zero is no text; one below zero would take no bytes
+    // with its terminator, and the readers copy the length as it is.
+    if (rawfile->len < 0)
+        DB_ZoneCorrupt();
     // The text and one byte more for its terminator.
     DB_LoadInline(&rawfile->buffer, (int64_t)rawfile->len + 1, 1, 1, nullptr);
 }

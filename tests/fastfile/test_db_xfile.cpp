@@ -273,6 +273,36 @@ TEST_F(ZoneFileTest, LargeZoneReadsAcrossManyBlocks)
     ExpectTheLargeRawFile(harness, stream, length);
 }
 
+// A raw file's length counts its text without the terminator. Below zero it
+// is no text: one below zero would take no bytes at all, terminator and all,
+// and hand its readers a length they copy as it is.
+TEST_F(ZoneFileTest, RawFileLengthBelowZeroIsCorrupt)
+{
+    // The raw file "big" of the given length, its text (of the length when
+    // it is not below zero) and terminator at the end of block 4.
+    auto stream = [](int32_t length)
+    {
+        const uint32_t textBytes = length < 0 ? 0 : (uint32_t)length + 1;
+        Bytes b;
+        b.sizes(0, {12, 0, 0, 0, 20 + 4 + textBytes, 0, 0});
+        b.i32(0).u32(0).i32(1).u32(FOLLOWS);
+        b.i32(ASSET_TYPE_RAWFILE).u32(FOLLOWS);
+        b.u32(FOLLOWS).i32(length).u32(FOLLOWS).text("big");
+        if (textBytes)
+            b.raw(std::string(textBytes - 1, 'x').c_str(), textBytes);
+        return b.data;
+    };
+    LoadResult empty = LoadBytes(&harness, ZoneFile(stream(0)));
+    ASSERT_TRUE(empty.loaded) << empty.error;
+    ASSERT_EQ(0, ((const RawFile *)harness.added[0].header)->len);
+    for (int32_t length : {-1, -2, INT32_MIN})
+    {
+        LoadResult result = LoadBytes(&harness, ZoneFile(stream(length)));
+        EXPECT_FALSE(result.loaded) << length;
+        EXPECT_EQ(Corrupt(), result.error) << length;
+    }
+}
+
 // The zone's bytes served through a message pipe, one read's worth a message,
 // each written a little after the reader asked for it: every read is still
 // in flight when it is issued and completes while the reader waits. With
