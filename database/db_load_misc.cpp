@@ -39,8 +39,8 @@ void Load_RawFile(void *record)
 {
     RawFile *rawfile = (RawFile *)record;
     DB_LoadXString(&rawfile->name);
-    // A length below zero is no text; one below zero would take no bytes
-    // with its terminator, and the readers copy the length as it is.
+    // A length below zero is refused: -1 would take no bytes with its
+    // terminator, and the readers copy the length as it is.
     if (rawfile->len < 0)
         DB_ZoneCorrupt();
     // The text and one byte more for its terminator.
