@@ -20,6 +20,7 @@
 #include "tests/animation/dobj_test_support.h"
 #include "tests/support/scr_xanim_void.h"
 #include "tests/support/test_cycle_counts.h"
+#include "tests/support/test_script_memory.h"
 
 namespace
 {
@@ -84,30 +85,6 @@ int ReadScene(const char *path, void **buffer)
     memcpy(copy, bytes.data(), bytes.size());
     *buffer = copy;
     return (int)bytes.size();
-}
-
-// Blocks of the instance's memory tree in use, in its smallest units: what
-// the free tries of every size class do not hold.
-int ScriptMemoryUsed(int inst)
-{
-    const MemoryTree *tree = MT_GetTree(inst);
-    std::vector<unsigned> stack;
-    long long free = 0;
-    for (int k = 0; k < MT_SIZE_CLASS_COUNT; ++k)
-    {
-        stack.assign(1, tree->heads[k]);
-        while (!stack.empty())
-        {
-            const unsigned node = stack.back();
-            stack.pop_back();
-            if (!node)
-                continue;
-            free += 1ll << k;
-            stack.push_back(tree->nodes[node].link[MT_LEFT]);
-            stack.push_back(tree->nodes[node].link[MT_RIGHT]);
-        }
-    }
-    return (int)(MT_NODE_COUNT - free);
 }
 
 class ActorCycleTest : public gframetest::GameFrameTest
@@ -273,7 +250,7 @@ TEST_F(ActorCycleTest, SoldiersInScriptedScenesLeaveNothingBehind)
             [&]() -> std::string
             {
                 if (round++ == 3)
-                    memoryAfterWarmUp = ScriptMemoryUsed(kInst);
+                    memoryAfterWarmUp = testcycle::ScriptMemoryUsed(kInst);
                 level.time += 1000;   // one spawn a level time
                 Step("spawn");
                 GameEntity *guy = Spawned(true);
@@ -306,7 +283,7 @@ TEST_F(ActorCycleTest, SoldiersInScriptedScenesLeaveNothingBehind)
             });
         EXPECT_EQ("", growth);
         EXPECT_EQ(before, Pools());
-        EXPECT_EQ(memoryAfterWarmUp, ScriptMemoryUsed(kInst)) << "script memory blocks";
+        EXPECT_EQ(memoryAfterWarmUp, testcycle::ScriptMemoryUsed(kInst)) << "script memory blocks";
     }
 }
 }   // namespace
