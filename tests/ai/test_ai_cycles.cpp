@@ -15,6 +15,7 @@
 #include "ai/ai.h"
 #include "ai/ai_actor_local.h"
 #include "ai/ai_badplace.h"
+#include "animation/xanim_local.h"
 #include "game/g_local.h"
 #include "game/g_sentient.h"
 #include "tests/animation/dobj_test_support.h"
@@ -224,8 +225,9 @@ TEST_F(ActorCycleTest, SpawnedSoldiersLeaveNothingBehind)
 
 // A soldier handed a scripted scene (its notes watched) and then deleted or
 // killed while it plays, stopped first, or left to play it to its end. The
-// playback's record lies in the script's memory tree, which the counts do
-// not see: its use after the warm-up is compared as well.
+// playback's record lies in the script's memory tree and the scene's nodes
+// in the animation trees' pool, which the counts do not see: their use after
+// the warm-up is compared as well.
 TEST_F(ActorCycleTest, SoldiersInScriptedScenesLeaveNothingBehind)
 {
     const struct
@@ -245,12 +247,15 @@ TEST_F(ActorCycleTest, SoldiersInScriptedScenesLeaveNothingBehind)
     {
         SCOPED_TRACE(c.name);
         const std::string before = Pools();
-        int round = 0, memoryAfterWarmUp = 0;
+        int round = 0, memoryAfterWarmUp = 0, freeInfosAfterWarmUp = 0;
         const std::string growth = testcycle::GrowthOver(
             [&]() -> std::string
             {
                 if (round++ == 3)
+                {
                     memoryAfterWarmUp = testcycle::ScriptMemoryUsed(kInst);
+                    freeInfosAfterWarmUp = XAnim_FreeInfoCount();
+                }
                 level.time += 1000;   // one spawn a level time
                 Step("spawn");
                 GameEntity *guy = Spawned(true);
@@ -284,6 +289,7 @@ TEST_F(ActorCycleTest, SoldiersInScriptedScenesLeaveNothingBehind)
         EXPECT_EQ("", growth);
         EXPECT_EQ(before, Pools());
         EXPECT_EQ(memoryAfterWarmUp, testcycle::ScriptMemoryUsed(kInst)) << "script memory blocks";
+        EXPECT_EQ(freeInfosAfterWarmUp, XAnim_FreeInfoCount()) << "animation tree nodes";
     }
 }
 }   // namespace
