@@ -58,6 +58,10 @@ void RemoveAt(int i)
 {
     ClearFlag(dynent_burning[i].id);
     dynent_burning[i] = dynent_burning[--dynent_burningCount];
+    // The last fire is out and no handle of a fire is held any more: the
+    // effects' records of them go, or they would add up over a long level.
+    if (!dynent_burningCount)
+        FX_ForgetEndedDynEntEffects();
 }
 
 // Only a prop still standing in the world pops into physics.

@@ -15,10 +15,13 @@
 #include "ai/ai.h"
 #include "ai/ai_actor_local.h"
 #include "ai/ai_badplace.h"
+#include "animation/xanim_local.h"
 #include "game/g_local.h"
 #include "game/g_sentient.h"
 #include "tests/animation/dobj_test_support.h"
+#include "tests/support/scr_xanim_void.h"
 #include "tests/support/test_cycle_counts.h"
+#include "tests/support/test_script_memory.h"
 
 namespace
 {
@@ -31,9 +34,15 @@ const std::string kEntities =
 const char kTypeScript[] = "main()\n{\n\tself.team = \"axis\";\n}\n"
                            "precache()\n{\n}\nspawner()\n{\n}\n";
 const char kInitScript[] = "#using_animtree(\"generic_human\");\nmain()\n{\n}\nidle()\n{\n\ta = %stand_idle;\n}\n";
+// The species' "scripted" script: its init starts the animation the method
+// handed over, its main holds the state until the animation ends.
+const char kScriptedScript[] = "init(note, origin, angles, scene, mode, root)\n{\n"
+                               "\tself startscriptedanim(note, origin, angles, scene);\n}\n"
+                               "main()\n{\n\tself endon(\"killanimscript\");\n\tfor (;;)\n\t\twait 0.05;\n}\n";
 // On the level notify "step" the driver runs one request of the cycle; the
 // soldier it spawned is level.guy.
 const char kLevelScript[] =
+    "#using_animtree(\"generic_human\");\n"
     "main()\n{\n"
     "\tcreatethreatbiasgroup(\"cyclers\");\n"
     "\tlevel thread driver();\n}\n"
@@ -50,18 +59,45 @@ const char kLevelScript[] =
     "\t\t\tbadplace_cylinder(\"bp\", 0, (100, 0, 0), 64, 64, \"axis\");\n"
     "\t\t}\n"
     "\t\telse if (name == \"unbadplace\")\n\t\t\tbadplace_delete(\"bp\");\n"
+    "\t\telse if (name == \"scene\")\n\t\t{\n"
+    "\t\t\tsetdvar(\"notes\", \"\");\n"
+    "\t\t\tlevel.guy thread notes();\n"
+    "\t\t\tlevel.guy animscripted(\"scene\", (0, 0, 10), (0, 90, 0), %cycle_scene);\n"
+    "\t\t}\n"
+    "\t\telse if (name == \"stopscene\")\n\t\t\tlevel.guy stopanimscripted();\n"
     "\t\telse if (name == \"delete\")\n\t\t\tlevel.guy delete();\n"
     "\t\telse if (name == \"kill\")\n\t\t\tlevel.guy dodamage(level.guy.health + 100, (0, 0, 0));\n"
     "\t}\n}\n"
-    "watch()\n{\n\tself endon(\"death\");\n\tfor (;;)\n\t\tself waittill(\"goal\");\n}\n";
+    "watch()\n{\n\tself endon(\"death\");\n\tfor (;;)\n\t\tself waittill(\"goal\");\n}\n"
+    "notes()\n{\n\tself endon(\"death\");\n\tfor (;;)\n\t{\n\t\tself waittill(\"scene\", note);\n"
+    "\t\tsetdvar(\"notes\", getdvar(\"notes\") + note + \" \");\n\t}\n}\n";
+
+// The scene the soldier plays: a second long, a note a third of the way in.
+int ReadScene(const char *path, void **buffer)
+{
+    if (strcmp(path, "xanim/cycle_scene") != 0)
+        return scrxanim::ReadVoidOnly(path, buffer);
+    aw::AnimFile file;
+    file.frameCount = 31;
+    file.frameRate = 30;
+    file.notetracks = {{"hit", 10}};
+    const std::string bytes = aw::WriteAnim(file);
+    char *copy = new char[bytes.size()];
+    memcpy(copy, bytes.data(), bytes.size());
+    *buffer = copy;
+    return (int)bytes.size();
+}
 
 class ActorCycleTest : public gframetest::GameFrameTest
 {
 protected:
     void BeforeInit() override
     {
+        XAnim_SetFileHooks(ReadScene, scrxanim::FreeVoidOnly);
         levelFiles.Write({{"aitype/test_soldier.gsc", kTypeScript},
                           {"animscripts/init.gsc", kInitScript},
+                          {"animscripts/scripted.gsc", kScriptedScript},
+                          {"animtrees/generic_human.atr", "stand_idle\ncycle_scene\n"},
                           {"maps/testmap.gsc", kLevelScript}});
         G_SetEntityTokenPosition(kEntities.c_str());
         mapwriter::WorldLayout layout;
@@ -98,14 +134,15 @@ protected:
         for (int i = 0; i < n; ++i)
             G_RunFrame(level.time + GAME_FRAME_MSEC);
     }
-    // The soldier the last "spawn" made, with a display object so it thinks.
-    GameEntity *Spawned()
+    // The soldier the last "spawn" made, with a display object so it thinks
+    // (animated by the soldier's tree when asked, as a scripted scene needs).
+    GameEntity *Spawned(bool animated = false)
     {
         for (Actor &a : g_actors)
         {
             if (a.inUse && a.ent && !Com_GetServerDObj(a.ent->s.number))
             {
-                Com_ServerDObjCreate(a.ent->s.number, &model, 1, nullptr);
+                Com_ServerDObjCreate(a.ent->s.number, &model, 1, animated ? G_GetEntAnimTree(a.ent) : nullptr);
                 return a.ent;
             }
         }
@@ -183,6 +220,76 @@ TEST_F(ActorCycleTest, SpawnedSoldiersLeaveNothingBehind)
             });
         EXPECT_EQ("", growth);
         EXPECT_EQ(before, Pools());
+    }
+}
+
+// A soldier handed a scripted scene (its notes watched) and then deleted or
+// killed while it plays, stopped first, or left to play it to its end. The
+// playback's record lies in the script's memory tree and the scene's nodes
+// in the animation trees' pool, which the counts do not see: their use after
+// the warm-up is compared as well.
+TEST_F(ActorCycleTest, SoldiersInScriptedScenesLeaveNothingBehind)
+{
+    const struct
+    {
+        const char *name;
+        std::vector<const char *> steps;
+        int sceneFrames;   // frames of the scene before the steps
+        bool corpse;
+        const char *notes;   // what the watcher saw
+    } cycles[] = {
+        {"deleted mid-scene", {"delete"}, 4, false, ""},
+        {"killed mid-scene", {"kill"}, 4, true, ""},
+        {"stopped mid-scene, then deleted", {"stopscene", "delete"}, 4, false, ""},
+        {"played to the end, then deleted", {"delete"}, 30, false, "hit end "},
+    };
+    for (const auto &c : cycles)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string before = Pools();
+        int round = 0, memoryAfterWarmUp = 0, freeInfosAfterWarmUp = 0;
+        const std::string growth = testcycle::GrowthOver(
+            [&]() -> std::string
+            {
+                if (round++ == 3)
+                {
+                    memoryAfterWarmUp = testcycle::ScriptMemoryUsed(kInst);
+                    freeInfosAfterWarmUp = XAnim_FreeInfoCount();
+                }
+                level.time += 1000;   // one spawn a level time
+                Step("spawn");
+                GameEntity *guy = Spawned(true);
+                if (!guy)
+                    return "no soldier spawned";
+                Frames(2);
+                Step("scene");
+                Frames(1);   // the think takes the state the method queued
+                if (!guy->scriptedAnim || !guy->actor || Actor_GetCurrentState(guy->actor) != AIS_ANIMSCRIPTED)
+                    return "the scene did not start";
+                Frames(c.sceneFrames);
+                const std::string notes = Dvar_GetString("notes");
+                if (notes.find(c.notes) == std::string::npos || (!*c.notes && !notes.empty()))
+                    return "the notes were '" + notes + "'";
+                for (const char *step : c.steps)
+                {
+                    Step(step);
+                    Frames(3);
+                }
+                if (c.corpse)
+                {
+                    Frames(20);
+                    if (guy->inUse && guy->actor)
+                        return "the soldier did not die";
+                    if (guy->inUse)
+                        G_FreeEntity(guy);
+                }
+                Frames(2);
+                return "";
+            });
+        EXPECT_EQ("", growth);
+        EXPECT_EQ(before, Pools());
+        EXPECT_EQ(memoryAfterWarmUp, testcycle::ScriptMemoryUsed(kInst)) << "script memory blocks";
+        EXPECT_EQ(freeInfosAfterWarmUp, XAnim_FreeInfoCount()) << "animation tree nodes";
     }
 }
 }   // namespace

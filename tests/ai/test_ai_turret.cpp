@@ -17,7 +17,9 @@
 #include "ai/ai_state_seams.h"
 #include "ai/ai_turret.h"
 #include "game/g_sentient.h"
+#include "tests/support/test_cycle_counts.h"
 #include "tests/support/test_errors.h"
+#include "tests/support/test_script_memory.h"
 
 using namespace gdobjtest;
 
@@ -539,5 +541,113 @@ TEST_F(ActorTurretTest, AnObstructionNarrowsTheArcADegreeAFrameThenTheGunnerGoes
         Actor_StopUsingTurret(gunner);
         G_FreeTurret(&turret);
     }
+}
+
+// A gunner put on a riding gun, thinking there a few frames, then taken off,
+// deleted on it, killed on it, or left on a gun that is deleted under it.
+// Besides the heap, what the cycle takes comes back: the turret records,
+// the actors and sentients, the entity handles' records and the script
+// memory the tag links lie in.
+TEST_F(ActorTurretTest, GunnersPutOnAndTakenOffTheGunLeaveNothingBehind)
+{
+    enum End
+    {
+        TAKEN_OFF,
+        GUNNER_DELETED,
+        GUNNER_KILLED,
+        GUN_DELETED,
+    };
+    const struct
+    {
+        const char *name;
+        End end;
+    } cycles[] = {
+        {"taken off the gun", TAKEN_OFF},
+        {"the gunner deleted on the gun", GUNNER_DELETED},
+        {"the gunner killed on the gun", GUNNER_KILLED},
+        {"the gun deleted under the gunner", GUN_DELETED},
+    };
+    AnimScript *script = &g_scr_data.humanAnimScripts.turret[MG];
+    auto pools = []
+    {
+        int turrets = 0, actors = 0, sentients = 0, links = 0;
+        for (const TurretInfo &t : g_turrets)
+            turrets += t.inUse ? 1 : 0;
+        for (const Actor &a : g_actors)
+            actors += a.inUse ? 1 : 0;
+        for (int i = 0; i < SENTIENT_POOL_SIZE; ++i)
+            sentients += g_sentients[i].inUse ? 1 : 0;
+        for (const GameEntity &e : g_entities)
+            links += e.tagInfo ? 1 : 0;
+        return "turrets " + std::to_string(turrets) + " actors " + std::to_string(actors) + " sentients " +
+               std::to_string(sentients) + " tag links " + std::to_string(links) + " handle records " +
+               std::to_string(EntHandle_FreeCount()) + " script memory " +
+               std::to_string(testcycle::ScriptMemoryUsed(SCRIPTINSTANCE_SERVER));
+    };
+    GameEntity &parent = Modelled(PARENT, "crate", {0, 0, 0});
+    for (const auto &c : cycles)
+    {
+        SCOPED_TRACE(c.name);
+        std::string before;
+        int round = 0;
+        const std::string growth = testcycle::GrowthOver(
+            [&]() -> std::string
+            {
+                // The first round's names (the models', the freed class) stay: pools are counted after it.
+                if (round++ == 1)
+                    before = pools();
+                // The fixture's own slots are taken again, not spawned: a
+                // freed entity's number and the free list are put back.
+                g_entities[turrettest::TURRET].s.number = turrettest::TURRET;
+                g_entities[GUNNER].s.number = GUNNER;
+                level.firstFreeEnt = level.lastFreeEnt = nullptr;
+                GameEntity &turret = Turret();
+                if (!turret.turret || !G_EntLinkTo(&turret, &parent, 0))
+                    return "no gun";
+                // As a spawn does: the record starts clear.
+                memset((void *)&g_actors[0], 0, sizeof(Actor));
+                Actor *gunner = Gunner(turret, {kBack, 0, 0});
+                GameEntity *ent = gunner->ent;
+                if (!Actor_Turret_Start(gunner, AIS_EXPOSED))
+                    return "not mounted";
+                turret.turret->flags |= TURRET_IGNORE_GOALS;
+                gunner->keepclaimednode = 1;
+                script->func = 1;
+                gunner->animScriptEntry = script;   // already running: nothing starts
+                for (int i = 0; i < 3; ++i)
+                {
+                    if (Actor_Turret_Think(gunner) != ACTOR_THINK_DONE || !Actor_IsUsingTurret(gunner))
+                        return "off the gun";
+                    level.time += 50;
+                }
+                switch (c.end)
+                {
+                case TAKEN_OFF:
+                    Actor_StopUsingTurret(gunner);
+                    break;
+                case GUNNER_DELETED:
+                    break;
+                case GUNNER_KILLED:
+                    Actor_Turret_Finish(gunner, AIS_DEATH);
+                    break;
+                case GUN_DELETED:
+                    G_FreeEntity(&turret);
+                    if (Actor_IsUsingTurret(gunner) || ent->tagInfo)
+                        return "still on the deleted gun";
+                    break;
+                }
+                G_FreeEntity(ent);
+                if (turret.inUse)
+                {
+                    if (turret.active || EntHandle_GetEnt(&turret.ownerNum))
+                        return "the gun kept its gunner";
+                    G_FreeEntity(&turret);
+                }
+                return "";
+            });
+        EXPECT_EQ("", growth);
+        EXPECT_EQ(before, pools());
+    }
+    script->func = 0;
 }
 }   // namespace

@@ -12,6 +12,7 @@
 #include "tests/client/cl_snapshot_env.h"
 #include "tests/client/cl_snapshot_server.h"
 #include "tests/support/test_console.h"
+#include "tests/support/test_cycle_counts.h"
 
 namespace
 {
@@ -583,5 +584,47 @@ TEST_F(ClSnapshotServerTest, PeekModeReadsTheServersRingsOnLoopback)
     EXPECT_EQ("", Compare(n2));
     EXPECT_EQ(1, Last()->deltaNum);
     EXPECT_EQ(3, Last()->numEntities);
+}
+
+// Snapshots of a scene whose entities come and go: each round one entity
+// appears, another leaves, a slot is taken again by a new entity (another
+// use count) and an actor and an animation command pass through; every frame
+// is acknowledged, so the next goes as a delta. The client's rings take
+// what passes; nothing of the client grows with the rounds.
+TEST_F(ClSnapshotServerTest, EntitiesThatComeAndGoLeaveNothingBehind)
+{
+    int round = 0;
+    int serverTime = 1000;
+    const std::string growth = testcycle::GrowthOver(
+        [&]() -> std::string
+        {
+            const int use = ++round % 8;
+            clsnapserver::Frame f;
+            f.ps.commandTime = serverTime - 10;
+            f.clients = {clsnap::Client(0, 1, round)};
+            for (int step = 0; step < 3; ++step)
+            {
+                f.serverTime = serverTime += 50;
+                f.entities = {clsnap::Entity(4, 0, (float)round)};
+                f.actors.clear();
+                f.animCmds.clear();
+                if (step == 0)
+                    f.entities.push_back(clsnap::Entity(40 + round % 16, 1, 96.0f, use));
+                if (step == 1)
+                {
+                    f.entities.push_back(clsnap::Entity(40 + round % 16, 1, 80.0f, (use + 1) % 8));
+                    f.actors = {clsnap::Actor(1, 100 + round)};
+                    f.animCmds = {Anim(3, 4, serverTime - 50)};   // anim times go in steps of 50
+                }
+                const int n = Send(f);
+                const std::string problem = Compare(n);
+                if (!problem.empty())
+                    return "frame " + std::to_string(step) + ": " + problem;
+                clsnapserver::Acknowledge(n);
+            }
+            return "";
+        },
+        3, 40);
+    EXPECT_EQ("", growth);
 }
 }   // namespace

@@ -5,6 +5,7 @@
 #include "tests/dynent/dynent_test_support.h"
 
 #include "clientgame/clientgame.h"
+#include "tests/support/test_cycle_counts.h"
 #include "tools/physwriter/physwriter.h"
 
 using namespace dynenttest;
@@ -694,5 +695,50 @@ TEST_F(BurnTest, ABurningWreckDoesNotPopAndADamagedBurnerDoes)
     Age((int)(DynEnt_MakeId(DYNENT_LIST_MODEL, At(1)) * 54321 % 5000) + 2001);
     EXPECT_TRUE(Burning(At(1)));
     EXPECT_EQ(Client(At(1)).physObj, nullptr) << "a wreck does not pop into physics";
+}
+
+// A prop catches fire and the fire ends, again and again through one level:
+// burnt out, put out, or ended by its effect. The effects' records of fires
+// that are out and whose handles nobody holds must not pile up until the
+// level's end. Enough rounds for the records' blocks to fill.
+TEST_F(BurnTest, FiresThatComeAndGoInALevelLeaveNothingBehind)
+{
+    const struct
+    {
+        const char *name;
+        void (*out)();
+    } cycles[] = {
+        {"burnt out", [] { Age(20001); }},
+        {"put out", [] { DynEntCl_SetBurning(DYNENT_LIST_MODEL, 0, false); }},
+        {"its effect ended",
+         []
+         {
+             for (EffectHandle h = 1; const FxDynEntEffectInfo *info = FX_GetDynEntEffectInfo(h); ++h)
+             {
+                 if (info->live)
+                     FX_EndDynEntEffect(h);
+             }
+             Age(0);
+         }},
+    };
+    LoadCrates(1);
+    for (const auto &c : cycles)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string growth = testcycle::GrowthOver(
+            [&c]() -> std::string
+            {
+                Burn(0);
+                if (!Burning(0) || FX_LiveDynEntEffectCount() != 1)
+                    return "no fire";
+                Age(100);
+                c.out();
+                if (Burning(0) || DynEntCl_BurningCount() || FX_LiveDynEntEffectCount())
+                    return "still burning";
+                return "";
+            },
+            3, 100);
+        EXPECT_EQ("", growth);
+    }
 }
 }   // namespace

@@ -7,6 +7,8 @@
 
 #include <math.h>
 
+#include "tests/support/test_cycle_counts.h"
+
 using namespace ragdolltest;
 
 namespace
@@ -314,5 +316,66 @@ TEST_F(RagdollSimTest, BonesAtTheEndsOfTheirRangesStayFinite)
         for (int h = 1; h <= RAGDOLL_RECORD_COUNT; ++h)
             while (Ragdoll_Get(h)->refCount > 0)
                 Ragdoll_Release(h);
+    }
+}
+
+// A character falls as a ragdoll and its owner lets it go, again and again:
+// released while it builds, while it simulates, once it has come to rest, or
+// with its display object freed first (the body's end as a client entity
+// that leaves the snapshot). The physics bodies and joints, the records and
+// the heap come back to where they were.
+TEST_F(RagdollSimTest, RagdollsMadeAndLetGoLeaveNothingBehind)
+{
+    const struct
+    {
+        const char *name;
+        int frames;   // frames after the create
+        int state;    // the state it is let go in
+        bool objectFirst;
+    } cycles[] = {
+        {"let go while it builds", 1, -1, false},
+        {"let go while it simulates", 4, RAGDOLL_STATE_SIMULATING, false},
+        {"let go at rest", 60, RAGDOLL_STATE_DONE, false},
+        {"its display object freed first", 4, RAGDOLL_STATE_SIMULATING, true},
+    };
+    LoadLevel();
+    Dvar_SetInt(ragdoll_max_life, 1000, DVAR_SOURCE_INTERNAL);
+    entities.reserve(64);   // the fixture's list of what it spawned is the test's heap, not the cycle's
+    auto pools = []
+    {
+        return "ragdolls " + std::to_string(Ragdoll_CountActive()) + " bodies " + std::to_string(VT_GetBodyCount()) +
+               " joints " + std::to_string(VT_GetJointConstraintCount()) + " points " +
+               std::to_string(VT_GetPointConstraintCount()) + " hinges " +
+               std::to_string(VT_GetHingeConstraintCount()) + " objects " +
+               std::to_string(Phys_ObjCount(PHYS_OBJ_KIND_RAGDOLL));
+    };
+    const std::string before = pools();
+    for (const auto &c : cycles)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string growth = testcycle::GrowthOver(
+            [&]() -> std::string
+            {
+                Spawn(Vec3{0.0f, 0.0f, 20.0f});
+                const int handle = Ragdoll_Create(kCharacter);
+                if (!handle)
+                    return "no ragdoll";
+                RagdollBody *r = Ragdoll_Get(handle);
+                for (int i = 0; i < c.frames; ++i)
+                    Frame();
+                if (c.state >= 0 && r->state != c.state)
+                    return "in state " + std::to_string(r->state);
+                if (c.objectFirst)
+                {
+                    Com_ClientDObjFree(kCharacter);
+                    Frame();
+                }
+                Ragdoll_Release(handle);
+                Com_ClientDObjFree(kCharacter);
+                Frame();
+                return pools() == before ? "" : "left " + pools();
+            },
+            2, 6);
+        EXPECT_EQ("", growth);
     }
 }
