@@ -36,7 +36,8 @@ enum CriticalSectionIndex
     CRITSECT_RD_DEVICE_LOCK = 17,
     CRITSECT_RD_DEVICE_LOCK_OWNER = 18,
     CRITSECT_MISSING_ASSET = 19,
-    // Taken together, the physics locks go LINK first, then CREATE, as the step and the physics vehicles take them.
+    // Taken together, the physics locks go LINK first, then CREATE, as the step and the physics vehicles take
+    // them; only G_CreatePhysicsObject takes CREATE first, which holds while every taker is on the main thread.
     CRITSECT_PHYSICS_CREATE = 20,
     CRITSECT_PHYSICS_LINK = 21,
     CRITSECT_DESTRUCTIBLE = 22,
