@@ -57,8 +57,12 @@ void G_ClearConfigStrings(int first, int count)
         SV_SetConfigstring(i, "");
 }
 
-void G_LoadLevelScripts()
+void G_LoadLevelScripts(bool restart)
 {
+    // A quick restart keeps the level's memory and the trees its last load
+    // built there: the scripts compile again, but their trees serve again.
+    if (restart)
+        Scr_ReuseLastAnimTrees(SCRIPTINSTANCE_SERVER);
     GScr_LoadLevelScripts();
     // The player animation script adds the tree "multiplayer" to the level's
     // trees, so the load of the trees ends after it.
@@ -163,7 +167,9 @@ void G_InitGame(int randomSeed, bool restart, const char *saveName, bool keepScr
         GScr_ClearLevelScriptHandles();
     GScr_ClearLevelScratchBlock();
 
-    Mantle_CreateAnims();
+    // The mantle list lies in the level's memory, which a quick restart keeps.
+    if (!restart)
+        Mantle_CreateAnims();
     BG_ClearMovementScratch();
     VEH_InitForLevel(restart);
 
@@ -174,7 +180,7 @@ void G_InitGame(int randomSeed, bool restart, const char *saveName, bool keepScr
     if (!keepScripts)
     {
         BG_ClearServerAnimScriptData();
-        G_LoadLevelScripts();
+        G_LoadLevelScripts(restart);
     }
 
     if (save && !G_SavedScriptChecksumsMatch(save))

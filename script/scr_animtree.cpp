@@ -59,6 +59,12 @@ struct ScrAnimTreeState
     int currentSlot;
     unsigned nodeRoot;   // while a tree is built
     int builtSet;        // the user set whose trees script values name
+    // The trees the last load built, for a load told that the memory they
+    // lie in lives on (a quick restart keeps the level's memory): it takes a
+    // list of the same name and entries from them instead of a copy.
+    bool reuseNext;   // asked for the next load
+    bool reuseLast;   // this load's
+    ScrAnimUserSet lastSets[SCR_ANIM_USER_SETS];
 };
 ScrAnimTreeState scr_anim[SCRIPTINSTANCE_COUNT];
 
@@ -479,6 +485,37 @@ void Scr_ReportUndefinedAnims(int inst, unsigned table, const char *treeName)
     }
 }
 
+bool Scr_SameAnimEntries(const XAnim *a, const XAnim *b)
+{
+    if (a->size != b->size)
+        return false;
+    for (int i = 0; i < a->size; ++i)
+    {
+        const XAnimEntry &x = a->entries[i];
+        const XAnimEntry &y = b->entries[i];
+        if (x.isAnim != y.isAnim || x.numChildren != y.numChildren || x.parent != y.parent ||
+            memcmp(&x.u, &y.u, sizeof(x.u)))
+            return false;
+    }
+    return true;
+}
+
+// The list of the name that the last load built in the user set when it has
+// the entries of the one just built, else null.
+XAnim *Scr_FindLastAnimTree(const ScrAnimTreeState &st, int set, const char *name, const XAnim *built)
+{
+    if (!st.reuseLast)
+        return nullptr;
+    const ScrAnimUserSet &last = st.lastSets[set];
+    for (int slot = 1; slot <= last.count; ++slot)
+    {
+        XAnim *anims = last.slots[slot].anims;
+        if (anims && !strcmp(last.slots[slot].name, name))
+            return Scr_SameAnimEntries(anims, built) ? anims : nullptr;
+    }
+    return nullptr;
+}
+
 void Scr_CreateAnimTree(int set, int inst, int slot, XAnimAllocFn alloc, bool checksum)
 {
     ScrAnimTreeState &st = scr_anim[inst];
@@ -493,6 +530,9 @@ void Scr_CreateAnimTree(int set, int inst, int slot, XAnimAllocFn alloc, bool ch
         return;
     }
     const unsigned table = Scr_Peek(inst, refRecord).value;
+    // What the build puts on the low hunk lies above this mark: the list,
+    // its names and its file-data record.
+    const int lowMark = Hunk_GetLowMark();
     st.nodeRoot = Scr_AllocArray(inst);
     if (!Scr_LoadAnimTreeFile(s.name, inst, st.nodeRoot, table))
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "unknown anim tree '%s'", s.name);
@@ -510,9 +550,24 @@ void Scr_CreateAnimTree(int set, int inst, int slot, XAnimAllocFn alloc, bool ch
     Scr_RemoveVariable(SCR_ANIM_TREE_REFS, inst, tree);
     Scr_ReleaseObject(st.nodeRoot, inst);
     st.nodeRoot = 0;
+    XAnimSetupSync(anims, 0);
+    // A list the last load built in memory that lives on, with the same
+    // entries, serves again: the copy goes back to the hunk, or each quick
+    // restart of a level would add its trees to the level's memory until it
+    // ran out. The copy is the last thing on the low hunk: its animations'
+    // data were loaded before, or its entries would name other data.
+    const HunkMemory *hunk = Hunk_GetMemory();
+    const char *at = reinterpret_cast<const char *>(anims);
+    if (hunk->base && at >= hunk->base + lowMark && at < hunk->base + hunk->lowPermanent)
+    {
+        if (XAnim *last = Scr_FindLastAnimTree(st, set, s.name, anims))
+        {
+            Hunk_ResetLowToMark(lowMark);
+            anims = last;
+        }
+    }
     Scr_SetVariableValue(inst, ScrStackValue{(uint32_t)(uintptr_t)anims, SCR_TYPE_INT},
                          Scr_GetVariable(inst, tree, SCR_ANIM_TREE_LIST));
-    XAnimSetupSync(anims, 0);
     s.anims = anims;
 }
 } // namespace
@@ -545,6 +600,15 @@ void Scr_BeginLoadAnimTrees(int set, int inst)
     if (st.loading)
         Scr_FreeAnimTreeTable(inst);
     st.loading = true;
+    st.reuseLast = st.reuseNext;
+    st.reuseNext = false;
+    for (int i = 0; i < SCR_ANIM_USER_SETS; ++i)
+    {
+        if (st.reuseLast)
+            st.lastSets[i] = st.sets[i];
+        else
+            st.lastSets[i].count = 0;
+    }
     // Every set starts over, not only the one named: the trees of all sets
     // lived in the table of the last load, which is gone, and their lists in
     // that level's memory. A set the load then adds to (the player's tree
@@ -568,6 +632,7 @@ void Scr_EndLoadAnimTrees(int inst)
     // end of the load; the trees intern none of that user.
     Scr_FreeAnimTreeTable(inst);
     st.loading = false;
+    st.reuseLast = false;
     // The loader ends a phase an error cut short itself, but not this one.
     Scr_AnimTreesLoaded(inst);
 }
@@ -575,6 +640,11 @@ void Scr_EndLoadAnimTrees(int inst)
 void Scr_ForgetAnimTrees(int inst)
 {
     scr_anim[inst] = ScrAnimTreeState();
+}
+
+void Scr_ReuseLastAnimTrees(int inst)
+{
+    scr_anim[inst].reuseNext = true;
 }
 
 bool Scr_IsLoadingAnimTrees(int inst)

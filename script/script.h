@@ -502,6 +502,11 @@ void Scr_BeginLoadAnimTrees(int userSet, int inst);
 // script checksum takes the numbering in when checksum is set.
 void Scr_PrecacheAnimTrees(int inst, void *(*alloc)(int size), int userSet, bool checksum);
 void Scr_EndLoadAnimTrees(int inst);
+// The lists the last load of trees built still lie in live memory (a quick
+// restart keeps the level's memory): the next load takes a list of the same
+// name and user set from them when it comes out with the same entries, and
+// gives the memory of its copy back.
+void Scr_ReuseLastAnimTrees(int inst);
 // The reference table of a tree used by the load, added when new; *slot is
 // its slot in the user set (0 when only another set uses it).
 unsigned Scr_UsingAnimTree(const char *name, int userSet, int inst, int *slot);

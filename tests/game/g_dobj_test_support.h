@@ -109,6 +109,10 @@ protected:
                                 const Vec3 &angles = {0, 0, 0})
     {
         GameEntity &ent = g_entities[n];
+        // A slot an earlier case step freed has its record cleared, number
+        // and all, as the game's spawn finds it; the spawn numbers it again,
+        // and so does this: freeing it later goes by that number.
+        ent.s.number = n;
         ent.inUse = 1;
         ent.currentOrigin = origin;
         ent.currentAngles = angles;

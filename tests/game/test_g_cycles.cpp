@@ -78,6 +78,47 @@ TEST_F(GameCycleTest, LevelEndsAndStartsLeaveNothingBehind)
     }
 }
 
+// A quick restart keeps the level's memory, and the level's scripts compile
+// again over it: the lists the level start built there (the scripts' trees,
+// the player's and the mantle list) serve the restarted level, which builds
+// no copy of them beside the first until the memory runs out. A tree whose
+// file changed is built again.
+TEST_F(GameCycleTest, QuickRestartsBuildNoSecondCopyOfTheLevelsAnimationTrees)
+{
+    const auto restart = []() -> std::string
+    {
+        G_ShutdownGame(false);
+        G_SetEntityTokenPosition(gframetest::kWorldOnly);
+        return scrload::Guarded(
+            []
+            {
+                SaveGame *save = nullptr;
+                G_InitGame(1234, true, "", false, false, &save);
+            });
+    };
+    const XAnim *human = Scr_FindAnimTree("generic_human");
+    const XAnim *players = Scr_FindAnimTree("multiplayer");
+    ASSERT_NE(nullptr, human);
+    ASSERT_NE(nullptr, players);
+    const int low = Hunk_GetLowMark();
+    for (int i = 0; i < 8; ++i)
+        ASSERT_EQ("", restart()) << i;
+    EXPECT_EQ(low, Hunk_GetLowMark()) << "the restarts added to the level's memory";
+    EXPECT_EQ(human, Scr_FindAnimTree("generic_human"));
+    EXPECT_EQ(players, Scr_FindAnimTree("multiplayer"));
+    EXPECT_EQ(players, BG_GetPlayerAnimList());
+
+    // The tree's animations take other places: a list of its own is built.
+    levelFiles.Write({{"animtrees/generic_human.atr", "move : loopsync\n{\n\twalk_forward\n}\nstand_idle\n"}});
+    ASSERT_EQ("", restart());
+    const XAnim *reordered = Scr_FindAnimTree("generic_human");
+    ASSERT_NE(human, reordered);
+    EXPECT_EQ(0, reordered->entries[1].isAnim) << "the blend comes first now";
+    EXPECT_EQ(1, human->entries[1].isAnim) << "the level start's list stays as it was";
+    EXPECT_EQ(players, Scr_FindAnimTree("multiplayer"));
+    EXPECT_LT(low, Hunk_GetLowMark());
+}
+
 // Each level start, a quick restart's too, puts the sounds that come and go
 // after the permanent ones: passing names never take a permanent slot.
 TEST_F(GameCycleTest, PassingSoundsNeverTakeTheLevelsPermanentSoundSlots)

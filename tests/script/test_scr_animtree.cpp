@@ -574,6 +574,57 @@ TEST_F(AnimTreeTest, UsingDirectiveChecksTheTreeName)
     EXPECT_EQ(1, slot) << "the directive put the tree in user set 1";
 }
 
+// A load told that the last load's lists live on (a quick restart keeps the
+// level's memory) takes a list from them where it would build one of the
+// same name and entries, whatever slot the tree has now, and gives its copy's
+// memory back; a list whose entries changed, and every list of a load not
+// told, is built anew.
+TEST_F(AnimTreeTest, ALoadToldTheLastListsLiveTakesThoseItWouldBuildAgain)
+{
+    WriteTree("same", "x\ny\n");
+    WriteTree("changed", "p\nq\n");
+    const auto load = [this](bool reuse, bool sameFirst, const char *changedRef)
+    {
+        Scr_EndLoadAnimTrees(kInst);
+        if (reuse)
+            Scr_ReuseLastAnimTrees(kInst);
+        Scr_BeginLoadAnimTrees(0, kInst);
+        placeholders.clear();
+        if (sameFirst)
+            Reference("same", {"y"});
+        Reference("changed", {changedRef});
+        if (!sameFirst)
+            Reference("same", {"y"});
+        Scr_PrecacheAnimTrees(kInst, AllocLow, 0, false);
+    };
+    load(false, true, "p");
+    const XAnim *same = Scr_FindAnimTree("same");
+    const XAnim *changed = Scr_FindAnimTree("changed");
+    ASSERT_NE(nullptr, same);
+    ASSERT_NE(nullptr, changed);
+    const int low = Hunk_GetLowMark();
+
+    load(true, false, "p");
+    EXPECT_EQ(same, Scr_GetAnimTreeOfSlot(kInst, 0, 2));
+    EXPECT_EQ(changed, Scr_GetAnimTreeOfSlot(kInst, 0, 1));
+    EXPECT_EQ(0x20001u, ValueOf("y")) << "the references name the tree's slot of this load";
+    EXPECT_EQ(0x10001u, ValueOf("p"));
+    EXPECT_EQ(low, Hunk_GetLowMark());
+
+    load(true, true, "q");
+    EXPECT_EQ(same, Scr_FindAnimTree("same"));
+    const XAnim *rebuilt = Scr_FindAnimTree("changed");
+    ASSERT_NE(changed, rebuilt);
+    EXPECT_EQ("root{1+1:0} q", Describe(rebuilt));
+    EXPECT_EQ("root{1+1:0} p", Describe(changed));
+    EXPECT_LT(low, Hunk_GetLowMark());
+
+    load(false, true, "q");
+    EXPECT_NE(same, Scr_FindAnimTree("same"));
+    EXPECT_NE(rebuilt, Scr_FindAnimTree("changed"));
+    EXPECT_EQ("root{1+1:0} y", Describe(Scr_FindAnimTree("same")));
+}
+
 TEST_F(AnimTreeTest, PlayerAnimationReferencesUseTheMultiplayerTree)
 {
     WriteTree("multiplayer", "stand\ncrouch\n");

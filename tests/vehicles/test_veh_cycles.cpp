@@ -36,10 +36,9 @@ TEST_F(VehicleCycleTest, AGunVehicleSpawnedAimedAndDeletedLeavesNothingBehind)
         const std::string growth = testcycle::GrowthOver(
             [&]() -> std::string
             {
-                // Without the fixture's turret watchers: the threads it starts from C
-                // are the test's, not the cycle's.
-                GameEntity *ent = &Modelled(VEHICLE, "vehicle_gun_test");
-                G_SpawnVehicle(ent, "guntank", false);
+                // With the fixture's turret watchers: threads started from C on
+                // the vehicle, waiting on it with no end-on, end with its object.
+                GameEntity *ent = Spawn();
                 if (!ent->vehicle)
                     return "not spawned";
                 if (c.rider)
