@@ -555,10 +555,12 @@ void Scr_CreateAnimTree(int set, int inst, int slot, XAnimAllocFn alloc, bool ch
     // entries, serves again: the copy goes back to the hunk, or each quick
     // restart of a level would add its trees to the level's memory until it
     // ran out. The copy is the last thing on the low hunk: its animations'
-    // data were loaded before, or its entries would name other data.
+    // data were loaded before, or its entries would name other data. A
+    // temporary block out above it would go with it, so then it stays.
     const HunkMemory *hunk = Hunk_GetMemory();
     const char *at = reinterpret_cast<const char *>(anims);
-    if (hunk->base && at >= hunk->base + lowMark && at < hunk->base + hunk->lowPermanent)
+    if (hunk->base && at >= hunk->base + lowMark && at < hunk->base + hunk->lowPermanent &&
+        hunk->lowTemp == hunk->lowPermanent)
     {
         if (XAnim *last = Scr_FindLastAnimTree(st, set, s.name, anims))
         {
