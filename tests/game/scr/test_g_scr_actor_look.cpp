@@ -1,5 +1,5 @@
 // The actor's look-at methods through level scripts on a soldier standing in
-// a generated room: the blend time of the yaw limits.
+// a generated room: the yaw limits and their blend time.
 #include <gtest/gtest.h>
 
 #include <math.h>
