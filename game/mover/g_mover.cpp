@@ -2,6 +2,7 @@
 // accelerating, a constant-speed and a decelerating phase of the entity's
 // position or angle trajectory, which the mover step advances one after the
 // other and ends with "movedone" or "rotatedone".
+#include <limits.h>
 #include <math.h>
 
 #include "core/core.h"
@@ -36,10 +37,15 @@ Vec3 Evaluate(const Trajectory &tr, int atTime)
     return out;
 }
 
-// Seconds to the whole milliseconds a phase lasts.
+// Seconds to the whole milliseconds a phase that starts now lasts. The
+// trajectories, here and in the clients, end a phase at its start plus its
+// duration; a script's times reach the int range's end, and late in a level
+// that sum would wrap to a time long gone and end the phase at once, so a
+// phase lasts at most until the last level time.
 int PhaseMsec(float seconds)
 {
-    return (int)(seconds * 1000.0f);
+    const int msec = (int)(seconds * 1000.0f);
+    return msec > INT_MAX - level.time ? INT_MAX - level.time : msec;
 }
 
 // A phase that runs at all lasts at least a millisecond: a shorter one would
@@ -337,7 +343,9 @@ void ScriptMover_Vibrate(GameEntity *ent, const Vec3 &direction, float amplitude
     SetTrDelta(tr, Vec3{Vec3Dot(v, axis[0]), 0.0f, -Vec3Dot(v, axis[1])});
     // A period of no milliseconds would put a division by zero into the sine.
     tr->trDuration = RunningPhaseMsec(period);
-    tr->trTime = level.time + PhaseMsec(total);
+    // The shaking ends one period after the time held here.
+    const int run = PhaseMsec(total);
+    tr->trTime = run > INT_MAX - level.time - tr->trDuration ? INT_MAX - tr->trDuration : level.time + run;
     ent->kind.mover.angle.moverPos3 = ent->currentAngles;
     SV_LinkEntity(ent);
 }

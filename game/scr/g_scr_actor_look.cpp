@@ -6,6 +6,7 @@
 #include "ai/ai.h"
 #include "core/core.h"
 #include "game/g_local.h"
+#include "game/scr/g_scr_core.h"
 #include "game/scr/g_scr_handlers.h"
 #include "game/scr/g_scr_tables.h"
 #include "script/script.h"
@@ -199,6 +200,13 @@ void ActorCmd_SetLookAtYawLimits(scr_entref_t entref)
     const float yawRange = Scr_GetFloat(kInst, 0);
     const float yawLimit = Scr_GetFloat(kInst, 1);
     const float blendTime = Scr_GetFloat(kInst, 2);
+    // Limits that are not numbers pass every clamp and turn the head by
+    // them; the blend ends at a level time of whole milliseconds.
+    if (!isfinite(yawRange))
+        GScr_ParamError(0, "yaw range %g is not a finite number", (double)yawRange);
+    if (!isfinite(yawLimit))
+        GScr_ParamError(1, "yaw limit %g is not a finite number", (double)yawLimit);
+    GScr_IntRangeFloat(2, blendTime, 1000.0f, "blend time");
     Actor_SetLookAtYawLimits(actor, yawRange, yawLimit, blendTime);
 }
 

@@ -2,6 +2,7 @@
 // the hud-element table.
 #include "game/g_local.h"
 
+#include <limits.h>
 #include <math.h>
 #include <string.h>
 
@@ -34,8 +35,8 @@ void AddHudElem(GameHudElem *hud)
     Scr_AddObject(kInst, Scr_GetEntityObject(HudElem_IndexOf(hud), kInst, SCR_CLASS_HUDELEM_OBJECT, 0));
 }
 
-// Seconds x 1000 as a whole millisecond count, kept well inside an int so
-// that level time plus the count cannot overflow; NaN counts as 0.
+// Seconds x 1000 as a whole millisecond count, kept well inside an int (a
+// billion, 11 days); NaN counts as 0.
 int ClampedMsec(float msec)
 {
     const float limit = 1.0e9f;
@@ -44,6 +45,14 @@ int ClampedMsec(float msec)
     if (msec > limit)
         return (int)limit;
     return (int)msec;
+}
+
+// The level time msec from now. Counts are kept to a billion, but late in a
+// level (past 13 days) the sum would still pass the int range's end and wrap
+// to a time long gone: it stops at the last level time.
+int LevelTimeAfter(int msec)
+{
+    return msec > INT_MAX - level.time ? INT_MAX : level.time + msec;
 }
 
 // Timers and clocks round up to the next whole millisecond.
@@ -145,7 +154,7 @@ void SetTimer(scr_entref_t entref, int type, const char *methodName, bool zeroAl
     }
     ClearContent(&hud->elem);
     hud->elem.type = type;
-    hud->elem.time = level.time + msec;
+    hud->elem.time = LevelTimeAfter(msec);
 }
 
 void SetClock(scr_entref_t entref, int type, const char *methodName, bool zeroAllowed)
@@ -181,7 +190,7 @@ void SetClock(scr_entref_t entref, int type, const char *methodName, bool zeroAl
         return;
     ClearContent(&hud->elem);
     hud->elem.type = type;
-    hud->elem.time = level.time + msec;
+    hud->elem.time = LevelTimeAfter(msec);
     hud->elem.duration = period;
     hud->elem.materialIndex = material;
     hud->elem.width = width;

@@ -1,6 +1,7 @@
 // The sound methods and sound built-ins: entity sounds travel as entity
 // events or as the entity state's loop sound, music and volume changes as
 // reliable server commands to every client, the ambience as a config string.
+#include <limits.h>
 #include <math.h>
 #include <string.h>
 
@@ -104,6 +105,14 @@ int NonNegativeFadeParam(unsigned index, const char *negativeError)
     if (fadeMs < 0)
         Scr_Error(kInst, negativeError, false);
     return fadeMs;
+}
+
+// The level time an ambience fade completes at. A fade may reach the int
+// range's end, and late in a level the sum would wrap to a time long gone
+// (the clients would take the fade as over): it stops at the last time.
+int AmbienceFadeEnd(int fadeMs)
+{
+    return fadeMs > INT_MAX - level.time ? INT_MAX : level.time + fadeMs;
 }
 
 // While the cheat is on, music changes only when the script forces them.
@@ -286,7 +295,7 @@ void GScr_AmbientPlay()
         Scr_Error(kInst, "ambientPlay: alias name cannot be the empty string... use stop or fade version\n", false);
     const int fadeMs = NonNegativeFadeParam(1, "ambientPlay: fade time must be >= 0\n");
     CheckAliasName(name);
-    SV_SetConfigstring(CS_AMBIENT, va("n\\%s\\t\\%i", name, level.time + fadeMs));
+    SV_SetConfigstring(CS_AMBIENT, va("n\\%s\\t\\%i", name, AmbienceFadeEnd(fadeMs)));
 }
 
 void GScr_AmbientStop()
@@ -294,5 +303,5 @@ void GScr_AmbientStop()
     if (Scr_GetNumParam(kInst) > 1)
         Scr_Error(kInst, "Incorrect number of parameters\n", false);
     const int fadeMs = NonNegativeFadeParam(0, "ambientStop: fade time must be >= 0\n");
-    SV_SetConfigstring(CS_AMBIENT, va("t\\%i", level.time + fadeMs));
+    SV_SetConfigstring(CS_AMBIENT, va("t\\%i", AmbienceFadeEnd(fadeMs)));
 }

@@ -1,6 +1,7 @@
 // Areas that hurt every entity inside them at an interval until their end
 // time (burning ground, gas). A record is free once the level time reaches
 // its end time; the count is one past the highest record that may be live.
+#include <limits.h>
 #include <string.h>
 
 #include "core/core.h"
@@ -13,6 +14,14 @@ enum
 {
     TIMED_RADIUS_DAMAGE_FLAGS = 1,
 };
+
+// The level time that many milliseconds from now. A script's times reach
+// the int range's end, and late in a level the sum would pass it and wrap
+// to a time long gone: it stops at the last time the level can have.
+int LevelTimeAfter(int msec)
+{
+    return msec > INT_MAX - level.time ? INT_MAX : level.time + msec;
+}
 
 bool G_TimedRadiusDamageLive(const TimedRadiusDamage &record)
 {
@@ -57,7 +66,7 @@ void G_AddTimedRadiusDamage(const Vec3 &origin, float radius, int damage, float 
         if (G_TimedRadiusDamageLive(record))
             continue;
         record.origin = origin;
-        record.endTime = level.time + (int)(durationSeconds * 1000.0f);
+        record.endTime = LevelTimeAfter((int)(durationSeconds * 1000.0f));
         record.radiusSquared = radius * radius;
         record.damage = damage;
         record.interval = (int)(intervalSeconds * 1000.0f);
@@ -84,7 +93,7 @@ void G_ApplyTimedRadiusDamage(GameEntity *ent)
         const float dz = ent->currentOrigin.z - record.origin.z;
         if (dx * dx + dy * dy + dz * dz > record.radiusSquared)
             continue;
-        ent->nextTimedRadiusDamageTime = level.time + record.interval;
+        ent->nextTimedRadiusDamageTime = LevelTimeAfter(record.interval);
         G_Damage(ent, nullptr, nullptr, &zero.x, &zero.x, record.damage, TIMED_RADIUS_DAMAGE_FLAGS, record.meansOfDeath,
                  -1, 0, 0, 0);
         if (!ent->inUse)

@@ -437,6 +437,33 @@ TEST_F(BadPlaceTest, FireCirclesQueueUpTo256AndLayAtTheUpdate)
     EXPECT_EQ(255, Count(1, 2, SENTIENT_TEAM_AXIS)) << "the counters stop at 255";
 }
 
+// A bad place as long as a script may lay, or one laid late in the level,
+// lasts: its end time, the level time plus the duration, would wrap to a
+// time long gone and the next frame would take it away.
+TEST_F(BadPlaceTest, ALongOrALateBadPlaceOutlivesTheNextFrames)
+{
+    const struct
+    {
+        int start;
+        int durationMs;
+    } cases[] = {
+        {600000, 2147483000},    // the longest a script may give, ten minutes in
+        {2147000000, 1000000},   // a quarter of an hour, 24.8 days in
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.durationMs << " from " << c.start);
+        Badplace_Forget();
+        level.time = c.start;
+        BadPlaceArc arc = Arc({0, 0, 0}, 200, 40, 0, 360);
+        Badplace_AddCylinder(&arc, 0, c.durationMs, kAxis);
+        Frames(3);
+        EXPECT_EQ(1, Badplace_LiveCount());
+        EXPECT_TRUE(Badplace_PointInAny({0, 0, 0}));
+    }
+    Badplace_Forget();
+}
+
 TEST_F(BadPlaceTest, WithEverySlotInUseTheSoonestFireIsReusedAndEveryCounterEndsAtZero)
 {
     Grid(6, 6);

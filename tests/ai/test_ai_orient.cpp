@@ -4,6 +4,7 @@
 // head look-at controller's limits, speed and limit blend.
 #include "tests/game/scr/g_scr_builtin_test_support.h"   // first: it brings the system headers
 
+#include <limits.h>
 #include <string.h>
 
 #include <string>
@@ -412,5 +413,23 @@ TEST_F(ActorLookAtTest, BlendedLimitIsFollowedLinearly)
     // A zero blend time moves at once.
     Actor_SetLookAtYawLimits(actor, 90.0f, 10.0f, 0.0f);
     EXPECT_FLOAT_EQ(9999.0f, actor->lookAt.yawLimitRate);
+}
+
+// Late in a level a blend ending past the int range's end still blends: its
+// end stops at the last level time instead of wrapping to a time long gone,
+// which took the new limit at once.
+TEST_F(ActorLookAtTest, ABlendEndingPastTheLevelClocksEndStillBlends)
+{
+    TargetAtYaw(-170.0f);
+    level.time = INT_MAX - 1000;
+    Actor_SetLookAtYawLimits(actor, 90.0f, 30.0f, 2.0f);
+    EXPECT_EQ(INT_MAX, actor->lookAt.limitBlendEnd);
+    // Half a second before that end the limit is 30 + 500 ms of the blend's rate.
+    level.time += 500;
+    actor->lookAt.currentYaw = 45.5f;
+    actor->lookAt.yawSpeed = 0.0f;
+    Actor_UpdateLookAt(actor);
+    EXPECT_NEAR(45.0f, actor->lookAt.currentYaw, 1e-3f) << "still blending, not at the new 30";
+    level.time = 0;
 }
 }   // namespace

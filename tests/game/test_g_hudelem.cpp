@@ -76,6 +76,31 @@ TEST_F(HudElemTest, DefaultsAndOwners)
     EXPECT_EQ(HE_TYPE_FREE, Elem(2).type);   // nothing taken by the refused call
 }
 
+// Late in a level a timer's or a clock's end, the level time plus its
+// milliseconds, would pass the int range's end and wrap to a time long gone
+// (the clients would show it run out): it stops at the last level time.
+TEST_F(HudElemTest, TimersEndingPastTheLevelClocksEndEndAtItsLastTime)
+{
+    const struct
+    {
+        const char *call;
+        int levelTime;
+        int time;
+    } cases[] = {
+        {"settimer(2000000000)", 1200000000, 2147483647},
+        {"settimer(10)", 2147480000, 2147483647},
+        {"setclock(10, 60, \"white\")", 2147480000, 2147483647},
+        {"settimer(2)", 2147480000, 2147482000},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.call);
+        EXPECT_EQ("", Run(std::string("    setleveltime(") + std::to_string(c.levelTime) +
+                          ");\n    h = newhudelem();\n    h " + c.call + ";"));
+        EXPECT_EQ(c.time, Elem(0).time);
+    }
+}
+
 // Timers and clocks: argument counts, the rounding up to whole milliseconds
 // and the smallest times each accepts.
 TEST_F(HudElemTest, TimersAndClocks)

@@ -133,6 +133,50 @@ TEST_F(LevelExitTest, WhereTheExitGoes)
     }
 }
 
+// A fade as long as a script or a saved game may give, or one begun late in
+// the level, still waits: the fade's delays and the level time they end at
+// stop at the int range's end instead of wrapping to a time long gone.
+TEST_F(LevelExitTest, ALongFadeOrALateOneStillWaitsItsTime)
+{
+    struct Case
+    {
+        int fade;
+        int start;
+    };
+    const Case cases[] = {
+        {2147483520, 1000},   // the longest exit time a script may give
+        {2147483000, 600000},
+        {1000000000, 1200000000},   // the longest the fade dvar gives, late in a level
+        {500, 2147483000},          // a short fade 24.8 days into the level
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.fade << " from " << c.start);
+        Dvar_SetIntByName("g_reloading", 0);
+        testsvring::Listen();
+        G_RunFrame(c.start);
+        level.exitFadeTime = c.fade;
+        level.exitRequested = 1;
+        G_RunFrame(c.start + GAME_FRAME_MSEC);
+        EXPECT_GT(level.exitTime, level.time) << "the level has not ended yet";
+        for (const std::string &sent : SentCommands())
+        {
+            int a = 0, b = 0, d = 0;
+            if (sscanf(sent.c_str(), "U %d %d %d", &a, &b, &d) == 3)
+            {
+                EXPECT_GT(d, 0) << sent;
+            }
+            else if (sscanf(sent.c_str(), "q %d %d", &a, &b) == 2)
+            {
+                EXPECT_GT(b, 0) << sent;
+            }
+        }
+        G_RunFrame(c.start + 2 * GAME_FRAME_MSEC);
+        EXPECT_TRUE(ExecutedCommands().empty()) << "no move to the next map a frame later";
+        level.exitTime = 0;
+    }
+}
+
 TEST_F(LevelExitTest, ADeadPlayerGetsNoFadeButTheLevelStillEnds)
 {
     player->health = 0;

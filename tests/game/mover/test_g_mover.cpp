@@ -329,3 +329,34 @@ TEST_F(MoverTest, PhasesShorterThanAMillisecondStayFinite)
     EXPECT_EQ(2u, gmovertest::g_notifies.size());
 }
 }   // namespace
+
+namespace
+{
+// A move or a turn as long as a script may ask for still takes its time: the
+// phase's end, its start plus its duration for the trajectories here and in
+// the clients, would pass the int range's end and wrap to a time long gone,
+// finishing the plan in the next frame.
+TEST_F(MoverTest, MovesAndTurnsAsLongAsAScriptMayAskStillTakeTheirTime)
+{
+    const char *calls[] = {
+        "moveto((-1350, 300, 100), 2147483)",      "moveto((-1350, 300, 100), 2147483, 0, 1000000)",
+        "movegravity((0, 0, 10), 2147483)",        "rotateyaw(90, 2147483)",
+        "rotatevelocity((0, 10, 0), 2147483)",     "vibrate((1, 0, 0), 2, 0.5, 2147483)",
+        "vibrate((1, 0, 0), 2, 2147483, 2147483)",
+    };
+    for (const char *call : calls)
+    {
+        SCOPED_TRACE(call);
+        GameEntity *ent = nullptr;
+        gmovertest::g_notifies.clear();
+        EXPECT_EQ("", Body(std::string("getent(10) ") + call + ";", [&] { ent = &Origin(10); }));
+        const Vec3 origin = ent->currentOrigin, angles = ent->currentAngles;
+        Frames(3);
+        EXPECT_TRUE(gmovertest::g_notifies.empty()) << "not done three frames in";
+        EXPECT_TRUE(ent->s.lerp.pos.trType != TR_STATIONARY || ent->s.lerp.apos.trType != TR_STATIONARY);
+        // Three frames of a fall or of 10 degrees a second, at most.
+        EXPECT_LT(Vec3Distance(origin, ent->currentOrigin), 10.0f) << "hardly on its way";
+        EXPECT_LT(fabsf(AngleNormalize180(ent->currentAngles.y - angles.y)), 2.0f);
+    }
+}
+}   // namespace

@@ -356,6 +356,50 @@ TEST_F(ScrPhysicsTest, TimedRadiusDamageTakesSixArguments)
     EXPECT_EQ("ERR Incorrect usage for timedradiusdamage()", Script("timedradiusdamage((0, 0, 0), 64, 10, 0.5, 3);"));
 }
 
+// A burn as long as the script may ask for stays live for its length and
+// waits its interval between hits, however late in the level it starts: the
+// end and the next hit are level times past the int range's reach.
+TEST_F(ScrPhysicsTest, TimedRadiusDamageLateInTheLevelKeepsItsLengthAndInterval)
+{
+    if (!Dvar_FindVar("sv_running"))
+        Dvar_RegisterBool("sv_running", false, 0, "test");
+    Dvar_SetBoolByName("sv_running", true);
+    struct Case
+    {
+        int startTime;
+        const char *interval;
+        const char *duration;
+    };
+    const Case cases[] = {
+        {600000, "0.5", "2000000"},       // 23 days, begun ten minutes in
+        {600000, "0.5", "2147483"},       // the longest the call accepts
+        {2147000000, "0.5", "10"},        // begun 24.8 days in
+        {600000, "2147483", "2147483"},   // one hit, then the longest wait
+        {2147000000, "2000000", "2147483"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.startTime << " " << c.interval << " " << c.duration);
+        G_ClearTimedRadiusDamage();
+        const std::string call =
+            std::string("timedradiusdamage((0, 0, 0), 64, 10, ") + c.interval + ", " + c.duration + ", 0);";
+        EXPECT_EQ("", Script(call, [&] { level.time = c.startTime; }));
+        ASSERT_EQ(1, g_timedRadiusDamageCount);
+        const TimedRadiusDamage &record = g_timedRadiusDamage[0];
+        EXPECT_GT(record.endTime, level.time) << "live from the start";
+        GameEntity &target = g_entities[20];
+        target.inUse = 1;
+        target.currentOrigin = {10, 0, 0};
+        target.nextTimedRadiusDamageTime = 0;
+        G_ApplyTimedRadiusDamage(&target);
+        EXPECT_GT(target.nextTimedRadiusDamageTime, level.time) << "the next hit waits";
+        level.time += 50;
+        EXPECT_GT(record.endTime, level.time) << "still live a frame later";
+    }
+    G_ClearTimedRadiusDamage();
+    Dvar_SetBoolByName("sv_running", false);
+}
+
 WeaponDef g_weaponDefs[3];
 
 int AddWeapon(int slot, const char *name, int type)

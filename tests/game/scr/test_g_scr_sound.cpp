@@ -263,4 +263,29 @@ TEST_F(ScrSoundTest, AmbienceIsAConfigStringThatCompletesAtTheLevelTimePlusTheFa
     EXPECT_EQ("ERR unknown sound alias 'amb_wind'", Script("ambientplay(\"amb_wind\");"));
     EXPECT_EQ("", Configstring(1413));
 }
+
+// A fade as long as a script may give, late in the level, completes at the
+// last level time: the level time plus the fade would wrap to a time long
+// gone, and the clients would take the ambience as faded already.
+TEST_F(ScrSoundTest, AnAmbienceFadePastTheLevelClocksEndCompletesAtItsLastTime)
+{
+    struct Case
+    {
+        int levelTime;
+        const char *call;
+        const char *ambience;
+    } cases[] = {
+        {600000, "ambientstop(2147483);", "t\\2147483647"},
+        {600000, "ambientplay(\"amb_wind\", 2147483);", "n\\amb_wind\\t\\2147483647"},
+        {2147483000, "ambientplay(\"amb_wind\", 1);", "n\\amb_wind\\t\\2147483647"},
+        {2147482000, "ambientstop(1);", "t\\2147483000"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.call);
+        levelTime = c.levelTime;
+        EXPECT_EQ("", Script(c.call));
+        EXPECT_EQ(c.ambience, Configstring(1413));
+    }
+}
 }   // namespace
