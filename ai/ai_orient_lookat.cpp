@@ -3,7 +3,6 @@
 // themselves can be blended linearly over a time.
 #include "ai/ai.h"
 
-#include <limits.h>
 #include <math.h>
 
 #include "ai/ai_actor_local.h"
@@ -109,7 +108,7 @@ void Actor_SetLookAtYawLimits(Actor *actor, float yawRange, float yawLimit, floa
     // Late in a level a long blend would end past the int range's end and
     // wrap to a time long gone: it ends at the last level time instead.
     const int blendMs = (int)(blendTime * 1000.0f);
-    look.limitBlendEnd = blendMs > INT_MAX - now ? INT_MAX : now + blendMs;
+    look.limitBlendEnd = ClampedIntSum(now, blendMs);
     if (blendTime == 0.0f)
     {
         look.yawRangeRate = 9999.0f;

@@ -12,6 +12,14 @@
 
 #include "core/com_types.h"
 
+// a + b, held within the int range: a level time plus a duration near the
+// range's end stops at that end instead of wrapping to a time long gone.
+inline int ClampedIntSum(int a, int b)
+{
+    const long long sum = (long long)a + b;
+    return sum > 0x7FFFFFFFLL ? 0x7FFFFFFF : sum < -0x80000000LL ? (int)-0x80000000LL : (int)sum;
+}
+
 constexpr float COM_DEG2RAD = 0.017453292f;
 constexpr float COM_RAD2DEG = 57.295776f;
 

@@ -1,8 +1,6 @@
 // The level exit: the fade out, the victory screen and its cinematic, the
 // move to the next map and continuing from a saved game. Names set by level
 // scripts go into command lines only when they are plain names.
-#include <limits.h>
-#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -20,15 +18,6 @@ enum
     EXIT_DELAY_EXTRA = 1000,
     RELOADING_EXIT = 4,
 };
-
-// A fade from a script or a saved game may reach the int range's end, and
-// late in a level the time it ends at would pass it: the sums stop at the
-// range's ends instead of wrapping to a time long gone.
-int ClampedSum(int a, int b)
-{
-    const int64_t sum = (int64_t)a + b;
-    return sum > INT_MAX ? INT_MAX : sum < INT_MIN ? INT_MIN : (int)sum;
-}
 
 GameEntity *G_FindFirstPlayer()
 {
@@ -76,18 +65,19 @@ bool G_IsValidLevelExitName(const char *name)
 void G_BeginLevelExitFade()
 {
     GameEntity *player = G_FindFirstPlayer();
-    const int exitDelay = ClampedSum(level.exitFadeTime, EXIT_DELAY_EXTRA);
+    // A fade from a script or a saved game may reach the int range's end.
+    const int exitDelay = ClampedIntSum(level.exitFadeTime, EXIT_DELAY_EXTRA);
     if (player && player->health > 0 && Dvar_GetInt("g_reloading") == 0)
     {
         SV_SendServerCommand(nullptr, 1, "%c 1 %i %i", 'U', EXIT_FADE_DELAY,
-                             ClampedSum(level.exitFadeTime, EXIT_FADE_EXTRA));
+                             ClampedIntSum(level.exitFadeTime, EXIT_FADE_EXTRA));
         if (level.victoryScreen)
             SV_SendServerCommand(nullptr, 1, "%c %i %i %g", 'E', 1, G_FindShellShockIndex("victoryscreen"),
                                  exitDelay * 0.001);
         else
             SV_SendServerCommand(nullptr, 1, "%c 0 %i\n", 'q', exitDelay);
     }
-    level.exitTime = ClampedSum(level.time, exitDelay);
+    level.exitTime = ClampedIntSum(level.time, exitDelay);
     Dvar_SetIntByName("g_reloading", RELOADING_EXIT);
 }
 

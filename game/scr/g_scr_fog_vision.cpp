@@ -397,7 +397,7 @@ void GScr_LerpSunDirection()
     }
     // The end time stops at the clock's end rather than wrapping past it.
     const int ms = (int)GScr_IntRangeFloat(2, seconds, 1000.0f, "lerp time");
-    const int end = ms > INT_MAX - level.time ? INT_MAX : level.time + ms;
+    const int end = ClampedIntSum(level.time, ms);
     SV_SetConfigstring(CS_SUN_DIRECTION,
                        va("%g %g %g %g %g %g %d %d", from.x, from.y, from.z, to.x, to.y, to.z, level.time, end));
 }

@@ -2,7 +2,6 @@
 // the hud-element table.
 #include "game/g_local.h"
 
-#include <limits.h>
 #include <math.h>
 #include <string.h>
 
@@ -52,7 +51,7 @@ int ClampedMsec(float msec)
 // to a time long gone: it stops at the last level time.
 int LevelTimeAfter(int msec)
 {
-    return msec > INT_MAX - level.time ? INT_MAX : level.time + msec;
+    return ClampedIntSum(level.time, msec);
 }
 
 // Timers and clocks round up to the next whole millisecond.

@@ -1,7 +1,6 @@
 // The sound methods and sound built-ins: entity sounds travel as entity
 // events or as the entity state's loop sound, music and volume changes as
 // reliable server commands to every client, the ambience as a config string.
-#include <limits.h>
 #include <math.h>
 #include <string.h>
 
@@ -112,7 +111,7 @@ int NonNegativeFadeParam(unsigned index, const char *negativeError)
 // (the clients would take the fade as over): it stops at the last time.
 int AmbienceFadeEnd(int fadeMs)
 {
-    return fadeMs > INT_MAX - level.time ? INT_MAX : level.time + fadeMs;
+    return ClampedIntSum(level.time, fadeMs);
 }
 
 // While the cheat is on, music changes only when the script forces them.

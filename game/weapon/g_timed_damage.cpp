@@ -1,7 +1,6 @@
 // Areas that hurt every entity inside them at an interval until their end
 // time (burning ground, gas). A record is free once the level time reaches
 // its end time; the count is one past the highest record that may be live.
-#include <limits.h>
 #include <string.h>
 
 #include "core/core.h"
@@ -20,7 +19,7 @@ enum
 // to a time long gone: it stops at the last time the level can have.
 int LevelTimeAfter(int msec)
 {
-    return msec > INT_MAX - level.time ? INT_MAX : level.time + msec;
+    return ClampedIntSum(level.time, msec);
 }
 
 bool G_TimedRadiusDamageLive(const TimedRadiusDamage &record)
