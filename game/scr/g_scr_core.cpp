@@ -305,7 +305,14 @@ void GScr_CreatePrintChannel()
 {
     if (Scr_GetNumParam(kInst) != 1)
         GScr_Error("illegal call to createprintchannel()");
-    if (!Con_OpenChannel(Scr_GetString(kInst, 0), true))
+    // The table keeps a name of at most CON_CHANNEL_NAME_SIZE - 1 characters:
+    // a longer one would be stored cut, found by its cut form alone and
+    // never by the name the script gave.
+    const char *name = Scr_GetString(kInst, 0);
+    const int length = (int)strlen(name);
+    if (length >= CON_CHANNEL_NAME_SIZE)
+        GScr_ParamError(0, "channel name is too long (%i characters, at most %i)", length, CON_CHANNEL_NAME_SIZE - 1);
+    if (!Con_OpenChannel(name, true))
         GScr_Error("Unable to create new channel.  Maximum number of channels exeeded.");
 }
 

@@ -93,6 +93,31 @@ TEST_F(GScrTest, PrintChannels)
     }
 }
 
+// A channel's name is kept whole or refused: a cut one would be found by its
+// cut form alone.
+TEST_F(GScrTest, APrintChannelNameTooLongForTheTableIsRefused)
+{
+    for (const int length : {(int)CON_CHANNEL_NAME_SIZE - 1, (int)CON_CHANNEL_NAME_SIZE, 200})
+    {
+        SCOPED_TRACE(length);
+        Con_ResetScriptChannels();
+        GScr_ResetPrintChannel();
+        const std::string name(length, 'c');
+        const std::string cut(CON_CHANNEL_NAME_SIZE - 1, 'c');
+        if (length < CON_CHANNEL_NAME_SIZE)
+        {
+            EXPECT_EQ("24\n26\n", RunBody("createprintchannel(\"" + name + "\"); log(setprintchannel(\"" + name +
+                                          "\")); log(setprintchannel(\"script\"));"));
+            continue;
+        }
+        EXPECT_EQ("ERR channel name is too long (" + std::to_string(length) + " characters, at most " +
+                      std::to_string(CON_CHANNEL_NAME_SIZE - 1) + ")\n",
+                  RunBody("createprintchannel(\"" + name + "\");"));
+        EXPECT_EQ("ERR Invalid Print Channel\n", RunBody("setprintchannel(\"" + cut + "\");"))
+            << "no channel of the cut name";
+    }
+}
+
 TEST_F(GScrTest, NoFreeChannelIsAnError)
 {
     EXPECT_EQ("", RunBody("for (i = 0; i < 230; i++) createprintchannel(\"c\" + i);"));
