@@ -25,6 +25,7 @@ enum
     SPAWN_RANGE_XY = 131072,
     SPAWN_RANGE_Z = 65536,
     CLIENT_NAME_KEEP = 31,
+    DVAR_NAME_PARAM_SIZE = 256,   // setdvar's and setsaveddvar's copy of the name
 };
 
 int g_scrPrintChannel = CON_CHANNEL_SCRIPT;
@@ -116,6 +117,11 @@ const char *DvarNameParam()
     const char *name = Scr_GetString(kInst, 0);
     if (!Dvar_IsValidName(name))
         GScr_Error("Dvar %s has an invalid dvar name", name);
+    // Cut to its copy's room, a name would set another dvar than the one
+    // the script reads back.
+    const int length = (int)strlen(name);
+    if (length >= DVAR_NAME_PARAM_SIZE)
+        GScr_Error("Dvar name is too long (%i characters, at most %i)", length, DVAR_NAME_PARAM_SIZE - 1);
     return name;
 }
 
@@ -554,7 +560,7 @@ void GScr_GetDebugDvarFloat()
 
 void GScr_SetDvar()
 {
-    char name[256];
+    char name[DVAR_NAME_PARAM_SIZE];
     I_strncpyz(name, DvarNameParam(), sizeof(name));
     char value[DVAR_VALUE_SIZE];
     GScr_DvarValueText(value, DVAR_VALUE_SIZE - 1);
@@ -588,7 +594,7 @@ void GScr_SetDvar()
 
 void GScr_SetSavedDvar()
 {
-    char name[256];
+    char name[DVAR_NAME_PARAM_SIZE];
     I_strncpyz(name, DvarNameParam(), sizeof(name));
     char value[DVAR_VALUE_SIZE + 1];
     GScr_DvarValueText(value, DVAR_VALUE_SIZE);

@@ -179,6 +179,31 @@ TEST_F(GScrDvarTest, SetDvarRules)
     EXPECT_STREQ("External Dvar", created->description);
 }
 
+// A dvar name is set whole or refused: cut to its copy's room it set another
+// dvar (here the one of the longest name kept) than the one the script reads
+// back.
+TEST_F(GScrDvarTest, ADvarNameTooLongToKeepIsRefused)
+{
+    const std::string kept = "gscr_" + std::string(250, 'n');
+    for (const int length : {255, 256, 1000})
+    {
+        SCOPED_TRACE(length);
+        const std::string name = "gscr_" + std::string((size_t)length - 5, 'n');
+        const std::string body =
+            "setdvar(\"" + name + "\", \"" + std::to_string(length) + "\"); log(getdvar(\"" + name + "\"));";
+        if (length < 256)
+        {
+            EXPECT_EQ("255\n", RunBody(body));
+            continue;
+        }
+        EXPECT_EQ("ERR Dvar name is too long (" + std::to_string(length) + " characters, at most 255)\n",
+                  RunBody(body));
+        EXPECT_EQ("ERR Dvar name is too long (" + std::to_string(length) + " characters, at most 255)\n",
+                  RunBody("setsaveddvar(\"" + name + "\", \"v\");"));
+        EXPECT_STREQ("255", Dvar_GetString(kept.c_str())) << "the dvar of the cut name keeps its value";
+    }
+}
+
 TEST_F(GScrDvarTest, MenuWritableDvarsFromMenuLevelsOnly)
 {
     Dvar_SetBoolByName("sv_running", true);
