@@ -622,8 +622,9 @@ bool DB_GetZonePath(int location, const char *zoneName, char *path, int pathSize
     // Zone, map and mod names reach file paths: only plain names are used.
     if (!DB_IsValidZoneName(zoneName))
     {
-        Com_PrintError(CON_CHANNEL_FILES, "Zone name '%s' refused: only letters, digits, '_' and '/' may be used\n",
-                       zoneName ? zoneName : "");
+        Com_PrintError(CON_CHANNEL_FILES,
+                       "Zone name '%s' refused: only letters, digits, '_' and '/' may be used, at most %i of them\n",
+                       zoneName ? zoneName : "", MAX_ZONE_NAME - 1);
         return false;
     }
     if (location == ZONE_LOCATION_LANGUAGE)

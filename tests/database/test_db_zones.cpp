@@ -249,6 +249,10 @@ TEST_F(ZoneTest, AMapsZoneNamesTooLongForAZoneAreMissingZonesNotCutOnes)
                 DB_WaitForLoader();
             });
         EXPECT_EQ("<no error>", loadError);
+        if (!c.localizedFits)
+        {
+            EXPECT_NE(std::string::npos, LogText().find("Zone name '" + localized + "' refused")) << LogText();
+        }
         std::vector<std::string> expected;
         if (c.localizedFits)
             expected.push_back(localized);
