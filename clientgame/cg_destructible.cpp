@@ -372,6 +372,10 @@ void CG_DisableDestructiblePieces(const char *label, int localClientNum)
         list.count = 0;
         return;
     }
+    // A label cut to the list's width would stand for another, shorter one;
+    // the server's list does not keep it either.
+    if (strlen(label) >= CG_DISABLED_LABEL_SIZE)
+        return;
     for (int i = 0; i < list.count; ++i)
         if (!I_stricmp(list.labels[i], label))
             return;

@@ -356,8 +356,10 @@ void Com_LoadMapLoadZone(const char *mapName)
 void Com_LoadMapZones(const char *mapName)
 {
     DB_ResetZoneProgress();
-    char patchName[64];
-    char zoneName[64];
+    // Room for the whole names: a name cut to a zone name's size would be
+    // another zone (the map's own, for a patch of a long map name).
+    char patchName[MAX_ZONE_NAME * 2];
+    char zoneName[MAX_ZONE_NAME * 2];
     Com_sprintf(patchName, sizeof(patchName), "%s_patch", mapName);
     Com_sprintf(zoneName, sizeof(zoneName), "%s", mapName);
     // A mod's user map brings its archives in its own folder: they must be

@@ -554,11 +554,25 @@ void FS_AddSearchFolder(const char *path, const char *dir, int localized, int la
     }
     if (language < 0 || language >= FS_LANGUAGE_COUNT)
         language = 0;
+    // A folder name cut to the room would be another folder (the game
+    // folder itself, for a localized one of a long name): a name that does
+    // not fit is not searched.
     char folder[FS_MAX_FOLDER_NAME];
     if (localized)
-        Com_sprintf(folder, sizeof(folder), "%s/%s", dir, Loc_GetLanguageName(language));
+    {
+        if (Com_sprintf(folder, sizeof(folder), "%s/%s", dir, Loc_GetLanguageName(language)) < 0)
+            return;
+    }
     else
+    {
+        if (strlen(dir) >= sizeof(folder))
+        {
+            Com_PrintWarning(CON_CHANNEL_FILES, "WARNING: game folder \"%s\" refused: longer than %i characters\n", dir,
+                             (int)sizeof(folder) - 1);
+            return;
+        }
         I_strncpyz(folder, dir, sizeof(folder));
+    }
 
     for (SearchPath *sp = searchPathHead; sp; sp = sp->next)
     {

@@ -129,7 +129,9 @@ enum ZoneLocation
 
 struct XZoneQueueEntry
 {
-    char name[MAX_ZONE_NAME];
+    // The request's whole name: one too long for a zone's name is looked for
+    // as it is, and not found, rather than cut into another zone's name.
+    char name[MAX_ZONE_NAME * 2];
     uint32_t flags;
 };
 

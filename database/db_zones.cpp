@@ -322,6 +322,9 @@ void DB_QueueZones(XZoneRequest *requests, int count)
     {
         if (!requests[i].name)
             continue;
+        // A name too long for a zone stays too long here (even cut to the
+        // entry's room), so the loader finds no zone of it rather than the
+        // zone its cut name would be.
         I_strncpyz(db_queue[queued].name, requests[i].name, sizeof(db_queue[queued].name));
         db_queue[queued].flags = requests[i].loadFlags;
         Com_Printf(CON_CHANNEL_SYSTEM, "Loading fastfile %s\n", db_queue[queued].name);
@@ -528,7 +531,8 @@ void DB_LoadZoneList(XZoneRequest *requests, int count, bool wait)
 
 void DB_LoadLocalizedMapZone(const char *mapName)
 {
-    char name[MAX_ZONE_NAME];
+    // Room for the whole name of any map's: see DB_QueueZones.
+    char name[MAX_ZONE_NAME * 2];
     Com_sprintf(name, sizeof(name), "%s%s", "localized_", mapName);
     XZoneRequest request;
     request.name = name;
@@ -618,8 +622,9 @@ bool DB_GetZonePath(int location, const char *zoneName, char *path, int pathSize
     // Zone, map and mod names reach file paths: only plain names are used.
     if (!DB_IsValidZoneName(zoneName))
     {
-        Com_PrintError(CON_CHANNEL_FILES, "Zone name '%s' refused: only letters, digits, '_' and '/' may be used\n",
-                       zoneName ? zoneName : "");
+        Com_PrintError(CON_CHANNEL_FILES,
+                       "Zone name '%s' refused: only letters, digits, '_' and '/' may be used, at most %i of them\n",
+                       zoneName ? zoneName : "", MAX_ZONE_NAME - 1);
         return false;
     }
     if (location == ZONE_LOCATION_LANGUAGE)

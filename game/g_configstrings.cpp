@@ -118,9 +118,18 @@ int G_MaterialIndex(const char *name)
 {
     if (!name || !name[0])
         return 0;
-    // Only A to Z fold: a name's other bytes are kept as they are.
-    char lower[64];
-    I_strncpyz(lower, name, sizeof(lower));
+    // Only A to Z fold: a name's other bytes are kept as they are. The name
+    // is never cut: a cut one would name another material, and one that
+    // does not fit a config string could not be read back whole.
+    char lower[SV_CONFIGSTRING_SIZE];
+    const int length = (int)strlen(name);
+    if (length >= (int)sizeof(lower))
+    {
+        Scr_Errorf(SCRIPTINSTANCE_SERVER, false, "material name is too long (%i characters, at most %i)", length,
+                   (int)sizeof(lower) - 1);
+        return 0;
+    }
+    memcpy(lower, name, (size_t)length + 1);
     for (char *p = lower; *p; ++p)
     {
         if (*p >= 'A' && *p <= 'Z')

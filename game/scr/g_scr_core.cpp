@@ -25,6 +25,7 @@ enum
     SPAWN_RANGE_XY = 131072,
     SPAWN_RANGE_Z = 65536,
     CLIENT_NAME_KEEP = 31,
+    DVAR_NAME_PARAM_SIZE = 256,   // setdvar's and setsaveddvar's copy of the name
 };
 
 int g_scrPrintChannel = CON_CHANNEL_SCRIPT;
@@ -116,6 +117,11 @@ const char *DvarNameParam()
     const char *name = Scr_GetString(kInst, 0);
     if (!Dvar_IsValidName(name))
         GScr_Error("Dvar %s has an invalid dvar name", name);
+    // Cut to its copy's room, a name would set another dvar than the one
+    // the script reads back.
+    const int length = (int)strlen(name);
+    if (length >= DVAR_NAME_PARAM_SIZE)
+        GScr_Error("Dvar name is too long (%i characters, at most %i)", length, DVAR_NAME_PARAM_SIZE - 1);
     return name;
 }
 
@@ -305,7 +311,14 @@ void GScr_CreatePrintChannel()
 {
     if (Scr_GetNumParam(kInst) != 1)
         GScr_Error("illegal call to createprintchannel()");
-    if (!Con_OpenChannel(Scr_GetString(kInst, 0), true))
+    // The table keeps a name of at most CON_CHANNEL_NAME_SIZE - 1 characters:
+    // a longer one would be stored cut, found by its cut form alone and
+    // never by the name the script gave.
+    const char *name = Scr_GetString(kInst, 0);
+    const int length = (int)strlen(name);
+    if (length >= CON_CHANNEL_NAME_SIZE)
+        GScr_ParamError(0, "channel name is too long (%i characters, at most %i)", length, CON_CHANNEL_NAME_SIZE - 1);
+    if (!Con_OpenChannel(name, true))
         GScr_Error("Unable to create new channel.  Maximum number of channels exeeded.");
 }
 
@@ -547,7 +560,7 @@ void GScr_GetDebugDvarFloat()
 
 void GScr_SetDvar()
 {
-    char name[256];
+    char name[DVAR_NAME_PARAM_SIZE];
     I_strncpyz(name, DvarNameParam(), sizeof(name));
     char value[DVAR_VALUE_SIZE];
     GScr_DvarValueText(value, DVAR_VALUE_SIZE - 1);
@@ -581,7 +594,7 @@ void GScr_SetDvar()
 
 void GScr_SetSavedDvar()
 {
-    char name[256];
+    char name[DVAR_NAME_PARAM_SIZE];
     I_strncpyz(name, DvarNameParam(), sizeof(name));
     char value[DVAR_VALUE_SIZE + 1];
     GScr_DvarValueText(value, DVAR_VALUE_SIZE);

@@ -48,16 +48,27 @@ int RoundedMsParam(unsigned index)
 }
 
 // Sets value under the key of one client number, or of each client with
-// EVERY_CLIENT, in the info string of config string index.
+// EVERY_CLIENT, in the info string of config string index. An info string
+// that no longer fits a config string is refused whole: read back cut, the
+// next change would keep the last client's value cut (another set's name).
 void SetClientKeyedValue(int index, int clientNum, const char *value)
 {
     char text[MAX_INFO_STRING];
     SV_GetConfigstring(index, text, SV_CONFIGSTRING_SIZE);
+    bool fits = true;
     for (int i = 0; i < MAX_GAME_CLIENTS; ++i)
     {
-        if (clientNum == EVERY_CLIENT || clientNum == i)
-            Info_SetValueForKey(text, va("%i", i), value);
+        if (clientNum != EVERY_CLIENT && clientNum != i)
+            continue;
+        const char *key = va("%i", i);
+        Info_SetValueForKey(text, key, value);
+        // A pair the info string has no room for is left out.
+        if (value[0] && !Info_ValueForKey(text, key)[0])
+            fits = false;
     }
+    if (!fits || strlen(text) >= SV_CONFIGSTRING_SIZE)
+        GScr_Error("config string %i cannot hold the value for its clients (at most %i characters)", index,
+                   SV_CONFIGSTRING_SIZE - 1);
     const ConfigStringBundleEntry entry = {index, text};
     SV_SetConfigstringBundle(&entry, 1);
 }

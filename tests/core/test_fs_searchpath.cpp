@@ -13,6 +13,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -330,6 +331,41 @@ TEST_F(FsSearchPathTest, ModFolderMustLieBelowMods)
     EXPECT_STREQ(Dvar_GetString("fs_game"), "");
     EXPECT_STREQ(currentGameFolder, "main");
     EXPECT_NE(g_console.find("fs_game \"../outside\" refused"), std::string::npos);
+}
+
+// A game folder's name, and its localized folders' names, are searched whole
+// or not at all: cut to a folder name's room they named another folder (the
+// game folder itself, taken as a localized folder of another language).
+TEST_F(FsSearchPathTest, AGameFolderNameTooLongForTheSearchPathIsNotSearched)
+{
+    // The folder of the longest name that fits, which every longer one cut names.
+    const std::string cut = "b" + std::string(FS_MAX_FOLDER_NAME - 2, 'g');
+    WriteZip(base + "\\" + cut + "\\b.zqd", {{"cut.txt", "cut"}});
+    for (const int length : {(int)FS_MAX_FOLDER_NAME - 1, (int)FS_MAX_FOLDER_NAME, 200})
+    {
+        SCOPED_TRACE(length);
+        const std::string name = "b" + std::string((size_t)length - 1, 'g');
+        g_console.clear();
+        FS_Shutdown();
+        SetFileSystemDvars(root);
+        SetDvar("fs_basegame", name.c_str());
+        FS_InitFilesystem();
+        const std::vector<std::string> names = SearchPathNames();
+        const int copies = (int)std::count(names.begin(), names.end(), cut);
+        if (length < FS_MAX_FOLDER_NAME)
+        {
+            EXPECT_EQ(1, copies);
+            EXPECT_EQ("cut", ReadThroughSearchPath("cut.txt"));
+            EXPECT_EQ(std::string::npos, g_console.find("localized & non-localized")) << g_console;
+        }
+        else
+        {
+            EXPECT_EQ(0, copies);
+            EXPECT_EQ("<missing>", ReadThroughSearchPath("cut.txt"));
+            EXPECT_NE(std::string::npos, g_console.find("refused: longer than 63 characters")) << g_console;
+        }
+        SetDvar("fs_basegame", "");
+    }
 }
 
 TEST_F(FsSearchPathTest, ReaderAdditionsReopenAndGoToStoredPosition)

@@ -211,6 +211,61 @@ TEST_F(ZoneTest, AUserMapOfAModAddsItsFolderBeforeItsZonesLoad)
     fstest::SetDvar("fs_game", "");
 }
 
+// A map's localized and patch zones are named from the map's name: one too
+// long for a zone's name is a zone that is not there (the patch's place goes
+// to "default"), never the zone its cut name would be.
+TEST_F(ZoneTest, AMapsZoneNamesTooLongForAZoneAreMissingZonesNotCutOnes)
+{
+    struct Case
+    {
+        int length;           // of the map's name
+        bool localizedFits;   // "localized_" + name
+        bool patchFits;       // name + "_patch"
+    };
+    const Case cases[] = {
+        {53, true, true}, {54, false, true}, {57, false, true}, {58, false, false}, {MAX_ZONE_NAME - 1, false, false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.length);
+        const std::string map = "m" + std::string((size_t)c.length - 1, 'x');
+        const std::string localized = "localized_" + map;
+        const std::string patch = map + "_patch";
+        AddZone("default", {});
+        AddZone(map, {{ASSET_TYPE_RAWFILE, "maps/long.gsc", 1}});
+        if (c.localizedFits)
+            AddZone(localized, {});
+        else
+            AddZone(localized.substr(0, MAX_ZONE_NAME - 1), {{ASSET_TYPE_RAWFILE, "cut/localized", 2}});
+        if (c.patchFits)
+            AddZone(patch, {});
+        else if (patch.substr(0, MAX_ZONE_NAME - 1) != map)
+            AddZone(patch.substr(0, MAX_ZONE_NAME - 1), {{ASSET_TYPE_RAWFILE, "cut/patch", 3}});
+
+        const std::string loadError = DropErrorOf(
+            [&]
+            {
+                Com_LoadMapZones(map.c_str());
+                DB_WaitForLoader();
+            });
+        EXPECT_EQ("<no error>", loadError);
+        if (!c.localizedFits)
+        {
+            EXPECT_NE(std::string::npos, LogText().find("Zone name '" + localized + "' refused")) << LogText();
+        }
+        std::vector<std::string> expected;
+        if (c.localizedFits)
+            expected.push_back(localized);
+        expected.push_back(c.patchFits ? patch : "default");
+        expected.push_back(map);
+        EXPECT_EQ(expected, LoadedZoneNames());
+        EXPECT_EQ(1u, StampOf(ASSET_TYPE_RAWFILE, "maps/long.gsc"));
+        EXPECT_EQ(nullptr, DB_FindAssetHeader(ASSET_TYPE_RAWFILE, "cut/localized").data);
+        EXPECT_EQ(nullptr, DB_FindAssetHeader(ASSET_TYPE_RAWFILE, "cut/patch").data);
+        DB_UnloadAllZones();
+    }
+}
+
 TEST_F(ZoneTest, ZoneMemoryComesFromThePoolAndAShortPoolIsReported)
 {
     XZone zone = {};

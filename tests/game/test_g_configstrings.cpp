@@ -3,6 +3,8 @@
 // sound ring and the registration rules once the level has started.
 #include <gtest/gtest.h>
 
+#include <ctype.h>
+
 #include <string>
 #include <vector>
 
@@ -223,6 +225,42 @@ TEST_F(ConfigstringTest, ALateEffectOrMaterialIsAScriptErrorAndNotRegistered)
         "effect \"fx/none\" not precached",
         ScrTest_Catch(kInst, [] { G_FindConfigstringIndex("fx/none", CS_EFFECTS, MAX_EFFECTS, false, "effect"); }));
     EXPECT_EQ(0, G_FindConfigstringIndex("fx/none", CS_EFFECTS, MAX_EFFECTS, false, nullptr)) << "no kind, no error";
+}
+
+// A material name is never cut: two long names that differ only in their
+// last character keep two slots, each with its whole (lowered) name, and a
+// name a config string cannot hold is a script error that registers nothing.
+TEST_F(ConfigstringTest, ALongMaterialNameIsKeptWholeOrRefusedNeverCut)
+{
+    struct Case
+    {
+        int length;
+        bool fits;
+    };
+    const Case cases[] = {
+        {63, true}, {64, true}, {SV_CONFIGSTRING_SIZE - 1, true}, {SV_CONFIGSTRING_SIZE, false}, {5000, false}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.length);
+        SetUp();
+        const std::string first = "Mtl/" + std::string((size_t)c.length - 5, 'A') + "1";
+        const std::string second = first.substr(0, first.size() - 1) + "2";
+        std::string lowered = first;
+        for (char &ch : lowered)
+            ch = (char)tolower((unsigned char)ch);
+        if (c.fits)
+        {
+            EXPECT_EQ(1, G_MaterialIndex(first.c_str()));
+            EXPECT_EQ(2, G_MaterialIndex(second.c_str())) << "another name, another slot";
+            EXPECT_EQ(lowered, Configstring(CS_MATERIALS + 1));
+            EXPECT_EQ(1, G_MaterialIndex(lowered.c_str())) << "found again by its whole name";
+            continue;
+        }
+        EXPECT_EQ("material name is too long (" + std::to_string(c.length) + " characters, at most " +
+                      std::to_string(SV_CONFIGSTRING_SIZE - 1) + ")",
+                  ScrTest_Catch(kInst, [&] { G_MaterialIndex(first.c_str()); }));
+        EXPECT_EQ("", Configstring(CS_MATERIALS + 1));
+    }
 }
 
 TEST_F(ConfigstringTest, ALateModelIsAScriptErrorThatEndsTheBuiltin)

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "tests/support/test_fs.h"
@@ -225,6 +226,31 @@ TEST_F(CgDestructibleTest, TheMirrorsModelsComeFromThePristineModelThePiecesAndT
     EXPECT_EQ(3, CG_DestructibleUpdateModels(0, 61, nullptr, list, 3, &loop));
     EXPECT_EQ(nullptr, loop);
     EXPECT_EQ(3, CG_DestructibleUpdateModels(4, 61, &def, list, 3, &loop));
+}
+// The list keeps labels of 63 characters, as the server's: a longer one is
+// not kept, so that it never takes away a piece whose label is only its start.
+TEST_F(CgDestructibleTest, ALabelTooLongForTheListTakesNoPieceAway)
+{
+    testscr::InitStrings(SCRIPTINSTANCE_SERVER);
+    const std::string fits(63, 'k');
+    pieces[1].attachBone = Scr_InternString("tag_door", SCRIPTINSTANCE_SERVER, 0);
+    pieces[1].pieceLabel = Scr_InternString(fits.c_str(), SCRIPTINSTANCE_SERVER, 0);
+    DObjModel list[8] = {};
+    const char *loop = nullptr;
+    Destructible *record = Cart(60);
+    CG_DestructiblePieceDamage(record, 0, 10, 0, false, 0);
+    ASSERT_EQ(2, CG_DestructibleUpdateModels(0, 60, &def, list, 0, &loop));
+    for (const std::string &label : {fits + "s", fits + std::string(500, 's')})
+    {
+        SCOPED_TRACE(label.size());
+        CG_DisableDestructiblePieces(label.c_str(), 0);
+        EXPECT_EQ(2, CG_DestructibleUpdateModels(0, 60, &def, list, 0, &loop));
+        EXPECT_EQ(100, record->pieceHealth[1]);
+    }
+    CG_DisableDestructiblePieces(fits.c_str(), 0);
+    EXPECT_EQ(1, CG_DestructibleUpdateModels(0, 60, &def, list, 0, &loop)) << "the label of 63 is kept";
+    EXPECT_EQ(-1, record->pieceHealth[1]);
+    CG_DisableDestructiblePieces(nullptr, 0);
 }
 // Damage passes down the parent links: each piece whose parent took damage
 // takes its share. The links come from the definition, so a loop through

@@ -93,6 +93,31 @@ TEST_F(GScrTest, PrintChannels)
     }
 }
 
+// A channel's name is kept whole or refused: a cut one would be found by its
+// cut form alone.
+TEST_F(GScrTest, APrintChannelNameTooLongForTheTableIsRefused)
+{
+    for (const int length : {(int)CON_CHANNEL_NAME_SIZE - 1, (int)CON_CHANNEL_NAME_SIZE, 200})
+    {
+        SCOPED_TRACE(length);
+        Con_ResetScriptChannels();
+        GScr_ResetPrintChannel();
+        const std::string name(length, 'c');
+        const std::string cut(CON_CHANNEL_NAME_SIZE - 1, 'c');
+        if (length < CON_CHANNEL_NAME_SIZE)
+        {
+            EXPECT_EQ("24\n26\n", RunBody("createprintchannel(\"" + name + "\"); log(setprintchannel(\"" + name +
+                                          "\")); log(setprintchannel(\"script\"));"));
+            continue;
+        }
+        EXPECT_EQ("ERR channel name is too long (" + std::to_string(length) + " characters, at most " +
+                      std::to_string(CON_CHANNEL_NAME_SIZE - 1) + ")\n",
+                  RunBody("createprintchannel(\"" + name + "\");"));
+        EXPECT_EQ("ERR Invalid Print Channel\n", RunBody("setprintchannel(\"" + cut + "\");"))
+            << "no channel of the cut name";
+    }
+}
+
 TEST_F(GScrTest, NoFreeChannelIsAnError)
 {
     EXPECT_EQ("", RunBody("for (i = 0; i < 230; i++) createprintchannel(\"c\" + i);"));
@@ -152,6 +177,31 @@ TEST_F(GScrDvarTest, SetDvarRules)
     ASSERT_NE(nullptr, created);
     EXPECT_EQ(DVAR_EXTERNAL, created->flags & DVAR_EXTERNAL);
     EXPECT_STREQ("External Dvar", created->description);
+}
+
+// A dvar name is set whole or refused: cut to its copy's room it set another
+// dvar (here the one of the longest name kept) than the one the script reads
+// back.
+TEST_F(GScrDvarTest, ADvarNameTooLongToKeepIsRefused)
+{
+    const std::string kept = "gscr_" + std::string(250, 'n');
+    for (const int length : {255, 256, 1000})
+    {
+        SCOPED_TRACE(length);
+        const std::string name = "gscr_" + std::string((size_t)length - 5, 'n');
+        const std::string body =
+            "setdvar(\"" + name + "\", \"" + std::to_string(length) + "\"); log(getdvar(\"" + name + "\"));";
+        if (length < 256)
+        {
+            EXPECT_EQ("255\n", RunBody(body));
+            continue;
+        }
+        EXPECT_EQ("ERR Dvar name is too long (" + std::to_string(length) + " characters, at most 255)\n",
+                  RunBody(body));
+        EXPECT_EQ("ERR Dvar name is too long (" + std::to_string(length) + " characters, at most 255)\n",
+                  RunBody("setsaveddvar(\"" + name + "\", \"v\");"));
+        EXPECT_STREQ("255", Dvar_GetString(kept.c_str())) << "the dvar of the cut name keeps its value";
+    }
 }
 
 TEST_F(GScrDvarTest, MenuWritableDvarsFromMenuLevelsOnly)

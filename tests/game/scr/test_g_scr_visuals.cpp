@@ -308,6 +308,30 @@ TEST_F(ScrVisualsTest, VisionSetFunctionsWriteEveryClientsKey)
     }
 }
 
+// Every client's key must fit one config string: a set whose info string
+// would not is refused whole and the config string is left as it was (cut
+// on its next read, the last client's value would be another set's name).
+TEST_F(ScrVisualsTest, AVisionSetNameTooLongForEveryClientsKeyIsRefusedWhole)
+{
+    // Four pairs "\\<n>\\<name> 1000" fill 1023 characters at 247.
+    for (const int length : {247, 248, 1000, 2000})
+    {
+        SCOPED_TRACE(length);
+        const std::string name(length, 'v');
+        const std::string log = Run("visionsetnaked(\"before\", 1);\nvisionsetnaked(\"" + name + "\", 1);");
+        if (length <= 247)
+        {
+            EXPECT_EQ("", log);
+            for (const char *key : {"0", "1", "2", "3"})
+                EXPECT_EQ(name + " 1000", Key(1416, key)) << key;
+            continue;
+        }
+        EXPECT_EQ("ERR [config string 1416 cannot hold the value for its clients (at most 1023 characters)]\n", log);
+        for (const char *key : {"0", "1", "2", "3"})
+            EXPECT_EQ("before 1000", Key(1416, key)) << key;
+    }
+}
+
 TEST_F(ScrVisualsTest, VisionSetMethodsWriteTheCallersKey)
 {
     Player(2, "Cy");
