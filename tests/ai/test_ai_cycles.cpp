@@ -149,6 +149,21 @@ protected:
         return nullptr;
     }
     // What the pools hold: actors, sentients, entities, groups, bad places.
+    // A killed soldier's body is freed once it has died; then the frame settles.
+    static std::string EndRound(GameEntity *guy, bool corpse)
+    {
+        if (corpse)
+        {
+            Frames(20);
+            if (guy->inUse && guy->actor)
+                return "the soldier did not die";
+            if (guy->inUse)
+                G_FreeEntity(guy);
+        }
+        Frames(2);
+        return "";
+    }
+
     static std::string Pools()
     {
         int actors = 0, sentients = 0, ents = 0;
@@ -207,16 +222,7 @@ TEST_F(ActorCycleTest, SpawnedSoldiersLeaveNothingBehind)
                         return "no bad place";
                     Frames(3);
                 }
-                if (c.corpse)
-                {
-                    Frames(20);
-                    if (guy->inUse && guy->actor)
-                        return "the soldier did not die";
-                    if (guy->inUse)
-                        G_FreeEntity(guy);
-                }
-                Frames(2);
-                return "";
+                return EndRound(guy, c.corpse);
             });
         EXPECT_EQ("", growth);
         EXPECT_EQ(before, Pools());
@@ -275,16 +281,7 @@ TEST_F(ActorCycleTest, SoldiersInScriptedScenesLeaveNothingBehind)
                     Step(step);
                     Frames(3);
                 }
-                if (c.corpse)
-                {
-                    Frames(20);
-                    if (guy->inUse && guy->actor)
-                        return "the soldier did not die";
-                    if (guy->inUse)
-                        G_FreeEntity(guy);
-                }
-                Frames(2);
-                return "";
+                return EndRound(guy, c.corpse);
             });
         EXPECT_EQ("", growth);
         EXPECT_EQ(before, Pools());
