@@ -292,6 +292,75 @@ TEST_F(ClNetTest, TheSystemInfosChangeGivesTheServerIdAMapRestartMovedOn)
     }
 }
 
+// What a hostile host can put in the commands the connection runs, through
+// the whole message: arguments missing, out of range, past the number range
+// or longer than the room they go to leave the connection as it was, and a
+// system info in pieces is taken up to its room's last byte and no further.
+TEST_F(ClNetTest, HostileServerCommandTextsLeaveTheConnectionAsItWas)
+{
+    const std::string tail = "\\sv_serverid\\33";
+    // A system info of `length` characters, in the pieces a server cuts.
+    const auto pieced = [&](size_t length, const char *declared)
+    {
+        const std::string info = "\\pad\\" + std::string(length - 5 - tail.size(), 'p') + tail;
+        std::vector<std::string> list = {std::string("x 1 ") + declared + " " + info.substr(0, 495)};
+        for (size_t at = 495; at < info.size(); at += 495)
+            list.push_back((at + 495 < info.size() ? "y " : "z ") + info.substr(at, 495));
+        return list;
+    };
+    struct Case
+    {
+        const char *what;
+        std::vector<std::string> commands;
+        int serverId;
+    };
+    const Case cases[] = {
+        {"no entries", {"d"}, 0x20},
+        {"an index alone", {"d 1"}, 0x20},
+        {"no length", {"d 1 "}, 0x20},
+        {"a negative length", {"d 1 -1 " + tail}, 0x20},
+        {"a length past the number range", {"d 1 ffffffffffffffffffff " + tail}, 0x20},
+        {"an index past the number range", {"d ffffffffffffffffffff f " + tail}, 0x20},
+        {"a start with nothing", {"x"}, 0x20},
+        {"a start without its length", {"x 1", "z " + tail}, 0x20},
+        {"a bare piece and end", {"y", "z"}, 0x20},
+        {"a weapon missing", {"a"}, 0x20},
+        {"a negative weapon", {"a -1"}, 0x20},
+        {"a weapon past the number range", {"a 99999999999999999999"}, 0x20},
+        {"a system info filling its room", pieced(CL_NET_SYSTEM_INFO_SIZE - 1, "1fff"), 33},
+        {"a system info one past its room", pieced(CL_NET_SYSTEM_INFO_SIZE, "1fff"), 0x20},
+    };
+    for (const Case &c : cases)
+    {
+        auto conn = cltest::LoadingConnection();
+        conn->state = CA_ACTIVE;
+        conn->serverId = 0x20;
+        conn->selectedWeapon = 3;
+        cltest::Body b;
+        int sequence = 0;
+        for (const std::string &command : c.commands)
+        {
+            MSG_WriteByte(&b.msg, SVC_SERVERCOMMAND);
+            MSG_WriteLong(&b.msg, ++sequence);
+            MSG_WriteString(&b.msg, command.c_str());
+        }
+        MSG_WriteByte(&b.msg, SVC_EOF);
+        ASSERT_FALSE(b.msg.overflowed) << c.what;
+        EXPECT_TRUE(cltest::Parse(conn.get(), cltest::ServerMessage(0, b.Bytes()))) << c.what;
+        EXPECT_EQ(CA_ACTIVE, conn->state) << c.what;
+        EXPECT_EQ(c.serverId, conn->serverId) << c.what;
+        EXPECT_EQ(3, conn->selectedWeapon) << c.what;
+        EXPECT_EQ(sequence, conn->serverCommandSequence) << c.what;
+    }
+
+    // A drop's reason longer than the record's room is cut to it.
+    auto conn = cltest::LoadingConnection();
+    conn->state = CA_ACTIVE;
+    CL_NetServerCommand(conn.get(), ("w \"" + std::string(1000, 'r') + "\"").c_str());
+    EXPECT_EQ(CA_DISCONNECTED, conn->state);
+    EXPECT_EQ(std::string(CL_NET_REASON_SIZE - 1, 'r'), conn->reason);
+}
+
 TEST_F(ClNetTest, TheAcknowledgedClientCommandOnlyMovesWithinWhatWasSent)
 {
     auto conn = cltest::LoadingConnection();
