@@ -542,6 +542,9 @@ void SV_Shutdown(const char *reason)
     SV_FinalMessage(reason);
     SV_ShutdownGameModule();
     sv_engineCalls->abandonSaveCommit();
+    // Requests a dropped write left queued are the ended level's: the next
+    // level would write them under its own state.
+    SV_ClearSaveQueue();
     SV_ResetLocalClientFeed();
     SV_DropAllClients();
     if (Dvar_FindVar("com_voip_resume_time"))
