@@ -303,7 +303,9 @@ TEST_F(GameCycleTest, ALevelStartDroppedAtEachPhaseLeavesTheNextLevelNothing)
         const char *phase;
         gloadtest::Files files;
         const char *entities;
+        const char *save = "";   // a saved game the start loads
     } drops[] = {
+        {"the saved game's open", {}, gframetest::kWorldOnly, "save/missing.svg"},
         {"the level script's compile", {{"maps/testmap.gsc", "main()\n{\n\tx = ;\n}\n"}}, gframetest::kWorldOnly},
         {"the level script's link",
          {{"maps/testmap.gsc", "main()\n{\n\tmaps\\_callbacksetup::nothere();\n}\n"}},
@@ -313,13 +315,13 @@ TEST_F(GameCycleTest, ALevelStartDroppedAtEachPhaseLeavesTheNextLevelNothing)
          gframetest::kWorldOnly},
         {"the entity spawn", {}, kUnclosedWorld},
     };
-    const auto start = []() -> std::string
+    const auto start = [](const char *saveName) -> std::string
     {
         return scrload::Guarded(
-            []
+            [saveName]
             {
                 SaveGame *save = nullptr;
-                G_InitGame(1234, false, "", false, false, &save);
+                G_InitGame(1234, false, saveName, false, saveName[0] != 0, &save);
             });
     };
     for (const auto &d : drops)
@@ -331,13 +333,13 @@ TEST_F(GameCycleTest, ALevelStartDroppedAtEachPhaseLeavesTheNextLevelNothing)
                 G_ShutdownGame(true);
                 levelFiles.Write(d.files);
                 G_SetEntityTokenPosition(d.entities);
-                if (start().empty())
+                if (start(d.save).empty())
                     return "the bad content did not drop the start";
                 G_ShutdownGame(true);   // the server's shutdown after the drop
                 levelFiles.Write(gloadtest::MinimalLevel());
                 G_SetEntityTokenPosition(gframetest::kWorldOnly);
                 fstest::SetDvar("ran", "");
-                const std::string error = start();
+                const std::string error = start("");
                 if (!error.empty())
                     return "the good level: " + error;
                 if (level.initializing)
