@@ -151,9 +151,12 @@ void SV_InitGameModule(int randomSeed, bool restart, bool loadingSave)
     I_strncpyz(saveName, loadingSave ? SV_GetLoadingSave() : "", (int)sizeof(saveName));
     SV_SetLoadingSave("");
     SaveGame *save = nullptr;
+    // A start the game drops part way has made entities, script objects and
+    // the level's scripts: the error's shutdown, or the next spawn, ends that
+    // level as it ends one that started.
+    sv_gameRunning = true;
     SV_GameInit(randomSeed, restart, saveName, false, loadingSave, &save);
     Sys_FlushEvents();
-    sv_gameRunning = true;
     if (save && !SV_IsGameModuleReplaced())
         G_LevelSpawned(save);
     for (int i = 0; i < SV_GetMaxClients(); ++i)
@@ -539,6 +542,9 @@ void SV_Shutdown(const char *reason)
     SV_FinalMessage(reason);
     SV_ShutdownGameModule();
     sv_engineCalls->abandonSaveCommit();
+    // Requests a dropped write left queued are the ended level's: the next
+    // level would write them under its own state.
+    SV_ClearSaveQueue();
     SV_ResetLocalClientFeed();
     SV_DropAllClients();
     if (Dvar_FindVar("com_voip_resume_time"))

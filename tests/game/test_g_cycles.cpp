@@ -288,3 +288,70 @@ TEST_F(LevelScriptCycleTest, TheLevelScriptsLoopsLeaveNothingBehind)
     EXPECT_EQ(va("t%i", level.time), std::string(Dvar_GetString("cycled"))) << "the loops ran to the last frame";
 }
 }   // namespace
+
+namespace
+{
+// A level start that outside content drops part way, at each of the start's
+// phases, then the level's end as the server's error recovery runs it, then a
+// good level: the dropped start leaves the good one nothing, and the good one
+// runs as it runs after a good level.
+TEST_F(GameCycleTest, ALevelStartDroppedAtEachPhaseLeavesTheNextLevelNothing)
+{
+    const char kUnclosedWorld[] = "{\n\"classname\" \"worldspawn\"\n";
+    const struct
+    {
+        const char *phase;
+        gloadtest::Files files;
+        const char *entities;
+        const char *save = "";   // a saved game the start loads
+    } drops[] = {
+        {"the saved game's open", {}, gframetest::kWorldOnly, "save/missing.svg"},
+        {"the level script's compile", {{"maps/testmap.gsc", "main()\n{\n\tx = ;\n}\n"}}, gframetest::kWorldOnly},
+        {"the level script's link",
+         {{"maps/testmap.gsc", "main()\n{\n\tmaps\\_callbacksetup::nothere();\n}\n"}},
+         gframetest::kWorldOnly},
+        {"the level's animation trees",
+         {{"animtrees/generic_human.atr", "stand_idle\nstand_idle\n"}},
+         gframetest::kWorldOnly},
+        {"the entity spawn", {}, kUnclosedWorld},
+    };
+    const auto start = [](const char *saveName) -> std::string
+    {
+        return scrload::Guarded(
+            [saveName]
+            {
+                SaveGame *save = nullptr;
+                G_InitGame(1234, false, saveName, false, saveName[0] != 0, &save);
+            });
+    };
+    for (const auto &d : drops)
+    {
+        SCOPED_TRACE(d.phase);
+        const std::string growth = testcycle::GrowthOver(
+            [&]() -> std::string
+            {
+                G_ShutdownGame(true);
+                levelFiles.Write(d.files);
+                G_SetEntityTokenPosition(d.entities);
+                if (start(d.save).empty())
+                    return "the bad content did not drop the start";
+                G_ShutdownGame(true);   // the server's shutdown after the drop
+                levelFiles.Write(gloadtest::MinimalLevel());
+                G_SetEntityTokenPosition(gframetest::kWorldOnly);
+                fstest::SetDvar("ran", "");
+                const std::string error = start("");
+                if (!error.empty())
+                    return "the good level: " + error;
+                if (level.initializing)
+                    return "the good level is still initializing";
+                if (std::string(Dvar_GetString("ran")) != "testmap")
+                    return std::string("the good level's main did not run: ") + Dvar_GetString("ran");
+                SV_ConnectLocalClient();
+                for (int i = 0; i < 3; ++i)
+                    G_RunFrame(level.time + GAME_FRAME_MSEC);
+                return "";
+            });
+        EXPECT_EQ("", growth);
+    }
+}
+}   // namespace

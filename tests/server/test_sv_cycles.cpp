@@ -143,4 +143,28 @@ TEST_F(ServerLevelCycleTest, RestartsAndReloadsOfTheLevelLeaveNothingBehind)
         EXPECT_EQ("", growth);
     }
 }
+
+// A map whose compiled file is cut short drops its spawn at the collision
+// map's load; the good map spawned after it runs, and the pair leaves nothing.
+TEST_F(ServerLevelCycleTest, ASpawnDroppedAtTheCollisionMapLeavesTheNextLevelNothing)
+{
+    const std::string path = sampleLevel.root + "\\base\\main_shared\\maps\\sample.d3dbsp";
+    const std::string good(sampleLevel.map.begin(), sampleLevel.map.end());
+    const std::string growth = testcycle::GrowthOver(
+        [&]() -> std::string
+        {
+            fstest::WriteEveryByte(path, good.substr(0, good.size() / 2));
+            if (Command("map sample").empty())
+                return "the cut map spawned";
+            Cmd_ResetArgStacks();   // the error's clean-up: the command the drop left is not running
+            fstest::WriteEveryByte(path, good);
+            const std::string failed = Command("map sample");
+            if (!failed.empty())
+                return failed;
+            SV_Frame(1);
+            SV_Frame(50);
+            return SV_GetState() == SS_GAME ? "" : "the good map does not run";
+        });
+    EXPECT_EQ("", growth);
+}
 }   // namespace

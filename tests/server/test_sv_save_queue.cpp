@@ -17,6 +17,7 @@
 #include "server/server.h"
 #include "tests/server/sv_test_env.h"
 #include "tests/support/test_console.h"
+#include "tests/support/test_errors.h"
 
 using testconsole::g_console;
 
@@ -205,6 +206,31 @@ TEST_F(SaveQueueTest, TheLevelStartSaveGoesAloneAndAtOnce)
     EXPECT_EQ(std::vector<std::string>{"bog"}, WrittenNames());
     EXPECT_EQ(2, SaveGame_GetWrittenForTest(0)->flags);
     EXPECT_EQ(0, SV_GetQueuedSaveCount());
+}
+
+// A save the game cannot write (an entity that points into the middle of a
+// sentient record) drops the level from inside the frame's writes. The
+// error's server shutdown gives back the requests the drop left queued: the
+// next level writes none of them under its own state.
+TEST_F(SaveQueueTest, ASaveThatDropsLeavesNoRequestForTheNextLevel)
+{
+    GameEntity &bad = g_entities[70];
+    const GameEntity kept = bad;
+    bad.inUse = 1;
+    bad.sentient = reinterpret_cast<Sentient *>(reinterpret_cast<uint8_t *>(&g_sentients[0]) + 1);
+    SV_QueueSave(1, "dropped", "", "", 2, 0);
+    SV_QueueSave(2, "after it", "", "", 2, 0);
+    const testerrors::Raised raised = testerrors::RaiseOf([] { SV_ProcessPendingSaves(); });
+    bad = kept;
+    ASSERT_EQ(ERR_DROP, raised.code);
+    EXPECT_NE(std::string::npos, raised.message.find("WriteField1")) << raised.message;
+    Dvar_SetBoolByName("sv_running", true);
+    SV_Shutdown("EXE_SERVERQUIT");
+    EXPECT_EQ(0, SV_GetQueuedSaveCount());
+    const int writes = SaveGame_GetWriteCountForTest();
+    EXPECT_FALSE(SV_ProcessPendingSaves());   // the next level's first frame
+    EXPECT_EQ(writes, SaveGame_GetWriteCountForTest());
+    EXPECT_GT(SV_QueueSave(1, "next level", "", "", 2, 0), 0) << "the next level's automatic save is its frame's first";
 }
 
 TEST_F(SaveQueueTest, OnlyTheInternalRestartSavesReloadThemselves)

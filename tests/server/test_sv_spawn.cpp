@@ -45,6 +45,7 @@ struct GameCalls
     std::vector<int> frameStates;
     int shutdowns = 0;
     bool freeScripts = false;
+    bool dropAtInit = false;   // the level start drops, as bad content makes it
 };
 GameCalls g_calls;
 
@@ -57,6 +58,8 @@ void RecordInit(int, bool restart, const char *saveName, bool, bool loadingSave,
     g_calls.loadingSave = loadingSave;
     if (saveGameOut)
         *saveGameOut = nullptr;
+    if (g_calls.dropAtInit)
+        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "the level start dropped");
 }
 
 void RecordFrame(int levelTime)
@@ -481,6 +484,49 @@ TEST_F(ServerSpawnTest, ShutdownEndsTheGameAndReleasesTheLevel)
     EXPECT_TRUE(g_calls.frameTimes.empty());
     EXPECT_EQ(1, g_calls.shutdowns);
 }
+// A level start the game drops part way has made what it made so far (script
+// objects, entities, the level's scripts): the recovery's shutdown, or the
+// next spawn, ends that level once, as it ends a level that started.
+TEST_F(ServerSpawnTest, AGameStartThatDroppedIsShutDownOnceByWhatComesNext)
+{
+    const struct
+    {
+        const char *name;
+        bool nextMap;
+    } cases[] = {
+        {"the error's server shutdown", false},
+        {"the next map", true},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        g_calls = GameCalls();
+        g_calls.dropAtInit = true;
+        const testerrors::Raised raised = RaiseOf([] { Cmd_ExecuteServerString("map sample"); });
+        ASSERT_EQ(ERR_DROP, raised.code);
+        EXPECT_EQ(1, g_calls.inits);
+        EXPECT_EQ(0, g_calls.shutdowns);
+        g_calls.dropAtInit = false;
+        if (c.nextMap)
+        {
+            Command("map sample");
+            EXPECT_EQ(2, g_calls.inits);
+            EXPECT_EQ(SS_GAME, SV_GetState());
+            EXPECT_EQ(1, g_calls.shutdowns) << "the dropped level ends before the next starts";
+            SV_Shutdown("EXE_SERVERQUIT");
+            EXPECT_EQ(2, g_calls.shutdowns);
+        }
+        else
+        {
+            SV_Shutdown("EXE_SERVERQUIT");
+            EXPECT_EQ(1, g_calls.shutdowns);
+            EXPECT_TRUE(g_calls.freeScripts);
+            SV_Shutdown("EXE_SERVERQUIT");
+            EXPECT_EQ(1, g_calls.shutdowns) << "once";
+        }
+    }
+}
+
 TEST_F(ServerSpawnTest, TheSpawnRunsItsStepsInOrder)
 {
     Command("map sample");
