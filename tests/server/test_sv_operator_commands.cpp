@@ -15,10 +15,10 @@
 #include "server/sv_local.h"
 #include "server/sv_operator_local.h"
 #include "tests/server/sv_test_env.h"
+#include "tests/support/ban_list_damage.h"
 #include "tests/support/sv_client_recorder.h"
 #include "tests/support/test_fs.h"
 #include "tests/support/test_random.h"
-#include "tests/support/text_file_damage.h"
 
 namespace
 {
@@ -287,59 +287,19 @@ TEST_F(OperatorCommandTest, BansAppendToTheBanFileAndUnbanRemovesEveryLineOfTheN
     EXPECT_EQ("no banned user has name Bad\n", Run("unbanUser Bad"));
 }
 
-// The lines of a ban list, each with its line end if it has one.
-std::vector<std::string> BanLines(const std::string &text)
-{
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < text.size())
-    {
-        size_t end = text.find('\n', at);
-        end = end == std::string::npos ? text.size() : end + 1;
-        lines.push_back(text.substr(at, end - at));
-        at = end;
-    }
-    return lines;
-}
-
-// Whether a line of the list names the player: its guid, the blanks after
-// it, then the name alone up to the line's end or the end of the list.
-bool BanLineNames(const std::string &line, const std::string &name)
-{
-    size_t c = 0;
-    while (c < line.size() && line[c] >= '!')
-        ++c;
-    while (c < line.size() && line[c] < '!' && line[c] != '\r' && line[c] != '\n')
-        ++c;
-    size_t end = c;
-    while (end < line.size() && line[end] != '\r' && line[end] != '\n')
-        ++end;
-    return end - c == name.size() && memchr(line.data() + c, 0, end - c) == nullptr &&
-           !I_strnicmp(line.c_str() + c, name.c_str(), (int)name.size());
-}
-
 // A ban list edited by hand, damaged: a ban added to it is then refused at the
 // connect check and leaves every earlier line as it was; an unban removes
 // exactly the lines of that name, the last line too when no line end
 // follows it, and keeps every other line byte for byte.
 TEST_F(OperatorCommandTest, SeededDamagedBanListsKeepTheirLinesThroughBansAndUnbans)
 {
-    const std::string good = "5 bad\r\n6 Other\r\n7 BAD\n8 badder\r\n  9 Spaced\r\n10 Last";
-    const char *const pieces[] = {"\r\n", "\n", "\r",         " ",     "\t", "Bad", "bad ",
-                                  "0",    "-1", "2147483648", "1234 ", "^3", "\\"};
-    const char *const names[] = {"Bad", "Other", "Last", "Spaced", "badder"};
-    const std::string banFile = std::string(Dvar_GetString("fs_localAppData")) + "\\players\\ban.txt";
+    const std::string good = bandamage::SampleList();
     for (uint32_t i = 0; i < 300; ++i)
     {
         testrandom::Random rng = testrandom::Stream(20270104, "ban list", i);
-        std::string text = good;
-        const uint32_t kind = rng.Below(5);
-        if (!textdamage::CommonEdit(rng, text, kind, pieces, 6))
-            text += std::string(rng.Below(3000), (char)('a' + rng.Below(26)));
+        const std::string text = bandamage::Damage(rng, good);
         SCOPED_TRACE("case " + std::to_string(i));
         FS_WriteFileToDir("ban.txt", "players", Dvar_GetString("fs_localAppData"), text.data(), (int)text.size());
-        const std::vector<std::string> before = BanLines(text);
-
         if (rng.Below(2))
         {
             SV_ClearClientSlots();
@@ -347,22 +307,12 @@ TEST_F(OperatorCommandTest, SeededDamagedBanListsKeepTheirLinesThroughBansAndUnb
             Run("banClient 1");
             const std::string after = fstest::ReadThroughSearchPath("ban.txt");
             ASSERT_STREQ("EXE_PLAYERKICKED_COOP", SV_BanRefusal(424242)) << after;
-            const std::vector<std::string> lines = BanLines(after);
-            ASSERT_EQ(before.size() + 1, lines.size()) << after;
-            for (size_t n = 0; n < before.size(); ++n)
-                ASSERT_EQ(0u, lines[n].find(before[n].substr(0, before[n].find_last_not_of("\r\n") + 1))) << after;
+            ASSERT_EQ("", bandamage::CheckBan(text, after)) << after;
             continue;
         }
-        const std::string name = names[rng.Below(5)];
-        std::vector<std::string> expected;
+        const std::string name = bandamage::kNames[rng.Below(5)];
         int removed = 0;
-        for (const std::string &line : before)
-        {
-            if (BanLineNames(line, name))
-                ++removed;
-            else
-                expected.push_back(line);
-        }
+        const std::string kept = bandamage::AfterUnban(text, name, &removed);
         const std::string printed = Run(("unbanUser " + name).c_str());
         const std::string after = fstest::ReadThroughSearchPath("ban.txt");
         if (!removed)
@@ -372,12 +322,8 @@ TEST_F(OperatorCommandTest, SeededDamagedBanListsKeepTheirLinesThroughBansAndUnb
             continue;
         }
         EXPECT_EQ("unbanned " + std::to_string(removed) + " user(s) named " + name + "\n", printed);
-        std::string kept;
-        for (const std::string &line : expected)
-            kept += line;
         ASSERT_EQ(kept, after) << "unbanUser " << name << " of\n" << text;
     }
-    DeleteFileA(banFile.c_str());
 }
 
 // A ban list that cannot be written on a full disk stays as it was: the
