@@ -283,6 +283,10 @@ void SV_BanClient(ServerClient *cl)
     char name[SV_CLEAN_NAME_SIZE];
     SV_CleanClientName(cl, name);
     std::string text = SV_ReadBanFile();
+    // A list edited by hand may end without a line end: the new ban starts a
+    // line of its own, or it would run on into the last one and be lost.
+    if (!text.empty() && text.back() != '\n')
+        text += "\r\n";
     text += va("%i %s\r\n", cl->guid, name);
     SV_WriteBanFile(text);
     SV_DropClient(cl, "EXE_PLAYERKICKED_COOP");
@@ -358,15 +362,16 @@ void SV_UnbanUser_f()
         end = end == std::string::npos ? text.size() : end + 1;
         const std::string line = text.substr(at, end - at);
         at = end;
-        // The guid, the blanks after it, then the name up to the line's end.
+        // The guid, the blanks after it, then the name up to the line's end
+        // (or the list's, for a last line without one).
         size_t c = 0;
         while (c < line.size() && line[c] >= '!')
             ++c;
         while (c < line.size() && line[c] < '!' && line[c] != '\r' && line[c] != '\n')
             ++c;
-        const bool match = nameLength && c + nameLength < line.size() &&
-                           !I_strnicmp(line.c_str() + c, name, (int)nameLength) &&
-                           (line[c + nameLength] == '\r' || line[c + nameLength] == '\n');
+        const bool match =
+            nameLength && c + nameLength <= line.size() && !I_strnicmp(line.c_str() + c, name, (int)nameLength) &&
+            (c + nameLength == line.size() || line[c + nameLength] == '\r' || line[c + nameLength] == '\n');
         if (match)
             ++removed;
         else

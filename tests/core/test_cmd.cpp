@@ -15,6 +15,7 @@
 #include "core/fs_searchpath.h"
 #include "core/sys_console.h"
 #include "tests/support/config_file_damage.h"
+#include "tests/support/configure_table_damage.h"
 #include "tests/support/test_fs.h"
 
 namespace
@@ -600,6 +601,35 @@ TEST_F(ConfigFileDamageTest, SeededDamagedConfigurationFilesRunSoundly)
     EXPECT_STREQ("semi;colon", Dvar_GetString("fz_quoted"));
     for (uint32_t i = 0; i < 300; ++i)
         ASSERT_EQ("", cfgdamage::RunCase(root, 20270103 + i).problem) << "case " << i;
+    Sys_SetConsoleCapture(fstest::CaptureConsole);
+}
+
+// The automatic configuration's table as a mod ships it, damaged: every case
+// configures the machine or stops with the table's own fatal message, and
+// leaves no parse session open.
+class ConfigureTableDamageTest : public fstest::TreeTest
+{
+};
+
+TEST_F(ConfigureTableDamageTest, SeededDamagedTablesConfigureOrStopWithTheTablesMessage)
+{
+    testfiles::MakeFolders(root + "\\base\\main_shared");
+    const std::string good = configuredamage::SampleTable();
+    testrandom::Random machine = testrandom::Stream(20270104, "machine");
+    const configuredamage::Outcome first = configuredamage::RunCase(root, good, machine);
+    ASSERT_EQ("", first.problem);
+    ASSERT_TRUE(first.configured) << first.message;
+    int refused = 0;
+    for (uint32_t i = 0; i < 300; ++i)
+    {
+        testrandom::Random rng = testrandom::Stream(20270104, "configure table", i);
+        const std::string table = configuredamage::Damage(rng, good);
+        const configuredamage::Outcome outcome = configuredamage::RunCase(root, table, rng);
+        ASSERT_EQ("", outcome.problem) << "case " << i;
+        refused += !outcome.configured;
+    }
+    EXPECT_GT(refused, 20) << "the damage reaches the table's refusals";
+    EXPECT_LT(refused, 280) << "and leaves some tables usable";
     Sys_SetConsoleCapture(fstest::CaptureConsole);
 }
 } // namespace

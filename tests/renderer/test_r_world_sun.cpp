@@ -14,6 +14,7 @@
 #include "renderer/r_world_local.h"
 #include "tests/renderer/rb_sun_test.h"
 #include "tests/support/ff_zone_test.h"
+#include "tests/support/sun_file_damage.h"
 #include "tests/support/test_console.h"
 #include "tests/support/test_fs.h"
 #include "tests/support/test_zones.h"
@@ -131,6 +132,28 @@ TEST_F(WorldSunTest, AnUnknownDvarIsSkippedWithAWarningAndTheRestApplies)
     EXPECT_FLOAT_EQ(400.0f, world.sun.flareMaxHalfSize);
     EXPECT_FLOAT_EQ(40.0f, world.sun.spriteSize);
     EXPECT_EQ(3000, world.sun.blindFadeOutMs);
+}
+
+// A damaged sun file still gives the world a sun inside what its dvars
+// allow: a line the reader cannot use is warned about and skipped, and the
+// loaded sun is then measured and drawn.
+TEST_F(WorldSunTest, SeededDamagedSunFilesLoadSoundlyAndDraw)
+{
+    const std::string good = sundamage::SampleFile();
+    defaultAnswer.pixels = 256;
+    for (uint32_t i = 0; i < 300; ++i)
+    {
+        testrandom::Random rng = testrandom::Stream(20270103, "sun file", i);
+        PutSunFile("damaged", sundamage::Damage(rng, good));
+        testconsole::g_console.clear();
+        world.sun = GfxSunSettings{};
+        R_LoadWorldSun(&world, "maps/damaged.d3dbsp");
+        ASSERT_EQ("", sundamage::Check(world.sun)) << "case " << i << "\n" << testconsole::g_console;
+        ASSERT_FALSE(Printed("ERROR")) << "case " << i << "\n" << testconsole::g_console;
+        SunFrame();
+        SunFrame();
+        ResetSunDvars();
+    }
 }
 
 // "r_loadsun" wants one name, cheats and a loaded world; "r_savesun" writes

@@ -16,8 +16,10 @@
 #include "server/sv_client_local.h"
 #include "server/sv_local.h"
 #include "server/sv_local_client.h"
+#include "tests/support/command_file_damage.h"
 #include "tests/support/sv_client_recorder.h"
 #include "tests/support/test_errors.h"
+#include "tests/support/test_guard.h"
 #include "tests/support/test_scr_strings.h"
 
 namespace
@@ -273,6 +275,30 @@ TEST(CommandFileTest, EachBadLineIsRefusedWithItsNumberAndFault)
         EXPECT_EQ(0, file.commandCount) << "a refused file keeps no command";
         EXPECT_EQ(nullptr, file.commands);
     }
+}
+
+// A damaged file, read from a buffer that ends where a no-access page begins
+// (the file's bytes hold no terminating zero), keeps sound commands or is
+// refused with the bad line and one of the reader's faults.
+TEST(CommandFileTest, SeededDamagedFilesKeepSoundCommandsOrAreRefusedWithTheirLine)
+{
+    const std::string good = commanddamage::SampleFile();
+    int refused = 0;
+    for (uint32_t i = 0; i < 400; ++i)
+    {
+        testrandom::Random rng = testrandom::Stream(20270104, "command file", i);
+        const std::string text = commanddamage::Damage(rng, good);
+        testguard::GuardedBuffer buffer(text.data(), text.size());
+        ASSERT_TRUE(buffer.ok);
+        SvCommandFile file;
+        const bool kept = SV_ParseCommandFile((const char *)buffer.data, (int)text.size(), &file);
+        ASSERT_EQ("", commanddamage::Check(kept, file, text))
+            << "case " << i << ": " << file.badLine << ": " << file.fault;
+        refused += !kept;
+        SV_FreeCommandFile(&file);
+    }
+    EXPECT_GT(refused, 40) << "the damage reaches the reader's refusals";
+    EXPECT_LT(refused, 360) << "and leaves some files good";
 }
 
 }   // namespace

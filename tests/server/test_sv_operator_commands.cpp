@@ -15,8 +15,10 @@
 #include "server/sv_local.h"
 #include "server/sv_operator_local.h"
 #include "tests/server/sv_test_env.h"
+#include "tests/support/ban_list_damage.h"
 #include "tests/support/sv_client_recorder.h"
 #include "tests/support/test_fs.h"
+#include "tests/support/test_random.h"
 
 namespace
 {
@@ -283,6 +285,45 @@ TEST_F(OperatorCommandTest, BansAppendToTheBanFileAndUnbanRemovesEveryLineOfTheN
     EXPECT_EQ("6 Other\r\n8 badder\r\n", fstest::ReadThroughSearchPath("ban.txt"));
     EXPECT_EQ(nullptr, SV_BanRefusal(5));
     EXPECT_EQ("no banned user has name Bad\n", Run("unbanUser Bad"));
+}
+
+// A ban list edited by hand, damaged: a ban added to it is then refused at the
+// connect check and leaves every earlier line as it was; an unban removes
+// exactly the lines of that name, the last line too when no line end
+// follows it, and keeps every other line byte for byte.
+TEST_F(OperatorCommandTest, SeededDamagedBanListsKeepTheirLinesThroughBansAndUnbans)
+{
+    const std::string good = bandamage::SampleList();
+    for (uint32_t i = 0; i < 300; ++i)
+    {
+        testrandom::Random rng = testrandom::Stream(20270104, "ban list", i);
+        const std::string text = bandamage::Damage(rng, good);
+        SCOPED_TRACE("case " + std::to_string(i));
+        FS_WriteFileToDir("ban.txt", "players", Dvar_GetString("fs_localAppData"), text.data(), (int)text.size());
+        if (rng.Below(2))
+        {
+            SV_ClearClientSlots();
+            Remote(1, "Newcomer", 424242);
+            Run("banClient 1");
+            const std::string after = fstest::ReadThroughSearchPath("ban.txt");
+            ASSERT_STREQ("EXE_PLAYERKICKED_COOP", SV_BanRefusal(424242)) << after;
+            ASSERT_EQ("", bandamage::CheckBan(text, after)) << after;
+            continue;
+        }
+        const std::string name = bandamage::kNames[rng.Below(5)];
+        int removed = 0;
+        const std::string kept = bandamage::AfterUnban(text, name, &removed);
+        const std::string printed = Run(("unbanUser " + name).c_str());
+        const std::string after = fstest::ReadThroughSearchPath("ban.txt");
+        if (!removed)
+        {
+            EXPECT_EQ("no banned user has name " + name + "\n", printed);
+            ASSERT_EQ(text, after);
+            continue;
+        }
+        EXPECT_EQ("unbanned " + std::to_string(removed) + " user(s) named " + name + "\n", printed);
+        ASSERT_EQ(kept, after) << "unbanUser " << name << " of\n" << text;
+    }
 }
 
 // A ban list that cannot be written on a full disk stays as it was: the
