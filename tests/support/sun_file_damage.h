@@ -93,14 +93,8 @@ inline std::string Damage(testrandom::Random &rng, const std::string &good)
         bytes += rng.Below(2) ? "r_sunflare_shader \"never ends" : "/* open";
         break;
     default:   // a line repeated many times
-    {
-        const size_t start = rng.Below((uint32_t)bytes.size());
-        const size_t end = bytes.find('\n', start);
-        const std::string line = bytes.substr(start, end == std::string::npos ? std::string::npos : end - start + 1);
-        for (int n = 0; n < 200; ++n)
-            bytes += line;
+        textdamage::RepeatLine(rng, bytes, 200);
         break;
-    }
     }
     return bytes;
 }

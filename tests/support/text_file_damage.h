@@ -37,4 +37,14 @@ inline bool CommonEdit(testrandom::Random &rng, std::string &bytes, uint32_t kin
         return false;
     }
 }
+
+// A line of the text, from a place in it to its end, added times more at the end.
+inline void RepeatLine(testrandom::Random &rng, std::string &bytes, int times)
+{
+    const size_t start = rng.Below((uint32_t)bytes.size());
+    const size_t end = bytes.find('\n', start);
+    const std::string line = bytes.substr(start, end == std::string::npos ? std::string::npos : end - start + 1);
+    for (int n = 0; n < times; ++n)
+        bytes += line;
+}
 }   // namespace textdamage
