@@ -1,5 +1,6 @@
 // The bad places' slots: laying, naming, deleting, the fire circles' queue,
 // and the frame's think (warnings, expiry) and update (removals).
+#include <algorithm>
 #include <math.h>
 #include <string.h>
 
@@ -101,10 +102,8 @@ int Alloc(uint16_t name, int durationMs)
                        "WARNING: A badplace was created with duration [%.2f second], which is less than the ping time "
                        "[%.2f second]\n",
                        durationMs * 0.001, BADPLACE_EVENT_INTERVAL * 0.001);
-        // A script's durations reach the int range's end, and late in a
-        // level the sum would wrap to a time long gone: the bad place ends
-        // instead at the last level time short of "forever".
-        endTime = durationMs > BADPLACE_FOREVER - 1 - now ? BADPLACE_FOREVER - 1 : now + durationMs;
+        // A timed bad place ends at the last level time short of "forever".
+        endTime = std::min(ClampedIntSum(now, durationMs), (int)BADPLACE_FOREVER - 1);
     }
     int slot = -1;
     for (int i = 0; i < BADPLACE_MAX && slot < 0; ++i)

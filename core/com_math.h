@@ -8,6 +8,7 @@
 // b" in a product means a point is multiplied by a first.
 #pragma once
 
+#include <limits.h>
 #include <math.h>
 
 #include "core/com_types.h"
@@ -17,7 +18,7 @@
 inline int ClampedIntSum(int a, int b)
 {
     const long long sum = (long long)a + b;
-    return sum > 0x7FFFFFFFLL ? 0x7FFFFFFF : sum < -0x80000000LL ? (int)-0x80000000LL : (int)sum;
+    return sum > INT_MAX ? INT_MAX : sum < INT_MIN ? INT_MIN : (int)sum;
 }
 
 constexpr float COM_DEG2RAD = 0.017453292f;

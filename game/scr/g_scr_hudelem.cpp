@@ -35,7 +35,8 @@ void AddHudElem(GameHudElem *hud)
 }
 
 // Seconds x 1000 as a whole millisecond count, kept well inside an int (a
-// billion, 11 days); NaN counts as 0.
+// billion, 11 days; late in a level the level time plus it is still clamped
+// at the int range's end); NaN counts as 0.
 int ClampedMsec(float msec)
 {
     const float limit = 1.0e9f;
@@ -44,14 +45,6 @@ int ClampedMsec(float msec)
     if (msec > limit)
         return (int)limit;
     return (int)msec;
-}
-
-// The level time msec from now. Counts are kept to a billion, but late in a
-// level (past 13 days) the sum would still pass the int range's end and wrap
-// to a time long gone: it stops at the last level time.
-int LevelTimeAfter(int msec)
-{
-    return ClampedIntSum(level.time, msec);
 }
 
 // Timers and clocks round up to the next whole millisecond.
@@ -153,7 +146,7 @@ void SetTimer(scr_entref_t entref, int type, const char *methodName, bool zeroAl
     }
     ClearContent(&hud->elem);
     hud->elem.type = type;
-    hud->elem.time = LevelTimeAfter(msec);
+    hud->elem.time = ClampedIntSum(level.time, msec);
 }
 
 void SetClock(scr_entref_t entref, int type, const char *methodName, bool zeroAllowed)
@@ -189,7 +182,7 @@ void SetClock(scr_entref_t entref, int type, const char *methodName, bool zeroAl
         return;
     ClearContent(&hud->elem);
     hud->elem.type = type;
-    hud->elem.time = LevelTimeAfter(msec);
+    hud->elem.time = ClampedIntSum(level.time, msec);
     hud->elem.duration = period;
     hud->elem.materialIndex = material;
     hud->elem.width = width;

@@ -106,14 +106,6 @@ int NonNegativeFadeParam(unsigned index, const char *negativeError)
     return fadeMs;
 }
 
-// The level time an ambience fade completes at. A fade may reach the int
-// range's end, and late in a level the sum would wrap to a time long gone
-// (the clients would take the fade as over): it stops at the last time.
-int AmbienceFadeEnd(int fadeMs)
-{
-    return ClampedIntSum(level.time, fadeMs);
-}
-
 // While the cheat is on, music changes only when the script forces them.
 bool MusicBlocked(unsigned forceIndex)
 {
@@ -294,7 +286,7 @@ void GScr_AmbientPlay()
         Scr_Error(kInst, "ambientPlay: alias name cannot be the empty string... use stop or fade version\n", false);
     const int fadeMs = NonNegativeFadeParam(1, "ambientPlay: fade time must be >= 0\n");
     CheckAliasName(name);
-    SV_SetConfigstring(CS_AMBIENT, va("n\\%s\\t\\%i", name, AmbienceFadeEnd(fadeMs)));
+    SV_SetConfigstring(CS_AMBIENT, va("n\\%s\\t\\%i", name, ClampedIntSum(level.time, fadeMs)));
 }
 
 void GScr_AmbientStop()
@@ -302,5 +294,5 @@ void GScr_AmbientStop()
     if (Scr_GetNumParam(kInst) > 1)
         Scr_Error(kInst, "Incorrect number of parameters\n", false);
     const int fadeMs = NonNegativeFadeParam(0, "ambientStop: fade time must be >= 0\n");
-    SV_SetConfigstring(CS_AMBIENT, va("t\\%i", AmbienceFadeEnd(fadeMs)));
+    SV_SetConfigstring(CS_AMBIENT, va("t\\%i", ClampedIntSum(level.time, fadeMs)));
 }

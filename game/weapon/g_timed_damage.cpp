@@ -14,14 +14,6 @@ enum
     TIMED_RADIUS_DAMAGE_FLAGS = 1,
 };
 
-// The level time that many milliseconds from now. A script's times reach
-// the int range's end, and late in a level the sum would pass it and wrap
-// to a time long gone: it stops at the last time the level can have.
-int LevelTimeAfter(int msec)
-{
-    return ClampedIntSum(level.time, msec);
-}
-
 bool G_TimedRadiusDamageLive(const TimedRadiusDamage &record)
 {
     return level.time < record.endTime;
@@ -65,7 +57,7 @@ void G_AddTimedRadiusDamage(const Vec3 &origin, float radius, int damage, float 
         if (G_TimedRadiusDamageLive(record))
             continue;
         record.origin = origin;
-        record.endTime = LevelTimeAfter((int)(durationSeconds * 1000.0f));
+        record.endTime = ClampedIntSum(level.time, (int)(durationSeconds * 1000.0f));
         record.radiusSquared = radius * radius;
         record.damage = damage;
         record.interval = (int)(intervalSeconds * 1000.0f);
@@ -92,7 +84,7 @@ void G_ApplyTimedRadiusDamage(GameEntity *ent)
         const float dz = ent->currentOrigin.z - record.origin.z;
         if (dx * dx + dy * dy + dz * dz > record.radiusSquared)
             continue;
-        ent->nextTimedRadiusDamageTime = LevelTimeAfter(record.interval);
+        ent->nextTimedRadiusDamageTime = ClampedIntSum(level.time, record.interval);
         G_Damage(ent, nullptr, nullptr, &zero.x, &zero.x, record.damage, TIMED_RADIUS_DAMAGE_FLAGS, record.meansOfDeath,
                  -1, 0, 0, 0);
         if (!ent->inUse)
