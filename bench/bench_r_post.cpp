@@ -10,17 +10,27 @@
 // draw call but it is work, and the plain quad reads the resolved scene too,
 // which is only there after the same copy; so the peer replays the effect's
 // copies, call for call, and then draws one plain quad per draw the effect
-// makes. Each iteration times the effect and the peer (in turns), then the
+// makes, each quad a pass of its own as each of the effect's draws is: an
+// effect's draw reads what the draw before it wrote, so it goes to another
+// target, and this software device finishes a target's draws (a barrier of
+// its rasteriser threads, about as long as a plain quad) before it starts
+// the next target's. The peer's quads go in turns to two full-size targets,
+// the last to the scene as the effect's last draw goes; plain quads drawn
+// one over another into a single target share one such finish, so they
+// would time less than one plain quad each, and are timed apart for the
+// record. Each iteration times the effect and the peer (in turns), then the
 // copies alone, each up to the device having finished (an event query is
 // waited for); each figure is the median over the iterations.
 //
 // "ratio" is the effect's time over the peer's (aim: at most 1.2; the label
 // says "aim met" or "NOT MET"); "copy_us" is the copies' share of both,
 // "perDraw_us" the effect's time less its copies per draw, beside "quad_us",
-// the plain quad's. "submit_us" and "peerSubmit_us" are each side's host
-// time up to the wait: our code and the device calls it makes. The device
-// calls of one run of each side are listed on the error stream, a profile
-// for finding redundant state.
+// the plain quad's. An effect of several draws also shows "oneTarget_us"
+// and "oneTarget_ratio": the same copies and quads with every quad in the
+// one target. "submit_us" and "peerSubmit_us" are each side's host time up
+// to the wait: our code and the device calls it makes. The device calls of
+// one run of each side are listed on the error stream, a profile for
+// finding redundant state.
 #include <benchmark/benchmark.h>
 
 #include <windows.h>
@@ -266,13 +276,18 @@ void BeginView(GfxViewInfo *view)
     R_SetCodeImageTexture(&gfxCmdBufSourceState, 20, gfxRenderTargets[R_RENDERTARGET_FLOAT_Z].image);
 }
 
-// The peer's draws: plain full-screen quads over the resolved scene.
-void PlainQuads(GfxViewInfo *view, int count)
+// The peer's draws: plain full-screen quads over the resolved scene, into
+// the scene target; with `ownPasses` each quad goes to the other of two
+// full-size targets than the one before it, the last to the scene.
+void PlainQuads(GfxViewInfo *view, int count, bool ownPasses = false)
 {
     BeginView(view);
     Material *material = R_CodeMaterial("feedbackreplace");
     for (int i = 0; i < count; ++i)
     {
+        if (ownPasses)
+            RB_SelectTarget(&gfxCmdBufSourceState, &gfxCmdBufState,
+                            ((count - 1 - i) & 1) ? R_RENDERTARGET_SAVED_SCREEN : R_RENDERTARGET_SCENE);
         R_SetCodeImageTexture(&gfxCmdBufSourceState, TEXTURE_SRC_CODE_FEEDBACK,
                               gfxRenderTargets[R_RENDERTARGET_RESOLVED_SCENE].image);
         RB_DrawFullTargetQuadUnit(material);
@@ -471,7 +486,7 @@ void RunEffect(benchmark::State &state, const char *name, AskEffect ask, const c
                          [&]
                          {
                              ReplayCopies(copies);
-                             PlainQuads(peerView.get(), draws);
+                             PlainQuads(peerView.get(), draws, true);
                          },
                          peerCalls))
     {
@@ -492,7 +507,7 @@ void RunEffect(benchmark::State &state, const char *name, AskEffect ask, const c
     // Per iteration: the effect, the peer and the copies alone, in turns
     // that swap the first two every other time; each side's figure is the
     // median of its iterations, which a busy machine's spikes do not move.
-    std::vector<double> effectTimes, peerTimes, copyTimes, effectSubmits, peerSubmits;
+    std::vector<double> effectTimes, peerTimes, copyTimes, oneTargetTimes, effectSubmits, peerSubmits;
     bool effectFirst = true;
     for (auto _ : state)
     {
@@ -511,7 +526,7 @@ void RunEffect(benchmark::State &state, const char *name, AskEffect ask, const c
             else
             {
                 ReplayCopies(copies);
-                PlainQuads(peerView.get(), draws);
+                PlainQuads(peerView.get(), draws, true);
                 peerSubmit = Seconds() - t0;
                 WaitForDevice();
                 peer = Seconds() - t0;
@@ -522,6 +537,14 @@ void RunEffect(benchmark::State &state, const char *name, AskEffect ask, const c
         ReplayCopies(copies);
         WaitForDevice();
         copyTimes.push_back(Seconds() - t2);
+        if (draws > 1)
+        {
+            const double t3 = Seconds();
+            ReplayCopies(copies);
+            PlainQuads(peerView.get(), draws);
+            WaitForDevice();
+            oneTargetTimes.push_back(Seconds() - t3);
+        }
         state.SetIterationTime(effect);
         effectTimes.push_back(effect);
         effectSubmits.push_back(effectSubmit);
@@ -545,6 +568,12 @@ void RunEffect(benchmark::State &state, const char *name, AskEffect ask, const c
     state.counters["copy_us"] = copy;
     state.counters["perDraw_us"] = (effect - copy) / draws;
     state.counters["quad_us"] = (peer - copy) / draws;
+    if (draws > 1)
+    {
+        const double oneTarget = Median(oneTargetTimes) * 1e6;
+        state.counters["oneTarget_us"] = oneTarget;
+        state.counters["oneTarget_ratio"] = oneTarget > 0.0 ? effect / oneTarget : 0.0;
+    }
     // The host's side of each: our code and the calls it makes, up to the wait.
     state.counters["submit_us"] = Median(effectSubmits) * 1e6;
     state.counters["peerSubmit_us"] = Median(peerSubmits) * 1e6;
