@@ -394,6 +394,39 @@ void VEH_UnlinkPlayer(GameEntity *player, PlayerState *ps)
     NotifyBoth(player, vehicle, seat, scr_const.exit_vehicle);
 }
 
+void VEH_ForgetRider(const GameEntity *rider)
+{
+    const int num = rider->s.number;
+    for (Vehicle &veh : g_vehicles)
+    {
+        if (veh.entNum < 0 || veh.entNum >= ENTITYNUM_NONE)
+            continue;
+        bool held = false;
+        for (int s = 0; s < VEH_SEAT_COUNT; ++s)
+        {
+            if (veh.occupant[s] != num)
+                continue;
+            veh.occupant[s] = VEH_ENTNUM_NONE;
+            if (s == VEH_SEAT_DRIVER)
+                veh.flags &= ~VEH_FLAG_DRIVER;
+            held = true;
+        }
+        GameEntity *vehicle = &g_entities[veh.entNum];
+        if (!held || vehicle->vehicle != &veh)
+            continue;
+        GameEntity *next = nullptr;
+        for (int s = 0; s < VEH_SEAT_COUNT && !next; ++s)
+        {
+            const int occupant = veh.occupant[s];
+            if (occupant >= 0 && occupant < ENTITYNUM_NONE && VEH_SeatExists(&VEH_InfoOf(&veh), s))
+                next = &g_entities[occupant];
+        }
+        EntHandle_SetEnt(&vehicle->ownerNum, next);
+        if (!next)
+            vehicle->s.lerp.eFlags &= ~VEH_ENT_EF_RIDDEN;
+    }
+}
+
 void VEH_HandlePlayerVehicleAction(PlayerState *ps, GameEntity *player, int action)
 {
     if (action != 2)

@@ -109,6 +109,12 @@ bool VEH_GetModelBox(const GameEntity *vehicle, Vec3 *mins, Vec3 *maxs);
 // Takes the player out of his seat, through the first entry point with room
 // (else onto the vehicle's top); inconsistencies are drop errors.
 void VEH_UnlinkPlayer(GameEntity *player, PlayerState *ps);
+// A rider who goes away without leaving (his client disconnects): every seat
+// that names his entity is emptied, the driver's flag goes with the driver's
+// seat and the vehicle's owner passes to the next rider, as an unlink does,
+// but nothing moves, links or notifies. A seat keeps only an entity number,
+// so the next entity of that number would otherwise sit there.
+void VEH_ForgetRider(const GameEntity *rider);
 // The action player movement reported (2 only): a seat change under way
 // finishes in the seat of vehiclePos; otherwise the rider leaves, unless he
 // is on a turret.
