@@ -45,6 +45,13 @@ enum
 };
 
 // ---------------------------------------------------------------------------
+// g_client_spawn.cpp: the client spawn (ClientSpawn is in game.h).
+
+// The player gets off the gun he is using, if any; the spawn and the
+// disconnect both take him off it.
+void G_ClientLeaveTurret(GameEntity *ent);
+
+// ---------------------------------------------------------------------------
 // g_client_follow.cpp: following, the scoreboard and the snapshot's state.
 
 void StopFollowing(GameEntity *ent);

@@ -9,6 +9,7 @@
 #include "game/client/g_ip_filter.h"
 #include "gameshared/gameshared.h"
 #include "server/server.h"
+#include "vehicles/vehicles.h"
 
 namespace
 {
@@ -277,9 +278,18 @@ void ClientDisconnect(int clientNum)
     if (Scr_IsActive())
         RunPlayerCallback(ent, g_scr_data.playerDisconnect);
 
+    // What holds the player by his entity number alone would hold the next
+    // occupant of the slot: the gun he used stays taken, the vehicle seat
+    // keeps him.
+    G_ClientLeaveTurret(ent);
+    VEH_ForgetRider(ent);
     G_FreeEntity(ent);
     ent->client = client;
+    // Released, not left for the next connect's clear: a cleared handle
+    // would keep its link record listed under the entity it named, whose
+    // free would then clear the newcomer's handle.
     EntHandle_SetEnt(&client->lookAtEnt, nullptr);
+    EntHandle_SetEnt(&client->useHoldEnt, nullptr);
     client->connected = CLIENT_FREE;
     memset(&client->clientState, 0, sizeof(client->clientState));
 }

@@ -29,16 +29,6 @@ enum
 const size_t kKeptFirst = offsetof(GameClient, sessionState);
 const size_t kKeptSize = offsetof(GameClient, psOffsetTime) + sizeof(int) - kKeptFirst;
 
-void LeaveTurret(GameEntity *ent)
-{
-    const PlayerState &ps = ent->client->ps;
-    if (!(ps.eFlags & EF_TURRET_ACTIVE))
-        return;
-    const int turret = ps.viewlocked_entNum;
-    if (turret >= 0 && turret < ENTITYNUM_WORLD && g_entities[turret].inUse)
-        G_ClientStopUsingTurret(&g_entities[turret]);
-}
-
 void ClearRecordKeepingSurvivors(GameClient *client)
 {
     uint8_t kept[kKeptSize];
@@ -61,12 +51,22 @@ void ClearRecordKeepingSurvivors(GameClient *client)
 }
 }   // namespace
 
+void G_ClientLeaveTurret(GameEntity *ent)
+{
+    const PlayerState &ps = ent->client->ps;
+    if (!(ps.eFlags & EF_TURRET_ACTIVE))
+        return;
+    const int turret = ps.viewlocked_entNum;
+    if (turret >= 0 && turret < ENTITYNUM_WORLD && g_entities[turret].inUse)
+        G_ClientStopUsingTurret(&g_entities[turret]);
+}
+
 void ClientSpawn(GameEntity *ent, const float *origin, const float *angles)
 {
     GameClient *client = ent->client;
     const int clientNum = ent->s.number;
 
-    LeaveTurret(ent);
+    G_ClientLeaveTurret(ent);
     G_EntUnlink(ent);
     SV_UnlinkEntity(ent);
     ent->s.groundEntityNum = ENTITYNUM_NONE;
