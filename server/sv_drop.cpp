@@ -67,6 +67,9 @@ void SV_DropClient(ServerClient *cl, const char *reason)
     SV_FreeClient(cl);
     cl->dropping = 0;
     cl->state = SV_CS_ZOMBIE;
+    // A mute was of the player who leaves, not of whoever takes the slot next.
+    for (ServerClient &other : svs.clients)
+        other.mutedSpeakers[clientNum] = 0;
 
     if (!cl->gentity)
     {
