@@ -121,6 +121,10 @@ void Sentient_ClearReferencesTo(Sentient *sentient, Sentient *gone)
         owner->client->ps.throwBackGrenadeOwner = ENTITYNUM_WORLD;
     if (!goneEnt)
         return;
+    // The attacker is kept as the entity itself: left set, the pain and the
+    // delayed death would name whoever takes the entity's slot next.
+    if (sentient->attacker == goneEnt)
+        sentient->attacker = nullptr;
     for (int &num : sentient->recentEnts)
         if (num == goneEnt->s.number)
             num = 0;

@@ -127,6 +127,7 @@ TEST_F(SlotReuseTest, ANewcomerInALeftSlotFindsNothingOfTheOneBefore)
     GameEntity *gun = nullptr;
     GameEntity *vehicle = nullptr;
     GameEntity *grenade = nullptr;
+    GameEntity *victim = nullptr;
     GameHudElem *hud = nullptr;
     int handlesFree = 0;
     const SlotCase cases[] = {
@@ -170,6 +171,22 @@ TEST_F(SlotReuseTest, ANewcomerInALeftSlotFindsNothingOfTheOneBefore)
              EXPECT_EQ(0, vehicle->s.lerp.eFlags & VEH_ENT_EF_RIDDEN);
              EXPECT_EQ(nullptr, EntHandle_GetEnt(&newcomer->ownerNum));
              FreeVehicle(vehicle);
+         }},
+        {"the soldier he hurt",
+         [&](GameEntity *departing)
+         {
+             victim = G_Spawn();
+             victim->sentient = Sentient_Alloc();
+             ASSERT_NE(nullptr, victim->sentient);
+             victim->sentient->ent = victim;
+             victim->sentient->team = SENTIENT_TEAM_AXIS;
+             victim->sentient->attacker = departing;
+         },
+         [&](GameEntity *newcomer)
+         {
+             EXPECT_NE(newcomer, victim->sentient->attacker) << "the newcomer hurt nobody";
+             EXPECT_EQ(nullptr, victim->sentient->attacker);
+             G_FreeEntity(victim);
          }},
         {"the mute of another partner", [&](GameEntity *) { SV_SetClientVoiceFlags(LISTENER, SLOT, true, true); },
          [&](GameEntity *)
