@@ -57,7 +57,10 @@ void G_ClientLeaveTurret(GameEntity *ent)
     if (!(ps.eFlags & EF_TURRET_ACTIVE))
         return;
     const int turret = ps.viewlocked_entNum;
-    if (turret >= 0 && turret < ENTITYNUM_WORLD && g_entities[turret].inUse)
+    // A spectator's state is a copy of the followed player's, his gun with
+    // it: only the gun's own user gets off it.
+    if (turret >= 0 && turret < ENTITYNUM_WORLD && g_entities[turret].inUse &&
+        EntHandle_GetEnt(&g_entities[turret].ownerNum) == ent)
         G_ClientStopUsingTurret(&g_entities[turret]);
 }
 

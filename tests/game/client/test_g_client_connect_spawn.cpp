@@ -143,6 +143,32 @@ TEST_F(ClientTest, SpawnLeavesTheTurretThePlayerUses)
     turret->turret = nullptr;
 }
 
+// A spectator shows the followed player's state, the gun he mans with it:
+// going back into his own body leaves that gun to its user.
+TEST_F(ClientTest, SpawnLeavesTheGunOfTheFollowedPlayerToHim)
+{
+    ASSERT_EQ("", ConnectRemote(1));
+    GameEntity *gunner = &g_entities[1];
+    GameEntity *turret = G_Spawn();
+    static TurretInfo record;
+    record = TurretInfo{};
+    record.userStance = -1;
+    turret->turret = &record;
+    turret->active = 1;
+    gunner->active = 1;
+    EntHandle_SetEnt(&turret->ownerNum, gunner);
+    gunner->client->ps.eFlags = 0x300;
+    gunner->client->ps.viewlocked_entNum = turret->s.number;
+    client->ps = gunner->client->ps;   // what following him shows
+    client->ps.clientNum = 1;
+    Spawn(player);
+    EXPECT_EQ(1, turret->active);
+    EXPECT_EQ(gunner, EntHandle_GetEnt(&turret->ownerNum));
+    EXPECT_EQ(0x300, gunner->client->ps.eFlags & 0x300);
+    EntHandle_SetEnt(&turret->ownerNum, nullptr);
+    turret->turret = nullptr;
+}
+
 // The handles of the record are released, not only zeroed: a zeroed handle
 // would keep its link record taken, so every respawn would lose one.
 TEST_F(ClientTest, SpawnGivesTheRecordsHandlesBack)

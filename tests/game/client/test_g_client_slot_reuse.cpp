@@ -159,6 +159,26 @@ TEST_F(SlotReuseTest, ANewcomerInALeftSlotFindsNothingOfTheOneBefore)
              gun->turret = nullptr;
              G_FreeEntity(gun);
          }},
+        // A spectator's state is a copy of the followed player's, gun and all.
+        {"the gun of the partner he followed",
+         [&](GameEntity *departing)
+         {
+             gun = MannedGun(&g_entities[LISTENER]);
+             departing->client->sessionState = SESSION_SPECTATOR;
+             departing->client->followClient = LISTENER;
+             departing->client->ps = g_clients[LISTENER].ps;
+         },
+         [&](GameEntity *)
+         {
+             EXPECT_EQ(1, gun->active) << "the partner is still on his gun";
+             EXPECT_EQ(&g_entities[LISTENER], EntHandle_GetEnt(&gun->ownerNum));
+             EXPECT_EQ(EF_TURRET_ACTIVE, g_clients[LISTENER].ps.eFlags & EF_TURRET_ACTIVE);
+             EntHandle_SetEnt(&gun->ownerNum, nullptr);
+             g_entities[LISTENER].active = 0;
+             g_clients[LISTENER].ps.eFlags &= ~EF_TURRET_ACTIVE;
+             gun->turret = nullptr;
+             G_FreeEntity(gun);
+         }},
         {"the vehicle he drove", [&](GameEntity *departing) { vehicle = DrivenVehicle(departing); },
          [&](GameEntity *newcomer)
          {
