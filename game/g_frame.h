@@ -70,6 +70,8 @@ void G_UpdateEntityAnimUntilIdle(GameEntity *ent);
 void G_EntityWeaponStep(GameEntity *ent);
 void G_ClientNotifies(GameEntity *ent);
 void G_ResetClientNotifies();
+// One slot's, for the next player of the slot: he hears of his own changes, not of the last one's.
+void G_ResetClientNotifiesFor(int clientNum);
 
 // Trigger notifies: queued by the triggers, delivered by the frame at most
 // once per entity and pass.

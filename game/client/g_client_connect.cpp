@@ -7,6 +7,7 @@
 #include "ai/ai_path.h"
 #include "core/core.h"
 #include "game/client/g_ip_filter.h"
+#include "game/g_frame.h"
 #include "gameshared/gameshared.h"
 #include "server/server.h"
 #include "vehicles/vehicles.h"
@@ -290,6 +291,7 @@ void ClientDisconnect(int clientNum)
     // free would then clear the newcomer's handle.
     EntHandle_SetEnt(&client->lookAtEnt, nullptr);
     EntHandle_SetEnt(&client->useHoldEnt, nullptr);
+    G_ResetClientNotifiesFor(clientNum);
     client->connected = CLIENT_FREE;
     memset(&client->clientState, 0, sizeof(client->clientState));
 }

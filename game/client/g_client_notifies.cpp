@@ -29,6 +29,12 @@ void G_ResetClientNotifies()
     memset(g_clientNotifyStates, 0, sizeof(g_clientNotifyStates));
 }
 
+void G_ResetClientNotifiesFor(int clientNum)
+{
+    if (clientNum >= 0 && clientNum < MAX_GAME_CLIENTS)
+        memset(&g_clientNotifyStates[clientNum], 0, sizeof(g_clientNotifyStates[clientNum]));
+}
+
 void G_ClientNotifies(GameEntity *ent)
 {
     const int slot = (int)(ent - g_entities);

@@ -208,6 +208,21 @@ TEST_F(SlotReuseTest, ANewcomerInALeftSlotFindsNothingOfTheOneBefore)
              EXPECT_EQ(nullptr, victim->sentient->attacker);
              G_FreeEntity(victim);
          }},
+        // The frame's notifies go by what the slot's state showed last frame.
+        {"the weapon state of his last frame",
+         [&](GameEntity *departing)
+         {
+             PlayerState &ps = departing->client->ps;
+             ps.weaponstate = WEAPON_FIRING;
+             ps.weapFlags |= 0x40;   // night vision on
+             G_ClientNotifies(departing);
+         },
+         [&](GameEntity *newcomer)
+         {
+             gframetest::g_scriptLog.clear();
+             G_ClientNotifies(newcomer);
+             EXPECT_TRUE(gframetest::g_scriptLog.empty()) << "first: " << gframetest::g_scriptLog[0];
+         }},
         {"the mute of another partner", [&](GameEntity *) { SV_SetClientVoiceFlags(LISTENER, SLOT, true, true); },
          [&](GameEntity *)
          {
