@@ -8,6 +8,7 @@
 #include "core/core.h"
 #include "game/client/g_ip_filter.h"
 #include "game/g_frame.h"
+#include "game/weapon/g_combat.h"
 #include "gameshared/gameshared.h"
 #include "server/server.h"
 #include "vehicles/vehicles.h"
@@ -292,6 +293,7 @@ void ClientDisconnect(int clientNum)
     EntHandle_SetEnt(&client->lookAtEnt, nullptr);
     EntHandle_SetEnt(&client->useHoldEnt, nullptr);
     G_ResetClientNotifiesFor(clientNum);
+    g_combatTallies[clientNum] = CombatTally{};   // his kills and deaths leave with him
     client->connected = CLIENT_FREE;
     memset(&client->clientState, 0, sizeof(client->clientState));
 }

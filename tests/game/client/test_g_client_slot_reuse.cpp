@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "game/weapon/g_combat.h"
 #include "server/sv_local.h"
 #include "vehicles/vehicles.h"
 
@@ -250,12 +251,15 @@ TEST_F(SlotReuseTest, ANewcomerInALeftSlotFindsNothingOfTheOneBefore)
              hud = HudElem_Alloc(SLOT);
              departing->client->score = 12;
              departing->client->kills = 4;
+             g_combatTallies[SLOT] = {3, 7};
          },
          [&](GameEntity *newcomer)
          {
              EXPECT_EQ(HE_TYPE_FREE, hud->elem.type);
              EXPECT_EQ(0, newcomer->client->score);
              EXPECT_EQ(0, newcomer->client->kills);
+             EXPECT_EQ(0, g_combatTallies[SLOT].deaths);
+             EXPECT_EQ(0, g_combatTallies[SLOT].kills);
              EXPECT_STREQ("Newcomer", newcomer->client->clientState.name);
              EXPECT_STREQ("Newcomer", BG_GetServerClientInfo(SLOT)->name);
              ASSERT_NE(nullptr, newcomer->sentient);
