@@ -42,9 +42,13 @@ const char *Com_LoadInfoStringFromFile(const char *path, const char *kindName, c
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "File [%s] is too long of a %s to parse\n", path, kindName);
     }
 
+    // A body that comes back short or fails part-way (a damaged archive
+    // member, a file cut meanwhile) is no file: not half of one, nor none.
     got = FS_Read(buffer, bodyLen, f);
-    buffer[got > 0 ? got : 0] = 0;
     FS_FCloseFile(f);
+    if (got != bodyLen)
+        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Could not load %s [%s]\n", kindName, path);
+    buffer[got] = 0;
     return buffer;
 }
 

@@ -461,20 +461,46 @@ void Sys_SuspendOtherThreads()
 // Thread events
 
 static HANDLE s_events[EVENT_COUNT];
+// The creation that the tests make fail (1 the next), 0 for none.
+static int s_eventCreationsBeforeFault;
+
+void Sys_FailEventCreationForTest(int creation)
+{
+    s_eventCreationsBeforeFault = creation > 0 ? creation : 0;
+}
+
+static HANDLE Sys_CreateEventObject(bool manualReset, bool initialState)
+{
+    if (s_eventCreationsBeforeFault > 0 && --s_eventCreationsBeforeFault == 0)
+    {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    return CreateEventA(nullptr, manualReset ? TRUE : FALSE, initialState ? TRUE : FALSE, nullptr);
+}
 
 // A starter that runs again keeps the existing event (somebody may hold or
-// wait on it) and only puts it back into its initial state.
-static void Sys_CreateThreadEvent(ThreadEvent event, bool manualReset, bool initialState)
+// wait on it) and only puts it back into its initial state. False when the
+// event cannot be made: a missing event reads as "no such thread" to the
+// waits and tests of the other threads, so its thread must not start.
+static bool Sys_CreateThreadEvent(ThreadEvent event, bool manualReset, bool initialState)
 {
     if (!s_events[event])
     {
-        s_events[event] = CreateEventA(nullptr, manualReset ? TRUE : FALSE, initialState ? TRUE : FALSE, nullptr);
-        return;
+        s_events[event] = Sys_CreateEventObject(manualReset, initialState);
+        if (!s_events[event])
+        {
+            Com_Printf(CON_CHANNEL_ERROR, "error %d while creating thread event %d\n", static_cast<int>(GetLastError()),
+                       static_cast<int>(event));
+            return false;
+        }
+        return true;
     }
     if (initialState)
         SetEvent(s_events[event]);
     else
         ResetEvent(s_events[event]);
+    return true;
 }
 
 void *Sys_GetEventHandle(ThreadEvent event)
@@ -515,14 +541,13 @@ static void Sys_PlaceThread(unsigned threadIndex, int priority)
 
 bool Sys_SpawnRenderThread(ThreadRoutine routine)
 {
-    Sys_CreateThreadEvent(EVENT_BACKEND_WORK, false, false);
-    Sys_CreateThreadEvent(EVENT_BACKEND_DONE, true, true);
-    Sys_CreateThreadEvent(EVENT_BACKEND_FRAME_FINISHED, true, true);
-    Sys_CreateThreadEvent(EVENT_JOB_AVAILABLE, true, false);
-    Sys_CreateThreadEvent(EVENT_FX_SPOT_LIGHT_JOBS_DONE, true, true);
-    Sys_CreateThreadEvent(EVENT_FX_INDEPENDENT_JOBS_DONE, true, true);
-    Sys_CreateThreadEvent(EVENT_DEVICE_USABLE, true, true);
-    if (!Sys_CreateThread(routine, THREAD_BACKEND))
+    if (!Sys_CreateThreadEvent(EVENT_BACKEND_WORK, false, false) ||
+        !Sys_CreateThreadEvent(EVENT_BACKEND_DONE, true, true) ||
+        !Sys_CreateThreadEvent(EVENT_BACKEND_FRAME_FINISHED, true, true) ||
+        !Sys_CreateThreadEvent(EVENT_JOB_AVAILABLE, true, false) ||
+        !Sys_CreateThreadEvent(EVENT_FX_SPOT_LIGHT_JOBS_DONE, true, true) ||
+        !Sys_CreateThreadEvent(EVENT_FX_INDEPENDENT_JOBS_DONE, true, true) ||
+        !Sys_CreateThreadEvent(EVENT_DEVICE_USABLE, true, true) || !Sys_CreateThread(routine, THREAD_BACKEND))
         return false;
     Sys_PlaceThread(THREAD_BACKEND, THREAD_PRIORITY_ABOVE_NORMAL);
     Sys_ResumeThread(THREAD_BACKEND);
@@ -531,11 +556,10 @@ bool Sys_SpawnRenderThread(ThreadRoutine routine)
 
 bool Sys_SpawnDatabaseThread(ThreadRoutine routine)
 {
-    Sys_CreateThreadEvent(EVENT_ZONE_QUEUED, false, false);
-    Sys_CreateThreadEvent(EVENT_DATABASE_IDLE, true, true);
-    Sys_CreateThreadEvent(EVENT_DATABASE_SYNCED, true, true);
-    Sys_CreateThreadEvent(EVENT_FILE_READS_ALLOWED, true, true);
-    if (!Sys_CreateThread(routine, THREAD_DATABASE))
+    if (!Sys_CreateThreadEvent(EVENT_ZONE_QUEUED, false, false) ||
+        !Sys_CreateThreadEvent(EVENT_DATABASE_IDLE, true, true) ||
+        !Sys_CreateThreadEvent(EVENT_DATABASE_SYNCED, true, true) ||
+        !Sys_CreateThreadEvent(EVENT_FILE_READS_ALLOWED, true, true) || !Sys_CreateThread(routine, THREAD_DATABASE))
         return false;
     Sys_PlaceThread(THREAD_DATABASE, THREAD_PRIORITY_NORMAL);
     Sys_ResumeThread(THREAD_DATABASE);
@@ -544,10 +568,9 @@ bool Sys_SpawnDatabaseThread(ThreadRoutine routine)
 
 bool Sys_SpawnStreamThread(ThreadRoutine routine)
 {
-    Sys_CreateThreadEvent(EVENT_STREAMING_ALLOWED, true, false);
-    Sys_CreateThreadEvent(EVENT_STREAM_THREAD_IDLE, true, false);
-    Sys_CreateThreadEvent(EVENT_STREAM_REQUEST, false, false);
-    if (!Sys_CreateThread(routine, THREAD_STREAM))
+    if (!Sys_CreateThreadEvent(EVENT_STREAMING_ALLOWED, true, false) ||
+        !Sys_CreateThreadEvent(EVENT_STREAM_THREAD_IDLE, true, false) ||
+        !Sys_CreateThreadEvent(EVENT_STREAM_REQUEST, false, false) || !Sys_CreateThread(routine, THREAD_STREAM))
         return false;
     Sys_ResumeThread(THREAD_STREAM);
     Sys_PlaceThread(THREAD_STREAM, THREAD_PRIORITY_NORMAL);
@@ -556,8 +579,7 @@ bool Sys_SpawnStreamThread(ThreadRoutine routine)
 
 void Sys_SpawnOcclusionThread(ThreadRoutine routine)
 {
-    Sys_CreateThreadEvent(EVENT_OCCLUSION_REQUEST, false, false);
-    if (!Sys_CreateThread(routine, THREAD_OCCLUSION))
+    if (!Sys_CreateThreadEvent(EVENT_OCCLUSION_REQUEST, false, false) || !Sys_CreateThread(routine, THREAD_OCCLUSION))
         return;
     Sys_PlaceThread(THREAD_OCCLUSION, THREAD_PRIORITY_BELOW_NORMAL);
     Sys_ResumeThread(THREAD_OCCLUSION);
@@ -565,9 +587,8 @@ void Sys_SpawnOcclusionThread(ThreadRoutine routine)
 
 bool Sys_SpawnCinematicThread(ThreadRoutine routine)
 {
-    Sys_CreateThreadEvent(EVENT_CINEMATIC_IDLE, true, true);
-    Sys_CreateThreadEvent(EVENT_CINEMATIC_REQUEST, true, false);
-    if (!Sys_CreateThread(routine, THREAD_CINEMATIC))
+    if (!Sys_CreateThreadEvent(EVENT_CINEMATIC_IDLE, true, true) ||
+        !Sys_CreateThreadEvent(EVENT_CINEMATIC_REQUEST, true, false) || !Sys_CreateThread(routine, THREAD_CINEMATIC))
         return false;
     Sys_ResumeThread(THREAD_CINEMATIC);
     Sys_PlaceThread(THREAD_CINEMATIC, THREAD_PRIORITY_ABOVE_NORMAL);

@@ -120,9 +120,16 @@ bool ReadDefinitionText(const char *path, const char *header, const char *kind, 
         return false;
     }
     memset(buffer, 0, sizeof(buffer));
-    if (bodyLength > 0)
-        FS_Read(buffer, bodyLength, f);
+    // A body that comes back short or fails part-way (a damaged archive
+    // member, a file cut meanwhile) would load as a weapon of what was read,
+    // or of no values at all: it is a file that cannot be loaded.
+    const int bodyGot = bodyLength > 0 ? FS_Read(buffer, bodyLength, f) : 0;
     FS_FCloseFile(f);
+    if (bodyGot != (bodyLength > 0 ? bodyLength : 0))
+    {
+        Com_Printf(CON_CHANNEL_PLAYERWEAP, "WARNING: Could not load %s file '%s'\n", kind, path);
+        return false;
+    }
     if (!Info_Validate(buffer))
     {
         Com_Printf(CON_CHANNEL_PLAYERWEAP, "WARNING: \"%s\" is not a valid %s file\n", path, kind);

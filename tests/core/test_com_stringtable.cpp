@@ -355,6 +355,37 @@ TEST_F(ComStringTableTest, FileBodyLengthLimit)
               DropErrorOf([&] { Com_LoadInfoString("st_test_long", "graph", "GRAPH_FLOAT_FILE", buffer); }));
 }
 
+// A body the file system gives out only in part (a member that ends before
+// the length its directory gives, or whose data stops decoding part-way) is
+// refused as a file that cannot be loaded, not handed out cut or empty.
+TEST_F(ComStringTableTest, ABodyReadThatComesBackShortOrFailsIsRefused)
+{
+    const struct
+    {
+        const char *label;
+        fstest::BrokenMember how;
+        const char *text;
+        size_t good;
+    } cases[] = {
+        {"short", fstest::BrokenMember::SHORT, "VEHICLEFILE\\a\\b", 0},
+        {"fails", fstest::BrokenMember::FAILS, "VEHICLEFILE\\a\\b\\c\\d", 15},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        fileSystem.Stop();
+        fstest::BrokenMemberZip(root + "\\base\\main\\zq_00.zqd", "st_test_cut", c.text, c.how, c.good);
+        fileSystem.Start(root);
+        char buffer[MAX_DEFFILE_BODY_BUFFER];
+        EXPECT_EQ(
+            Literal("Could not load vehicle file [st_test_cut]\n"),
+            DropErrorOf([&] { Com_LoadInfoStringFromFile("st_test_cut", "vehicle file", "VEHICLEFILE", buffer); }));
+    }
+    // The refusals gave their handles back.
+    for (int f = 1; f < FS_MAX_FILE_HANDLES; ++f)
+        EXPECT_EQ(nullptr, fsh[f].file) << f;
+}
+
 // A refused file must not keep its handle: more refusals than there are file
 // handles still leave room for a good file.
 TEST_F(ComStringTableTest, RefusedFilesAreClosed)

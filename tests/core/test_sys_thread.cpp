@@ -5,9 +5,12 @@
 
 #include <windows.h>
 
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -710,3 +713,48 @@ TEST(SysThread, LockingThreadsPinsTheMainThreadOnFourProcessors)
 }
 
 } // namespace
+
+// A starter whose n-th event the system cannot make starts no thread (the
+// other threads would read the missing event as "no such thread" and stop
+// waiting for it, or wait on nothing and spin) and says so; once the system
+// gives the handles again the next start makes the missing events and the
+// thread. Each case runs in a fresh process, where no event exists yet.
+TEST(SysThreadDeathTest, AStarterWhoseEventCannotBeMadeStartsNoThreadAndTheNextStartsWhole)
+{
+    const struct
+    {
+        const char *label;
+        int events;
+        unsigned slot;
+        bool (*spawn)();
+    } starters[] = {
+        {"render", 7, THREAD_BACKEND, [] { return Sys_SpawnRenderThread(EndAtOnce); }},
+        {"database", 4, THREAD_DATABASE, [] { return Sys_SpawnDatabaseThread(EndAtOnce); }},
+        {"stream", 3, THREAD_STREAM, [] { return Sys_SpawnStreamThread(EndAtOnce); }},
+        {"cinematic", 2, THREAD_CINEMATIC, [] { return Sys_SpawnCinematicThread(EndAtOnce); }},
+        {"occlusion", 1, THREAD_OCCLUSION,
+         []
+         {
+             Sys_SpawnOcclusionThread(EndAtOnce);
+             return Sys_GetThreadHandle(THREAD_OCCLUSION) != nullptr;
+         }},
+    };
+    for (const auto &starter : starters)
+    {
+        for (int failing = 1; failing <= starter.events; ++failing)
+        {
+            SCOPED_TRACE(std::string(starter.label) + " event " + std::to_string(failing));
+            EXPECT_EXIT(
+                {
+                    Sys_FailEventCreationForTest(failing);
+                    const bool started = starter.spawn();
+                    const bool thread = Sys_GetThreadHandle(starter.slot) != nullptr;
+                    Sys_FailEventCreationForTest(0);
+                    const bool again = starter.spawn() && WaitForSlot(starter.slot);
+                    fprintf(stderr, "started %d thread %d again %d\n", started, thread, again);
+                    exit(0);
+                },
+                ::testing::ExitedWithCode(0), "started 0 thread 0 again 1");
+        }
+    }
+}

@@ -493,6 +493,50 @@ TEST_F(BgWeaponFileTest, ARefusedFileWarnsAndTheLoadFallsBackToTheDefaultWeaponU
     EXPECT_EQ(nullptr, BG_LoadWeaponDef(nullptr));
 }
 
+// A file the file system gives out only in part (an archive member that ends
+// before the length its directory gives, or whose data stops decoding
+// part-way) is refused as one that cannot be loaded: a weapon falls back to
+// the default weapon instead of loading cut or with no values at all.
+TEST_F(BgWeaponFileTest, AFileReadThatComesBackShortOrFailsIsRefusedAsOneThatCannotBeLoaded)
+{
+    WriteWeapon("defaultweapon", "WEAPONFILE\\clipSize\\77");
+    const struct
+    {
+        const char *label;
+        bool flame;
+        fstest::BrokenMember how;
+        size_t good;
+    } cases[] = {
+        {"weapon short", false, fstest::BrokenMember::SHORT, 0},
+        {"weapon fails", false, fstest::BrokenMember::FAILS, 14},
+        {"flame table short", true, fstest::BrokenMember::SHORT, 0},
+        {"flame table fails", true, fstest::BrokenMember::FAILS, 18},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const std::string text = c.flame ? "FLAMETABLEFILE\\flameVar_collisionVolumeScale\\0.75\\fire\\mtl_fire"
+                                         : "WEAPONFILE\\clipSize\\3\\fireTime\\0.5";
+        FS_Shutdown();   // lets go of the archive of the case before
+        fstest::BrokenMemberZip(base + "\\main\\zq_00.zqd", "weapons/sp/gun", text, c.how, c.good);
+        fstest::StartFileSystem(root);
+        weapondamage::FreshLevel();
+        fstest::g_console.clear();
+        if (c.flame)
+        {
+            EXPECT_EQ(nullptr, BG_LoadFlameTable("gun"));
+            EXPECT_TRUE(Printed("WARNING: Could not load flametable file 'weapons/sp/gun'\n")) << fstest::g_console;
+            continue;
+        }
+        EXPECT_EQ(nullptr, BG_ParseWeaponFile("gun"));
+        EXPECT_TRUE(Printed("WARNING: Could not load weapon file 'weapons/sp/gun'\n")) << fstest::g_console;
+        const WeaponDef *def = BG_LoadWeaponDef("gun");
+        ASSERT_NE(nullptr, def);
+        EXPECT_STREQ("gun", def->internalName);
+        EXPECT_EQ(77, def->clipSize);
+    }
+}
+
 TEST_F(BgWeaponFileTest, ANameThatCouldLeaveTheWeaponFolderIsRefusedWithoutAFallback)
 {
     // Files the names would reach without the check, each a good weapon.

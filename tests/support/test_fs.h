@@ -9,6 +9,7 @@
 
 #include <minizip/zip.h>
 
+#include <stdint.h>
 #include <stdlib.h>
 
 #include <functional>
@@ -57,6 +58,46 @@ inline void WriteZip(const std::string &path, const std::vector<std::pair<std::s
         }
         ASSERT_EQ(ZIP_OK, zipCloseFileInZip(zip));
     }
+    ASSERT_EQ(ZIP_OK, zipClose(zip, nullptr));
+}
+
+// How a member of BrokenMemberZip gives out its text.
+enum class BrokenMember
+{
+    SHORT,   // all of its text, then its end: its length says ten bytes more
+    FAILS,   // its first `good` bytes, then a block the decoder refuses
+};
+
+// A zip archive of one deflated member whose reading goes wrong part-way,
+// its deflate stream written by hand: stored blocks, and for FAILS a block of
+// the reserved type after the first `good` bytes. The length its directory
+// gives is the text's (ten bytes more for SHORT), so the member opens and the
+// first reads succeed.
+inline void BrokenMemberZip(const std::string &path, const char *name, const std::string &text, BrokenMember how,
+                            size_t good = 0)
+{
+    size_t slash = path.find_last_of("\\/");
+    if (slash != std::string::npos)
+        MakeFolders(path.substr(0, slash));
+    const std::string kept = how == BrokenMember::SHORT ? text : text.substr(0, good);
+    std::string stream;
+    stream += (char)(how == BrokenMember::SHORT ? 1 : 0);   // a stored block, final for SHORT
+    const uint16_t length = (uint16_t)kept.size();
+    stream += (char)(length & 0xff);
+    stream += (char)(length >> 8);
+    stream += (char)(~length & 0xff);
+    stream += (char)((uint16_t)~length >> 8);
+    stream += kept;
+    if (how == BrokenMember::FAILS)
+        stream += (char)7;   // final, of the reserved type 3
+    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zip, nullptr) << path;
+    zip_fileinfo info = {};
+    ASSERT_EQ(ZIP_OK, zipOpenNewFileInZip2(zip, name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                           Z_DEFAULT_COMPRESSION, 1));
+    ASSERT_EQ(ZIP_OK, zipWriteInFileInZip(zip, stream.data(), (unsigned)stream.size()));
+    const uLong declared = (uLong)text.size() + (how == BrokenMember::SHORT ? 10 : 0);
+    ASSERT_EQ(ZIP_OK, zipCloseFileInZipRaw(zip, declared, 0));
     ASSERT_EQ(ZIP_OK, zipClose(zip, nullptr));
 }
 
