@@ -44,6 +44,9 @@ std::string RunCase(unsigned seed)
         int kinds[scrsweep::MAX_ARGS];
         for (int &k : kinds)
             k = (int)rng.Below((uint32_t)scrsweep::kValueKindCount);
+        static const bool verbose = getenv("SCR_SWEEP_VERBOSE") != nullptr;
+        if (verbose)
+            fprintf(stderr, "call %s\n", scrsweep::Describe(b, r, n, kinds).c_str());
         const std::string failure = scrsweep::Call(b, r, n, kinds);
         ++g_calls;
         if (!failure.empty())

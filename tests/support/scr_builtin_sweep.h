@@ -413,6 +413,20 @@ inline bool StartLevel(const char *folder, std::string *message)
     return StartGame(message);
 }
 
+// Level ends the game raises on purpose for a state a script set up: a
+// follower whose leader is not on a friendly chain (setgoalentity on a
+// friendly sentient) ends the level at its next path update, by design.
+inline const char *const kDeliberateEnds[] = {
+    "that is not on a friendly chain",
+};
+inline bool IsDeliberateEnd(const std::string &message)
+{
+    for (const char *text : kDeliberateEnds)
+        if (message.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
 // A terminal script error drops the level, as the builtin meant: the level
 // ends as the server ends it and starts again.
 inline int &Restarts()
@@ -470,7 +484,8 @@ inline std::string Call(int b, int r, int n, const int *kinds)
     {
         com_errorEntered = 0;
         const std::string message = Com_GetErrorMessage();
-        if (message.find("script runtime error") != std::string::npos && ErrorCount() > errors)
+        if ((message.find("script runtime error") != std::string::npos && ErrorCount() > errors) ||
+            IsDeliberateEnd(message))
             return RestartLevel();
         const std::string failure = std::string("error ") + std::to_string(Com_GetLastErrorCode()) + ": " + message;
         const std::string restart = RestartLevel();
@@ -503,7 +518,10 @@ inline std::string CheckLevel(int token)
     if (Com_SetRestartPoint(point) != 0)
     {
         com_errorEntered = 0;
-        return std::string("error ") + std::to_string(Com_GetLastErrorCode()) + ": " + Com_GetErrorMessage();
+        const std::string message = Com_GetErrorMessage();
+        if (IsDeliberateEnd(message))
+            return RestartLevel();
+        return std::string("error ") + std::to_string(Com_GetLastErrorCode()) + ": " + message;
     }
     G_RunFrame(level.time + 50);
     SetDvarText("sweep_probe", "");
