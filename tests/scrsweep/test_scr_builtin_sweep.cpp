@@ -77,8 +77,14 @@ TEST_F(BuiltinSweepTest, EveryBuiltinMeetsHostileArgumentsWithAResultOrAScriptEr
         ASSERT_TRUE(health.empty() || scrsweep::RestartLevel().empty()) << faults;
     }
     EXPECT_EQ("", faults);
+    // Every kind of entity was there to be called on: a sweep whose receivers
+    // went missing would pass while calling nothing.
     for (int r = 0; r < scrsweep::kReceiverKindCount; ++r)
+    {
         printf("%s: %d method calls came back\n", scrsweep::kReceiverKinds[r], returnedOn[r]);
+        if (FullReceiver(r))
+            EXPECT_GT(returnedOn[r], 0) << scrsweep::kReceiverKinds[r];
+    }
     printf("builtin sweep: %zu builtins, %ld calls, %d script errors\n", builtins.size(), calls,
            scrsweep::ErrorCount());
 }
