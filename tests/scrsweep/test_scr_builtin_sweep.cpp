@@ -83,7 +83,9 @@ TEST_F(BuiltinSweepTest, EveryBuiltinMeetsHostileArgumentsWithAResultOrAScriptEr
     {
         printf("%s: %d method calls came back\n", scrsweep::kReceiverKinds[r], returnedOn[r]);
         if (FullReceiver(r))
+        {
             EXPECT_GT(returnedOn[r], 0) << scrsweep::kReceiverKinds[r];
+        }
     }
     printf("builtin sweep: %zu builtins, %ld calls, %d script errors\n", builtins.size(), calls,
            scrsweep::ErrorCount());
