@@ -11,11 +11,19 @@
 
 #include "tests/support/scr_builtin_sweep.h"
 
+#include <stdlib.h>
+
 #include <string>
 
 namespace
 {
-const unsigned kSeed = 20270104;
+// The run's seed; SCR_SWEEP_SEED draws other argument lists by hand (the
+// suite keeps this one).
+unsigned Seed()
+{
+    const char *text = getenv("SCR_SWEEP_SEED");
+    return text ? (unsigned)strtoul(text, nullptr, 0) : 20270104u;
+}
 
 class BuiltinSweepTest : public ::testing::Test
 {
@@ -56,7 +64,7 @@ TEST_F(BuiltinSweepTest, EveryBuiltinMeetsHostileArgumentsWithAResultOrAScriptEr
         const int receivers = builtin.method ? scrsweep::kReceiverKindCount : 1;
         for (int r = 0; r < receivers; ++r)
         {
-            testrandom::Random rng = testrandom::Stream(kSeed, builtin.name, r);
+            testrandom::Random rng = testrandom::Stream(Seed(), builtin.name, r);
             const bool full = !builtin.method || FullReceiver(r);
             for (const scrsweep::ArgList &list : scrsweep::ArgLists(rng, full))
             {
