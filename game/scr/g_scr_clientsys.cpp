@@ -57,7 +57,11 @@ void SetState(int clientNum)
     for (char *p = value; *p; ++p)
         if (*p == ' ')
             *p = '!';
-    SV_GameSendServerCommand(clientNum, 1, va("%c %i %s", '9', slot, value));
+    // The command is the state and its head: a state of the longest kept
+    // length does not fit the shared format buffers.
+    char command[CLIENT_SYSTEM_STATE_SIZE + 16];
+    Com_sprintf(command, sizeof(command), "%c %i %s", '9', slot, value);
+    SV_GameSendServerCommand(clientNum, 1, command);
 }
 }   // namespace
 

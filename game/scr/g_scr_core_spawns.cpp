@@ -59,7 +59,7 @@ void GScr_SpawnTurret()
     GameEntity *ent = G_Spawn();
     Scr_ReplaceString(kInst, classname, &ent->classname);
     ent->currentOrigin = origin;
-    G_SpawnTurret(ent, weaponInfo);
+    G_SpawnTurret(ent, weaponInfo, true);
     Scr_AddEntity(ent);
 }
 

@@ -107,6 +107,11 @@ void ScrCmd_UseBy(scr_entref_t entref)
         user->active = (user->client->ps.eFlags & EF_TURRET_ACTIVE) ? 2 : 0;
         return;
     }
+    // A player on a turret sees from its player tag every frame: a turret
+    // whose model has none (one a script spawned and gave no model) would
+    // end the level at the next frame.
+    if (ent->turret && user->client && SV_DObjGetBoneIndex(ent, scr_const.tag_player) < 0)
+        Scr_ObjectErrorf(kInst, "Missing tag [tag_player] on turret (entity %d)", ent->s.number);
     Scr_AddEntity(user);
     Scr_Notify(ent, scr_const.trigger, 1);
     if (ent->handler < ENTITY_HANDLER_COUNT && entityHandlers[ent->handler].use)

@@ -271,5 +271,7 @@ void GScr_ActivateClientExploder()
 
 void GScr_DeactivateClientExploder()
 {
-    SV_SendServerCommand(nullptr, kReliable, "%c %i", '@', -Scr_GetInt(kInst, 0));
+    // Negated wide: the lowest id has no negation in an int.
+    const long long id = Scr_GetInt(kInst, 0);
+    SV_SendServerCommand(nullptr, kReliable, "%c %lld", '@', -id);
 }

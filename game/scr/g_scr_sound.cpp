@@ -2,6 +2,7 @@
 // events or as the entity state's loop sound, music and volume changes as
 // reliable server commands to every client, the ambience as a config string.
 #include <math.h>
+#include <stdio.h>
 #include <string.h>
 
 #include "core/core.h"
@@ -286,7 +287,13 @@ void GScr_AmbientPlay()
         Scr_Error(kInst, "ambientPlay: alias name cannot be the empty string... use stop or fade version\n", false);
     const int fadeMs = NonNegativeFadeParam(1, "ambientPlay: fade time must be >= 0\n");
     CheckAliasName(name);
-    SV_SetConfigstring(CS_AMBIENT, va("n\\%s\\t\\%i", name, ClampedIntSum(level.time, fadeMs)));
+    // The ambience is one config string: a name too long for it is the
+    // script's error, not the level's end.
+    char ambience[SV_CONFIGSTRING_SIZE];
+    const int length = snprintf(ambience, sizeof(ambience), "n\\%s\\t\\%i", name, ClampedIntSum(level.time, fadeMs));
+    if (length < 0 || length >= (int)sizeof(ambience))
+        Scr_ParamErrorf(0, kInst, "ambientPlay: alias name too long (%i characters)", (int)strlen(name));
+    SV_SetConfigstring(CS_AMBIENT, ambience);
 }
 
 void GScr_AmbientStop()

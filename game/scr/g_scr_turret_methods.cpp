@@ -9,6 +9,7 @@
 #include "game/weapon/g_turret.h"
 #include "game/game.h"
 #include "script/script.h"
+#include "server/server.h"
 
 namespace
 {
@@ -72,6 +73,11 @@ void ScrCmd_ShootTurret(scr_entref_t entref)
     GameEntity *ent = TurretEntity(entref);
     if (!ent)
         return;
+    // The shot leaves from the flash tag: a turret whose model has none (one
+    // a script spawned and gave no model) is the script's error.
+    if (!(ent->turret->flags & TURRET_FIRING_DISABLED) && SV_DObjGetBoneIndex(ent, scr_const.tag_flash) < 0)
+        Scr_ObjectErrorf(kInst, "Couldn't find tag_flash on turret (entity %d, classname '%s')", ent->s.number,
+                         ClassnameOf(ent));
     GameEntity *owner = EntHandle_GetEnt(&ent->ownerNum);
     G_TurretShoot(ent, owner ? owner : &g_entities[ENTITYNUM_NONE]);
 }

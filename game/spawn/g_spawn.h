@@ -94,7 +94,8 @@ void SP_trigger_damage(GameEntity *ent);
 void SP_trigger_lookat(GameEntity *ent);
 void SP_script_brushmodel(GameEntity *ent);
 void SP_script_vehicle(GameEntity *ent);
-void G_SpawnTurret(GameEntity *ent, const char *weaponInfo);
+void G_SpawnTurret(GameEntity *ent, const char *weaponInfo,
+                   bool scripted = false);   // scripted: a bad name is a script error
 // Entity debug information and simple spawns.
 void SP_info_notnull(GameEntity *ent);
 void SP_info_volume(GameEntity *ent);

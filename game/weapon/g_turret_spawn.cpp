@@ -208,17 +208,25 @@ int G_GetTurretWeapon(const GameEntity *turret)
     return turret && turret->turret ? turret->s.weapon : 0;
 }
 
-void G_SpawnTurret(GameEntity *ent, const char *weaponInfo)
+void G_SpawnTurret(GameEntity *ent, const char *weaponInfo, bool scripted)
 {
+    bool precached;
+    const int weapon = TurretWeaponIndex(weaponInfo, &precached);
+    if (!weapon)
+    {
+        // A level script's name is the script's error: the entity it spawned
+        // for the turret goes again and the level goes on.
+        if (scripted)
+        {
+            G_FreeEntity(ent);
+            Scr_ParamErrorf(2, kInst, "bad weaponinfo '%s' specified for turret", weaponInfo);
+        }
+        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "bad weaponinfo '%s' specified for turret", weaponInfo);
+    }
     TurretInfo *turret = TakeRecord();
     memset(turret, 0, sizeof(*turret));
     ent->turret = turret;
     turret->inUse = 1;
-
-    bool precached;
-    const int weapon = TurretWeaponIndex(weaponInfo, &precached);
-    if (!weapon)
-        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "bad weaponinfo '%s' specified for turret", weaponInfo);
     ent->s.weapon = (uint8_t)weapon;
     ent->s.weaponModel = 0;
     const WeaponDef *weapDef = BG_GetWeaponDef(weapon);

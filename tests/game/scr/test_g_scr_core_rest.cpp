@@ -547,6 +547,19 @@ TEST_F(GScrRestTest, RefusedSpawnsKeepNoNameReference)
     }
 }
 
+// A weapon name that names no weapon is the script's error: the entity
+// spawned for the turret goes again, no record is taken and the script goes
+// on.
+TEST_F(GScrRestTest, ASpawnTurretOfABadWeaponNameIsAScriptError)
+{
+    const std::string out = Run2("spawnturret(\"misc_turret\", (0, 0, 0), \"../bad\"); log(\"after\");");
+    EXPECT_EQ(0u, out.find("ERR bad weaponinfo '../bad' specified for turret")) << out;
+    EXPECT_NE(std::string::npos, out.find("after")) << out;
+    EXPECT_EQ(-1, LastTurret());
+    for (const TurretInfo &turret : g_turrets)
+        EXPECT_FALSE(turret.inUse);
+}
+
 TEST_F(GScrRestTest, SpawnTurretAndTheFreeRecordTest)
 {
     EXPECT_EQ("1\n", Run2("log(canspawnturret()); spawnturret(\"misc_turret\", (1, 2, 3), \"mg42_bipod\");"));

@@ -247,4 +247,12 @@ TEST_F(ScrFxTest, ExplodersAndBlockerVisibility)
                           "log(getfxvisibility((0, 0, 0), (100, 0, 0)));"));
     EXPECT_EQ((Strings{"@ 7", "@ -7"}), Broadcast());
 }
+
+// Deactivation sends the id negated: the int range's lowest id has no int
+// negation, and goes out as the number it is.
+TEST_F(ScrFxTest, DeactivatingTheLowestExploderIdSendsItsNegation)
+{
+    EXPECT_EQ("", Script("deactivateclientexploder(-2147483647 - 1); deactivateclientexploder(-3);"));
+    EXPECT_EQ((Strings{"@ 2147483648", "@ 3"}), Broadcast());
+}
 }   // namespace

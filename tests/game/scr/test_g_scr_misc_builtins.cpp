@@ -239,6 +239,18 @@ TEST_F(MiscBuiltinsTest, ClientSysSetStateSendsTheStateAsOneWord)
     }
 }
 
+// A state keeps its first 1023 characters; the command with its head is
+// longer than the shared format buffers, and still goes to the server (which
+// keeps of it what a command holds), the function and the method alike.
+TEST_F(MiscBuiltinsTest, ClientSysSetStateSendsAStateOfTheLongestKeptLength)
+{
+    EXPECT_EQ("sent\n", Script("clientsysregister(\"a\"); s = \"\"; for (i = 0; i < 2000; i++) s += \"x\";"
+                               "clientsyssetstate(0, s); p clientsyssetstate(0, s); log(\"sent\");"));
+    ASSERT_EQ(2, CommandCount());
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(0u, std::string(testsvring::Get(i)->text).find("9 0 xxxxxxxx")) << testsvring::Get(i)->text;
+}
+
 // Eight slots, 0 .. 7: an index past them and an empty slot are refused
 // before anything is sent, the function and the method alike (slots 0 .. 2
 // are registered).

@@ -264,6 +264,17 @@ TEST_F(ScrSoundTest, AmbienceIsAConfigStringThatCompletesAtTheLevelTimePlusTheFa
     EXPECT_EQ("", Configstring(1413));
 }
 
+// The ambience is one config string: a name past it is refused as the
+// script's error, which sets no ambience, and the script goes on.
+TEST_F(ScrSoundTest, AnAmbienceNameTooLongForItsConfigStringIsAScriptError)
+{
+    levelTime = 5000;
+    const std::string name(1100, 'w');
+    EXPECT_EQ("ERR ambientPlay: alias name too long (1100 characters)\nafter",
+              Script("ambientplay(\"" + name + "\");\nlog(\"after\");"));
+    EXPECT_EQ("", Configstring(1413));
+}
+
 // A fade as long as a script may give, late in the level, completes at the
 // last level time: the level time plus the fade would wrap to a time long
 // gone, and the clients would take the ambience as faded already.

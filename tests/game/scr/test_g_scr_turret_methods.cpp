@@ -139,6 +139,18 @@ TEST_F(TurretMethodsTest, OwnerAndTargetsAreGivenOnlyWhileTheyCount)
     EXPECT_EQ("0\n", Turret("log(isdefined(t getturrettarget()));"));
 }
 
+// A turret a script spawned without a model has neither the flash tag its
+// shots leave from nor the tag a player on it sees from: shooting it and
+// putting a player on it are the script's errors, and the script goes on.
+TEST_F(TurretMethodsTest, ATurretWithoutItsTagsRefusesShotsAndPlayersWithScriptErrors)
+{
+    EXPECT_EQ("ERR Couldn't find tag_flash on turret (entity 10, classname 'misc_turret')\nafter\n",
+              Turret("t shootturret(); log(\"after\");"));
+    EXPECT_EQ("ERR Missing tag [tag_player] on turret (entity 10)\nafter\n",
+              Turret("t useby(getent(0)); log(\"after\");"));
+    EXPECT_FALSE(ps->eFlags & EF_TURRET_ACTIVE);
+}
+
 TEST_F(TurretMethodsTest, ShootingAndFiringState)
 {
     // With its fire disabled the gun ignores the call (shots are tested with
