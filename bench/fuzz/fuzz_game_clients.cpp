@@ -36,6 +36,7 @@
 #include "server/sv_local.h"
 #include "tests/game/client/g_client_commands_damage.h"
 #include "tests/game/client/g_client_damage.h"
+#include "tests/support/test_level_scripts.h"
 #include "tests/support/scr_xanim_void.h"
 #include "tests/support/test_files.h"
 
@@ -51,57 +52,9 @@ std::string g_bsp;
 
 bool StartLevel(std::string *message)
 {
-    benchstart::StartCore();
-    Dvar_SetBool(useFastFile, false);
-    Com_InitHunkMemoryOfSize(32 << 20);
-    Scr_InitStrings(SCRIPTINSTANCE_SERVER);
-    Scr_InitVariableFreeList(SCR_VARIABLE_OBJECT_FIRST, SCR_VARIABLE_OBJECT_END, SCRIPTINSTANCE_SERVER);
-    Scr_InitVariableFreeList(SCR_VARIABLE_CHILD_FIRST, SCR_VARIABLE_CHILD_END, SCRIPTINSTANCE_SERVER);
-    Scr_InitInstance(SCRIPTINSTANCE_SERVER);
-    fuzzfs::StartFileSystem("fuzz_game_clients", {"animtrees", "mp"});
-    const std::string shared = fuzzfs::Root() + "\\base\\main_shared";
-    std::string playerAnims;
-    if (!testfiles::CopyTree(std::string(VRN_DATA_DIR) + "/zones/common/scripts", shared) ||
-        !testfiles::CopyTree(std::string(VRN_DATA_DIR) + "/zones/common/animtrees", shared + "\\animtrees") ||
-        !testfiles::ReadWholeFile(std::string(VRN_DATA_DIR) + "/main_shared/mp/playeranim.script", &playerAnims) ||
-        !testfiles::WriteWholeFile(shared + "\\mp\\playeranim.script", playerAnims) ||
-        !benchpen::WriteDefaultTable(shared) || !benchweapons::WriteLevelWeaponFiles(shared))
-    {
-        *message = "the level scripts could not be copied from " + std::string(VRN_DATA_DIR);
-        return false;
-    }
-    XModel_SetFileHooks(fuzzlevel::ReadGameFile, servedfiles::Free);
-    XModel_SetMaterialHook(fuzzlevel::AnyMaterial);
-    scrxanim::UseVoidOnly();
-    if (!fuzzlevel::LoadTestLevelMap(&g_bsp))
-        return false;
-    CM_LinkWorld();
-    Dvar_RegisterInt("g_connectpaths", 0, 0, 2, 0, "Connect paths");
-    Dvar_RegisterString("mapname", "proving_ground", 0, "The current map name");
-    Dvar_SetStringByName("mapname", "proving_ground");
-    Dvar_RegisterBool("r_reflectionProbeGenerate", false, 0, "");
-    Dvar_RegisterBool("sv_running", true, 0, "Server is running");
-    Dvar_SetBoolByName("sv_running", true);
-    SV_ResetConfigstrings();
-    ComRestartPoint point;
-    if (Com_SetRestartPoint(point) != 0)
-    {
-        com_errorEntered = 0;
-        *message = std::string("the level did not start: ") + Com_GetErrorMessage();
-        return false;
-    }
-    G_SetEntityTokenPosition(CM_GetMapEntityString());
-    SV_GameInit(1, false, nullptr, false, false, nullptr);
-    for (int i = 0; i < 3; ++i)
-        G_RunFrame(level.time + 100);   // the spawn's settling frames
-    CM_SetTraceThreadSlot(0);
-    gclientdamage::Connect(1);
-    if (SV_GetClientState(1) != SV_CS_ACTIVE)
-    {
-        *message = "the remote client did not connect";
-        return false;
-    }
-    return true;
+    std::string shared;
+    return levelscripts::StartFolder("fuzz_game_clients", &shared, message) &&
+           levelscripts::LoadWorld(&g_bsp, message) && gclientdamage::StartLevelWithRemoteClient(message);
 }
 
 long g_frames;

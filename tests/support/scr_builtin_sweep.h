@@ -42,11 +42,8 @@
 #include "tests/game/client/g_client_damage.h"
 #include "tests/support/scr_xanim_void.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_level_scripts.h"
 #include "tests/support/test_random.h"
-
-#ifndef VRN_DATA_DIR
-#define VRN_DATA_DIR VRN_SOURCE_DIR "/data"
-#endif
 
 namespace scrsweep
 {
@@ -337,23 +334,9 @@ inline void SetDvarText(const char *name, const char *value)
 // player's connection.
 inline bool StartGame(std::string *message)
 {
-    SV_ResetConfigstrings();
-    ComRestartPoint point;
-    if (Com_SetRestartPoint(point) != 0)
+    if (!gclientdamage::StartLevelWithRemoteClient(message))
     {
-        com_errorEntered = 0;
-        *message = std::string("the level did not start: ") + Com_GetErrorMessage() + "\n" + fuzzfs::Console();
-        return false;
-    }
-    G_SetEntityTokenPosition(CM_GetMapEntityString());
-    SV_GameInit(1, false, nullptr, false, false, nullptr);
-    for (int i = 0; i < 3; ++i)
-        G_RunFrame(level.time + 100);   // the spawn's settling frames
-    CM_SetTraceThreadSlot(0);
-    gclientdamage::Connect(1);
-    if (SV_GetClientState(1) != SV_CS_ACTIVE)
-    {
-        *message = "the remote client did not connect";
+        *message += "\n" + fuzzfs::Console();
         return false;
     }
     for (int i = 0; i < 12; ++i)
@@ -366,44 +349,19 @@ inline bool StartGame(std::string *message)
 // with the reason when it could not.
 inline bool StartLevel(const char *folder, std::string *message)
 {
-    benchstart::StartCore();
-    Sys_SetConsoleCapture(fuzzfs::KeepConsole);   // a start that fails tells its messages
-    Dvar_SetBool(useFastFile, false);
-    Com_InitHunkMemoryOfSize(32 << 20);
-    Scr_InitStrings(kInst);
-    Scr_InitVariableFreeList(SCR_VARIABLE_OBJECT_FIRST, SCR_VARIABLE_OBJECT_END, kInst);
-    Scr_InitVariableFreeList(SCR_VARIABLE_CHILD_FIRST, SCR_VARIABLE_CHILD_END, kInst);
-    Scr_InitInstance(kInst);
-    fuzzfs::StartFileSystem(folder, {"animtrees", "mp"});
-    const std::string shared = fuzzfs::Root() + "\\base\\main_shared";
-    std::string playerAnims, levelMain;
-    if (!testfiles::CopyTree(std::string(VRN_DATA_DIR) + "/zones/common/scripts", shared) ||
-        !testfiles::CopyTree(std::string(VRN_DATA_DIR) + "/zones/common/animtrees", shared + "\\animtrees") ||
-        !testfiles::ReadWholeFile(std::string(VRN_DATA_DIR) + "/main_shared/mp/playeranim.script", &playerAnims) ||
-        !testfiles::WriteWholeFile(shared + "\\mp\\playeranim.script", playerAnims) ||
-        !benchpen::WriteDefaultTable(shared) || !benchweapons::WriteLevelWeaponFiles(shared) ||
-        !testfiles::ReadWholeFile(shared + "\\maps\\proving_ground.gsc", &levelMain) || !HookLevelMain(&levelMain) ||
+    std::string shared, levelMain;
+    // A start that fails tells its messages.
+    if (!levelscripts::StartFolder(folder, &shared, message, fuzzfs::KeepConsole))
+        return false;
+    if (!testfiles::ReadWholeFile(shared + "\\maps\\proving_ground.gsc", &levelMain) || !HookLevelMain(&levelMain) ||
         !testfiles::WriteWholeFile(shared + "\\maps\\proving_ground.gsc", levelMain) ||
         !testfiles::WriteWholeFile(shared + "\\maps\\_builtin_sweep.gsc", SweepSource()))
     {
-        *message = "the level scripts could not be copied from " + std::string(VRN_DATA_DIR);
+        *message = "the sweep's scripts could not be written";
         return false;
     }
-    XModel_SetFileHooks(fuzzlevel::ReadGameFile, servedfiles::Free);
-    XModel_SetMaterialHook(fuzzlevel::AnyMaterial);
-    scrxanim::UseVoidOnly();
-    if (!fuzzlevel::LoadTestLevelMap(&LevelBsp()))
-    {
-        *message = "the test level's map did not load";
+    if (!levelscripts::LoadWorld(&LevelBsp(), message))
         return false;
-    }
-    CM_LinkWorld();
-    Dvar_RegisterInt("g_connectpaths", 0, 0, 2, 0, "Connect paths");
-    Dvar_RegisterString("mapname", "proving_ground", 0, "The current map name");
-    Dvar_SetStringByName("mapname", "proving_ground");
-    Dvar_RegisterBool("r_reflectionProbeGenerate", false, 0, "");
-    Dvar_RegisterBool("sv_running", true, 0, "Server is running");
-    Dvar_SetBoolByName("sv_running", true);
     Dvar_RegisterString("sweep_step", "", DVAR_EXTERNAL, "Where the last sweep call got to");
     Dvar_RegisterString("sweep_probe", "", DVAR_EXTERNAL, "The last probe's token");
     // Developer scripts: errors are reported and their thread goes on, and

@@ -11,6 +11,7 @@
 
 #include "game/g_local.h"
 #include "server/server.h"
+#include "server/sv_local.h"
 #include "tests/support/test_random.h"
 
 namespace gclientdamage
@@ -28,6 +29,33 @@ inline void Connect(int clientNum)
         const float angles[3] = {0, 45, 0};
         ClientSpawn(&g_entities[clientNum], origin, angles);
     }
+}
+
+// The loaded level started through the game module, its settling frames run
+// and slot 1 connected as a remote peer; false with the reason when it could
+// not.
+inline bool StartLevelWithRemoteClient(std::string *message)
+{
+    SV_ResetConfigstrings();
+    ComRestartPoint point;
+    if (Com_SetRestartPoint(point) != 0)
+    {
+        com_errorEntered = 0;
+        *message = std::string("the level did not start: ") + Com_GetErrorMessage();
+        return false;
+    }
+    G_SetEntityTokenPosition(CM_GetMapEntityString());
+    SV_GameInit(1, false, nullptr, false, false, nullptr);
+    for (int i = 0; i < 3; ++i)
+        G_RunFrame(level.time + 100);   // the spawn's settling frames
+    CM_SetTraceThreadSlot(0);
+    Connect(1);
+    if (SV_GetClientState(1) != SV_CS_ACTIVE)
+    {
+        *message = "the remote client did not connect";
+        return false;
+    }
+    return true;
 }
 
 inline std::string RandomBytes(testrandom::Random &rng, int length, int low, int high)
