@@ -373,9 +373,13 @@ inline bool StartLevel(const char *folder, std::string *message)
 
 // Level ends the game raises on purpose for a state a script set up: a
 // follower whose leader is not on a friendly chain (setgoalentity on a
-// friendly sentient) ends the level at its next path update, by design.
+// friendly sentient) ends the level at its next path update; a vehicle given
+// a model without a wheel's tag ends it at its next think, and one without
+// the player's tag when the player sits in it.
 inline const char *const kDeliberateEnds[] = {
     "that is not on a friendly chain",
+    "] needs [tag_wheel_",
+    "G_GetPlayerViewOrigin: Couldn't find [tag_player] on vehicle",
 };
 inline bool IsDeliberateEnd(const std::string &message)
 {
