@@ -73,6 +73,7 @@
 #include "server/sv_local.h"
 #include "tests/support/scr_xanim_void.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_level_scripts.h"
 
 namespace
 {
@@ -356,37 +357,21 @@ int MovedLoad()
     return moved;
 }
 
-std::string SourceFolder()
-{
-    std::string path = __FILE__;
-    return path.substr(0, path.find_last_of("/\\")) + "/..";
-}
-
 // The engine, a game folder of loose files holding the default game's
 // level scripts, animation trees and player animations with the benchmark's
 // level script, the test level's collision, and the level started on the
 // map's entities and the load's.
 bool StartLevel()
 {
-    benchstart::StartCore();
-    Dvar_SetBool(useFastFile, false);
-    Com_InitHunkMemoryOfSize(32 << 20);
-    Scr_InitStrings(kInst);
-    Scr_InitVariableFreeList(SCR_VARIABLE_OBJECT_FIRST, SCR_VARIABLE_OBJECT_END, kInst);
-    Scr_InitVariableFreeList(SCR_VARIABLE_CHILD_FIRST, SCR_VARIABLE_CHILD_END, kInst);
-    Scr_InitInstance(kInst);
-    fuzzfs::StartFileSystem("bench_game_frame", {"animtrees", "mp", "maps"});
-    const std::string data = SourceFolder() + "/data";
-    const std::string shared = fuzzfs::Root() + "\\base\\main_shared";
-    std::string playerAnims;
-    if (!testfiles::CopyTree(data + "/zones/common/scripts", shared) ||
-        !testfiles::CopyTree(data + "/zones/common/animtrees", shared + "\\animtrees") ||
-        !testfiles::ReadWholeFile(data + "/main_shared/mp/playeranim.script", &playerAnims) ||
-        !testfiles::WriteWholeFile(shared + "\\mp\\playeranim.script", playerAnims) ||
-        !testfiles::WriteWholeFile(shared + "\\maps\\bench_frame.gsc", kLevelScript) ||
-        !benchpen::WriteDefaultTable(shared) || !benchweapons::WriteLevelWeaponFiles(shared))
+    std::string shared, message;
+    if (!levelscripts::StartFolder("bench_game_frame", &shared, &message))
     {
-        Fail("the level's files could not be copied from " + data);
+        Fail(message);
+        return false;
+    }
+    if (!testfiles::WriteWholeFile(shared + "\\maps\\bench_frame.gsc", kLevelScript))
+    {
+        Fail("the level's script could not be written");
         return false;
     }
     XModel_SetFileHooks(fuzzlevel::ReadGameFile, servedfiles::Free);

@@ -39,11 +39,9 @@ std::string ReadList()
 
 int main(int argc, char **argv)
 {
-    unsigned seed = argc > 1 ? (unsigned)strtoul(argv[1], nullptr, 0) : 1;
-    long count = argc > 2 ? strtol(argv[2], nullptr, 0) : 100000;
-    _putenv("VARNHOLD_UNATTENDED=1");
-    Sys_InitCriticalSections();
-    Sys_InitMainThread();
+    const fuzzwatch::Run run = fuzzwatch::StartRun(argc, argv);
+    const unsigned seed = run.seed;
+    const long count = run.count;
     Dvar_Init();
     Com_InitDvars();
     Dvar_SetBool(useFastFile, false);

@@ -75,20 +75,7 @@ int main(int argc, char **argv)
     Start(first, hang);
     long done = 0;
     unsigned faultSeed = 0;
-    for (long i = 0; i < count; ++i, ++done)
-    {
-        const unsigned seed = first + (unsigned)i;
-        g_currentSeed = seed;
-        failure = RunCase(seed);
-        if (!failure.empty())
-        {
-            faultSeed = seed;
-            break;
-        }
-        g_progress = done + 1;
-    }
-    if (!failure.empty())
-        fprintf(stderr, "seed %u: %s\n", faultSeed, failure.c_str());
+    failure = RunCases(first, count, RunCase, &done, &faultSeed);
     fprintf(stderr, "fuzz first=%u done=%ld calls=%ld errors=%d restarts=%d fault=%s seed=%u\n", first, done, g_calls,
             scrsweep::ErrorCount(), scrsweep::Restarts(), failure.empty() ? "none" : "unsound", faultSeed);
     fflush(stderr);

@@ -103,20 +103,7 @@ int main(int argc, char **argv)
     std::thread(Watch, first, hang).detach();
     long done = 0;
     unsigned faultSeed = 0;
-    for (long i = 0; i < count; ++i, ++done)
-    {
-        const unsigned seed = first + (unsigned)i;
-        g_currentSeed = seed;
-        failure = RunCase(seed);
-        if (!failure.empty())
-        {
-            faultSeed = seed;
-            break;
-        }
-        g_progress = done + 1;
-    }
-    if (!failure.empty())
-        fprintf(stderr, "seed %u: %s\n", faultSeed, failure.c_str());
+    failure = RunCases(first, count, RunCase, &done, &faultSeed);
     fprintf(stderr, "fuzz first=%u done=%ld frames=%ld fault=%s seed=%u\n", first, done, g_frames,
             failure.empty() ? "none" : "invariant", faultSeed);
     fflush(stderr);

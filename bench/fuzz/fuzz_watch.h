@@ -10,6 +10,7 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 #include "core/core.h"
@@ -73,6 +74,34 @@ inline void ReportCrashes(unsigned first)
 {
     g_firstSeed = first;
     SetUnhandledExceptionFilter(OnCrash);
+}
+
+// Runs cases first, first + 1, ... (count of them) through run, which
+// gives "" for a sound case, telling the watch each case's seed and the
+// progress; stops at the first unsound one and prints its seed and what
+// failed. Returns that failure ("" for none), with the cases done before it
+// and its seed (0 for none).
+template <typename RunCase>
+std::string RunCases(unsigned first, long count, RunCase run, long *done, unsigned *faultSeed)
+{
+    std::string failure;
+    *done = 0;
+    *faultSeed = 0;
+    for (long i = 0; i < count; ++i, ++*done)
+    {
+        const unsigned seed = first + (unsigned)i;
+        g_currentSeed = seed;
+        failure = run(seed);
+        if (!failure.empty())
+        {
+            *faultSeed = seed;
+            break;
+        }
+        g_progress = *done + 1;
+    }
+    if (!failure.empty())
+        fprintf(stderr, "seed %u: %s\n", *faultSeed, failure.c_str());
+    return failure;
 }
 
 // Both for a run from seed: the crash filter, and the watch of a case that

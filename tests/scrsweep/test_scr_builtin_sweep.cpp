@@ -34,11 +34,8 @@ protected:
         ASSERT_TRUE(started) << s_startFailure;
     }
     static bool StartOnce() { return scrsweep::StartLevel("builtin_sweep", &s_startFailure); }
-    void SetUp() override
-    {
-        if (!s_startFailure.empty())
-            GTEST_SKIP() << s_startFailure;
-    }
+    // A level that did not start fails every test, not only the suite's set-up.
+    void SetUp() override { ASSERT_EQ("", s_startFailure); }
     static std::string s_startFailure;
 };
 std::string BuiltinSweepTest::s_startFailure;

@@ -328,10 +328,9 @@ inline void SetDvarText(const char *name, const char *value)
     Dvar_SetFromStringByName(name, value, DVAR_SOURCE_INTERNAL);
 }
 
-// Starts the test level with the sweep's script and its one player; false
-// with the reason when it could not.
 // The level's start through the game module, its settling frames and the
-// player's connection.
+// player's connection, then his first frames; false with the reason when it
+// could not.
 inline bool StartGame(std::string *message)
 {
     if (!gclientdamage::StartLevelWithRemoteClient(message))

@@ -90,4 +90,20 @@ protected:
         levelFiles.Write(LevelFiles());
     }
 };
+// A gun the player mans: a turret record with enough for taking a player on
+// and off, the player its owner and on it.
+inline TurretInfo g_gunRecord;
+inline GameEntity *MannedGun(GameEntity *gunner)
+{
+    GameEntity *gun = G_Spawn();
+    g_gunRecord = TurretInfo{};
+    g_gunRecord.userStance = -1;
+    gun->turret = &g_gunRecord;
+    gun->active = 1;
+    gunner->active = 1;
+    EntHandle_SetEnt(&gun->ownerNum, gunner);
+    gunner->client->ps.eFlags |= EF_TURRET_ACTIVE;
+    gunner->client->ps.viewlocked_entNum = gun->s.number;
+    return gun;
+}
 }   // namespace gclienttest

@@ -149,16 +149,7 @@ TEST_F(ClientTest, SpawnLeavesTheGunOfTheFollowedPlayerToHim)
 {
     ASSERT_EQ("", ConnectRemote(1));
     GameEntity *gunner = &g_entities[1];
-    GameEntity *turret = G_Spawn();
-    static TurretInfo record;
-    record = TurretInfo{};
-    record.userStance = -1;
-    turret->turret = &record;
-    turret->active = 1;
-    gunner->active = 1;
-    EntHandle_SetEnt(&turret->ownerNum, gunner);
-    gunner->client->ps.eFlags = 0x300;
-    gunner->client->ps.viewlocked_entNum = turret->s.number;
+    GameEntity *turret = MannedGun(gunner);
     client->ps = gunner->client->ps;   // what following him shows
     client->ps.clientNum = 1;
     Spawn(player);

@@ -66,24 +66,6 @@ protected:
     int savedState = 0;
 };
 
-// A gun the player mans: the record the spawn's own test uses, enough for
-// taking a player on and off.
-TurretInfo g_gunRecord;
-
-GameEntity *MannedGun(GameEntity *gunner)
-{
-    GameEntity *gun = G_Spawn();
-    g_gunRecord = TurretInfo{};
-    g_gunRecord.userStance = -1;
-    gun->turret = &g_gunRecord;
-    gun->active = 1;
-    gunner->active = 1;
-    EntHandle_SetEnt(&gun->ownerNum, gunner);
-    gunner->client->ps.eFlags |= EF_TURRET_ACTIVE;
-    gunner->client->ps.viewlocked_entNum = gun->s.number;
-    return gun;
-}
-
 // A vehicle record whose driver's seat holds the player, as a link leaves it.
 GameEntity *DrivenVehicle(GameEntity *driver)
 {
