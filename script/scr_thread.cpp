@@ -652,6 +652,22 @@ void Scr_DeliverNotify(int inst, unsigned object, ScrStringId name, ScrStackValu
     // From the oldest element, the list's last record; an element's id
     // (a search of its hash chain) is needed only to step past a waiter
     // whose match fails.
+    auto newerThan = [&](unsigned record)
+    {
+        const unsigned newer = Scr_ChildEntry(inst, Scr_IdOfChild(inst, nameList, record))->prev;
+        return newer ? Scr_ChildEntry(inst, newer)->index : 0;
+    };
+    // After a waiter wakes or an end-on fires the walk goes on past the
+    // newest waiter it passed over: the ones it passed over stay, and a
+    // second look would compare (and report a bad comparison) again. Ending
+    // a thread takes no element older than its end-on; should that one be
+    // gone all the same, the walk starts over from the oldest.
+    unsigned passedOver = 0;
+    auto nextAfterRemoval = [&]()
+    {
+        const unsigned kept = passedOver ? Scr_FindObjectVariable(nameList, passedOver, inst) : 0;
+        return kept ? newerThan(kept) : Scr_ObjectEntry(inst, nameList)->prev;
+    };
     for (unsigned record = Scr_ObjectEntry(inst, nameList)->prev; record;)
     {
         const ScrVariable *element = Scr_ChildEntry(inst, record);
@@ -668,7 +684,7 @@ void Scr_DeliverNotify(int inst, unsigned object, ScrStringId name, ScrStackValu
             Scr_RemovePauseEntry(inst, maker, thread);
             Scr_ReleaseObject(thread, inst);
             Scr_KillThread(inst, maker);
-            record = Scr_ObjectEntry(inst, nameList)->prev;
+            record = nextAfterRemoval();
             continue;
         }
         uint8_t *block = Scr_BlockOf(element->u.value);
@@ -678,8 +694,8 @@ void Scr_DeliverNotify(int inst, unsigned object, ScrStringId name, ScrStackValu
         {
             if (!Scr_MatchesNotify(inst, block, resume, argTop))
             {
-                const unsigned newer = Scr_ChildEntry(inst, Scr_IdOfChild(inst, nameList, record))->prev;
-                record = newer ? Scr_ChildEntry(inst, newer)->index : 0;
+                passedOver = thread;
+                record = newerThan(record);
                 continue;
             }
             Put32(block + SAVED_POS, (uint32_t)(uintptr_t)(resume + 1));
@@ -702,7 +718,7 @@ void Scr_DeliverNotify(int inst, unsigned object, ScrStringId name, ScrStackValu
         }
         Scr_AddToTimeList(inst, pub.time, thread, block, false);
         Scr_ReleaseObject(thread, inst);
-        record = Scr_ObjectEntry(inst, nameList)->prev;
+        record = nextAfterRemoval();
     }
     Scr_ReleaseObject(nameList, inst);
     pub.inNotify = outerInNotify;
