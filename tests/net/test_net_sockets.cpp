@@ -287,21 +287,28 @@ TEST(NetSocksTest, ARelayThatStopsAnsweringIsGivenUp)
     const int wait = 300;
     const DWORD watch = 3000;
     const int previous = NET_SetSocksWait(wait);
+    enum Listening
+    {
+        ACCEPTS,
+        FULL,     // takes no more connections: the requests go unanswered
+        CLOSED,   // refuses the connection at once
+    };
     struct Case
     {
         const char *name;
         const char *user;
         std::vector<SocksRelay::Step> script;   // answered, then silence
-        bool backlogFull;                       // the relay never accepts the connection
+        Listening listening;
         const char *message;
     } cases[] = {
-        {"silent after accepting", "", {}, false, "NET_OpenSocks: recv: WSAETIMEDOUT"},
-        {"silent after the greeting", "", {{{5, 0}}}, false, "NET_OpenSocks: recv: WSAETIMEDOUT"},
-        {"silent after the method", "name", {{{5, 2}}}, false, "NET_OpenSocks: recv: WSAETIMEDOUT"},
-        {"silent after the login", "name", {{{5, 2}}, {{1, 0}}}, false, "NET_OpenSocks: recv: WSAETIMEDOUT"},
-        {"half a greeting reply", "", {{{5}}}, false, "NET_OpenSocks: bad response"},
-        {"half an associate reply", "", {{{5, 0}}, {{5, 0, 0, 1, 127}}}, false, "NET_OpenSocks: bad response"},
-        {"never accepted", "", {}, true, "NET_OpenSocks: connect: WSAETIMEDOUT"},
+        {"silent after accepting", "", {}, ACCEPTS, "NET_OpenSocks: recv: WSAETIMEDOUT"},
+        {"silent after the greeting", "", {{{5, 0}}}, ACCEPTS, "NET_OpenSocks: recv: WSAETIMEDOUT"},
+        {"silent after the method", "name", {{{5, 2}}}, ACCEPTS, "NET_OpenSocks: recv: WSAETIMEDOUT"},
+        {"silent after the login", "name", {{{5, 2}}, {{1, 0}}}, ACCEPTS, "NET_OpenSocks: recv: WSAETIMEDOUT"},
+        {"half a greeting reply", "", {{{5}}}, ACCEPTS, "NET_OpenSocks: bad response"},
+        {"half an associate reply", "", {{{5, 0}}, {{5, 0, 0, 1, 127}}}, ACCEPTS, "NET_OpenSocks: bad response"},
+        {"never accepted", "", {}, FULL, "NET_OpenSocks: connect: WSAETIMEDOUT"},
+        {"refused", "", {}, CLOSED, "NET_OpenSocks: connect: WSAECONNREFUSED"},
     };
     for (const Case &c : cases)
     {
@@ -309,18 +316,25 @@ TEST(NetSocksTest, ARelayThatStopsAnsweringIsGivenUp)
         std::vector<SOCKET> waiting;   // outlives the relay's watch
         SocksRelay relay(c.script);
         relay.holdMsec = watch;
-        if (c.backlogFull)
+        if (c.listening != ACCEPTS)
         {
-            // A listener that takes no more connections: the system drops
-            // further connection requests instead of refusing them.
-            closesocket(relay.listener);
-            relay.listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+            // A new socket on the relay's port: bound only (nothing listens,
+            // so a connection is refused), or listening with no room for one
+            // more connection (the system drops further requests unanswered).
             sockaddr_in local = {};
             local.sin_family = AF_INET;
             local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            local.sin_port = htons((u_short)relay.TcpPort());
+            closesocket(relay.listener);
+            relay.listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
             bind(relay.listener, (const sockaddr *)&local, sizeof(local));
+        }
+        if (c.listening == FULL)
+        {
             listen(relay.listener, 0);
-            sockaddr_in to = local;
+            sockaddr_in to = {};
+            to.sin_family = AF_INET;
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
             to.sin_port = htons((u_short)relay.TcpPort());
             for (int i = 0; i < 4; ++i)
             {
@@ -342,7 +356,7 @@ TEST(NetSocksTest, ARelayThatStopsAnsweringIsGivenUp)
                     relay.listener = INVALID_SOCKET;
                 });
         }
-        else
+        else if (c.listening == ACCEPTS)
         {
             relay.Start();
         }
