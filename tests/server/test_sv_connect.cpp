@@ -472,4 +472,46 @@ TEST_F(ConnectTest, AReasonThatIsNoKeyCarriesTheName)
                  "cheating\"",
                  SV_ReliableCommand(other, other->reliable.sequence - 1)->text);
 }
+// A peer that stops part way through its join: what it sent last starts the
+// connect time-out, the server's own replies do not hold the slot, and the
+// time-out ends the join with its reason.
+TEST_F(ConnectTest, APeerThatStopsPartWayThroughTheJoinIsDroppedAfterTheConnectTimeOut)
+{
+    struct Case
+    {
+        const char *name;
+        int statsAt;      // msec after the connect when the statistics come; -1 never
+        int statsCount;   // of the seven
+    } cases[] = {
+        {"silent after the connect", -1, 0},
+        {"silent after three of the statistics", 10000, 3},
+        {"silent after all the statistics", 20000, SV_STATS_PACKET_COUNT},
+    };
+    const int timeout = 45000;
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SV_ClearClientSlots();
+        memset(svs.challenges, 0, sizeof(svs.challenges));
+        svs.time = 100000;
+        ASSERT_EQ("connectResponse ", Connect(kFar));
+        ServerClient *cl = SV_FindClientByAddress(kFar.adr, kFar.qport);
+        ASSERT_TRUE(cl);
+        const int start = svs.time;
+        const int lastHeard = start + (c.statsAt < 0 ? 0 : c.statsAt);
+        int droppedAt = -1;
+        for (svs.time = start + 1000; svs.time <= lastHeard + timeout + 10000 && droppedAt < 0; svs.time += 1000)
+        {
+            if (svs.time == start + c.statsAt)
+                for (int n = 0; n < c.statsCount; ++n)
+                    Text(kFar, "stats", StatsTail(kFar.qport, n, StatsPartSize(n), (uint8_t)n));
+            SV_CheckTimeouts();
+            if (cl->state == SV_CS_ZOMBIE)
+                droppedAt = svs.time;
+        }
+        EXPECT_GT(droppedAt, lastHeard + timeout) << "dropped before its time-out";
+        EXPECT_LE(droppedAt, lastHeard + timeout + 10000) << "still waiting on a peer that said nothing more";
+        EXPECT_EQ("disconnect EXE_TIMEDOUT", LastTextTo(kFar));
+    }
+}
 }   // namespace
