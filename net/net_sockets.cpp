@@ -171,19 +171,77 @@ SOCKET UDP_OpenSocket(const char *address, int port)
 // ---------------------------------------------------------------------------
 // SOCKS5
 
-bool SocksSend(const uint8_t *data, int length)
+// How long the relay may take to accept the connection and to answer each
+// step: the set-up runs before the first frame, so a relay that stops
+// answering must not hold the program.
+int net_socksWaitMsec = NET_SOCKS_WAIT_MSEC;
+
+// Waits until the relay's socket can be written (or read); false, with the
+// socket error set (WSAETIMEDOUT when the time ran out), when it cannot.
+bool SocksWait(bool writing)
 {
-    if (send(socks_socket, (const char *)data, length, 0) == SOCKET_ERROR)
+    fd_set ready;
+    fd_set failed;
+    FD_ZERO(&ready);
+    FD_ZERO(&failed);
+    FD_SET(socks_socket, &ready);
+    FD_SET(socks_socket, &failed);
+    timeval limit = {net_socksWaitMsec / 1000, (net_socksWaitMsec % 1000) * 1000};
+    int count = select(0, writing ? nullptr : &ready, writing ? &ready : nullptr, &failed, &limit);
+    if (count == SOCKET_ERROR)
+        return false;
+    if (count == 0)
     {
-        Com_Printf(CON_CHANNEL_SYSTEM, "NET_OpenSocks: send: %s\n", NET_ErrorString());
+        WSASetLastError(WSAETIMEDOUT);
+        return false;
+    }
+    if (FD_ISSET(socks_socket, &failed) || !FD_ISSET(socks_socket, &ready))
+    {
+        int error = 0;
+        int errorLength = sizeof(error);
+        getsockopt(socks_socket, SOL_SOCKET, SO_ERROR, (char *)&error, &errorLength);
+        WSASetLastError(error ? error : WSAECONNREFUSED);
         return false;
     }
     return true;
 }
 
+// A connect that gives up after the wait limit; the socket is non-blocking.
+bool SocksConnect(const sockaddr_in *server)
+{
+    if (connect(socks_socket, (const sockaddr *)server, sizeof(*server)) != SOCKET_ERROR)
+        return true;
+    if (WSAGetLastError() != WSAEWOULDBLOCK || !SocksWait(true))
+        return false;
+    int error = 0;
+    int errorLength = sizeof(error);
+    getsockopt(socks_socket, SOL_SOCKET, SO_ERROR, (char *)&error, &errorLength);
+    WSASetLastError(error);
+    return error == 0;
+}
+
+bool SocksSend(const uint8_t *data, int length)
+{
+    int sent = 0;
+    while (sent < length)
+    {
+        int ret = SocksWait(true) ? send(socks_socket, (const char *)data + sent, length - sent, 0) : SOCKET_ERROR;
+        if (ret == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK)
+            continue;
+        if (ret == SOCKET_ERROR)
+        {
+            Com_Printf(CON_CHANNEL_SYSTEM, "NET_OpenSocks: send: %s\n", NET_ErrorString());
+            return false;
+        }
+        sent += ret;
+    }
+    return true;
+}
+
+// One reply of the relay, as one read gives it.
 int SocksReceive(uint8_t *data, int capacity)
 {
-    int length = recv(socks_socket, (char *)data, capacity, 0);
+    int length = SocksWait(false) ? recv(socks_socket, (char *)data, capacity, 0) : SOCKET_ERROR;
     if (length == SOCKET_ERROR)
         Com_Printf(CON_CHANNEL_SYSTEM, "NET_OpenSocks: recv: %s\n", NET_ErrorString());
     return length;
@@ -393,6 +451,13 @@ NetSocketCalls NET_SetSocketCalls(const NetSocketCalls *calls)
 const NetSocketCalls &NET_SystemSocketCalls()
 {
     return net_systemCalls;
+}
+
+int NET_SetSocksWait(int msec)
+{
+    int previous = net_socksWaitMsec;
+    net_socksWaitMsec = msec > 0 ? msec : NET_SOCKS_WAIT_MSEC;
+    return previous;
 }
 
 void NET_ClearLoopback()
@@ -758,6 +823,13 @@ void NET_OpenSocks(int port)
         Com_PrintWarning(CON_CHANNEL_SYSTEM, "WARNING: NET_OpenSocks: socket: %s\n", NET_ErrorString());
         return;
     }
+    u_long nonBlocking = 1;
+    if (ioctlsocket(socks_socket, FIONBIO, &nonBlocking) == SOCKET_ERROR)
+    {
+        Com_PrintWarning(CON_CHANNEL_SYSTEM, "WARNING: NET_OpenSocks: ioctl FIONBIO: %s\n", NET_ErrorString());
+        CloseSocket(&socks_socket);
+        return;
+    }
     hostent *host = gethostbyname(net_socksServer->current.string);
     if (!host)
     {
@@ -776,7 +848,7 @@ void NET_OpenSocks(int port)
     server.sin_family = AF_INET;
     memcpy(&server.sin_addr, host->h_addr_list[0], 4);
     server.sin_port = htons((u_short)net_socksPort->current.integer);
-    if (connect(socks_socket, (const sockaddr *)&server, sizeof(server)) == SOCKET_ERROR)
+    if (!SocksConnect(&server))
     {
         Com_Printf(CON_CHANNEL_SYSTEM, "NET_OpenSocks: connect: %s\n", NET_ErrorString());
         CloseSocket(&socks_socket);

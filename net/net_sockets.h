@@ -22,6 +22,15 @@ NetSocketCalls NET_SetSocketCalls(const NetSocketCalls *calls);
 // The system's own calls, for a layer that passes packets on.
 const NetSocketCalls &NET_SystemSocketCalls();
 
+enum
+{
+    // How long the SOCKS set-up waits for the relay to accept the connection
+    // and for each of its answers before it gives the relay up.
+    NET_SOCKS_WAIT_MSEC = 5000,
+};
+// Sets that wait (0 or less restores the default); returns the previous one.
+int NET_SetSocksWait(int msec);
+
 // NET_SendPacket of a packet given in two parts (a fragment's header and its
 // data); a loopback packet is written into its queue entry without an
 // intermediate copy.

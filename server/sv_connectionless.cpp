@@ -200,11 +200,15 @@ void SV_ConnectionlessPacket(NetAdr from, Msg *msg)
     }
     else if (!SV_PartyOutOfBand(from, line) && !I_stricmp(command, "XX"))
     {
+        // A keep-alive holds a live slot only: a dropped one runs out its
+        // zombie time as its channel packets leave it to, or a peer that
+        // keeps sending would keep its slot from a newcomer for ever.
         const int now = SV_GetServerTime();
         for (int i = 0; i < SV_GetMaxClients(); ++i)
         {
             ServerClient *cl = &svs.clients[i];
-            if (cl->state != SV_CS_FREE && SV_SamePeer(from, cl->netchan.remoteAddress) && now > cl->lastPacketTime)
+            if (cl->state >= SV_CS_CONNECTED && SV_SamePeer(from, cl->netchan.remoteAddress) &&
+                now > cl->lastPacketTime)
                 cl->lastPacketTime = now;
         }
     }
@@ -299,6 +303,10 @@ void SV_ReceiveStats(NetAdr from, Msg *msg)
     // The text line "stats" ends at its zero; the qport follows it.
     const int qport = MSG_ReadShort(msg) & 0xFFFF;
     ServerClient *cl = msg->overflowed ? nullptr : SV_FindClientByAddress(from, qport);
+    // A dropped slot takes no statistics and is not held by them: it runs out
+    // its zombie time as for any packet of a dropped client.
+    if (cl && cl->state == SV_CS_ZOMBIE)
+        return;
     if (!cl)
     {
         Com_PrintWarning(CON_CHANNEL_SERVER, "Received stats packet from unknown remote client %u.%u.%u.%u\n",

@@ -148,6 +148,11 @@ struct SocksRelay
     std::vector<Step> steps;
     std::vector<std::vector<uint8_t>> heard;
     std::thread thread;
+    // Once the script is played, the relay keeps the connection open and
+    // says nothing more until it is told to hang up, or the watch's time is
+    // over: a client that waits on it without a limit is let go then.
+    HANDLE hangUp = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    DWORD holdMsec = 50;
 
     explicit SocksRelay(std::vector<Step> script) : steps(std::move(script))
     {
@@ -174,16 +179,18 @@ struct SocksRelay
                     heard.emplace_back(buffer, buffer + length);
                     send(client, (const char *)step.reply.data(), (int)step.reply.size(), 0);
                 }
-                Sleep(50);
+                WaitForSingleObject(hangUp, holdMsec);
                 closesocket(client);
             });
     }
     ~SocksRelay()
     {
+        SetEvent(hangUp);
         if (thread.joinable())
             thread.join();
         closesocket(listener);
         closesocket(udp);
+        CloseHandle(hangUp);
     }
     int TcpPort() const { return LocalPort(listener); }
     // The associate reply naming the datagram end as the relay.
@@ -268,6 +275,102 @@ TEST(NetSocksTest, HandshakesAndTheirRefusals)
         }
         NET_CloseSockets();
     }
+}
+
+// A relay that stops answering, at any step of the set-up or before it
+// accepts the connection, is given up after the wait with the failure's
+// message; the relay's watch hangs up long after that, so a wait without a
+// limit shows as a set-up that took the watch's whole time.
+TEST(NetSocksTest, ARelayThatStopsAnsweringIsGivenUp)
+{
+    nettest::Reset();
+    const int wait = 300;
+    const DWORD watch = 3000;
+    const int previous = NET_SetSocksWait(wait);
+    enum Listening
+    {
+        ACCEPTS,
+        FULL,     // takes no more connections: the requests go unanswered
+        CLOSED,   // refuses the connection at once
+    };
+    struct Case
+    {
+        const char *name;
+        const char *user;
+        std::vector<SocksRelay::Step> script;   // answered, then silence
+        Listening listening;
+        const char *message;
+    } cases[] = {
+        {"silent after accepting", "", {}, ACCEPTS, "NET_OpenSocks: recv: WSAETIMEDOUT"},
+        {"silent after the greeting", "", {{{5, 0}}}, ACCEPTS, "NET_OpenSocks: recv: WSAETIMEDOUT"},
+        {"silent after the method", "name", {{{5, 2}}}, ACCEPTS, "NET_OpenSocks: recv: WSAETIMEDOUT"},
+        {"silent after the login", "name", {{{5, 2}}, {{1, 0}}}, ACCEPTS, "NET_OpenSocks: recv: WSAETIMEDOUT"},
+        {"half a greeting reply", "", {{{5}}}, ACCEPTS, "NET_OpenSocks: bad response"},
+        {"half an associate reply", "", {{{5, 0}}, {{5, 0, 0, 1, 127}}}, ACCEPTS, "NET_OpenSocks: bad response"},
+        {"never accepted", "", {}, FULL, "NET_OpenSocks: connect: WSAETIMEDOUT"},
+        {"refused", "", {}, CLOSED, "NET_OpenSocks: connect: WSAECONNREFUSED"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<SOCKET> waiting;   // outlives the relay's watch
+        SocksRelay relay(c.script);
+        relay.holdMsec = watch;
+        if (c.listening != ACCEPTS)
+        {
+            // A new socket on the relay's port: bound only (nothing listens,
+            // so a connection is refused), or listening with no room for one
+            // more connection (the system drops further requests unanswered).
+            sockaddr_in local = {};
+            local.sin_family = AF_INET;
+            local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            local.sin_port = htons((u_short)relay.TcpPort());
+            closesocket(relay.listener);
+            relay.listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+            bind(relay.listener, (const sockaddr *)&local, sizeof(local));
+        }
+        if (c.listening == FULL)
+        {
+            listen(relay.listener, 0);
+            sockaddr_in to = {};
+            to.sin_family = AF_INET;
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            to.sin_port = htons((u_short)relay.TcpPort());
+            for (int i = 0; i < 4; ++i)
+            {
+                SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+                u_long nonBlocking = 1;
+                ioctlsocket(s, FIONBIO, &nonBlocking);
+                connect(s, (const sockaddr *)&to, sizeof(to));
+                waiting.push_back(s);
+            }
+            Sleep(100);
+            // The watch: closing the listener lets a waiting connect fail.
+            relay.thread = std::thread(
+                [&]
+                {
+                    WaitForSingleObject(relay.hangUp, watch);
+                    for (SOCKET s : waiting)
+                        closesocket(s);
+                    closesocket(relay.listener);
+                    relay.listener = INVALID_SOCKET;
+                });
+        }
+        else if (c.listening == ACCEPTS)
+        {
+            relay.Start();
+        }
+        const ULONGLONG start = GetTickCount64();
+        std::string out = OpenThrough(relay, c.user, c.user[0] ? "word" : "");
+        const ULONGLONG took = GetTickCount64() - start;
+        EXPECT_LT(took, (ULONGLONG)watch / 2) << "the set-up waited on the relay without a limit\n" << out;
+        EXPECT_FALSE(NET_SocksActive(nullptr));
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        EXPECT_TRUE(NET_IsIPOpen()) << "the game's own socket stays open";
+        NET_CloseSockets();
+        SetEvent(relay.hangUp);
+    }
+    NET_SetSocksWait(previous);
 }
 
 TEST(NetSocksTest, DatagramsGoThroughTheRelay)

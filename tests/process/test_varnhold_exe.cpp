@@ -2,6 +2,7 @@
 // and checks what a user sees: console output, files written, exit code.
 #include <gtest/gtest.h>
 
+#include <winsock2.h>
 #include <windows.h>
 
 #include <math.h>
@@ -17,6 +18,7 @@
 #include <sstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tools/fontwriter/fontwriter.h"
@@ -618,6 +620,48 @@ TEST(VarnholdExe, WithoutLogfileNoConsoleLogIsWritten)
     RunResult r = RunVarnhold(dir, "allowdupe +quit");
     EXPECT_EQ(r.exitCode, 0u) << r.output;
     EXPECT_EQ(GetFileAttributesA((dir + "\\main\\console.log").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// A SOCKS relay that takes the program's connection and then says nothing
+// is given up after the set-up's wait, and the program carries on to its
+// commands; the relay hangs up only long after that.
+TEST(VarnholdExe, ASocksRelayThatNeverAnswersDoesNotHoldTheStart)
+{
+    WSADATA data;
+    ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
+    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in local = {};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, (const sockaddr *)&local, sizeof(local)), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    int length = sizeof(local);
+    getsockname(listener, (sockaddr *)&local, &length);
+    HANDLE hangUp = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread relay(
+        [&]
+        {
+            SOCKET client = accept(listener, nullptr, nullptr);
+            WaitForSingleObject(hangUp, 40000);
+            if (client != INVALID_SOCKET)
+                closesocket(client);
+        });
+    const std::string dir = MakeRunFolder("socks");
+    const DWORD start = GetTickCount();
+    const RunResult r = RunVarnhold(dir, "allowdupe +set net_socksEnabled 1 +set net_socksServer 127.0.0.1 "
+                                         "+set net_socksPort " +
+                                             std::to_string(ntohs(local.sin_port)) + " +quit");
+    const DWORD took = GetTickCount() - start;
+    SetEvent(hangUp);
+    closesocket(listener);   // lets the relay go when no connection came
+    relay.join();
+    CloseHandle(hangUp);
+    WSACleanup();
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+    EXPECT_NE(r.output.find("Opening connection to SOCKS server."), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("NET_OpenSocks: recv: WSAETIMEDOUT"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("quitting..."), std::string::npos) << r.output;
+    EXPECT_LT(took, 25000u) << "the start waited on the relay";
 }
 
 TEST(VarnholdExe, FatalErrorShowsMessageAndFailsTheProcess)

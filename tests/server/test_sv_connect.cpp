@@ -472,4 +472,114 @@ TEST_F(ConnectTest, AReasonThatIsNoKeyCarriesTheName)
                  "cheating\"",
                  SV_ReliableCommand(other, other->reliable.sequence - 1)->text);
 }
+// A peer that stops part way through its join: what it sent last starts the
+// connect time-out, the server's own replies do not hold the slot, and the
+// time-out ends the join with its reason.
+TEST_F(ConnectTest, APeerThatStopsPartWayThroughTheJoinIsDroppedAfterTheConnectTimeOut)
+{
+    struct Case
+    {
+        const char *name;
+        int statsAt;      // msec after the connect when the statistics come; -1 never
+        int statsCount;   // of the seven
+    } cases[] = {
+        {"silent after the connect", -1, 0},
+        {"silent after three of the statistics", 10000, 3},
+        {"silent after all the statistics", 20000, SV_STATS_PACKET_COUNT},
+    };
+    const int timeout = 45000;
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SV_ClearClientSlots();
+        memset(svs.challenges, 0, sizeof(svs.challenges));
+        svs.time = 100000;
+        ASSERT_EQ("connectResponse ", Connect(kFar));
+        ServerClient *cl = SV_FindClientByAddress(kFar.adr, kFar.qport);
+        ASSERT_TRUE(cl);
+        const int start = svs.time;
+        const int lastHeard = start + (c.statsAt < 0 ? 0 : c.statsAt);
+        int droppedAt = -1;
+        for (svs.time = start + 1000; svs.time <= lastHeard + timeout + 10000 && droppedAt < 0; svs.time += 1000)
+        {
+            if (svs.time == start + c.statsAt)
+                for (int n = 0; n < c.statsCount; ++n)
+                    Text(kFar, "stats", StatsTail(kFar.qport, n, StatsPartSize(n), (uint8_t)n));
+            SV_CheckTimeouts();
+            if (cl->state == SV_CS_ZOMBIE)
+                droppedAt = svs.time;
+        }
+        EXPECT_GT(droppedAt, lastHeard + timeout) << "dropped before its time-out";
+        EXPECT_LE(droppedAt, lastHeard + timeout + 10000) << "still waiting on a peer that said nothing more";
+        EXPECT_EQ("disconnect EXE_TIMEDOUT", LastTextTo(kFar));
+    }
+}
+
+// A dropped peer that keeps sending what a live one keeps its slot with: the
+// slot still comes free at the zombie time-out, as for a silent one, and a
+// newcomer to the full server gets in.
+TEST_F(ConnectTest, ADroppedPeerThatKeepsSendingLosesItsSlotAtTheZombieTimeOut)
+{
+    using Packet = void (*)(const Peer &, int);
+    struct Case
+    {
+        const char *name;
+        Packet send;   // once a half second after the drop; null says nothing
+    } cases[] = {
+        {"silent", nullptr},
+        {"keep-alive", [](const Peer &p, int) { Text(p, "XX"); }},
+        {"statistics",
+         [](const Peer &p, int n) {
+             Text(p, "stats",
+                  StatsTail(p.qport, n % SV_STATS_PACKET_COUNT, StatsPartSize(n % SV_STATS_PACKET_COUNT), 1));
+         }},
+        {"voice",
+         [](const Peer &p, int) {
+             Text(p, "v", {(uint8_t)(p.qport & 0xFF), (uint8_t)(p.qport >> 8), 0});
+         }},
+        {"channel", [](const Peer &p, int n) { Deliver(p, ChannelPacket(p, n + 1, 0, 0, 0)); }},
+    };
+    const int zombieTime = 2000;   // sv_zombietime's 2 seconds
+    const Peer newcomer = IpPeer(198, 51, 100, 90, 28960, 9090);
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SV_ClearClientSlots();
+        memset(svs.challenges, 0, sizeof(svs.challenges));
+        svs.time = 100000;
+        std::vector<Peer> peers;
+        for (int i = 0; i < SV_GetMaxClients(); ++i)
+        {
+            peers.push_back(IpPeer(203, 0, 113, (uint8_t)(20 + i), 28960, 5000 + i));
+            ASSERT_EQ("connectResponse ", Connect(peers.back()));
+        }
+        ASSERT_EQ("error\nEXE_SERVERISFULL", Connect(newcomer));
+        const Peer &dropped = peers[0];
+        ServerClient *cl = SV_FindClientByAddress(dropped.adr, dropped.qport);
+        ASSERT_TRUE(cl);
+        SV_DropClient(cl, "EXE_PLAYERKICKED");
+        ASSERT_EQ(SV_CS_ZOMBIE, cl->state);
+        const int dropAt = svs.time;
+        Outbox().clear();
+        int freedAt = -1;
+        for (int n = 1; svs.time <= dropAt + zombieTime + 5000 && freedAt < 0; ++n)
+        {
+            svs.time += 500;
+            if (c.send)
+                c.send(dropped, n);
+            SV_CheckTimeouts();
+            if (cl->state == SV_CS_FREE)
+                freedAt = svs.time;
+        }
+        if (freedAt < 0)
+            ADD_FAILURE() << "the dropped peer still holds its slot";
+        else
+            EXPECT_EQ(dropAt + zombieTime + 500, freedAt) << "freed off the zombie time-out from the drop";
+        int statReplies = 0;
+        for (const std::string &text : TextsTo(dropped))
+            statReplies += text.find("statResponse") == 0;
+        EXPECT_EQ(0, statReplies) << "a dropped slot took statistics";
+        EXPECT_EQ("connectResponse ", Connect(newcomer));
+    }
+}
 }   // namespace
