@@ -695,10 +695,18 @@ int G_RadiusDamage(const float *origin, GameEntity *inflictor, GameEntity *attac
         radius = 1.0f;
     int list[RADIUS_DAMAGE_ENTITY_LIMIT];
     const int count = EntitiesInCube(origin, radius * SQRT2, list);
+    // One target's damage runs code that may free entities listed further on
+    // and spawn others into their slots (the player's damage script, a die
+    // routine): the blast hurts only what was there when it went off.
+    int useCounts[RADIUS_DAMAGE_ENTITY_LIMIT];
+    for (int i = 0; i < count; ++i)
+        useCounts[i] = g_entities[list[i]].s.lerp.useCount;
     int hurtPlayer = 0;
     for (int i = 0; i < count; ++i)
     {
         GameEntity *ent = &g_entities[list[i]];
+        if (!ent->inUse || ent->s.lerp.useCount != useCounts[i])
+            continue;
         if (ent == ignore || !ent->takedamage || (ent->client && G_IgnorePlayerRadiusDamage()))
             continue;
         const float distanceSquared = G_EntityDistanceSquared(ent, origin);

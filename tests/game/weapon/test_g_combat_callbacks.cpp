@@ -1,0 +1,122 @@
+// Damage walks whose level-script callbacks change the entities they walk:
+// the player's damage callback deletes an entity the walk has listed still
+// to come (or the grenade that went off) and spawns another into the freed
+// slot. What the walk met first is not the newcomer.
+#include "tests/game/weapon/g_missile_fixture.h"
+
+#include <string>
+
+#include "game/weapon/g_combat_standins.h"
+
+using namespace gmissiletest;
+
+namespace
+{
+// The damage callback, once per arming: deletes entity "victim" (the
+// inflictor when it is -1), spawns a script model that takes damage at
+// (nx, ny, 0) when "spawn" is 1 and names its number in "newcomer".
+const char kDamageCallback[] =
+    "CodeCallback_PlayerDamage(inflictor, attacker, damage, flags, mod, weapon, point, dir, hitloc, model, offset)\n"
+    "{\n"
+    "\tsetdvar(\"hits\", getdvar(\"hits\") + \"p\");\n"
+    "\tif (getdvarint(\"armed\") == 0)\n\t\treturn;\n"
+    "\tsetdvar(\"armed\", 0);\n"
+    "\tvictim = inflictor;\n"
+    "\t/#\n\tif (getdvarint(\"victim\") >= 0)\n\t\tvictim = getentbynum(getdvarint(\"victim\"));\n\t#/\n"
+    "\tvictim delete();\n"
+    "\tif (getdvarint(\"spawn\") == 0)\n\t\treturn;\n"
+    "\tn = spawn(\"script_model\", (getdvarfloat(\"nx\"), getdvarfloat(\"ny\"), 0));\n"
+    "\tn setcandamage(true);\n"
+    "\tn.health = 1000;\n"
+    "\tsetdvar(\"newcomer\", n getentitynumber());\n"
+    "}\n";
+
+class DamageCallbackTest : public MissileTest
+{
+protected:
+    void BeforeInit() override
+    {
+        MissileTest::BeforeInit();
+        std::string setup;
+        for (const char *label : gloadtest::kCallbackLabels)
+        {
+            if (strcmp(label, "CodeCallback_PlayerDamage"))
+                setup += gloadtest::Marker(label, label);
+        }
+        levelFiles.Write({{"maps/_callbacksetup.gsc", setup + kDamageCallback}});
+    }
+    void SetUp() override
+    {
+        MissileTest::SetUp();
+        G_ResetCombatStandins();
+        for (const char *name : {"hits", "newcomer"})
+            Dvar_RegisterString(name, "", DVAR_EXTERNAL, "test");
+        for (const char *name : {"armed", "victim", "spawn"})
+            Dvar_RegisterInt(name, 0, -1, 4096, DVAR_EXTERNAL, "test");
+        for (const char *name : {"nx", "ny"})
+            Dvar_RegisterFloat(name, 0.0f, -4096.0f, 4096.0f, DVAR_EXTERNAL, "test");
+    }
+    // The callback armed to delete the entity (-1: the inflictor) and, with
+    // spawn, to put a newcomer at (nx, ny).
+    static void Arm(int victim, bool spawn, float x = 0.0f, float y = 0.0f)
+    {
+        Dvar_SetIntByName("armed", 1);
+        Dvar_SetIntByName("victim", victim);
+        Dvar_SetIntByName("spawn", spawn ? 1 : 0);
+        Dvar_SetFloatByName("nx", x);
+        Dvar_SetFloatByName("ny", y);
+        Dvar_SetStringByName("newcomer", "");
+    }
+    // The player standing at (x, y).
+    void Stand(float x, float y)
+    {
+        player->currentOrigin = {x, y, 0};
+        player->client->ps.origin[0] = x;
+        player->client->ps.origin[1] = y;
+        player->client->ps.origin[2] = 0;
+        SV_LinkEntity(player);
+    }
+    // The newcomer's number, -1 when none was spawned.
+    static int Newcomer()
+    {
+        const std::string text = Dvar_GetString("newcomer");
+        return text.empty() ? -1 : atoi(text.c_str());
+    }
+};
+
+// A blast that reaches the player and two boxes; the callback, run for the
+// player's share, deletes a box and may spawn a newcomer in its place.
+TEST_F(DamageCallbackTest, ABlastSparesANewcomerInTheSlotOfAnEntityTheCallbackDeleted)
+{
+    struct Case
+    {
+        bool spawn;
+        const char *what;
+    };
+    const Case cases[] = {{true, "deleted, a newcomer in its slot"}, {false, "deleted, the slot left free"}};
+    for (const Case &c : cases)
+    {
+        Stand(0, -500);
+        GameEntity *spared = Target({60, -500, 0});
+        GameEntity *victim = Target({-60, -500, 0});
+        const int victimNum = victim->s.number;
+        Arm(victimNum, c.spawn, -60, -500);
+        const Vec3 blast = {0, -500, 40};
+        G_RadiusDamage(&blast.x, nullptr, nullptr, 200.0f, 50.0f, 256.0f, -1.0f, nullptr, nullptr, MOD_GRENADE_SPLASH,
+                       0);
+        EXPECT_EQ("p", std::string(Dvar_GetString("hits"))) << c.what;
+        EXPECT_LT(spared->health, 1000) << c.what << ": the box the callback left alone is hurt";
+        if (c.spawn)
+        {
+            ASSERT_EQ(victimNum, Newcomer()) << "the newcomer takes the deleted box's slot";
+            EXPECT_TRUE(victim->inUse);
+            EXPECT_EQ(1000, victim->health) << c.what << ": the blast went off before it was there";
+            G_FreeEntity(victim);
+        }
+        else
+            EXPECT_FALSE(victim->inUse) << c.what;
+        G_FreeEntity(spared);
+        Dvar_SetStringByName("hits", "");
+    }
+}
+}   // namespace
