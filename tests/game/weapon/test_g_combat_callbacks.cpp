@@ -120,3 +120,50 @@ TEST_F(DamageCallbackTest, ABlastSparesANewcomerInTheSlotOfAnEntityTheCallbackDe
     }
 }
 }   // namespace
+
+namespace
+{
+const int kTriggerHurtOn = 7;
+
+// The move ran into a hurting trigger and then into a box; the trigger's
+// damage runs the callback, which deletes the box (and may spawn a newcomer
+// in its slot) before the walk of the move's touches reaches it.
+TEST_F(DamageCallbackTest, AMovesTouchesPassOverAnEntityTheCallbackDeleted)
+{
+    struct Case
+    {
+        bool spawn;
+        const char *what;
+    };
+    const Case cases[] = {{false, "deleted, the slot left free"}, {true, "deleted, a newcomer in its slot"}};
+    for (const Case &c : cases)
+    {
+        Stand(0, -500);
+        GameEntity *hurt = G_Spawn();
+        hurt->handler = kTriggerHurtOn;
+        hurt->dmg = 5;
+        GameEntity *box = Target({30, -500, 0});
+        box->handler = kTriggerHurtOn;
+        const int boxNum = box->s.number;
+        Arm(boxNum, c.spawn, 1000, 1000);
+        gframetest::g_scriptLog.clear();
+        const int list[] = {hurt->s.number, boxNum};
+        G_ClientImpacts(player, 2, list);
+        EXPECT_EQ("p", std::string(Dvar_GetString("hits"))) << c.what << ": the trigger's damage ran the callback";
+        // Only the trigger is touched: neither the freed record (whose number
+        // reads 0, the player's) nor the newcomer.
+        const std::string hurtNum = std::to_string(hurt->s.number);
+        EXPECT_EQ(gframetest::g_scriptLog,
+                  (std::vector<std::string>{"notify " + hurtNum + " touch 0", "notify 0 touch " + hurtNum}))
+            << c.what;
+        if (c.spawn)
+        {
+            ASSERT_EQ(boxNum, Newcomer()) << "the newcomer takes the deleted box's slot";
+            EXPECT_EQ(1000, box->health) << c.what << ": the move never reached it";
+            G_FreeEntity(box);
+        }
+        G_FreeEntity(hurt);
+        Dvar_SetStringByName("hits", "");
+    }
+}
+}   // namespace
