@@ -164,7 +164,7 @@ void G_ClientImpacts(GameEntity *ent, int count, const int *entityNumbers)
         if (seen)
             continue;
         GameEntity *other = &g_entities[number];
-        if (!other->inUse || other->s.lerp.useCount != useCounts[i])
+        if (other->s.lerp.useCount != useCounts[i])
             continue;
         NotifyTouch(ent, other);
         const TouchRoutine own = TouchOf(ent);

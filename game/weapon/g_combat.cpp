@@ -705,7 +705,7 @@ int G_RadiusDamage(const float *origin, GameEntity *inflictor, GameEntity *attac
     for (int i = 0; i < count; ++i)
     {
         GameEntity *ent = &g_entities[list[i]];
-        if (!ent->inUse || ent->s.lerp.useCount != useCounts[i])
+        if (ent->s.lerp.useCount != useCounts[i])
             continue;
         if (ent == ignore || !ent->takedamage || (ent->client && G_IgnorePlayerRadiusDamage()))
             continue;
