@@ -171,6 +171,9 @@ void G_ExplodeMissile(GameEntity *ent)
         }
     }
     GameEntity *parent = EntHandle_GetEnt(&ent->parent);
+    // Set off by a script, the grenade is no think's own: a damage callback
+    // of its blast may delete it and spawn another entity into its slot.
+    const int useCount = ent->s.lerp.useCount;
     if (weapDef->explosionInnerDamage && !suppressed)
     {
         Vec3 coneDir;
@@ -184,7 +187,7 @@ void G_ExplodeMissile(GameEntity *ent)
                                 (float)weapDef->explosionRadiusMin, parent, m->throwerTeam);
     if (fx)
         SV_LinkEntity(fx);
-    if (!ent->inUse)
+    if (ent->s.lerp.useCount != useCount)
         return;
     Scr_Notify(ent, scr_const.death, 0);
     if (ent->inUse)

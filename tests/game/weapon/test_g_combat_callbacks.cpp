@@ -167,3 +167,43 @@ TEST_F(DamageCallbackTest, AMovesTouchesPassOverAnEntityTheCallbackDeleted)
     }
 }
 }   // namespace
+
+namespace
+{
+// A script sets a grenade off outside its think (as "detonate" does): the
+// blast reaches the player, whose damage callback deletes the grenade and
+// may spawn a newcomer into its slot. The explosion's end ("death" and the
+// free of the grenade) is not the newcomer's.
+TEST_F(DamageCallbackTest, AGrenadeDeletedByTheCallbackOfItsBlastLeavesTheNewcomerInItsSlot)
+{
+    struct Case
+    {
+        bool spawn;
+        const char *what;
+    };
+    const Case cases[] = {{false, "deleted, the slot left free"}, {true, "deleted, a newcomer in its slot"}};
+    for (const Case &c : cases)
+    {
+        Stand(0, -500);
+        GameEntity *grenade = G_FireGrenade(Thrower(), {40, -500, 2}, {0, 0, 0}, FRAG, 0, false, 3000);
+        const int grenadeNum = grenade->s.number;
+        Arm(-1, c.spawn, 1000, 1000);
+        gframetest::g_scriptLog.clear();
+        G_ExplodeMissile(grenade);
+        EXPECT_EQ("p", std::string(Dvar_GetString("hits"))) << c.what;
+        EXPECT_EQ(1u, WithEvent(EV_GRENADE_EXPLODE).size()) << c.what << ": the explosion went off";
+        if (c.spawn)
+        {
+            ASSERT_EQ(grenadeNum, Newcomer()) << "the newcomer takes the grenade's slot";
+            EXPECT_TRUE(grenade->inUse) << c.what;
+            EXPECT_EQ(1000, grenade->health) << c.what;
+            G_FreeEntity(grenade);
+        }
+        else
+            EXPECT_FALSE(grenade->inUse) << c.what;
+        for (GameEntity *fx : WithEvent(EV_GRENADE_EXPLODE))
+            G_FreeEntity(fx);
+        Dvar_SetStringByName("hits", "");
+    }
+}
+}   // namespace
