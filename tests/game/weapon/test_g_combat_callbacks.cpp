@@ -207,3 +207,45 @@ TEST_F(DamageCallbackTest, AGrenadeDeletedByTheCallbackOfItsBlastLeavesTheNewcom
     }
 }
 }   // namespace
+
+namespace
+{
+// The player's damage callback deletes the grenade's thrower (and may spawn
+// a newcomer into his slot) while the blast goes on to a body it kills: the
+// body's killer is no record of the freed thrower, nor the newcomer.
+TEST_F(DamageCallbackTest, ABlastWhoseThrowerTheCallbackDeletedNamesTheWorldAsItsLaterVictimsKiller)
+{
+    struct Case
+    {
+        bool spawn;
+        const char *what;
+    };
+    const Case cases[] = {{false, "deleted, the slot left free"}, {true, "deleted, a newcomer in its slot"}};
+    for (const Case &c : cases)
+    {
+        Stand(0, -500);
+        GameEntity *thrower = Thrower();
+        const int throwerNum = thrower->s.number;
+        GameEntity *body = Target({60, -500, 0}, 1);
+        Sentient sentient = {};
+        sentient.ent = body;
+        body->sentient = &sentient;
+        GameEntity *grenade = G_FireGrenade(thrower, {0, -500, 2}, {0, 0, 0}, FRAG, 0, false, 3000);
+        Arm(throwerNum, c.spawn, 1000, 1000);
+        G_ExplodeMissile(grenade);
+        body->sentient = nullptr;
+        EXPECT_EQ("p", std::string(Dvar_GetString("hits"))) << c.what;
+        EXPECT_LE(body->health, 0) << c.what << ": the blast killed the body after the player's share";
+        EXPECT_EQ(&g_entities[ENTITYNUM_WORLD], sentient.attacker) << c.what;
+        if (c.spawn)
+        {
+            ASSERT_EQ(throwerNum, Newcomer()) << "the newcomer takes the thrower's slot";
+            G_FreeEntity(thrower);
+        }
+        G_FreeEntity(body);
+        for (GameEntity *fx : WithEvent(EV_GRENADE_EXPLODE))
+            G_FreeEntity(fx);
+        Dvar_SetStringByName("hits", "");
+    }
+}
+}   // namespace
