@@ -701,9 +701,8 @@ int G_RadiusDamage(const float *origin, GameEntity *inflictor, GameEntity *attac
     int useCounts[RADIUS_DAMAGE_ENTITY_LIMIT];
     for (int i = 0; i < count; ++i)
         useCounts[i] = g_entities[list[i]].s.lerp.useCount;
-    // The same code may free the inflictor or the attacker: the rest of the
-    // blast is then no one's (the world's), not a freed record's or a newcomer's.
-    const int inflictorUseCount = inflictor ? inflictor->s.lerp.useCount : 0;
+    // The same code may free the attacker: the rest of the blast is then no
+    // one's (the world's), not a freed record's or a newcomer's.
     const int attackerUseCount = attacker ? attacker->s.lerp.useCount : 0;
     int hurtPlayer = 0;
     for (int i = 0; i < count; ++i)
@@ -711,8 +710,6 @@ int G_RadiusDamage(const float *origin, GameEntity *inflictor, GameEntity *attac
         GameEntity *ent = &g_entities[list[i]];
         if (ent->s.lerp.useCount != useCounts[i])
             continue;
-        if (inflictor && inflictor->s.lerp.useCount != inflictorUseCount)
-            inflictor = nullptr;
         if (attacker && attacker->s.lerp.useCount != attackerUseCount)
             attacker = nullptr;
         if (ent == ignore || !ent->takedamage || (ent->client && G_IgnorePlayerRadiusDamage()))
