@@ -1,6 +1,7 @@
 // A door slab closing on a player: the player is pushed ahead of it, a player
 // pinned against a wall stops the door until the player steps away, a
-// vibrating door crushes instead, and items in the way are passed through.
+// vibrating door crushes instead (its push passing over what the crushed
+// player's damage callback freed), and items in the way are passed through.
 #include "tests/game/mover/g_mover_fixture.h"
 
 #include <limits>

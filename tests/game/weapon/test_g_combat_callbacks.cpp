@@ -1,7 +1,9 @@
-// Damage walks whose level-script callbacks change the entities they walk:
-// the player's damage callback deletes an entity the walk has listed still
-// to come (or the grenade that went off) and spawns another into the freed
-// slot. What the walk met first is not the newcomer.
+// Walks that hurt the player while they go on (a blast over the entities in
+// its box, a move's touches of a hurting trigger, a grenade a script set
+// off), whose level-script damage callback deletes an entity the walk still
+// holds (one listed further on, the grenade, its thrower) and may spawn
+// another into the freed slot: the walk goes on with neither the freed
+// record nor the newcomer.
 #include "tests/game/weapon/g_missile_fixture.h"
 
 #include <string>
