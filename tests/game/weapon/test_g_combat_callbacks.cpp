@@ -14,8 +14,9 @@ using namespace gmissiletest;
 
 namespace
 {
-// The damage callback, once per arming: deletes entity "victim" (the
-// inflictor when it is -1), spawns a script model that takes damage at
+// The damage callback, once per arming: with "watch" has the player wait
+// for a projectile's impact (and name it in "impact"), deletes entity
+// "victim" (the inflictor when it is -1), spawns a script model that takes damage at
 // (nx, ny, 0) when "spawn" is 1 and names its number in "newcomer".
 const char kDamageCallback[] =
     "CodeCallback_PlayerDamage(inflictor, attacker, damage, flags, mod, weapon, point, dir, hitloc, model, offset)\n"
@@ -23,6 +24,7 @@ const char kDamageCallback[] =
     "\tsetdvar(\"hits\", getdvar(\"hits\") + \"p\");\n"
     "\tif (getdvarint(\"armed\") == 0)\n\t\treturn;\n"
     "\tsetdvar(\"armed\", 0);\n"
+    "\tif (getdvarint(\"watch\"))\n\t\tself thread watchimpact();\n"
     "\tvictim = inflictor;\n"
     "\t/#\n\tif (getdvarint(\"victim\") >= 0)\n\t\tvictim = getentbynum(getdvarint(\"victim\"));\n\t#/\n"
     "\tvictim delete();\n"
@@ -31,7 +33,8 @@ const char kDamageCallback[] =
     "\tn setcandamage(true);\n"
     "\tn.health = 1000;\n"
     "\tsetdvar(\"newcomer\", n getentitynumber());\n"
-    "}\n";
+    "}\n"
+    "watchimpact()\n{\n\tself waittill(\"projectile_impact\");\n\tsetdvar(\"impact\", \"told\");\n}\n";
 
 class DamageCallbackTest : public MissileTest
 {
@@ -51,9 +54,9 @@ protected:
     {
         MissileTest::SetUp();
         G_ResetCombatStandins();
-        for (const char *name : {"hits", "newcomer"})
+        for (const char *name : {"hits", "newcomer", "impact"})
             Dvar_RegisterString(name, "", DVAR_EXTERNAL, "test");
-        for (const char *name : {"armed", "victim", "spawn"})
+        for (const char *name : {"armed", "victim", "spawn", "watch"})
             Dvar_RegisterInt(name, 0, -1, 4096, DVAR_EXTERNAL, "test");
         for (const char *name : {"nx", "ny"})
             Dvar_RegisterFloat(name, 0.0f, -4096.0f, 4096.0f, DVAR_EXTERNAL, "test");
@@ -249,5 +252,28 @@ TEST_F(DamageCallbackTest, ABlastWhoseThrowerTheCallbackDeletedNamesTheWorldAsIt
             G_FreeEntity(fx);
         Dvar_SetStringByName("hits", "");
     }
+}
+}   // namespace
+
+namespace
+{
+// A rocket hits the wall beside the player: its blast's share for the player
+// runs the callback, which deletes the rocket's owner. The launcher's owner
+// is told of the impact no more, and the player (whose number a freed
+// record reads) is never told of it in his stead.
+TEST_F(DamageCallbackTest, ARocketWhoseOwnerTheBlastsCallbackDeletedTellsNoOneOfItsImpact)
+{
+    Stand(470, LANE_WALL + 60);
+    GameEntity *thrower = Thrower();
+    Arm(thrower->s.number, false);
+    Dvar_SetIntByName("watch", 1);
+    Vec3 dir = {1, 0, 0};
+    GameEntity *rocket = G_FireRocket(thrower, ROCKET, {100, LANE_WALL, 50}, dir, {0, 0, 0}, nullptr, nullptr);
+    Fly(rocket, 20);
+    Scr_RunWaitingThreads(SCRIPTINSTANCE_SERVER);
+    EXPECT_TRUE(HasEvent(rocket, EV_ROCKET_EXPLODE));
+    EXPECT_EQ("p", std::string(Dvar_GetString("hits"))) << "the blast reached the player";
+    EXPECT_FALSE(thrower->inUse);
+    EXPECT_EQ("", std::string(Dvar_GetString("impact"))) << "the player was told of the impact";
 }
 }   // namespace
