@@ -181,6 +181,9 @@ void G_ExplodeMissile(GameEntity *ent)
         G_RadiusDamage(&ent->currentOrigin.x, ent, parent, (float)weapDef->explosionInnerDamage,
                        (float)weapDef->explosionOuterDamage, (float)weapDef->explosionRadius, G_MissileConeCos(weapDef),
                        &coneDir.x, ent, entityHandlers[ent->handler].splashMethodOfDeath, ent->s.weapon);
+        // The thrower may be gone as well: his handle lets go of him, where
+        // the pointer would read a freed record.
+        parent = EntHandle_GetEnt(&ent->parent);
     }
     if (weapDef->projExplosionType == PROJ_EXPLODE_FLASHBANG)
         G_RadiusDamageAwareness(&ent->currentOrigin.x, (float)weapDef->explosionRadius,

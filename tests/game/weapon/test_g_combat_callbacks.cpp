@@ -9,13 +9,15 @@
 #include <string>
 
 #include "game/weapon/g_combat_standins.h"
+#include "game/weapon/g_missile_local.h"
 
 using namespace gmissiletest;
 
 namespace
 {
 // The damage callback, once per arming: with "watch" has the player wait
-// for a projectile's impact (and name it in "impact"), deletes entity
+// for a projectile's impact (and name it in "impact") and for a flash (and
+// name its attacker's number, or "undefined", in "flashedby"), deletes entity
 // "victim" (the inflictor when it is -1), spawns a script model that takes damage at
 // (nx, ny, 0) when "spawn" is 1 and names its number in "newcomer".
 const char kDamageCallback[] =
@@ -24,7 +26,7 @@ const char kDamageCallback[] =
     "\tsetdvar(\"hits\", getdvar(\"hits\") + \"p\");\n"
     "\tif (getdvarint(\"armed\") == 0)\n\t\treturn;\n"
     "\tsetdvar(\"armed\", 0);\n"
-    "\tif (getdvarint(\"watch\"))\n\t\tself thread watchimpact();\n"
+    "\tif (getdvarint(\"watch\"))\n\t{\n\t\tself thread watchimpact();\n\t\tself thread watchflash();\n\t}\n"
     "\tvictim = inflictor;\n"
     "\t/#\n\tif (getdvarint(\"victim\") >= 0)\n\t\tvictim = getentbynum(getdvarint(\"victim\"));\n\t#/\n"
     "\tvictim delete();\n"
@@ -34,7 +36,10 @@ const char kDamageCallback[] =
     "\tn.health = 1000;\n"
     "\tsetdvar(\"newcomer\", n getentitynumber());\n"
     "}\n"
-    "watchimpact()\n{\n\tself waittill(\"projectile_impact\");\n\tsetdvar(\"impact\", \"told\");\n}\n";
+    "watchimpact()\n{\n\tself waittill(\"projectile_impact\");\n\tsetdvar(\"impact\", \"told\");\n}\n"
+    "watchflash()\n{\n\tself waittill(\"flashbang\", strength, facing, attacker);\n"
+    "\twho = \"undefined\";\n\tif (isdefined(attacker))\n\t\twho = attacker getentitynumber();\n"
+    "\tsetdvar(\"flashedby\", who);\n}\n";
 
 class DamageCallbackTest : public MissileTest
 {
@@ -54,7 +59,7 @@ protected:
     {
         MissileTest::SetUp();
         G_ResetCombatStandins();
-        for (const char *name : {"hits", "newcomer", "impact"})
+        for (const char *name : {"hits", "newcomer", "impact", "flashedby"})
             Dvar_RegisterString(name, "", DVAR_EXTERNAL, "test");
         for (const char *name : {"armed", "victim", "spawn", "watch"})
             Dvar_RegisterInt(name, 0, -1, 4096, DVAR_EXTERNAL, "test");
@@ -275,5 +280,34 @@ TEST_F(DamageCallbackTest, ARocketWhoseOwnerTheBlastsCallbackDeletedTellsNoOneOf
     EXPECT_EQ("p", std::string(Dvar_GetString("hits"))) << "the blast reached the player";
     EXPECT_FALSE(thrower->inUse);
     EXPECT_EQ("", std::string(Dvar_GetString("impact"))) << "the player was told of the impact";
+}
+}   // namespace
+
+namespace
+{
+// A flashbang that also hurts, set off by a script: its blast's callback
+// deletes the thrower before the flash tells those near it who threw it.
+// The player hears of no thrower, and not of himself in the freed record's
+// stead.
+TEST_F(DamageCallbackTest, AFlashWhoseThrowerTheBlastsCallbackDeletedNamesNoThrower)
+{
+    WeaponDef &flash = Weapon(SMOKE);
+    flash.internalName = "flash_grenade";
+    flash.offhandClass = OFFHAND_CLASS_NONE;
+    flash.projExplosionType = PROJ_EXPLODE_FLASHBANG;
+    flash.explosionInnerDamage = 50;
+    flash.explosionOuterDamage = 10;
+    flash.explosionRadius = 256;
+    flash.explosionRadiusMin = 64;
+    Stand(0, -500);
+    GameEntity *thrower = Thrower();
+    GameEntity *grenade = G_FireGrenade(thrower, {40, -500, 2}, {0, 0, 0}, SMOKE, 0, false, 3000);
+    Arm(thrower->s.number, false);
+    Dvar_SetIntByName("watch", 1);
+    G_ExplodeMissile(grenade);
+    Scr_RunWaitingThreads(SCRIPTINSTANCE_SERVER);
+    EXPECT_EQ("p", std::string(Dvar_GetString("hits"))) << "the blast reached the player";
+    EXPECT_FALSE(thrower->inUse);
+    EXPECT_EQ("undefined", std::string(Dvar_GetString("flashedby")));
 }
 }   // namespace
