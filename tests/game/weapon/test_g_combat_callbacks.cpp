@@ -1,9 +1,10 @@
 // Walks that hurt the player while they go on (a blast over the entities in
 // its box, a move's touches of a hurting trigger, a grenade a script set
-// off), whose level-script damage callback deletes an entity the walk still
-// holds (one listed further on, the grenade, its thrower) and may spawn
-// another into the freed slot: the walk goes on with neither the freed
-// record nor the newcomer.
+// off, a rocket's impact), whose level-script damage callback deletes an
+// entity the walk still holds (one listed further on, the grenade, its
+// thrower or the rocket's owner) and may spawn another into the freed slot:
+// the walk goes on with neither the freed record (whose number reads 0, the
+// player's) nor the newcomer, in its damage, touches, notifies and frees.
 #include "tests/game/weapon/g_missile_fixture.h"
 
 #include <string>
