@@ -406,12 +406,23 @@ bool G_MoverPush(GameEntity *pusher, const Vec3 &move, const Vec3 &amove, GameEn
             SV_UnlinkEntity(pushed[i]);
     }
 
+    // A crushed player's damage callback may free an entity still to be
+    // pushed and spawn another into its slot: the push passes over both.
+    int useCounts[MOVER_PUSH_MAX];
+    for (int i = 0; i < pushedCount; ++i)
+        useCounts[i] = pushed[i]->s.lerp.useCount;
+
     const bool sine = pusher->s.lerp.pos.trType == TR_SINE || pusher->s.lerp.apos.trType == TR_SINE;
     bool blocked = false;
     int linkedUpTo = 0;
     for (int i = 0; i < pushedCount; ++i)
     {
         GameEntity *check = pushed[i];
+        if (check->s.lerp.useCount != useCounts[i])
+        {
+            linkedUpTo = i + 1;
+            continue;
+        }
         MoverPushRecord &record = g_moverPushed[g_moverPushedCount++];
         record.ent = check;
         record.origin = check->currentOrigin;

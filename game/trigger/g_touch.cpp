@@ -142,6 +142,17 @@ void G_CallTouchHandler(GameEntity *ent, GameEntity *other, int touched)
 
 void G_ClientImpacts(GameEntity *ent, int count, const int *entityNumbers)
 {
+    // A touch routine may run a damage callback whose script frees an entity
+    // the move ran into further on, and spawns another into its slot: the
+    // walk passes over both, for the move never met the newcomer.
+    if (count > PMOVE_MAX_TOUCH)
+        count = PMOVE_MAX_TOUCH;
+    int useCounts[PMOVE_MAX_TOUCH];
+    for (int i = 0; i < count; ++i)
+    {
+        const int number = entityNumbers[i];
+        useCounts[i] = number >= 0 && number < MAX_GENTITIES ? g_entities[number].s.lerp.useCount : 0;
+    }
     for (int i = 0; i < count; ++i)
     {
         const int number = entityNumbers[i];
@@ -153,6 +164,8 @@ void G_ClientImpacts(GameEntity *ent, int count, const int *entityNumbers)
         if (seen)
             continue;
         GameEntity *other = &g_entities[number];
+        if (other->s.lerp.useCount != useCounts[i])
+            continue;
         NotifyTouch(ent, other);
         const TouchRoutine own = TouchOf(ent);
         if (own)

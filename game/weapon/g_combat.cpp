@@ -695,10 +695,23 @@ int G_RadiusDamage(const float *origin, GameEntity *inflictor, GameEntity *attac
         radius = 1.0f;
     int list[RADIUS_DAMAGE_ENTITY_LIMIT];
     const int count = EntitiesInCube(origin, radius * SQRT2, list);
+    // One target's damage runs code that may free entities listed further on
+    // and spawn others into their slots (the player's damage script, a die
+    // routine): the blast hurts only what was there when it went off.
+    int useCounts[RADIUS_DAMAGE_ENTITY_LIMIT];
+    for (int i = 0; i < count; ++i)
+        useCounts[i] = g_entities[list[i]].s.lerp.useCount;
+    // The same code may free the attacker: the rest of the blast is then no
+    // one's (the world's), not a freed record's or a newcomer's.
+    const int attackerUseCount = attacker ? attacker->s.lerp.useCount : 0;
     int hurtPlayer = 0;
     for (int i = 0; i < count; ++i)
     {
         GameEntity *ent = &g_entities[list[i]];
+        if (ent->s.lerp.useCount != useCounts[i])
+            continue;
+        if (attacker && attacker->s.lerp.useCount != attackerUseCount)
+            attacker = nullptr;
         if (ent == ignore || !ent->takedamage || (ent->client && G_IgnorePlayerRadiusDamage()))
             continue;
         const float distanceSquared = G_EntityDistanceSquared(ent, origin);

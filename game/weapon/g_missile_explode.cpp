@@ -171,6 +171,9 @@ void G_ExplodeMissile(GameEntity *ent)
         }
     }
     GameEntity *parent = EntHandle_GetEnt(&ent->parent);
+    // Set off by a script, the grenade is no think's own: a damage callback
+    // of its blast may delete it and spawn another entity into its slot.
+    const int useCount = ent->s.lerp.useCount;
     if (weapDef->explosionInnerDamage && !suppressed)
     {
         Vec3 coneDir;
@@ -178,13 +181,16 @@ void G_ExplodeMissile(GameEntity *ent)
         G_RadiusDamage(&ent->currentOrigin.x, ent, parent, (float)weapDef->explosionInnerDamage,
                        (float)weapDef->explosionOuterDamage, (float)weapDef->explosionRadius, G_MissileConeCos(weapDef),
                        &coneDir.x, ent, entityHandlers[ent->handler].splashMethodOfDeath, ent->s.weapon);
+        // The thrower may be gone as well: his handle lets go of him, where
+        // the pointer would read a freed record.
+        parent = EntHandle_GetEnt(&ent->parent);
     }
     if (weapDef->projExplosionType == PROJ_EXPLODE_FLASHBANG)
         G_RadiusDamageAwareness(&ent->currentOrigin.x, (float)weapDef->explosionRadius,
                                 (float)weapDef->explosionRadiusMin, parent, m->throwerTeam);
     if (fx)
         SV_LinkEntity(fx);
-    if (!ent->inUse)
+    if (ent->s.lerp.useCount != useCount)
         return;
     Scr_Notify(ent, scr_const.death, 0);
     if (ent->inUse)

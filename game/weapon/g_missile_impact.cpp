@@ -296,10 +296,16 @@ void G_MissileImpact(GameEntity *ent, const TraceResult &trace, const Vec3 &dir,
         G_RadiusDamage(&ent->currentOrigin.x, ent, parent, (float)weapDef->explosionInnerDamage,
                        (float)weapDef->explosionOuterDamage, weapDef->explosionRadius, G_MissileConeCos(weapDef),
                        &explodeDir.x, hit, SplashMeansOfDeath(ent, weapDef), ent->s.weapon);
-        Scr_AddFloat(SCRIPTINSTANCE_SERVER, weapDef->explosionRadius);
-        Scr_AddVector(SCRIPTINSTANCE_SERVER, endPos.x, endPos.y, endPos.z);
-        Scr_AddString(SCRIPTINSTANCE_SERVER, weapDef->internalName);
-        Scr_Notify(parent, scr_const.projectile_impact, 3);
+        // A damage callback of the blast may have freed the owner: its
+        // handle lets go of it, where the pointer would read a freed record.
+        parent = EntHandle_GetEnt(&ent->parent);
+        if (parent)
+        {
+            Scr_AddFloat(SCRIPTINSTANCE_SERVER, weapDef->explosionRadius);
+            Scr_AddVector(SCRIPTINSTANCE_SERVER, endPos.x, endPos.y, endPos.z);
+            Scr_AddString(SCRIPTINSTANCE_SERVER, weapDef->internalName);
+            Scr_Notify(parent, scr_const.projectile_impact, 3);
+        }
     }
     if (explosionType == PROJ_EXPLODE_FLASHBANG)
         G_RadiusDamageAwareness(&endPos.x, weapDef->explosionRadius, weapDef->explosionRadiusMin, parent,

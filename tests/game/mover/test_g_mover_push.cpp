@@ -1,9 +1,13 @@
 // A door slab closing on a player: the player is pushed ahead of it, a player
 // pinned against a wall stops the door until the player steps away, a
-// vibrating door crushes instead, and items in the way are passed through.
+// vibrating door crushes instead (its push passing over what the crushed
+// player's damage callback freed), and items in the way are passed through.
 #include "tests/game/mover/g_mover_fixture.h"
 
 #include <limits>
+
+#include "game/g_dvars.h"
+#include "game/scr/g_scr_load_local.h"
 
 using gmovertest::MoverTest;
 
@@ -225,5 +229,51 @@ TEST_F(MoverPushTest, AMissileOnATurningMoverTurnsItsFlight)
     EXPECT_NEAR(100.0f, missile->s.lerp.pos.trDelta[1], 0.01f);
     EXPECT_NEAR(90.0f, missile->currentAngles.y, 0.01f);
     EXPECT_NEAR(90.0f, missile->s.lerp.apos.trBase[1], 0.01f);
+}
+}   // namespace
+
+namespace
+{
+// The crush of a player runs the level script's damage callback while the
+// door's push goes on: it frees the item the door pushes too and spawns a
+// script model far away, which takes the item's slot. The push never meets
+// the newcomer.
+TEST_F(MoverPushTest, TheCrushCallbackFreesTheNextPushedEntityAndItsNewcomerStaysPut)
+{
+    G_RegisterDvars();   // the player's damage reads its multipliers
+    GameEntity *item = nullptr;
+    const std::string script = std::string("f()\n{\n") + kClose +
+                               "getent(12) vibrate((0, 1, 0), 0.01, 0.5, 5);\n}\n"
+                               "cb(inflictor, attacker, damage, flags, mod, weapon, point, dir, hitloc, model, o)\n{\n"
+                               "    if (isdefined(level.done))\n        return;\n"
+                               "    level.done = 1;\n"
+                               "    freeent(30);\n"
+                               "    n = spawn(\"script_model\", (-1500, 0, 100));\n"
+                               "    log(n getentitynumber());\n}\n";
+    EXPECT_EQ("", Level(script, {"f", "cb"},
+                        [&]
+                        {
+                            door = &Door(12, kDoorAt);
+                            player = &Walker(0, kPlayerAt);
+                            player->takedamage = 1;
+                            player->health = 100;
+                            Wall(20, -1500, 305.5f, 100);
+                            item = &g_entities[30];
+                            item->inUse = 1;
+                            item->s.eType = ET_ITEM;
+                            item->contents = 0x100;
+                            item->mins = {-10, -10, 0};
+                            item->maxs = {10, 10, 20};
+                            item->s.groundEntityNum = ENTITYNUM_NONE;
+                            Place(item, {-1500, 285, 175});
+                        }));
+    g_scr_data.playerDamage = (int)scrvm::HandleOf("cb");
+    Frames(3);
+    g_scr_data.playerDamage = 0;
+    EXPECT_EQ("30\n", scrvm::Summarize(scrvm::g_log)) << "the newcomer took the item's slot";
+    EXPECT_TRUE(item->inUse);
+    EXPECT_EQ(-1500.0f, item->currentOrigin.x);
+    EXPECT_EQ(0.0f, item->currentOrigin.y) << "the door pushed the newcomer";
+    EXPECT_EQ(100.0f, item->currentOrigin.z);
 }
 }   // namespace
