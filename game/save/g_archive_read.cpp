@@ -295,6 +295,11 @@ void ReadActor(MemoryFile *file, Actor *actor)
     G_ReadRecord(g_actorSaveFields, actor, ARCHIVE_ACTOR_IMAGE_SIZE, file);
     memcpy(static_cast<void *>(&actor->physics.geomVisitor), visitor, sizeof(visitor));
     actor->subStateName = "";
+    // The nodes a cover search handed out lie past the image, so a save does
+    // not keep them: the loaded actor has none left to offer and searches
+    // again, rather than offering what the slot held before the load.
+    actor->coverListCount = 0;
+    memset(actor->coverList, 0, sizeof(actor->coverList));
     if (!actor->inUse || !actor->ent || !actor->sentient)
         Archive_Refuse("an actor without its entity or sentient");
     if (actor->path.pointCount < 0 || actor->path.pointCount > ACTOR_PATH_POINTS)

@@ -273,6 +273,45 @@ TEST_F(ArchiveTest, AnActorsOwnAnimationScriptStoresMinusOneAndComesBackToItsOwn
     EXPECT_EQ(&g_scr_data.dogAnimScripts.named[2], other->grenadeAnimScript);
 }
 
+// The nodes a cover search left to hand out ("nextcovernode") lie past the
+// actor's saved image. Whatever the slot holds when the save is loaded (a
+// later search of the same actor, or nothing in a fresh session), the loaded
+// actor offers no node that the saved one would not have offered.
+TEST_F(ArchiveTest, ALoadedActorOffersNoCoverNodeThatItsSaveDidNotHold)
+{
+    struct Case
+    {
+        const char *what;
+        void (*afterSave)(Actor *);
+    } cases[] = {
+        {"a search after the save",
+         [](Actor *a)
+         {
+             a->coverList[0] = Path_NodeAt(4);
+             a->coverList[1] = Path_NodeAt(3);
+             a->coverList[2] = Path_NodeAt(0);
+             a->coverListCount = 3;
+         }},
+        {"a slot that starts clear", [](Actor *a) { memset(a->coverList, 0, sizeof(a->coverList)); }},
+    };
+    for (const Case &c : cases)
+    {
+        BuildLevel();
+        Actor *axis = &g_actors[0];
+        PathNode *const saved[2] = {Path_NodeAt(1), Path_NodeAt(2)};
+        axis->coverList[0] = saved[0];
+        axis->coverList[1] = saved[1];
+        axis->coverListCount = 2;
+        const std::vector<uint8_t> image = Save();
+        c.afterSave(axis);
+        ASSERT_EQ(-1, LoadImage(image).code) << c.what;
+        ASSERT_LE(axis->coverListCount, 2) << c.what;
+        // Handed out from the end, as the cover search does.
+        for (int i = axis->coverListCount - 1; i >= 0; --i)
+            EXPECT_EQ(saved[i], axis->coverList[i]) << c.what << ": entry " << i;
+    }
+}
+
 TEST_F(ArchiveTest, AModelOfAnEmptySlotMapsToZeroAndOthersToTheirCurrentIndex)
 {
     G_ResetModelMap();
