@@ -299,7 +299,6 @@ void ReadActor(MemoryFile *file, Actor *actor)
     // not keep them: the loaded actor has none left to offer and searches
     // again, rather than offering what the slot held before the load.
     actor->coverListCount = 0;
-    memset(actor->coverList, 0, sizeof(actor->coverList));
     if (!actor->inUse || !actor->ent || !actor->sentient)
         Archive_Refuse("an actor without its entity or sentient");
     if (actor->path.pointCount < 0 || actor->path.pointCount > ACTOR_PATH_POINTS)
