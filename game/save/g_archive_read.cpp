@@ -468,6 +468,8 @@ void ClearForLoad()
 void ForgetPartialLoad()
 {
     G_ResetEntityPool();
+    // The dropped weapons' handles link into the handle pool just reset.
+    memset(level.entityHandles, 0, sizeof(level.entityHandles));
     memset(g_clients, 0, sizeof(g_clients));
     for (Actor &actor : g_actors)
     {

@@ -118,8 +118,9 @@ TEST_F(ArchiveTest, AClientsCommandComesBackFromTheServersRecordWithTheSavedWeap
     *cl = ServerClient{};
     memset(g_clients, 0, sizeof(g_clients));
 }
-// The queued AI events, the level list and the weapon cue are written empty; a block that holds entries, or an index past its pool,
-// is refused.
+// The queued AI events and the level list are written empty, and a block
+// that holds entries is refused; so is a weapon cue index past its pool or
+// naming an entity that is not in the level.
 TEST_F(ArchiveTest, TheLevelListsAreReadEmptyAndEntriesOrBadCueEntitiesAreRefused)
 {
     struct Case
@@ -134,7 +135,7 @@ TEST_F(ArchiveTest, TheLevelListsAreReadEmptyAndEntriesOrBadCueEntitiesAreRefuse
         {1, 3, "a level list this build does not keep"},
         {2 + 31, 1025, "G_LoadWeaponCue: entity out of range (1025)"},
         {2 + 4, -1, "G_LoadWeaponCue: entity out of range (-1)"},
-        {2 + 0, 1024, "a weapon cue this build does not keep"},
+        {2 + 0, 1024, "a weapon cue entity that is not in the level"},
     };
     uint8_t written[256];
     static MemoryFile out;
@@ -156,6 +157,42 @@ TEST_F(ArchiveTest, TheLevelListsAreReadEmptyAndEntriesOrBadCueEntitiesAreRefuse
     MemFile_InitForReading(&cut, written, 10, false, MEMFILE_PLAIN);
     EXPECT_EQ(ERR_DROP, testerrors::RaiseOf([] { G_ReadLevelLists(&cut); }).code);
 
+}
+
+// The level's dropped weapons, each in its slot of the list that decides
+// which old drop a new one clears away, come back on the same entities.
+// Slots freed after the save come back too; a slot the save had empty stays
+// empty.
+TEST_F(ArchiveTest, TheDroppedWeaponsComeBackInTheirSlotsOfTheWeaponCue)
+{
+    BuildLevel();
+    const struct
+    {
+        int slot;
+        int num;
+    } drops[] = {{0, 70}, {5, 71}, {31, 72}};
+    for (const auto &d : drops)
+    {
+        GameEntity *item = Use(d.num, "weapon_kar98k");
+        item->s.eType = ET_ITEM;
+        EntHandle_SetEnt(&level.entityHandles[d.slot], item);
+    }
+    const std::vector<uint8_t> image = Save();
+    // Played on: the drops are picked up and a new one takes slot 7.
+    for (const auto &d : drops)
+        EntHandle_SetEnt(&level.entityHandles[d.slot], nullptr);
+    EntHandle_SetEnt(&level.entityHandles[7], &g_entities[CHILD_ENT]);
+    ASSERT_EQ(-1, LoadImage(image).code);
+    for (int slot = 0; slot < LEVEL_ENTITY_HANDLES; ++slot)
+    {
+        const GameEntity *want = nullptr;
+        for (const auto &d : drops)
+            want = d.slot == slot ? &g_entities[d.num] : want;
+        EXPECT_EQ(want, EntHandle_GetEnt(&level.entityHandles[slot])) << "slot " << slot;
+    }
+    // The handles are live: freeing a dropped weapon empties its slot.
+    G_FreeEntity(&g_entities[71]);
+    EXPECT_EQ(nullptr, EntHandle_GetEnt(&level.entityHandles[5]));
 }
 }   // namespace
 }   // namespace archivetest
