@@ -193,6 +193,17 @@ TEST_F(ArchiveTest, TheDroppedWeaponsComeBackInTheirSlotsOfTheWeaponCue)
     // The handles are live: freeing a dropped weapon empties its slot.
     G_FreeEntity(&g_entities[71]);
     EXPECT_EQ(nullptr, EntHandle_GetEnt(&level.entityHandles[5]));
+
+    // A save refused after the cue was read (its last byte, the view extras,
+    // set) leaves no handle into the handle pool the refusal starts afresh.
+    std::vector<uint8_t> refused = image;
+    ASSERT_EQ(0, refused.back());
+    refused.back() = 1;
+    Sys_SetConsoleCapture([](const char *) {});
+    ASSERT_EQ(ERR_DROP, LoadImage(refused).code);
+    Sys_SetConsoleCapture(nullptr);
+    for (int slot = 0; slot < LEVEL_ENTITY_HANDLES; ++slot)
+        EXPECT_EQ(0, level.entityHandles[slot].number | level.entityHandles[slot].infoIndex) << "slot " << slot;
 }
 }   // namespace
 }   // namespace archivetest
