@@ -114,6 +114,8 @@ void ReadEntity(MemoryFile *file, int num)
     G_ReadRecord(g_entitySaveFields, ent, (int)sizeof(GameEntity), file);
     if (!ent->inUse || ent->s.number != num)
         Archive_Refuse("an entity that is not the one its number names");
+    if (ent->s.eType == ET_MISSILE)
+        ReadField(&g_missileHolderField, reinterpret_cast<uint8_t *>(ent), file);
     ent->nextFree = nullptr;
     ent->pathLinks = 0;
     if (ent->physObjId != -1)
