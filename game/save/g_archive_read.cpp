@@ -13,6 +13,7 @@
 #include "game/g_configstrings.h"
 #include "game/g_frame.h"
 #include "game/g_local.h"
+#include "game/g_targets.h"
 #include "game/item/g_items.h"
 #include "game/spawn/g_simple_spawns.h"
 #include "game/spawn/g_spawn.h"
@@ -701,6 +702,9 @@ bool G_LoadGame(int)
     Com_Printf(CON_CHANNEL_FILES, "=== G_LoadGame ===\n");
     G_LoadGameState(file);
     g_loadSource = nullptr;
+    // The target list lives in its config strings, which the level's start
+    // read back from the save: its slots take their entities again.
+    Target_RestoreFromConfigStrings();
     for (GameEntity &ent : g_entities)
     {
         if (ent.inUse && ent.linked)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/dvar.h"
+#include "game/g_targets.h"
 #include "server/sv_client_local.h"
 #include "tests/support/test_console.h"
 
@@ -204,6 +205,39 @@ TEST_F(ArchiveTest, TheDroppedWeaponsComeBackInTheirSlotsOfTheWeaponCue)
     Sys_SetConsoleCapture(nullptr);
     for (int slot = 0; slot < LEVEL_ENTITY_HANDLES; ++slot)
         EXPECT_EQ(0, level.entityHandles[slot].number | level.entityHandles[slot].infoIndex) << "slot " << slot;
+}
+
+// The target list (what lock-on weapons aim at and the clients mark) is kept
+// in its config strings, which the level's start reads back from the save
+// before the game state; the loaded level holds the same targets in the same
+// slots, and a target's entity freed later leaves the list.
+TEST_F(ArchiveTest, TheTargetListComesBackFromItsConfigStringsOnTheLoadedEntities)
+{
+    BuildLevel();
+    SV_ResetConfigstrings();
+    Target_Init();
+    TargetRecord &target = g_targets[3];
+    target = TargetRecord{&g_entities[AXIS_ENT], Vec3{0, 0, 40}, 5, -1, TARGET_FLAG_ATTACK_MODE_TOP};
+    g_entities[AXIS_ENT].flags |= FL_TARGET_LIST_REFERENCE;
+    g_targetCount = 1;
+    Target_WriteConfigString(3);
+    const std::vector<uint8_t> image = Save();
+    // The level's start empties the list; the saved config strings follow.
+    for (TargetRecord &t : g_targets)
+        t.entity = nullptr;
+    g_targetCount = 0;
+    ASSERT_EQ(-1, LoadImage(image).code);
+    EXPECT_EQ(1, g_targetCount);
+    EXPECT_EQ(3, Target_FindSlot(&g_entities[AXIS_ENT]));
+    EXPECT_EQ(40.0f, g_targets[3].offset.z);
+    EXPECT_EQ(5, g_targets[3].materialIndex);
+    EXPECT_EQ(TARGET_FLAG_ATTACK_MODE_TOP, Target_GetAttackModeFlag(&g_entities[AXIS_ENT]));
+    G_FreeEntity(&g_entities[AXIS_ENT]);
+    EXPECT_EQ(0, g_targetCount);
+    char info[SV_CONFIGSTRING_SIZE];
+    SV_GetConfigstring(CS_TARGETS + 3, info, sizeof(info));
+    EXPECT_STREQ("", info) << "the clients stop marking it";
+    Target_Init();
 }
 }   // namespace
 }   // namespace archivetest
