@@ -341,6 +341,8 @@ TEST_F(ArchiveTest, AHeldGrenadeStoresItsHoldersNumberAndOtherKindsKeepTheirData
     for (const Case &c : cases)
     {
         BuildLevel();
+        for (int num : {(int)GRENADE_ENT, (int)MOVER_ENT})
+            memset(static_cast<void *>(&g_entities[num]), 0, sizeof(GameEntity));   // no record of a test before
         GameEntity *grenade = Use(GRENADE_ENT, "grenade");
         grenade->s.eType = ET_MISSILE;
         G_MissileState(grenade)->heldBy = c.holder >= 0 ? &g_entities[c.holder] : nullptr;

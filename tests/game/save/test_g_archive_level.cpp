@@ -171,9 +171,10 @@ TEST_F(ArchiveTest, TheDroppedWeaponsComeBackInTheirSlotsOfTheWeaponCue)
     {
         int slot;
         int num;
-    } drops[] = {{0, 70}, {5, 71}, {31, 72}};
+    } drops[] = {{0, 210}, {5, 211}, {31, 212}};
     for (const auto &d : drops)
     {
+        memset(static_cast<void *>(&g_entities[d.num]), 0, sizeof(GameEntity));   // no record of a test before
         GameEntity *item = Use(d.num, "weapon_kar98k");
         item->s.eType = ET_ITEM;
         EntHandle_SetEnt(&level.entityHandles[d.slot], item);
@@ -183,7 +184,8 @@ TEST_F(ArchiveTest, TheDroppedWeaponsComeBackInTheirSlotsOfTheWeaponCue)
     for (const auto &d : drops)
         EntHandle_SetEnt(&level.entityHandles[d.slot], nullptr);
     EntHandle_SetEnt(&level.entityHandles[7], &g_entities[CHILD_ENT]);
-    ASSERT_EQ(-1, LoadImage(image).code);
+    const testerrors::Raised loaded = LoadImage(image);
+    ASSERT_EQ(-1, loaded.code) << loaded.message;
     for (int slot = 0; slot < LEVEL_ENTITY_HANDLES; ++slot)
     {
         const GameEntity *want = nullptr;
@@ -192,7 +194,7 @@ TEST_F(ArchiveTest, TheDroppedWeaponsComeBackInTheirSlotsOfTheWeaponCue)
         EXPECT_EQ(want, EntHandle_GetEnt(&level.entityHandles[slot])) << "slot " << slot;
     }
     // The handles are live: freeing a dropped weapon empties its slot.
-    G_FreeEntity(&g_entities[71]);
+    G_FreeEntity(&g_entities[211]);
     EXPECT_EQ(nullptr, EntHandle_GetEnt(&level.entityHandles[5]));
 
     // A save refused after the cue was read (its last byte, the view extras,
