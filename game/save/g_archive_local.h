@@ -54,6 +54,10 @@ extern const SaveField g_badPlaceBrushSaveFields[];
 extern const SaveField g_threatBiasSaveFields[];
 extern const SaveField g_noSaveFields[];
 int SaveFields_Count(const SaveField *table);   // rows before the end row
+// A missile's holder: the first word of the entity's kind state, an entity
+// pointer only while the entity is a missile (ET_MISSILE); the other kinds
+// keep their own data there, so it is rewritten for missiles alone.
+extern const SaveField g_missileHolderField;
 
 // The config-string ranges segment 1 holds, in their order.
 struct ArchiveConfigRange

@@ -13,6 +13,7 @@
 #include "game/g_configstrings.h"
 #include "game/g_frame.h"
 #include "game/g_local.h"
+#include "game/g_targets.h"
 #include "game/item/g_items.h"
 #include "game/spawn/g_simple_spawns.h"
 #include "game/spawn/g_spawn.h"
@@ -114,6 +115,8 @@ void ReadEntity(MemoryFile *file, int num)
     G_ReadRecord(g_entitySaveFields, ent, (int)sizeof(GameEntity), file);
     if (!ent->inUse || ent->s.number != num)
         Archive_Refuse("an entity that is not the one its number names");
+    if (ent->s.eType == ET_MISSILE)
+        ReadField(&g_missileHolderField, reinterpret_cast<uint8_t *>(ent), file);
     ent->nextFree = nullptr;
     ent->pathLinks = 0;
     if (ent->physObjId != -1)
@@ -295,6 +298,10 @@ void ReadActor(MemoryFile *file, Actor *actor)
     G_ReadRecord(g_actorSaveFields, actor, ARCHIVE_ACTOR_IMAGE_SIZE, file);
     memcpy(static_cast<void *>(&actor->physics.geomVisitor), visitor, sizeof(visitor));
     actor->subStateName = "";
+    // The nodes a cover search handed out lie past the image, so a save does
+    // not keep them: the loaded actor has none left to offer and searches
+    // again, rather than offering what the slot held before the load.
+    actor->coverListCount = 0;
     if (!actor->inUse || !actor->ent || !actor->sentient)
         Archive_Refuse("an actor without its entity or sentient");
     if (actor->path.pointCount < 0 || actor->path.pointCount > ACTOR_PATH_POINTS)
@@ -464,6 +471,8 @@ void ClearForLoad()
 void ForgetPartialLoad()
 {
     G_ResetEntityPool();
+    // The dropped weapons' handles link into the handle pool just reset.
+    memset(level.entityHandles, 0, sizeof(level.entityHandles));
     memset(g_clients, 0, sizeof(g_clients));
     for (Actor &actor : g_actors)
     {
@@ -693,6 +702,9 @@ bool G_LoadGame(int)
     Com_Printf(CON_CHANNEL_FILES, "=== G_LoadGame ===\n");
     G_LoadGameState(file);
     g_loadSource = nullptr;
+    // The target list lives in its config strings, which the level's start
+    // read back from the save: its slots take their entities again.
+    Target_RestoreFromConfigStrings();
     for (GameEntity &ent : g_entities)
     {
         if (ent.inUse && ent.linked)

@@ -6,6 +6,7 @@
 #include "ai/ai.h"
 #include "game/g_local.h"
 #include "game/g_taglink.h"
+#include "game/weapon/g_missile.h"
 #include "game/weapon/g_turret.h"
 #include "vehicles/vehicles.h"
 
@@ -55,6 +56,9 @@ const SaveField g_entitySaveFields[] = {
     ROW(GameEntity, lookAtText, SF_STRING),
     END,
 };
+
+const SaveField g_missileHolderField = ROW(GameEntity, kind.bytes, SF_ENTITY);
+static_assert(offsetof(MissileState, heldBy) == 0, "a missile's holder leads its kind state");
 
 const SaveField g_tagInfoSaveFields[] = {
     ROW(TagLinkInfo, parent, SF_ENTITY),

@@ -69,6 +69,8 @@ void WriteEntity(MemoryFile *file, const GameEntity *ent)
     image = *ent;
     if (image.physObjId != -1)
         image.physObjId = 0;
+    if (ent->s.eType == ET_MISSILE)
+        WriteField1(&g_missileHolderField, reinterpret_cast<const uint8_t *>(ent), reinterpret_cast<uint8_t *>(&image));
     G_WriteRecord(g_entitySaveFields, &image, (int)sizeof(GameEntity), file);
     if (ent->s.weapon)
     {

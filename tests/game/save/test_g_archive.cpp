@@ -5,6 +5,7 @@
 #include "tests/game/save/g_archive_fixture.h"
 
 #include "animation/animation.h"
+#include "game/weapon/g_missile.h"
 #include "server/server.h"
 #include "tests/support/test_console.h"
 #include "vehicles/vehicles.h"
@@ -271,6 +272,107 @@ TEST_F(ArchiveTest, AnActorsOwnAnimationScriptStoresMinusOneAndComesBackToItsOwn
     ReadField(&dog, otherBytes, nullptr);
     EXPECT_EQ(&other->customAnimScript, other->animScriptEntry);
     EXPECT_EQ(&g_scr_data.dogAnimScripts.named[2], other->grenadeAnimScript);
+}
+
+// The nodes a cover search left to hand out ("nextcovernode") lie past the
+// actor's saved image. Whatever the slot holds when the save is loaded (a
+// later search of the same actor, or nothing in a fresh session), the loaded
+// actor offers no node that the saved one would not have offered.
+TEST_F(ArchiveTest, ALoadedActorOffersNoCoverNodeThatItsSaveDidNotHold)
+{
+    struct Case
+    {
+        const char *what;
+        void (*afterSave)(Actor *);
+    } cases[] = {
+        {"a search after the save",
+         [](Actor *a)
+         {
+             a->coverList[0] = Path_NodeAt(4);
+             a->coverList[1] = Path_NodeAt(3);
+             a->coverList[2] = Path_NodeAt(0);
+             a->coverListCount = 3;
+         }},
+        {"a slot that starts clear", [](Actor *a) { memset(a->coverList, 0, sizeof(a->coverList)); }},
+    };
+    for (const Case &c : cases)
+    {
+        BuildLevel();
+        Actor *axis = &g_actors[0];
+        PathNode *const saved[2] = {Path_NodeAt(1), Path_NodeAt(2)};
+        axis->coverList[0] = saved[0];
+        axis->coverList[1] = saved[1];
+        axis->coverListCount = 2;
+        const std::vector<uint8_t> image = Save();
+        c.afterSave(axis);
+        ASSERT_EQ(-1, LoadImage(image).code) << c.what;
+        ASSERT_LE(axis->coverListCount, 2) << c.what;
+        // Handed out from the end, as the cover search does.
+        for (int i = axis->coverListCount - 1; i >= 0; --i)
+            EXPECT_EQ(saved[i], axis->coverList[i]) << c.what << ": entry " << i;
+    }
+}
+
+// A grenade an actor holds for a throw-back names its holder in its kind
+// state: the save stores the holder's number + 1, never its address, and a
+// stored number outside the pool is refused. Another kind's first word (a
+// mover's deceleration time) is its own data and is kept as it is.
+TEST_F(ArchiveTest, AHeldGrenadeStoresItsHoldersNumberAndOtherKindsKeepTheirData)
+{
+    enum
+    {
+        GRENADE_ENT = 75,
+        MOVER_ENT = 76,
+        MARK = 0x5A5A1234,
+    };
+    struct Case
+    {
+        const char *what;
+        int holder;        // entity number, -1 none
+        int32_t damaged;   // written over the stored holder, 0 none
+        int32_t stored;    // what the save holds
+        bool refused;
+    } cases[] = {
+        {"held by the axis soldier", AXIS_ENT, 0, AXIS_ENT + 1, false},
+        {"held by nobody", -1, 0, 0, false},
+        {"a holder past the pool", AXIS_ENT, MAX_GENTITIES + 1, AXIS_ENT + 1, true},
+    };
+    const size_t holderToMark = offsetof(MissileState, predictTime) - offsetof(MissileState, heldBy);
+    for (const Case &c : cases)
+    {
+        BuildLevel();
+        for (int num : {(int)GRENADE_ENT, (int)MOVER_ENT})
+            memset(static_cast<void *>(&g_entities[num]), 0, sizeof(GameEntity));   // no record of a test before
+        GameEntity *grenade = Use(GRENADE_ENT, "grenade");
+        grenade->s.eType = ET_MISSILE;
+        G_MissileState(grenade)->heldBy = c.holder >= 0 ? &g_entities[c.holder] : nullptr;
+        G_MissileState(grenade)->predictTime = MARK;
+        GameEntity *mover = Use(MOVER_ENT, "script_brushmodel");
+        mover->s.eType = ET_SCRIPTMOVER;
+        mover->kind.mover.pos.moverDecelTime = 2.5f;
+        std::vector<uint8_t> image = Save();
+        const int32_t mark = MARK;
+        size_t at = 0;
+        while (at + 4 <= image.size() && memcmp(image.data() + at, &mark, 4))
+            ++at;
+        ASSERT_LT(at + 4, image.size()) << c.what;
+        int32_t stored;
+        memcpy(&stored, image.data() + at - holderToMark, 4);
+        EXPECT_EQ(c.stored, stored) << c.what;
+        if (c.damaged)
+            memcpy(image.data() + at - holderToMark, &c.damaged, 4);
+        const testerrors::Raised raised = LoadImage(image);
+        if (c.refused)
+        {
+            EXPECT_EQ(ERR_DROP, raised.code) << c.what;
+            EXPECT_NE(std::string::npos, raised.message.find("ReadField: entity out of range")) << raised.message;
+            continue;
+        }
+        ASSERT_EQ(-1, raised.code) << c.what << ": " << raised.message;
+        EXPECT_EQ(c.holder >= 0 ? &g_entities[c.holder] : nullptr, G_MissileState(&g_entities[GRENADE_ENT])->heldBy)
+            << c.what;
+        EXPECT_EQ(2.5f, g_entities[MOVER_ENT].kind.mover.pos.moverDecelTime) << c.what;
+    }
 }
 
 TEST_F(ArchiveTest, AModelOfAnEmptySlotMapsToZeroAndOthersToTheirCurrentIndex)

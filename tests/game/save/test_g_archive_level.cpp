@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/dvar.h"
+#include "game/g_targets.h"
 #include "server/sv_client_local.h"
 #include "tests/support/test_console.h"
 
@@ -118,8 +119,9 @@ TEST_F(ArchiveTest, AClientsCommandComesBackFromTheServersRecordWithTheSavedWeap
     *cl = ServerClient{};
     memset(g_clients, 0, sizeof(g_clients));
 }
-// The queued AI events, the level list and the weapon cue are written empty; a block that holds entries, or an index past its pool,
-// is refused.
+// The queued AI events and the level list are written empty, and a block
+// that holds entries is refused; so is a weapon cue index past its pool or
+// naming an entity that is not in the level.
 TEST_F(ArchiveTest, TheLevelListsAreReadEmptyAndEntriesOrBadCueEntitiesAreRefused)
 {
     struct Case
@@ -134,7 +136,7 @@ TEST_F(ArchiveTest, TheLevelListsAreReadEmptyAndEntriesOrBadCueEntitiesAreRefuse
         {1, 3, "a level list this build does not keep"},
         {2 + 31, 1025, "G_LoadWeaponCue: entity out of range (1025)"},
         {2 + 4, -1, "G_LoadWeaponCue: entity out of range (-1)"},
-        {2 + 0, 1024, "a weapon cue this build does not keep"},
+        {2 + 0, 1024, "a weapon cue entity that is not in the level"},
     };
     uint8_t written[256];
     static MemoryFile out;
@@ -156,6 +158,88 @@ TEST_F(ArchiveTest, TheLevelListsAreReadEmptyAndEntriesOrBadCueEntitiesAreRefuse
     MemFile_InitForReading(&cut, written, 10, false, MEMFILE_PLAIN);
     EXPECT_EQ(ERR_DROP, testerrors::RaiseOf([] { G_ReadLevelLists(&cut); }).code);
 
+}
+
+// The level's dropped weapons, each in its slot of the list that decides
+// which old drop a new one clears away, come back on the same entities.
+// Slots freed after the save come back too; a slot the save had empty stays
+// empty.
+TEST_F(ArchiveTest, TheDroppedWeaponsComeBackInTheirSlotsOfTheWeaponCue)
+{
+    BuildLevel();
+    const struct
+    {
+        int slot;
+        int num;
+    } drops[] = {{0, 210}, {5, 211}, {31, 212}};
+    for (const auto &d : drops)
+    {
+        memset(static_cast<void *>(&g_entities[d.num]), 0, sizeof(GameEntity));   // no record of a test before
+        GameEntity *item = Use(d.num, "weapon_kar98k");
+        item->s.eType = ET_ITEM;
+        EntHandle_SetEnt(&level.entityHandles[d.slot], item);
+    }
+    const std::vector<uint8_t> image = Save();
+    // Played on: the drops are picked up and a new one takes slot 7.
+    for (const auto &d : drops)
+        EntHandle_SetEnt(&level.entityHandles[d.slot], nullptr);
+    EntHandle_SetEnt(&level.entityHandles[7], &g_entities[CHILD_ENT]);
+    const testerrors::Raised loaded = LoadImage(image);
+    ASSERT_EQ(-1, loaded.code) << loaded.message;
+    for (int slot = 0; slot < LEVEL_ENTITY_HANDLES; ++slot)
+    {
+        const GameEntity *want = nullptr;
+        for (const auto &d : drops)
+            want = d.slot == slot ? &g_entities[d.num] : want;
+        EXPECT_EQ(want, EntHandle_GetEnt(&level.entityHandles[slot])) << "slot " << slot;
+    }
+    // The handles are live: freeing a dropped weapon empties its slot.
+    G_FreeEntity(&g_entities[211]);
+    EXPECT_EQ(nullptr, EntHandle_GetEnt(&level.entityHandles[5]));
+
+    // A save refused after the cue was read (its last byte, the view extras,
+    // set) leaves no handle into the handle pool the refusal starts afresh.
+    std::vector<uint8_t> refused = image;
+    ASSERT_EQ(0, refused.back());
+    refused.back() = 1;
+    Sys_SetConsoleCapture([](const char *) {});
+    ASSERT_EQ(ERR_DROP, LoadImage(refused).code);
+    Sys_SetConsoleCapture(nullptr);
+    for (int slot = 0; slot < LEVEL_ENTITY_HANDLES; ++slot)
+        EXPECT_EQ(0, level.entityHandles[slot].number | level.entityHandles[slot].infoIndex) << "slot " << slot;
+}
+
+// The target list (what lock-on weapons aim at and the clients mark) is kept
+// in its config strings, which the level's start reads back from the save
+// before the game state; the loaded level holds the same targets in the same
+// slots, and a target's entity freed later leaves the list.
+TEST_F(ArchiveTest, TheTargetListComesBackFromItsConfigStringsOnTheLoadedEntities)
+{
+    BuildLevel();
+    SV_ResetConfigstrings();
+    Target_Init();
+    TargetRecord &target = g_targets[3];
+    target = TargetRecord{&g_entities[AXIS_ENT], Vec3{0, 0, 40}, 5, -1, TARGET_FLAG_ATTACK_MODE_TOP};
+    g_entities[AXIS_ENT].flags |= FL_TARGET_LIST_REFERENCE;
+    g_targetCount = 1;
+    Target_WriteConfigString(3);
+    const std::vector<uint8_t> image = Save();
+    // The level's start empties the list; the saved config strings follow.
+    for (TargetRecord &t : g_targets)
+        t.entity = nullptr;
+    g_targetCount = 0;
+    ASSERT_EQ(-1, LoadImage(image).code);
+    EXPECT_EQ(1, g_targetCount);
+    EXPECT_EQ(3, Target_FindSlot(&g_entities[AXIS_ENT]));
+    EXPECT_EQ(40.0f, g_targets[3].offset.z);
+    EXPECT_EQ(5, g_targets[3].materialIndex);
+    EXPECT_EQ(TARGET_FLAG_ATTACK_MODE_TOP, Target_GetAttackModeFlag(&g_entities[AXIS_ENT]));
+    G_FreeEntity(&g_entities[AXIS_ENT]);
+    EXPECT_EQ(0, g_targetCount);
+    char info[SV_CONFIGSTRING_SIZE];
+    SV_GetConfigstring(CS_TARGETS + 3, info, sizeof(info));
+    EXPECT_STREQ("", info) << "the clients stop marking it";
+    Target_Init();
 }
 }   // namespace
 }   // namespace archivetest
