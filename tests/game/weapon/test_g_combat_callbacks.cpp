@@ -95,17 +95,20 @@ protected:
     }
 };
 
+// Each test's two cases: the entity the callback deletes leaves its slot
+// free, or a newcomer the callback spawns takes it.
+struct SlotCase
+{
+    bool spawn;
+    const char *what;
+};
+const SlotCase kSlotCases[] = {{false, "deleted, the slot left free"}, {true, "deleted, a newcomer in its slot"}};
+
 // A blast that reaches the player and two boxes; the callback, run for the
 // player's share, deletes a box and may spawn a newcomer in its place.
 TEST_F(DamageCallbackTest, ABlastSparesANewcomerInTheSlotOfAnEntityTheCallbackDeleted)
 {
-    struct Case
-    {
-        bool spawn;
-        const char *what;
-    };
-    const Case cases[] = {{true, "deleted, a newcomer in its slot"}, {false, "deleted, the slot left free"}};
-    for (const Case &c : cases)
+    for (const SlotCase &c : kSlotCases)
     {
         Stand(0, -500);
         GameEntity *spared = Target({60, -500, 0});
@@ -141,13 +144,7 @@ const int kTriggerHurtOn = 7;
 // in its slot) before the walk of the move's touches reaches it.
 TEST_F(DamageCallbackTest, AMovesTouchesPassOverAnEntityTheCallbackDeleted)
 {
-    struct Case
-    {
-        bool spawn;
-        const char *what;
-    };
-    const Case cases[] = {{false, "deleted, the slot left free"}, {true, "deleted, a newcomer in its slot"}};
-    for (const Case &c : cases)
+    for (const SlotCase &c : kSlotCases)
     {
         Stand(0, -500);
         GameEntity *hurt = G_Spawn();
@@ -187,13 +184,7 @@ namespace
 // free of the grenade) is not the newcomer's.
 TEST_F(DamageCallbackTest, AGrenadeDeletedByTheCallbackOfItsBlastLeavesTheNewcomerInItsSlot)
 {
-    struct Case
-    {
-        bool spawn;
-        const char *what;
-    };
-    const Case cases[] = {{false, "deleted, the slot left free"}, {true, "deleted, a newcomer in its slot"}};
-    for (const Case &c : cases)
+    for (const SlotCase &c : kSlotCases)
     {
         Stand(0, -500);
         GameEntity *grenade = G_FireGrenade(Thrower(), {40, -500, 2}, {0, 0, 0}, FRAG, 0, false, 3000);
@@ -226,13 +217,7 @@ namespace
 // body's killer is no record of the freed thrower, nor the newcomer.
 TEST_F(DamageCallbackTest, ABlastWhoseThrowerTheCallbackDeletedNamesTheWorldAsItsLaterVictimsKiller)
 {
-    struct Case
-    {
-        bool spawn;
-        const char *what;
-    };
-    const Case cases[] = {{false, "deleted, the slot left free"}, {true, "deleted, a newcomer in its slot"}};
-    for (const Case &c : cases)
+    for (const SlotCase &c : kSlotCases)
     {
         Stand(0, -500);
         GameEntity *thrower = Thrower();
