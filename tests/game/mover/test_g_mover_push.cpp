@@ -25,6 +25,20 @@ protected:
     GameEntity *door = nullptr;
     GameEntity *player = nullptr;
 
+    // A small item in entity record 30, in the door's way at origin.
+    static GameEntity *Item(const Vec3 &origin)
+    {
+        GameEntity *item = &g_entities[30];
+        item->inUse = 1;
+        item->s.eType = ET_ITEM;
+        item->contents = 0x100;
+        item->mins = {-10, -10, 0};
+        item->maxs = {10, 10, 20};
+        item->s.groundEntityNum = ENTITYNUM_NONE;
+        Place(item, origin);
+        return item;
+    }
+
     std::string Close(bool wall, const char *also = "")
     {
         return Body(std::string(kClose) + also, [&] {
@@ -87,14 +101,7 @@ TEST_F(MoverPushTest, AnItemThatCannotMoveIsLeftBehind)
     EXPECT_EQ("", Body(kClose, [&] {
         door = &Door(12, kDoorAt);
         Wall(20, -1500, 305.5f, 100);
-        item = &g_entities[30];
-        item->inUse = 1;
-        item->s.eType = ET_ITEM;
-        item->contents = 0x100;
-        item->mins = {-10, -10, 0};
-        item->maxs = {10, 10, 20};
-        item->s.groundEntityNum = ENTITYNUM_NONE;
-        Place(item, {-1500, 295, 100});
+        item = Item({-1500, 295, 100});
     }));
     Frames(20);
     EXPECT_EQ(std::vector<std::string>{"11000 12 movedone"}, gmovertest::g_notifies);
@@ -258,14 +265,7 @@ TEST_F(MoverPushTest, TheCrushCallbackFreesTheNextPushedEntityAndItsNewcomerStay
                             player->takedamage = 1;
                             player->health = 100;
                             Wall(20, -1500, 305.5f, 100);
-                            item = &g_entities[30];
-                            item->inUse = 1;
-                            item->s.eType = ET_ITEM;
-                            item->contents = 0x100;
-                            item->mins = {-10, -10, 0};
-                            item->maxs = {10, 10, 20};
-                            item->s.groundEntityNum = ENTITYNUM_NONE;
-                            Place(item, {-1500, 285, 175});
+                            item = Item({-1500, 285, 175});
                         }));
     g_scr_data.playerDamage = (int)scrvm::HandleOf("cb");
     Frames(3);
