@@ -201,12 +201,20 @@ TEST_F(FsArchiveDamageTest, AMemberLongerThanItsBytesCanHoldIsDamaged)
         EXPECT_EQ(archivedamage::ReadWhole(archivedamage::kGoodMember), archivedamage::kGoodText);
     }
 
-    const std::string zeros(4 << 20, 0);
+    // Read in pieces: the open is where the size is held to the bytes, and a
+    // whole-file read would need that much temporary hunk.
+    const std::string zeros(1 << 20, 0);
     FS_Shutdown();
     WriteZip(damagedPath, {{"zeros.bin", zeros}});
     FS_InitFilesystem();
-    EXPECT_TRUE(archivedamage::ReadWhole("zeros.bin") == zeros);
-    EXPECT_EQ(FS_ReadFile("zeros.bin", nullptr), (int)zeros.size());
+    FileHandle f = 0;
+    ASSERT_EQ(FS_FOpenFileRead("zeros.bin", &f), (int)zeros.size());
+    std::string read;
+    char piece[65536];
+    for (int got; (got = FS_Read(piece, (int)sizeof(piece), f)) > 0;)
+        read.append(piece, (size_t)got);
+    FS_FCloseFile(f);
+    EXPECT_TRUE(read == zeros) << read.size();
 }
 
 // Seeded damage of the sample archive through the start-up scan, whole and
