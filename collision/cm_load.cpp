@@ -350,8 +350,11 @@ void LoadSubmodels()
 
 int AllocLeafBrushNode()
 {
+    // Leaves and models may share brush lists, so a small map can ask for
+    // more nodes than any level needs: it is refused as a bad map, not the end
+    // of the program.
     if ((int)buildNodes->size() >= LEAF_BRUSH_NODE_LIMIT)
-        Com_Error(ERR_FATAL, ERR_LITERAL_MARKER "Hunk_UserAlloc: out of memory");
+        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Hunk_UserAlloc: out of memory");
     buildNodes->push_back(LeafBrushNode());
     memset(&buildNodes->back(), 0, sizeof(LeafBrushNode));
     return (int)buildNodes->size();   // numbered from 1

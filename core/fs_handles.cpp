@@ -127,6 +127,18 @@ bool FS_CountsAsReference(const char *name)
     return true;
 }
 
+// Whether a member's bytes can hold the size its directory entry gives: a
+// stored member is its data, and deflate gives at most 1032 bytes for each
+// byte of its stream (a 258-byte match in two bits). A few bytes claiming
+// hundreds of megabytes would otherwise have a whole-file read take a buffer
+// of that size before a byte is inflated.
+bool FS_MemberSizeFitsData(const unz_file_info &info)
+{
+    if (info.compression_method == 0)
+        return info.uncompressed_size == info.compressed_size;
+    return (uint64_t)info.uncompressed_size <= (uint64_t)info.compressed_size * 1032u;
+}
+
 enum MemberOpenResult
 {
     MEMBER_OPENED,
@@ -159,12 +171,14 @@ MemberOpenResult FS_OpenArchiveMember(FileHandle f, SearchPathArchive *zqd, cons
     // The information is asked for before the open, while the directory
     // entry that going to the position read is still in the reader's buffer.
     // A member too large for the length an open returns (and for the
-    // terminated buffer of a whole-file read) cannot be read; only a damaged
-    // directory entry gives one in an archive of this program.
+    // terminated buffer of a whole-file read), or larger than its bytes can
+    // hold, cannot be read; only a damaged directory entry gives one in an
+    // archive of this program.
     unz_file_info info;
     if (FS_ZipGoToPosition(reader, entry->pos) != UNZ_OK ||
         unzGetCurrentFileInfo(reader, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
-        info.uncompressed_size >= (uLong)INT_MAX || unzOpenCurrentFile(reader) != UNZ_OK)
+        info.uncompressed_size >= (uLong)INT_MAX || !FS_MemberSizeFitsData(info) ||
+        unzOpenCurrentFile(reader) != UNZ_OK)
     {
         // A damaged member is reported and left alone; a later location may
         // still hold the name.

@@ -170,6 +170,38 @@ TEST_F(MapLimitsTest, RefusedLeafBrushTreeKeepsNoMemory)
     EXPECT_LT(growth, 256 * 1024) << growth << " bytes more in use";
 }
 
+// Leaves may share their brush lists, so a map of a few thousand leaves over
+// one list of a few hundred brushes asks the loader for more brush-tree
+// nodes than it builds: the map is refused as any other bad map is, the
+// level dropped, not the program ended, and a good map loads after it.
+TEST_F(MapLimitsTest, LeavesSharingOneLongBrushListAreRefusedPastTheTreeNodeLimit)
+{
+    mw::World w = ReorderedTreesWorld();
+    const uint32_t first = (uint32_t)w.brushes.size();
+    const uint32_t count = 256;
+    for (uint32_t i = 0; i < count; ++i)
+        w.brushes.push_back(mw::BoxBrush(16.0f * (float)i, 0, 0, 16.0f * (float)i + 8, 8, 8, 0));
+    const uint32_t listStart = (uint32_t)w.leafBrushes.size();
+    for (uint32_t i = 0; i < count; ++i)
+        w.leafBrushes.push_back(first + i);
+    mw::Leaf shared = w.leaves[1];
+    shared.firstLeafBrush = listStart;
+    shared.leafBrushCount = count;
+    w.leaves.insert(w.leaves.end(), 4000, shared);
+    const std::vector<uint8_t> map = mw::BuildDirectory(31, mw::WorldLumps(w, 31));
+    ASSERT_LT(map.size(), 256u * 1024);
+    for (int i = 0; i < 2; ++i)
+    {
+        Raised raised = LoadClipMap(map, "mp_limits");
+        EXPECT_EQ(raised.code, ERR_DROP);
+        EXPECT_NE(raised.message.find("out of memory"), std::string::npos) << raised.message;
+        Com_FreeBsp();
+    }
+    const std::vector<uint8_t> good = mw::BuildDirectory(31, mw::WorldLumps(ReorderedTreesWorld(), 31));
+    EXPECT_EQ(LoadClipMap(good, "mp_limits").code, -1);
+    Com_FreeBsp();
+}
+
 // An entity text refused while it is parsed (a quote that never closes, a
 // block without its end) gives back the copy the parse works on.
 TEST_F(MapLimitsTest, RefusedEntityTextKeepsNoMemory)

@@ -12,6 +12,8 @@
 #include "core/fs_handles.h"
 #include "core/fs_searchpath.h"
 #include "tests/support/archive_damage.h"
+#include "collision/collision.h"
+#include "tests/support/test_errors.h"
 #include "tests/support/test_fs.h"
 
 namespace
@@ -39,6 +41,22 @@ protected:
         size_t at = archivedamage::RecordOf(sample, name, local);
         EXPECT_NE(at, std::string::npos) << name;
         return at;
+    }
+
+    // An archive of one member written as given (its data raw, its sizes and
+    // check value of the caller's choosing), directory entry and local header
+    // alike.
+    static void RawMemberZip(const std::string &path, const char *name, int method, const std::string &bytes,
+                             uint32_t declared)
+    {
+        zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+        ASSERT_NE(zip, nullptr) << path;
+        zip_fileinfo info = {};
+        ASSERT_EQ(ZIP_OK, zipOpenNewFileInZip2(zip, name, &info, nullptr, 0, nullptr, 0, nullptr, method,
+                                               Z_DEFAULT_COMPRESSION, 1));
+        ASSERT_EQ(ZIP_OK, zipWriteInFileInZip(zip, bytes.data(), (unsigned)bytes.size()));
+        ASSERT_EQ(ZIP_OK, zipCloseFileInZipRaw(zip, declared, 0));
+        ASSERT_EQ(ZIP_OK, zipClose(zip, nullptr));
     }
 
     archivedamage::Outcome Run(const std::vector<uint8_t> &archive, bool alongside = false)
@@ -133,6 +151,70 @@ TEST_F(FsArchiveDamageTest, AMemberSizeNoLengthCanHoldIsDamaged)
                   std::string::npos);
         EXPECT_EQ(archivedamage::ReadWhole("sound/long_music.dat"), members[4].text);
     }
+}
+
+// A member whose directory entry and local header agree on a size its bytes
+// cannot hold: a stored member longer than its data, a deflated one longer
+// than its stream could inflate to (at most 1032 bytes a byte). A few bytes
+// must not have a reader take a buffer of that size (the whole-file read,
+// the compiled map's whole read): the open refuses the member as damaged, so
+// each reader gives its own "not found". A member that truly inflates at
+// close to the stream's limit still reads whole.
+TEST_F(FsArchiveDamageTest, AMemberLongerThanItsBytesCanHoldIsDamaged)
+{
+    const std::string damagedPath = base + "\\main\\" + archivedamage::kDamagedName + ".zqd";
+    const std::string emptyStream("\x03\x00", 2);   // a final fixed block holding only its end
+    struct Case
+    {
+        const char *name;
+        int method;
+        std::string bytes;   // the member's data as written
+        uint32_t declared;
+    } cases[] = {
+        {"maps/huge.d3dbsp", Z_DEFLATED, emptyStream, 0x7ffffffeu},
+        {"maps/huge.d3dbsp", Z_DEFLATED, emptyStream, 0x40000000u},
+        {"maps/huge.d3dbsp", Z_DEFLATED, emptyStream, 1032 * 2 + 1},
+        {"maps/huge.d3dbsp", 0, "IBSP", 0x7ffffffeu},
+        {"maps/huge.d3dbsp", 0, "IBSP", 5},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.method) + " " + std::to_string(c.declared));
+        FS_Shutdown();   // the archive is held open while it is loaded
+        ASSERT_NO_FATAL_FAILURE(RawMemberZip(damagedPath, c.name, c.method, c.bytes, c.declared));
+        g_console.clear();
+        FS_InitFilesystem();
+        FileHandle f = 77;
+        EXPECT_EQ(FS_FOpenFileRead(c.name, &f), -1);
+        EXPECT_EQ(f, 0);
+        if (f)
+            FS_FCloseFile(f);
+        EXPECT_EQ(archivedamage::ReadWhole(c.name), "<none>");
+        EXPECT_NE(g_console.find(std::string(c.name) + " in " + damagedPath + " is damaged and cannot be read"),
+                  std::string::npos)
+            << g_console;
+        testerrors::Raised raised = testerrors::RaiseOf([&] { Com_LoadBsp(c.name); });
+        EXPECT_EQ(raised.code, ERR_DROP);
+        EXPECT_EQ(raised.message.rfind("EXE_ERR_COULDNT_LOAD", 0), 0u) << raised.message;
+        EXPECT_EQ(wholeFileBuffersOut, 0);
+        EXPECT_FALSE(archivedamage::AnyHandleOpen());
+        EXPECT_EQ(archivedamage::ReadWhole(archivedamage::kGoodMember), archivedamage::kGoodText);
+    }
+
+    // Read in pieces: the open is where the size is held to the bytes, and a
+    // whole-file read would need that much temporary hunk.
+    const std::string zeros(1 << 20, 0);
+    FS_Shutdown();
+    WriteZip(damagedPath, {{"zeros.bin", zeros}});
+    FS_InitFilesystem();
+    FileHandle f = 0;
+    ASSERT_EQ(FS_FOpenFileRead("zeros.bin", &f), (int)zeros.size());
+    std::string read;
+    char piece[65536];
+    for (int got; (got = FS_Read(piece, (int)sizeof(piece), f)) > 0;)
+        read.append(piece, (size_t)got);
+    FS_FCloseFile(f);
+    EXPECT_TRUE(read == zeros) << read.size();
 }
 
 // Seeded damage of the sample archive through the start-up scan, whole and
