@@ -232,8 +232,9 @@ thread_local int tls_waitedQueue = -1;
 const Dvar *s_smpAllowedDvar;
 const Dvar *s_smpWorkerDvar;
 
-// Workers: created suspended; a disabled worker suspends itself at the head
-// of its loop, where it holds no claim and is not counted as waiting.
+// Workers: started disabled, each parks itself once through its start; a
+// disabled worker suspends itself at the head of its loop, where it holds no
+// claim and is not counted as waiting.
 HANDLE s_workerHandles[JOB_MAX_WORKERS];
 volatile LONG s_workerEnabled[JOB_MAX_WORKERS];
 volatile LONG s_workerParked[JOB_MAX_WORKERS];
@@ -758,11 +759,20 @@ void Jobs_StartWorkerThreads()
     {
         unsigned slot = THREAD_WORKER0 + (unsigned)worker;
         InterlockedExchange(&s_workerEnabled[worker], 0);
-        InterlockedExchange(&s_workerParked[worker], 1);    // created suspended
+        InterlockedExchange(&s_workerParked[worker], 0);
         if (!Sys_CreateThread(Jobs_WorkerThread, slot))
             Com_Error(ERR_FATAL, "Failed to create thread");
         s_workerHandles[worker] = Sys_GetThreadHandle(slot);
         s_workerCount = worker + 1;
+        // The worker runs through its start and parks itself, disabled, until
+        // its enable turns it on. The emulation layer may fault while it ends
+        // a process that still holds a thread the system has not started yet
+        // (one created suspended and never resumed), and a quit or an error
+        // can come before the first enables are applied, or with a worker
+        // left disabled for good.
+        ResumeThread(s_workerHandles[worker]);
+        while (!s_workerParked[worker])
+            Sleep(0);
     }
 }
 

@@ -142,6 +142,37 @@ bool WorkersRefusedTwice()
 
 void IdleBackend(unsigned) {}
 
+// The threads the loader has started (it calls this in each new thread once
+// the system has set it up, before its routine), by id.
+constexpr int kMaxStartedThreads = 256;
+std::atomic<unsigned> g_startedThreadIds[kMaxStartedThreads];
+std::atomic<int> g_startedThreadCount;
+
+void NTAPI NoteStartedThread(PVOID, DWORD reason, PVOID)
+{
+    if (reason != DLL_THREAD_ATTACH)
+        return;
+    int slot = g_startedThreadCount.fetch_add(1);
+    if (slot < kMaxStartedThreads)
+        g_startedThreadIds[slot] = GetCurrentThreadId();
+}
+
+bool HasThreadStarted(unsigned id)
+{
+    int count = g_startedThreadCount.load();
+    for (int i = 0; i < count && i < kMaxStartedThreads; ++i)
+    {
+        if (g_startedThreadIds[i] == id)
+            return true;
+    }
+    return false;
+}
+
+// Which workers had been through their start when the call that created
+// them returned (-1: this process's start made no workers).
+int g_workersCreatedAtStart = -1;
+bool g_workerStartedAtStart[JOB_MAX_WORKERS];
+
 const Dvar *g_smpAllowed;
 const Dvar *g_smpWorker;
 const Dvar *g_repeatDelay;   // the renderer's limit-warning delay
@@ -189,13 +220,24 @@ protected:
         if (const Dvar *filter = Dvar_FindVar("com_filter_output"))
             Dvar_SetBool(filter, false);
 
-        // The Backend thread's starter creates the job-available event.
+        // The Backend thread's starter creates the job-available event. The
+        // idle Backend thread ends at once: wait for it, so that it is not
+        // still ending when a short test ends the process.
         if (!Sys_GetEventHandle(EVENT_JOB_AVAILABLE))
         {
             ASSERT_TRUE(Sys_SpawnRenderThread(IdleBackend));
+            HANDLE backend = static_cast<HANDLE>(Sys_GetThreadHandle(THREAD_BACKEND));
+            ASSERT_EQ(WaitForSingleObject(backend, 10000), WAIT_OBJECT_0);
         }
+        int workersBefore = Jobs_GetWorkerCount();
         Jobs_StartWorkerThreads();
         ASSERT_EQ(Jobs_GetWorkerCount(), JOB_MAX_WORKERS);
+        if (workersBefore < JOB_MAX_WORKERS)
+        {
+            g_workersCreatedAtStart = JOB_MAX_WORKERS - workersBefore;
+            for (int i = workersBefore; i < JOB_MAX_WORKERS; ++i)
+                g_workerStartedAtStart[i] = HasThreadStarted(Sys_GetThreadIdOfSlot(THREAD_WORKER0 + (unsigned)i));
+        }
         ResetRecords();
         g_console.clear();
         Sys_SetConsoleCapture(CaptureConsole);
@@ -758,6 +800,23 @@ bool TenRan()
     return g_ran >= 10;
 }
 
+// A worker is started disabled: it has been through its start and parked
+// itself by the time the start returns, before any enable is applied. A
+// thread the system never started (created suspended, never resumed) may
+// make the emulation layer fault as the process ends, and a quit or an error
+// can come before the enables, or with a worker disabled for good.
+TEST_F(JobsTest, StartedWorkersHaveRunAndParkedThemselves)
+{
+    if (g_workersCreatedAtStart < 0)
+        GTEST_SKIP() << "the workers were started before this test's process";
+    for (int i = JOB_MAX_WORKERS - g_workersCreatedAtStart; i < JOB_MAX_WORKERS; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(g_workerStartedAtStart[i]);
+    }
+    EXPECT_EQ(RunningWorkers(), 0);
+}
+
 TEST_F(JobsTest, EnableDvarsStartAndStopTheWorkers)
 {
     SetWorkers(0);
@@ -848,3 +907,6 @@ TEST_F(JobsTest, TwoOtherThreadsWaitEachForItsOwnQueue)
     }
 }
 } // namespace
+
+extern "C" __attribute__((used, section(".CRT$XLX"))) const PIMAGE_TLS_CALLBACK vrn_noteStartedJobThread =
+    NoteStartedThread;

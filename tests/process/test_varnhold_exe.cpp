@@ -646,10 +646,21 @@ TEST(VarnholdExe, ASocksRelayThatNeverAnswersDoesNotHoldTheStart)
             if (client != INVALID_SOCKET)
                 closesocket(client);
         });
+    // The relay is asked for only once the program has its game port: the
+    // programs that other tests run side by side may hold every port of the
+    // usual range, so this run gets one that was free a moment ago.
+    SOCKET probe = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    sockaddr_in freePort = {};
+    freePort.sin_family = AF_INET;
+    ASSERT_EQ(bind(probe, (const sockaddr *)&freePort, sizeof(freePort)), 0);
+    int freeLength = sizeof(freePort);
+    getsockname(probe, (sockaddr *)&freePort, &freeLength);
+    closesocket(probe);
     const std::string dir = MakeRunFolder("socks");
     const DWORD start = GetTickCount();
-    const RunResult r = RunVarnhold(dir, "allowdupe +set net_socksEnabled 1 +set net_socksServer 127.0.0.1 "
-                                         "+set net_socksPort " +
+    const RunResult r = RunVarnhold(dir, "allowdupe +set net_port " + std::to_string(ntohs(freePort.sin_port)) +
+                                             " +set net_socksEnabled 1 +set net_socksServer 127.0.0.1 "
+                                             "+set net_socksPort " +
                                              std::to_string(ntohs(local.sin_port)) + " +quit");
     const DWORD took = GetTickCount() - start;
     SetEvent(hangUp);
