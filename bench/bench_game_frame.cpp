@@ -374,26 +374,16 @@ bool StartLevel()
         Fail("the level's script could not be written");
         return false;
     }
-    XModel_SetFileHooks(fuzzlevel::ReadGameFile, servedfiles::Free);
-    XModel_SetMaterialHook(fuzzlevel::AnyMaterial);
-    scrxanim::UseVoidOnly();
-    if (!fuzzlevel::LoadTestLevelMap(&g_world.bsp))
+    if (!levelscripts::LoadWorld(&g_world.bsp, &message, "bench_frame"))
     {
-        Fail("the test level did not load");
+        Fail(message);
         return false;
     }
-    CM_LinkWorld();
     CM_LinkAllStaticModels();
     CM_SetTraceThreadSlot(0);
     g_world.levelEntities = 0;
     for (const char *p = CM_GetMapEntityString(); (p = strchr(p, '{')) != nullptr; ++p)
         ++g_world.levelEntities;
-    Dvar_RegisterInt("g_connectpaths", 0, 0, 2, 0, "Connect paths");
-    Dvar_RegisterString("mapname", "bench_frame", 0, "The current map name");
-    Dvar_SetStringByName("mapname", "bench_frame");
-    Dvar_RegisterBool("r_reflectionProbeGenerate", false, 0, "");
-    Dvar_RegisterBool("sv_running", true, 0, "Server is running");
-    Dvar_SetBoolByName("sv_running", true);
     SV_ResetConfigstrings();
     const std::string entities = EntityString();
     G_SetEntityTokenPosition(entities.c_str());

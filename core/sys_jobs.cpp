@@ -755,7 +755,8 @@ void Jobs_StartWorkerThreads()
     int count = Dvar_GetInt("r_smp_worker_threads");
     if (count > JOB_MAX_WORKERS)
         count = JOB_MAX_WORKERS;
-    for (int worker = s_workerCount; worker < count; ++worker)
+    const int first = s_workerCount;
+    for (int worker = first; worker < count; ++worker)
     {
         unsigned slot = THREAD_WORKER0 + (unsigned)worker;
         InterlockedExchange(&s_workerEnabled[worker], 0);
@@ -769,8 +770,11 @@ void Jobs_StartWorkerThreads()
         // a process that still holds a thread the system has not started yet
         // (one created suspended and never resumed), and a quit or an error
         // can come before the first enables are applied, or with a worker
-        // left disabled for good.
+        // left disabled for good. They start side by side.
         ResumeThread(s_workerHandles[worker]);
+    }
+    for (int worker = first; worker < s_workerCount; ++worker)
+    {
         while (!s_workerParked[worker])
             Sleep(0);
     }

@@ -93,6 +93,22 @@ void NotifyBoth(GameEntity *player, GameEntity *vehicle, int seat, ScrStringId n
     Scr_AddInt(kInst, seat);
     Scr_Notify(vehicle, name, 2);
 }
+
+// After a rider's seat is emptied: the vehicle's owner is the first rider
+// left in a seat it has, and with none left it is ridden no more.
+void PassToNextRider(GameEntity *vehicle, const Vehicle &veh)
+{
+    GameEntity *next = nullptr;
+    for (int s = 0; s < VEH_SEAT_COUNT && !next; ++s)
+    {
+        const int occupant = veh.occupant[s];
+        if (occupant >= 0 && occupant < ENTITYNUM_NONE && VEH_SeatExists(&VEH_InfoOf(&veh), s))
+            next = &g_entities[occupant];
+    }
+    EntHandle_SetEnt(&vehicle->ownerNum, next);
+    if (!next)
+        vehicle->s.lerp.eFlags &= ~VEH_ENT_EF_RIDDEN;
+}
 }   // namespace
 
 namespace
@@ -362,18 +378,9 @@ void VEH_UnlinkPlayer(GameEntity *player, PlayerState *ps)
 
     if (seat >= 0)
         veh->occupant[seat] = VEH_ENTNUM_NONE;
-    GameEntity *next = nullptr;
-    for (int s = 0; s < VEH_SEAT_COUNT && !next; ++s)
-    {
-        const int occupant = veh->occupant[s];
-        if (occupant >= 0 && occupant < ENTITYNUM_NONE && VEH_SeatExists(&VEH_InfoOf(veh), s))
-            next = &g_entities[occupant];
-    }
     if (seat == VEH_SEAT_DRIVER)
         veh->flags &= ~VEH_FLAG_DRIVER;
-    EntHandle_SetEnt(&vehicle->ownerNum, next);
-    if (!next)
-        vehicle->s.lerp.eFlags &= ~VEH_ENT_EF_RIDDEN;
+    PassToNextRider(vehicle, *veh);
 
     // Off the tag first: the unlink keeps the seat's placement, which the exit then replaces.
     G_EntUnlink(player);
@@ -412,18 +419,8 @@ void VEH_ForgetRider(const GameEntity *rider)
             held = true;
         }
         GameEntity *vehicle = &g_entities[veh.entNum];
-        if (!held || vehicle->vehicle != &veh)
-            continue;
-        GameEntity *next = nullptr;
-        for (int s = 0; s < VEH_SEAT_COUNT && !next; ++s)
-        {
-            const int occupant = veh.occupant[s];
-            if (occupant >= 0 && occupant < ENTITYNUM_NONE && VEH_SeatExists(&VEH_InfoOf(&veh), s))
-                next = &g_entities[occupant];
-        }
-        EntHandle_SetEnt(&vehicle->ownerNum, next);
-        if (!next)
-            vehicle->s.lerp.eFlags &= ~VEH_ENT_EF_RIDDEN;
+        if (held && vehicle->vehicle == &veh)
+            PassToNextRider(vehicle, veh);
     }
 }
 

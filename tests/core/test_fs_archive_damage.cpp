@@ -43,22 +43,6 @@ protected:
         return at;
     }
 
-    // An archive of one member written as given (its data raw, its sizes and
-    // check value of the caller's choosing), directory entry and local header
-    // alike.
-    static void RawMemberZip(const std::string &path, const char *name, int method, const std::string &bytes,
-                             uint32_t declared)
-    {
-        zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-        ASSERT_NE(zip, nullptr) << path;
-        zip_fileinfo info = {};
-        ASSERT_EQ(ZIP_OK, zipOpenNewFileInZip2(zip, name, &info, nullptr, 0, nullptr, 0, nullptr, method,
-                                               Z_DEFAULT_COMPRESSION, 1));
-        ASSERT_EQ(ZIP_OK, zipWriteInFileInZip(zip, bytes.data(), (unsigned)bytes.size()));
-        ASSERT_EQ(ZIP_OK, zipCloseFileInZipRaw(zip, declared, 0));
-        ASSERT_EQ(ZIP_OK, zipClose(zip, nullptr));
-    }
-
     archivedamage::Outcome Run(const std::vector<uint8_t> &archive, bool alongside = false)
     {
         return archivedamage::RunCase(base + "\\main", archive, members, &g_console, alongside);

@@ -807,8 +807,9 @@ bool TenRan()
 // can come before the enables, or with a worker disabled for good.
 TEST_F(JobsTest, StartedWorkersHaveRunAndParkedThemselves)
 {
-    if (g_workersCreatedAtStart < 0)
-        GTEST_SKIP() << "the workers were started before this test's process";
+    // Only this fixture starts workers in this program, so one of its set-ups
+    // has seen them made.
+    ASSERT_GE(g_workersCreatedAtStart, 0);
     for (int i = JOB_MAX_WORKERS - g_workersCreatedAtStart; i < JOB_MAX_WORKERS; ++i)
     {
         SCOPED_TRACE(i);

@@ -61,6 +61,22 @@ inline void WriteZip(const std::string &path, const std::vector<std::pair<std::s
     ASSERT_EQ(ZIP_OK, zipClose(zip, nullptr));
 }
 
+// A zip archive of one member written as given: its data raw (a stored
+// member's bytes or a deflate stream), the length its directory entry and
+// local header give of the caller's choosing, its check value 0.
+inline void RawMemberZip(const std::string &path, const char *name, int method, const std::string &bytes,
+                         uLong declared)
+{
+    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zip, nullptr) << path;
+    zip_fileinfo info = {};
+    ASSERT_EQ(ZIP_OK, zipOpenNewFileInZip2(zip, name, &info, nullptr, 0, nullptr, 0, nullptr, method,
+                                           Z_DEFAULT_COMPRESSION, 1));
+    ASSERT_EQ(ZIP_OK, zipWriteInFileInZip(zip, bytes.data(), (unsigned)bytes.size()));
+    ASSERT_EQ(ZIP_OK, zipCloseFileInZipRaw(zip, declared, 0));
+    ASSERT_EQ(ZIP_OK, zipClose(zip, nullptr));
+}
+
 // How a member of BrokenMemberZip gives out its text.
 enum class BrokenMember
 {
@@ -90,15 +106,7 @@ inline void BrokenMemberZip(const std::string &path, const char *name, const std
     stream += kept;
     if (how == BrokenMember::FAILS)
         stream += (char)7;   // final, of the reserved type 3
-    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-    ASSERT_NE(zip, nullptr) << path;
-    zip_fileinfo info = {};
-    ASSERT_EQ(ZIP_OK, zipOpenNewFileInZip2(zip, name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                           Z_DEFAULT_COMPRESSION, 1));
-    ASSERT_EQ(ZIP_OK, zipWriteInFileInZip(zip, stream.data(), (unsigned)stream.size()));
-    const uLong declared = (uLong)text.size() + (how == BrokenMember::SHORT ? 10 : 0);
-    ASSERT_EQ(ZIP_OK, zipCloseFileInZipRaw(zip, declared, 0));
-    ASSERT_EQ(ZIP_OK, zipClose(zip, nullptr));
+    RawMemberZip(path, name, Z_DEFLATED, stream, (uLong)text.size() + (how == BrokenMember::SHORT ? 10 : 0));
 }
 
 // A file written byte for byte, its folders created; fails the test unless

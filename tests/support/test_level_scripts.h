@@ -60,8 +60,9 @@ inline bool StartFolder(const char *folder, std::string *shared, std::string *me
 }
 
 // The built game folder's compiled test level into `bsp`, linked, with the
-// models' file and material hooks and the dvars the level start reads.
-inline bool LoadWorld(std::string *bsp, std::string *message)
+// models' file and material hooks and the dvars the level start reads, the
+// map named `mapName` (whose level script the start runs).
+inline bool LoadWorld(std::string *bsp, std::string *message, const char *mapName = "proving_ground")
 {
     XModel_SetFileHooks(fuzzlevel::ReadGameFile, servedfiles::Free);
     XModel_SetMaterialHook(fuzzlevel::AnyMaterial);
@@ -73,8 +74,8 @@ inline bool LoadWorld(std::string *bsp, std::string *message)
     }
     CM_LinkWorld();
     Dvar_RegisterInt("g_connectpaths", 0, 0, 2, 0, "Connect paths");
-    Dvar_RegisterString("mapname", "proving_ground", 0, "The current map name");
-    Dvar_SetStringByName("mapname", "proving_ground");
+    Dvar_RegisterString("mapname", mapName, 0, "The current map name");
+    Dvar_SetStringByName("mapname", mapName);
     Dvar_RegisterBool("r_reflectionProbeGenerate", false, 0, "");
     Dvar_RegisterBool("sv_running", true, 0, "Server is running");
     Dvar_SetBoolByName("sv_running", true);
