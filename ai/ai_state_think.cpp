@@ -3,7 +3,6 @@
 #include "ai/ai_states.h"
 
 #include <math.h>
-#include <string.h>
 
 #include "ai/ai.h"
 #include "ai/ai_state_seams.h"
@@ -41,6 +40,11 @@ bool IsCoverType(const PathNode *node)
 }
 
 Vec3 PathEnd(const Actor *actor) { return actor->path.pathgoalpos; }
+
+bool SamePosition(const Vec3 &a, const Vec3 &b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
 }   // namespace
 
 void Actor_UpdateSight(Actor *actor)
@@ -116,8 +120,8 @@ void Actor_FinishThink(Actor *actor)
         if (Dvar_GetInt("ai_showPaths"))
             Path_DebugDraw(origin, &actor->path, false);
         // Moved by something other than the path's own motion: follow on from where it stands now.
-        if (actor->path.pointCount > 0 && actor->sentient &&
-            memcmp(&actor->sentient->lastPosition, &origin, sizeof(Vec3)) != 0)
+        // The values are compared, as the think does: a zero that changed its sign is no move.
+        if (actor->path.pointCount > 0 && actor->sentient && !SamePosition(actor->sentient->lastPosition, origin))
             Path_Reproject(&actor->path, origin);
     }
     Actor_UpdateClaimedNode(actor);

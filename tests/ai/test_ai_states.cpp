@@ -599,6 +599,43 @@ TEST_F(ActorThinkTailTest, ThePathIsKeptUpOutsideCodeMotion)
     EXPECT_GE(path.lookaheadArea, 1024.0f);
     Path_Init(&path);
 }
+
+// Whether the actor was moved is a question of its position's values: a
+// coordinate that turned from 0 to -0 (or back) leaves it where it stood,
+// and the path it follows is not projected again.
+TEST_F(ActorThinkTailTest, AZeroThatChangesSignIsNoMove)
+{
+    ActorPath &path = s_actor.path;
+    Path_Init(&path);
+    path.points[1] = PathPoint{{0, 0, 0}, {0, 0}, 0, -1};
+    path.points[0] = PathPoint{{1000, 0, 0}, {1, 0}, 1000, -1};
+    path.pointCount = path.builtPointCount = 2;
+    path.currentSegmentLength = 600;
+    path.currentPoint = Vec3{400, 0, 0};
+    path.lookaheadArea = 100.0f;
+    path.pathgoalpos = Vec3{1000, 0, 0};
+    s_actor.animMode = AI_ANIM_GRAVITY;
+    struct Case
+    {
+        const char *name;
+        Vec3 last, now;
+    };
+    const Case cases[] = {
+        {"x from 0 to -0", {0.0f, 0, 0}, {-0.0f, 0, 0}},
+        {"y and z from -0 to 0", {0, -0.0f, -0.0f}, {0, 0.0f, 0.0f}},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        sentient[0].lastPosition = c.last;
+        g_entities[ENT].currentOrigin = c.now;
+        Actor_FinishThink(&s_actor);
+        EXPECT_EQ(400.0f, path.currentPoint.x) << "not projected onto the path again";
+        EXPECT_EQ(600.0f, path.currentSegmentLength);
+        EXPECT_EQ(100.0f, path.lookaheadArea);
+    }
+    Path_Init(&path);
+}
 }   // namespace
 
 namespace
