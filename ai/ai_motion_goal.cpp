@@ -19,11 +19,6 @@ const float kMinGoalHeight = 80.0f;
 const float kMeleeChargeGoalRadius = 64.0f;
 const float kChainStayDist = 64.0f;
 
-bool SameVec(const Vec3 &a, const Vec3 &b)
-{
-    return a.x == b.x && a.y == b.y && a.z == b.z;
-}
-
 const ActorSentientInfo *InfoOf(const Actor *actor, const Sentient *sentient)
 {
     const int index = (int)(sentient - g_sentients);
@@ -140,13 +135,13 @@ void Actor_UpdateCodeGoal(Actor *actor)
         code.height = fmaxf(kMinGoalHeight, script.height);
     }
 
-    if (!SameVec(before, code.pos))
+    if (!Vec3Compare(before, code.pos))
         actor->runToFlag = 0;
 }
 
 void Actor_ClearArrivalIfGoalMoved(Actor *actor, const Vec3 &position)
 {
-    if (!SameVec(actor->codeGoal.pos, position))
+    if (!Vec3Compare(actor->codeGoal.pos, position))
         actor->requestarrivalnotify = 0;
 }
 

@@ -39,11 +39,9 @@ bool IsCoverType(const PathNode *node)
     return type >= 0 && type < 32 && (COVER_NODE_TYPE_MASK & (1 << type));
 }
 
-Vec3 PathEnd(const Actor *actor) { return actor->path.pathgoalpos; }
-
-bool SamePosition(const Vec3 &a, const Vec3 &b)
+Vec3 PathEnd(const Actor *actor)
 {
-    return a.x == b.x && a.y == b.y && a.z == b.z;
+    return actor->path.pathgoalpos;
 }
 }   // namespace
 
@@ -121,7 +119,7 @@ void Actor_FinishThink(Actor *actor)
             Path_DebugDraw(origin, &actor->path, false);
         // Moved by something other than the path's own motion: follow on from where it stands now.
         // The values are compared, as the think does: a zero that changed its sign is no move.
-        if (actor->path.pointCount > 0 && actor->sentient && !SamePosition(actor->sentient->lastPosition, origin))
+        if (actor->path.pointCount > 0 && actor->sentient && !Vec3Compare(actor->sentient->lastPosition, origin))
             Path_Reproject(&actor->path, origin);
     }
     Actor_UpdateClaimedNode(actor);

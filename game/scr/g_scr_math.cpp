@@ -61,11 +61,6 @@ float Dot(const Vec3 &a, const Vec3 &b)
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
-bool Equal(const Vec3 &a, const Vec3 &b)
-{
-    return a.x == b.x && a.y == b.y && a.z == b.z;
-}
-
 // x brought into 0..360 by whole turns, the step both clamps share.
 float AngleTurnFraction(float angle)
 {
@@ -269,7 +264,7 @@ void GScr_VectorFromLineToPoint()
     const Vec3 a = VectorParam(0);
     const Vec3 b = VectorParam(1);
     const Vec3 p = VectorParam(2);
-    if (Equal(a, b))
+    if (Vec3Compare(a, b))
         ParamError(0, "The two points on the line must be different from each other");
     const Vec3 d = Sub(b, a);
     const Vec3 v = Sub(p, a);
@@ -281,7 +276,7 @@ void GScr_PointOnSegmentNearestToPoint()
     const Vec3 a = VectorParam(0);
     const Vec3 b = VectorParam(1);
     const Vec3 p = VectorParam(2);
-    if (Equal(a, b))
+    if (Vec3Compare(a, b))
         ParamError(0, "Line segment must not have zero length");
     const Vec3 d = Sub(b, a);
     const float t = Dot(Sub(p, a), d) / Dot(d, d);
