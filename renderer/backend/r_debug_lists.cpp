@@ -98,8 +98,12 @@ int R_CopyClientEntries(T *&array, int &capacity, int limit, const T *client, in
         }
         capacity = limit;
     }
-    memcpy(array, client, sizeof(T) * (size_t)fromClient);
-    memcpy(array + fromClient, server, sizeof(T) * (size_t)fromServer);
+    // A side with nothing to give may have no array at all (the client hands
+    // the server's strings alone): no copy from a null pointer, even of nothing.
+    if (fromClient > 0)
+        memcpy(array, client, sizeof(T) * (size_t)fromClient);
+    if (fromServer > 0)
+        memcpy(array + fromClient, server, sizeof(T) * (size_t)fromServer);
     return fromClient + fromServer;
 }
 

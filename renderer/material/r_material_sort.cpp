@@ -245,7 +245,8 @@ uint32_t NameStart(const char *name)
     int i = 0;
     for (; i < 4 && name[i]; ++i)
         bytes = (bytes << 8) | (uint8_t)name[i];
-    return i == 4 ? bytes : bytes << (8 * (4 - i));
+    // An empty name starts with zero: a shift by the whole word is undefined.
+    return i == 4 ? bytes : i == 0 ? 0u : bytes << (8 * (4 - i));
 }
 
 // strcmp's sign (strncmp's up to `limit` characters, at least 4, when
