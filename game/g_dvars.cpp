@@ -249,7 +249,7 @@ const BgDvarDef s_debugDvarsLate[] = {
     {"g_vehicleDrawPath", DVAR_TYPE_STRING, 0x0, {0}, 0, 0, "", nullptr, "Turn on debug information for vehicle paths", nullptr},
     {"g_vehicleDebug", DVAR_TYPE_BOOL, 0x0, {0}, 0, 0, nullptr, nullptr, nullptr, nullptr},
     {"g_vehicleTexScrollScale", DVAR_TYPE_FLOAT, 0x0, {0}, 0, 100, nullptr, nullptr, nullptr, nullptr},
-    {"vehGunnerSplashDamage", DVAR_TYPE_FLOAT, 0x0, {0.1f}, 0, FLT_MAX, nullptr, nullptr, nullptr, nullptr},
+    {"vehGunnerSplashDamage", DVAR_TYPE_FLOAT, 0x0, {0.1f}, 0, FLT_MAX, nullptr, nullptr, "Percentage of projectile and grenade splash damage that vehicle gunners take.", nullptr},
     {"g_vehiclePlaneCurveTime", DVAR_TYPE_FLOAT, 0x0, {1.5f}, 0, FLT_MAX, nullptr, nullptr, nullptr, nullptr},
 };
 // clang-format on

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "ai/ai.h"
+#include "animation/animation.h"
 #include "core/core.h"
 #include "game/g_frame.h"
 #include "game/g_init_seams.h"
@@ -107,6 +108,17 @@ void G_RunAnimationPasses()
         }
     }
     level.animPassActive = 0;
+}
+
+// "g_dumpAnims": the level time, then the named entity's animation tree, for
+// an entity that has a display object.
+void G_DumpEntityAnims(int entnum)
+{
+    const DObj *obj = Com_GetServerDObj(entnum);
+    if (!obj)
+        return;
+    Com_Printf(CON_CHANNEL_ANIM, "server: (level time:%d)\n", level.time);
+    XAnimDisplayToConsole(obj->tree, "");
 }
 
 void G_ListEntities()

@@ -164,8 +164,6 @@ void G_RunDebugDisplays()
     VEH_DrawPathDebug();
 }
 
-void G_DumpEntityAnims(int) {}
-
 void G_UpdateTimedEffects(GameEntity *) {}
 
 

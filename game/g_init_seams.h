@@ -80,7 +80,6 @@ void G_AdvanceAnimBlendWeights(float seconds);
 bool G_AdvanceEntityAnimTree(GameEntity *ent);   // false when the tree reports nothing
 void G_ExpireAnimCommands();
 void G_RunDebugDisplays();   // AI paths, expired bad places and vehicle paths
-void G_DumpEntityAnims(int entnum);
 void G_RunScriptMoverEntity(GameEntity *ent);
 void G_UpdateTimedEffects(GameEntity *ent);
 void G_DrawLocationalDamage(GameEntity *ent);

@@ -258,7 +258,7 @@ const GameDvarRow kGameDvars[] = {
     {"g_vehicleDrawPath", "string", "", nullptr, nullptr, 0x0, "Turn on debug information for vehicle paths"},
     {"g_vehicleDebug", "bool", "false", nullptr, nullptr, 0x0, nullptr},
     {"g_vehicleTexScrollScale", "float", "0", "0", "100", 0x0, nullptr},
-    {"vehGunnerSplashDamage", "float", "0.1", "0", "max", 0x0, nullptr},
+    {"vehGunnerSplashDamage", "float", "0.1", "0", "max", 0x0, "Percentage of projectile and grenade splash damage that vehicle gunners take."},
     {"g_vehiclePlaneCurveTime", "float", "1.5", "0", "max", 0x0, nullptr},
 };
 // clang-format on

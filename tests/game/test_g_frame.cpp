@@ -338,3 +338,26 @@ TEST_P(ToolModeTest, ConnectPaths2RunsNoLevelScriptAndAllocatesNoAnimTree)
 
 INSTANTIATE_TEST_SUITE_P(ConnectPaths, ToolModeTest, ::testing::Values(0, 1, 2));
 }   // namespace
+
+// "g_dumpAnims" names an entity: each frame prints the level time and the
+// entity's animation tree, and nothing for an entity without a display object.
+TEST_F(GameFrameTest, DumpAnimsPrintsTheNamedEntitysTreeWithTheLevelTime)
+{
+    GameEntity *ent = G_Spawn();
+    GameEntity *bare = G_Spawn();
+    ASSERT_NE(nullptr, Com_ServerDObjCreate(ent->s.number, (const DObjModel *)nullptr, 0, nullptr));
+    Sys_SetConsoleCapture(testconsole::CaptureConsole);
+    testconsole::g_console.clear();
+    Dvar_SetIntByName("g_dumpAnims", ent->s.number);
+    const int time = RunFrame();
+    EXPECT_NE(std::string::npos,
+              testconsole::g_console.find("server: (level time:" + std::to_string(time) + ")\nNO TREE\n"))
+        << testconsole::g_console;
+
+    testconsole::g_console.clear();
+    Dvar_SetIntByName("g_dumpAnims", bare->s.number);
+    RunFrame();
+    EXPECT_EQ(std::string::npos, testconsole::g_console.find("server: (level time:")) << testconsole::g_console;
+    Dvar_SetIntByName("g_dumpAnims", -1);
+    Com_ServerDObjFree(ent->s.number);
+}
