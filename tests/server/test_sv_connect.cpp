@@ -457,6 +457,32 @@ TEST_F(ConnectTest, AMoveEntersTheWorldAndDropsTellEveryone)
     EXPECT_EQ("disconnect EXE_DISCONNECTED", LastTextTo(kOther)) << "not yet in the world: out of band";
 }
 
+// A map change tells the remote clients that have the game state out of band;
+// a client still connecting and the local client hear nothing.
+TEST_F(ConnectTest, AMapChangeTellsTheRemoteClientsThatHaveTheGameState)
+{
+    ASSERT_EQ("connectResponse ", Connect(kLoop));
+    ASSERT_EQ("connectResponse ", Connect(kFar));
+    ASSERT_EQ("connectResponse ", Connect(kOther));
+    ASSERT_EQ("connectResponse ", Connect(kLan));
+    ServerClient *local = SV_FindClientByAddress(kLoop.adr, kLoop.qport);
+    ServerClient *loading = SV_FindClientByAddress(kFar.adr, kFar.qport);
+    ServerClient *active = SV_FindClientByAddress(kOther.adr, kOther.qport);
+    ServerClient *connected = SV_FindClientByAddress(kLan.adr, kLan.qport);
+    ASSERT_TRUE(local && loading && active && connected);
+    local->state = SV_CS_ACTIVE;
+    loading->state = SV_CS_LOADING;
+    active->state = SV_CS_ACTIVE;
+    connected->state = SV_CS_CONNECTED;
+    Outbox().clear();
+    SV_Engine()->sendLoadingNewMap("second", "cmp");
+    const std::vector<std::string> told = {"loadingnewmap\nsecond\ncmp"};
+    EXPECT_EQ(told, TextsTo(kFar));
+    EXPECT_EQ(told, TextsTo(kOther));
+    EXPECT_TRUE(TextsTo(kLan).empty());
+    EXPECT_TRUE(TextsTo(kLoop).empty());
+}
+
 TEST_F(ConnectTest, AReasonThatIsNoKeyCarriesTheName)
 {
     ASSERT_EQ("connectResponse ", Connect(kFar, "\\name\\far"));
