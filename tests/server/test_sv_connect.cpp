@@ -483,6 +483,37 @@ TEST_F(ConnectTest, AMapChangeTellsTheRemoteClientsThatHaveTheGameState)
     EXPECT_TRUE(TextsTo(kLoop).empty());
 }
 
+// A freed slot leaves the session; in a party game (system link or online) a
+// player whom the party does not know is named on the console.
+TEST_F(ConnectTest, AFreedSlotOfAPartyGameNamesAPlayerThePartyDoesNotKnow)
+{
+    for (const char *name : {"systemlinkparty", "onlinegame"})
+    {
+        if (!Dvar_FindVar(name))
+            Dvar_RegisterBool(name, false, 0, "External Dvar");
+    }
+    ASSERT_EQ("connectResponse ", Connect(kFar));
+    ServerClient *cl = SV_FindClientByAddress(kFar.adr, kFar.qport);
+    ASSERT_TRUE(cl);
+    const std::string missing = std::string("Couldn't find ") + NET_AdrToString(kFar.adr) + " in the party list\n";
+    const struct
+    {
+        const char *set;   // the dvar set for the run, null for none
+        bool named;
+    } cases[] = {{nullptr, false}, {"systemlinkparty", true}, {"onlinegame", true}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.set ? c.set : "neither");
+        if (c.set)
+            Dvar_SetBoolByName(c.set, true);
+        testconsole::g_console.clear();
+        SV_RemoveClientFromSession(cl);
+        EXPECT_EQ(c.named, testconsole::g_console.find(missing) != std::string::npos) << testconsole::g_console;
+        if (c.set)
+            Dvar_SetBoolByName(c.set, false);
+    }
+}
+
 TEST_F(ConnectTest, AReasonThatIsNoKeyCarriesTheName)
 {
     ASSERT_EQ("connectResponse ", Connect(kFar, "\\name\\far"));
