@@ -443,8 +443,9 @@ void FS_LoadZqdsInFolder(const char *path, const char *dir)
         return;
     if (count > FS_MAX_ZQD_FILES)
     {
-        Com_PrintWarning(CON_CHANNEL_FILES, "WARNING: Exceeded max number of zqd files in %s/%s (%d/%d)\n", path, dir,
-                         count, FS_MAX_ZQD_FILES);
+        // "%1/%1" is the message's own text: no counts are filled in.
+        Com_PrintWarning(CON_CHANNEL_FILES, "WARNING: Exceeded max number of zqd files in %s/%s (%%1/%%1)\n", path,
+                         dir);
         count = FS_MAX_ZQD_FILES;
     }
     bool isBaseFolder = FS_SameText(dir, "main") && FS_SameText(path, FS_DvarText(fs_basepath));

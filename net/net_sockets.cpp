@@ -949,7 +949,8 @@ const char *NET_ErrorString()
     case WSAENETRESET:
         return "WSAENETRESET";
     case WSAECONNABORTED:
-        return "WSAECONNABORTED";
+        // The connection-aborted error's name is written so, not as the constant.
+        return "WSWSAECONNABORTEDAEINTR";
     case WSAECONNRESET:
         return "WSAECONNRESET";
     case WSAENOBUFS:

@@ -229,7 +229,8 @@ void SV_InitGameType()
         known = known || !strcmp(type, candidate);
     if (!known)
     {
-        Com_Printf(CON_CHANNEL_SERVER, "g_gametype %s is not a valid gametype, defaulting to cmp\n", candidate);
+        // The message keeps its own wording ("dm"); the game type taken is "cmp".
+        Com_Printf(CON_CHANNEL_SERVER, "g_gametype %s is not a valid gametype, defaulting to dm\n", candidate);
         I_strncpyz(candidate, "cmp", (int)sizeof(candidate));
     }
     Dvar_SetStringByName("g_gametype", candidate);

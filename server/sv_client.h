@@ -100,3 +100,6 @@ struct GameEntity;
 bool SV_DObjCreateSkelForBones(DObj *obj, const uint32_t *partBits);
 // The bone of the tag in the entity's display object; -1 without an object or such a bone.
 int SV_DObjGetBoneIndex(const GameEntity *ent, uint16_t tagName);
+// In developer mode: the models and bones of the entity's display object, or
+// "no model." when it has none.
+void SV_DObjDumpInfo(const GameEntity *ent);

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "net/net.h"
+#include "party/party.h"
 #include "server/sv_client_local.h"
 
 namespace
@@ -186,6 +187,11 @@ void SV_RemoveClientFromSession(ServerClient *cl)
 {
     Com_Printf(CON_CHANNEL_SERVER, "Removing xuid %llx (clientNum %i) from session\n", (unsigned long long)cl->onlineId,
                SV_ClientNum(cl));
+    // In a party game the player should be a member of the party.
+    if ((Dvar_GetBool("systemlinkparty") || Dvar_GetBool("onlinegame")) &&
+        Party_FindMemberByAddr(Party_GetData(PARTY_INSTANCE_PARTY), cl->netchan.remoteAddress) < 0)
+        Com_Printf(CON_CHANNEL_SERVER, "Couldn't find %s in the party list\n",
+                   NET_AdrToString(cl->netchan.remoteAddress));
     // Stand-in until the online session exists: the slot forgets the player's identity.
     cl->onlineId = 0;
 }

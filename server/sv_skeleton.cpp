@@ -123,6 +123,16 @@ bool SV_DObjClaimRootBone(const GameEntity *ent, const uint32_t *mask)
     return true;
 }
 
+void SV_DObjDumpInfo(const GameEntity *ent)
+{
+    if (!developer || !developer->current.integer)
+        return;
+    if (const DObj *obj = Com_GetServerDObj(ent->s.number))
+        DObjDumpInfo(obj);
+    else
+        Com_Printf(CON_CHANNEL_SERVER, "no model.\n");
+}
+
 int SV_DObjGetBoneIndex(const GameEntity *ent, uint16_t tagName)
 {
     const DObj *obj = Com_GetServerDObj(ent->s.number);

@@ -42,7 +42,18 @@ void SV_NoStep(int) {}
 void SV_NoCall() {}
 void SV_NoMapCall(const char *) {}
 void SV_NoFeedCall(int) {}
-void SV_NoLoadingNewMap(const char *, const char *) {}
+
+// Remote clients that have the game state (loading or in the world) hear of
+// the new map out of band, so that they wait for its game state. The local
+// client changes maps with the server itself.
+void SV_SendLoadingNewMap(const char *map, const char *gametype)
+{
+    for (const ServerClient &cl : svs.clients)
+    {
+        if (cl.state >= SV_CS_LOADING && !SV_IsLoopbackClient(&cl))
+            NET_OutOfBandPrint(NS_SERVER, false, cl.netchan.remoteAddress, va("loadingnewmap\n%s\n%s", map, gametype));
+    }
+}
 
 void SV_WaitForRenderer()
 {
@@ -115,7 +126,7 @@ const SvEngineCalls sv_engine = {
     SV_NoMapCall,          // loading screen: the client's
     SV_NoCall,             // the previous level's zones go with the level reset
     SV_NoCall,             // no party runs yet
-    SV_NoLoadingNewMap,    // no remote peer can be told yet
+    SV_SendLoadingNewMap,
     SV_NoMapCall,          // the client's local map load
     SV_NoCall,             // client game and interface: the client's
     SV_StopRendererForLevel,

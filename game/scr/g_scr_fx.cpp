@@ -179,9 +179,7 @@ void GScr_PlayFXOnTag()
         const ScrStringId tagId = Scr_FindString(tag, kInst);
         if (!tagId || SV_DObjGetBoneIndex(ent, tagId) < 0)
         {
-            const DObj *obj = Com_GetServerDObj(ent->s.number);
-            if (obj && developer && developer->current.integer)
-                DObjDumpInfo(obj);
+            SV_DObjDumpInfo(ent);
             char model[EFFECT_NAME_SIZE];
             SV_GetConfigstring(CS_MODELS + ent->model, model, sizeof(model));
             Scr_Errorf(kInst, false, "tag '%s' does not exist on entity with model '%s'", tag, model);

@@ -263,14 +263,14 @@ PhysCollmapBrush *ParseBrush(const char **cursor, const char *path, int brushInd
     return PhysCollmap_BuildBrush(sides, sideCount, path, brushIndex, alloc);
 }
 
-// "{" numbers "}" of a box or cylinder: the opening brace is checked here
-// (the message names the shape being read), the closing one (a parse error)
-// after the numbers.
-bool OpenShape(const char **cursor, const char *shape)
+// "{" numbers "}" of a box or cylinder: the opening brace is checked here,
+// the closing one (a parse error) after the numbers. The message is one text
+// for both shapes: it says "cylinder" for a box too.
+bool OpenShape(const char **cursor)
 {
     if (strcmp(Com_Parse(cursor), "{") == 0)
         return true;
-    Com_PrintError(CON_CHANNEL_ANIM, "Expecting '{' while parsing physics %s", shape);
+    Com_PrintError(CON_CHANNEL_ANIM, "Expecting '{' while parsing physics cylinder");
     return false;
 }
 
@@ -279,7 +279,7 @@ bool OpenShape(const char **cursor, const char *shape)
 // by a rotation.
 bool ParseBox(const char **cursor, PhysCollmapGeom *geom, const char *path)
 {
-    if (!OpenShape(cursor, "box"))
+    if (!OpenShape(cursor))
         return false;
     geom->type = PHYS_COLLMAP_BOX;
     for (Vec3 &row : geom->axis)
@@ -299,7 +299,7 @@ bool ParseBox(const char **cursor, PhysCollmapGeom *geom, const char *path)
 
 bool ParseCylinder(const char **cursor, PhysCollmapGeom *geom, const char *path)
 {
-    if (!OpenShape(cursor, "cylinder"))
+    if (!OpenShape(cursor))
         return false;
     geom->type = PHYS_COLLMAP_CYLINDER;
     Vec3 direction, angles;

@@ -92,7 +92,8 @@ bool Phys_ParseConstraintType(unsigned char *record, const char *value, int, int
             set->data[Phys_NextConstraintSlot(set)].type = type;
         return true;
     }
-    Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Unknown constraint type [%s]\n", value);
+    // The brackets hold the letter s, not the name: the message is one fixed text.
+    Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Unknown constraint type [s]\n");
 }
 
 // The range of a number key, by the part of its name after the group's prefix.

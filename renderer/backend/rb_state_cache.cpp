@@ -313,31 +313,31 @@ void R_ApplyTransparencyAntiAliasing(GfxCmdBufState *state)
         SetTransparencyAntiAliasing(state, state->requestedStateBits0);
 }
 
-void R_SetStateBits1(GfxCmdBufState *state, uint32_t bits1)
+void R_SetStateBits1(GfxCmdBufState *state, uint32_t stateBits1)
 {
     const uint32_t applied = state->stateBits1;
-    uint32_t diff = bits1 ^ applied;
+    uint32_t diff = stateBits1 ^ applied;
     if (!diff)
         return;
 
     if (RB_IsLogging())
-        RB_LogStateBits1(diff, bits1);
+        RB_LogStateBits1(diff, stateBits1);
 
     if (diff & GFXS1_DEPTHWRITE)
-        R_SET_RENDER_STATE(state, D3DRS_ZWRITEENABLE, (bits1 & GFXS1_DEPTHWRITE) ? 1 : 0);
+        R_SET_RENDER_STATE(state, D3DRS_ZWRITEENABLE, (stateBits1 & GFXS1_DEPTHWRITE) ? 1 : 0);
     if (diff & GFXS1_DEPTHTEST_DISABLE)
-        SetDepthEnable(state, bits1);
-    if (bits1 & GFXS1_DEPTHTEST_DISABLE)
+        SetDepthEnable(state, stateBits1);
+    if (stateBits1 & GFXS1_DEPTHTEST_DISABLE)
     {
-        bits1 = (bits1 & ~GFXS1_DEPTHTEST_MASK) | (applied & GFXS1_DEPTHTEST_MASK);
+        stateBits1 = (stateBits1 & ~GFXS1_DEPTHTEST_MASK) | (applied & GFXS1_DEPTHTEST_MASK);
         diff &= ~GFXS1_DEPTHTEST_MASK;
     }
     if (diff & GFXS1_DEPTHTEST_MASK)
-        SetDepthFunc(state, bits1);
+        SetDepthFunc(state, stateBits1);
     if (diff & GFXS1_POLYGON_OFFSET_MASK)
-        R_SetPolygonOffset(state, bits1);
+        R_SetPolygonOffset(state, stateBits1);
 
-    if (bits1 & GFXS1_STENCIL_FRONT_ENABLE)
+    if (stateBits1 & GFXS1_STENCIL_FRONT_ENABLE)
     {
         if (diff & GFXS1_STENCIL_FRONT_ENABLE)
             R_SET_RENDER_STATE(state, D3DRS_STENCILENABLE, 1);
@@ -346,20 +346,20 @@ void R_SetStateBits1(GfxCmdBufState *state, uint32_t bits1)
     {
         if (diff & GFXS1_STENCIL_FRONT_ENABLE)
             R_SET_RENDER_STATE(state, D3DRS_STENCILENABLE, 0);
-        bits1 = (bits1 & STENCIL_ON_FIELDS) | (applied & ~STENCIL_ON_FIELDS);
+        stateBits1 = (stateBits1 & STENCIL_ON_FIELDS) | (applied & ~STENCIL_ON_FIELDS);
         diff &= STENCIL_ON_FIELDS;
     }
-    if (!(bits1 & GFXS1_STENCIL_BACK_ENABLE))
+    if (!(stateBits1 & GFXS1_STENCIL_BACK_ENABLE))
     {
-        bits1 = WithMirroredStencil(bits1);
-        diff = bits1 ^ applied;
+        stateBits1 = WithMirroredStencil(stateBits1);
+        diff = stateBits1 ^ applied;
     }
-    SetStencilFields(state, bits1, diff);
+    SetStencilFields(state, stateBits1, diff);
 
-    state->stateBits1 = bits1;
+    state->stateBits1 = stateBits1;
 }
 
-void R_ForceStateBits(GfxCmdBufState *state, uint32_t bits0, uint32_t bits1)
+void R_ForceStateBits(GfxCmdBufState *state, uint32_t bits0, uint32_t stateBits1)
 {
     SetColorWrite(state, bits0);
     R_SET_RENDER_STATE(state, D3DRS_ALPHATESTENABLE, (bits0 & GFXS0_ATEST_DISABLE) ? 0 : 1);
@@ -377,14 +377,14 @@ void R_ForceStateBits(GfxCmdBufState *state, uint32_t bits0, uint32_t bits1)
         R_SET_RENDER_STATE(state, D3DRS_ALPHABLENDENABLE, 0);
     }
 
-    R_SET_RENDER_STATE(state, D3DRS_ZWRITEENABLE, (bits1 & GFXS1_DEPTHWRITE) ? 1 : 0);
-    SetDepthEnable(state, bits1);
-    SetDepthFunc(state, bits1);
-    R_SetPolygonOffset(state, bits1);
-    R_SET_RENDER_STATE(state, D3DRS_STENCILENABLE, (bits1 & GFXS1_STENCIL_FRONT_ENABLE) ? 1 : 0);
-    SetStencilFields(state, WithMirroredStencil(bits1), STENCIL_FRONT_FIELDS | STENCIL_BACK_FIELDS);
+    R_SET_RENDER_STATE(state, D3DRS_ZWRITEENABLE, (stateBits1 & GFXS1_DEPTHWRITE) ? 1 : 0);
+    SetDepthEnable(state, stateBits1);
+    SetDepthFunc(state, stateBits1);
+    R_SetPolygonOffset(state, stateBits1);
+    R_SET_RENDER_STATE(state, D3DRS_STENCILENABLE, (stateBits1 & GFXS1_STENCIL_FRONT_ENABLE) ? 1 : 0);
+    SetStencilFields(state, WithMirroredStencil(stateBits1), STENCIL_FRONT_FIELDS | STENCIL_BACK_FIELDS);
 
     state->requestedStateBits0 = bits0;
     state->stateBits0 = (bits0 & GFXS0_BLENDOP_RGB_MASK) ? WithAlphaBlend(bits0) : bits0;
-    state->stateBits1 = WithMirroredStencil(bits1);
+    state->stateBits1 = WithMirroredStencil(stateBits1);
 }

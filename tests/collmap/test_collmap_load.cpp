@@ -344,12 +344,13 @@ TEST_F(CollmapTest, RefusedFilesSayWhy)
         EXPECT_EQ(LoadText(c.text), nullptr);
         EXPECT_NE(Console().find(c.message), std::string::npos) << Console();
     }
-    // The second pass names the shape that does not open with its brace.
+    // The second pass refuses a shape that does not open with its brace, with
+    // the one message of both shapes (a box is called a cylinder too).
     const struct
     {
         const char *shape;
         const char *message;
-    } unopened[] = {{"physics_box", "Expecting '{' while parsing physics box"},
+    } unopened[] = {{"physics_box", "Expecting '{' while parsing physics cylinder"},
                     {"physics_cylinder", "Expecting '{' while parsing physics cylinder"}};
     for (const auto &c : unopened)
     {

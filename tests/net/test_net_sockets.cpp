@@ -120,7 +120,7 @@ TEST(NetSocketTest, ErrorNames)
     {
         int error;
         const char *name;
-    } cases[] = {{WSAECONNABORTED, "WSAECONNABORTED"},
+    } cases[] = {{WSAECONNABORTED, "WSWSAECONNABORTEDAEINTR"},
                  {WSAEWOULDBLOCK, "WSAEWOULDBLOCK"},
                  {WSAECONNRESET, "WSAECONNRESET"},
                  {WSAEADDRINUSE, "WSAEADDRINUSE"},

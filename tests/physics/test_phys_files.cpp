@@ -282,8 +282,9 @@ TEST_F(PhysPresetFileTest, ConstraintFilesFillTheirSlots)
     }
 }
 
-// An unknown type ends the level load, and its message names the type.
-TEST_F(PhysPresetFileTest, UnknownConstraintTypeIsADropErrorNamingIt)
+// An unknown type ends the level load with the one fixed message, which does
+// not name the type.
+TEST_F(PhysPresetFileTest, UnknownConstraintTypeIsADropErrorWithItsFixedText)
 {
     pw::Constraints desc;
     desc.groups[0].type = "point";
@@ -291,8 +292,8 @@ TEST_F(PhysPresetFileTest, UnknownConstraintTypeIsADropErrorNamingIt)
     tree.Write("physconstraints/bad", pw::WriteConstraintsFile(desc));
     physdamage::Outcome outcome = physdamage::Load(true, "bad");
     EXPECT_FALSE(outcome.returned);
-    EXPECT_EQ(outcome.dropMessage, "Unknown constraint type [spring]\n");
-    EXPECT_EQ(pw::ConstraintsValuesOf(desc).error, "Unknown constraint type [spring]\n");
+    EXPECT_EQ(outcome.dropMessage, "Unknown constraint type [s]\n");
+    EXPECT_EQ(pw::ConstraintsValuesOf(desc).error, "Unknown constraint type [s]\n");
     EXPECT_EQ(Hunk_FindDataForFile("bad", PHYS_FILE_DATA_CONSTRAINTS), nullptr);
 }
 
@@ -487,7 +488,7 @@ TEST_F(PhysPresetFileTest, FilesAreReadOnceALevel)
     const PhysPreset *next = Phys_LoadPreset("crate", Hunk_Alloc);
     ASSERT_NE(next, nullptr);
     EXPECT_FLOAT_EQ(next->mass, 0.01f);
-    EXPECT_EQ(physdamage::Load(true, "lid").dropMessage, "Unknown constraint type [unknown]\n");
+    EXPECT_EQ(physdamage::Load(true, "lid").dropMessage, "Unknown constraint type [s]\n");
 }
 
 // Seeded damage to both readers: every file loads or is refused with its

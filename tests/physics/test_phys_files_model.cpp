@@ -115,7 +115,7 @@ TEST_F(PhysModelTest, UnknownConstraintTypeEndsTheLoadWithTheFilesReleased)
     AddModel("broken", "", "bad");
     modeltest::Raised raised = modeltest::RaiseOf([] { XModelLoadFile("broken", modeltest::Alloc, modeltest::Alloc); });
     EXPECT_EQ(raised.code, ERR_DROP);
-    EXPECT_NE(raised.message.find("Unknown constraint type [spring]\n"), std::string::npos) << raised.message;
+    EXPECT_NE(raised.message.find("Unknown constraint type [s]\n"), std::string::npos) << raised.message;
     EXPECT_EQ(g_frees, modeltest::g_reads);
 }
 }   // namespace

@@ -10,9 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "renderer/backend/rb_call_log.h"
 #include "renderer/device/r_dvars.h"
 #include "renderer/r_image.h"
 #include "tests/renderer/r_device_test.h"
+#include "tests/support/test_files.h"
 
 namespace
 {
@@ -172,6 +174,31 @@ TEST_F(StateCacheTest, DepthFunctionIsFoldedWhileDepthTestIsOff)
     EXPECT_EQ((unsigned long)D3DZB_TRUE, states.render[D3DRS_ZENABLE]);
     EXPECT_EQ((unsigned long)D3DCMP_LESSEQUAL, states.render[D3DRS_ZFUNC]);
     EXPECT_EQ(1ul, states.render[D3DRS_ZWRITEENABLE]);
+}
+
+// The call log writes each state call as its text, with the state word the
+// cache was given.
+TEST_F(StateCacheTest, TheCallLogSpellsTheDepthAndStencilCalls)
+{
+    Reinit();
+    remove("dx.log");
+    Dvar_SetInt(r_logFile, 1, DVAR_SOURCE_INTERNAL);
+    RB_UpdateLogging();
+    R_SetStateBits1(state, 0xC | GFXS1_DEPTHWRITE | GFXS1_STENCIL_FRONT_ENABLE);
+    R_ForceStateBits(state, kOpaque0, kBits1);
+    Dvar_SetInt(r_logFile, 0, DVAR_SOURCE_INTERNAL);
+    RB_UpdateLogging();
+    const std::string log = testfiles::ReadWholeFile("dx.log");
+    remove("dx.log");
+    const std::string depthWrite =
+        "device->SetRenderState( D3DRS_ZWRITEENABLE, (stateBits1 & GFXS1_DEPTHWRITE) ? 1 : 0 )";
+    const size_t first = log.find(depthWrite);
+    EXPECT_NE(std::string::npos, first) << log;
+    EXPECT_NE(std::string::npos, log.find(depthWrite, first + 1)) << "the forced state writes it again\n" << log;
+    EXPECT_NE(
+        std::string::npos,
+        log.find("device->SetRenderState( D3DRS_STENCILENABLE, (stateBits1 & GFXS1_STENCIL_FRONT_ENABLE) ? 1 : 0 )"))
+        << log;
 }
 
 TEST_F(StateCacheTest, SamplerByte0x62IsLinearNoMipClampedInUAndV)

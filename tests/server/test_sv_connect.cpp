@@ -457,6 +457,63 @@ TEST_F(ConnectTest, AMoveEntersTheWorldAndDropsTellEveryone)
     EXPECT_EQ("disconnect EXE_DISCONNECTED", LastTextTo(kOther)) << "not yet in the world: out of band";
 }
 
+// A map change tells the remote clients that have the game state out of band;
+// a client still connecting and the local client hear nothing.
+TEST_F(ConnectTest, AMapChangeTellsTheRemoteClientsThatHaveTheGameState)
+{
+    ASSERT_EQ("connectResponse ", Connect(kLoop));
+    ASSERT_EQ("connectResponse ", Connect(kFar));
+    ASSERT_EQ("connectResponse ", Connect(kOther));
+    ASSERT_EQ("connectResponse ", Connect(kLan));
+    ServerClient *local = SV_FindClientByAddress(kLoop.adr, kLoop.qport);
+    ServerClient *loading = SV_FindClientByAddress(kFar.adr, kFar.qport);
+    ServerClient *active = SV_FindClientByAddress(kOther.adr, kOther.qport);
+    ServerClient *connected = SV_FindClientByAddress(kLan.adr, kLan.qport);
+    ASSERT_TRUE(local && loading && active && connected);
+    local->state = SV_CS_ACTIVE;
+    loading->state = SV_CS_LOADING;
+    active->state = SV_CS_ACTIVE;
+    connected->state = SV_CS_CONNECTED;
+    Outbox().clear();
+    SV_Engine()->sendLoadingNewMap("second", "cmp");
+    const std::vector<std::string> told = {"loadingnewmap\nsecond\ncmp"};
+    EXPECT_EQ(told, TextsTo(kFar));
+    EXPECT_EQ(told, TextsTo(kOther));
+    EXPECT_TRUE(TextsTo(kLan).empty());
+    EXPECT_TRUE(TextsTo(kLoop).empty());
+}
+
+// A freed slot leaves the session; in a party game (system link or online) a
+// player whom the party does not know is named on the console.
+TEST_F(ConnectTest, AFreedSlotOfAPartyGameNamesAPlayerThePartyDoesNotKnow)
+{
+    for (const char *name : {"systemlinkparty", "onlinegame"})
+    {
+        if (!Dvar_FindVar(name))
+            Dvar_RegisterBool(name, false, 0, "External Dvar");
+    }
+    ASSERT_EQ("connectResponse ", Connect(kFar));
+    ServerClient *cl = SV_FindClientByAddress(kFar.adr, kFar.qport);
+    ASSERT_TRUE(cl);
+    const std::string missing = std::string("Couldn't find ") + NET_AdrToString(kFar.adr) + " in the party list\n";
+    const struct
+    {
+        const char *set;   // the dvar set for the run, null for none
+        bool named;
+    } cases[] = {{nullptr, false}, {"systemlinkparty", true}, {"onlinegame", true}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.set ? c.set : "neither");
+        if (c.set)
+            Dvar_SetBoolByName(c.set, true);
+        testconsole::g_console.clear();
+        SV_RemoveClientFromSession(cl);
+        EXPECT_EQ(c.named, testconsole::g_console.find(missing) != std::string::npos) << testconsole::g_console;
+        if (c.set)
+            Dvar_SetBoolByName(c.set, false);
+    }
+}
+
 TEST_F(ConnectTest, AReasonThatIsNoKeyCarriesTheName)
 {
     ASSERT_EQ("connectResponse ", Connect(kFar, "\\name\\far"));

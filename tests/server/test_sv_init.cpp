@@ -160,6 +160,28 @@ TEST_F(ServerInitTest, RegistersItsDvarsInOrderWithTheirTypesDefaultsRangesAndFl
         }
     }
     EXPECT_NE(nullptr, Dvar_FindVar("sv_localCommandFile"));
+
+    // The descriptions a player reads in the console for the time-outs and
+    // the debugging switches.
+    const struct
+    {
+        const char *name;
+        const char *description;
+    } described[] = {
+        {"sv_timeout", "seconds without any message"},
+        {"sv_connectTimeout", "seconds without any message when a client is loading"},
+        {"sv_zombietime", "seconds to sync messages after disconnect"},
+        {"sv_reconnectlimit", "minimum seconds between connect messages"},
+        {"sv_packet_info", "Enable packet info debugging information"},
+        {"sv_debugReliableCmds", "Enable debugging information for 'reliable' commands"},
+    };
+    for (const auto &d : described)
+    {
+        SCOPED_TRACE(d.name);
+        const Dvar *dvar = Dvar_FindVar(d.name);
+        ASSERT_NE(nullptr, dvar);
+        EXPECT_STREQ(d.description, dvar->description);
+    }
 }
 
 TEST_F(ServerInitTest, RegistersTheGameCommandsInOrderAndTheOperatorCommandsOnceOnly)

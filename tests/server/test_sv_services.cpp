@@ -157,14 +157,14 @@ TEST_F(ServerServicesTest, GameModeDvarsFollowTheGameTypeAndTheMap)
     Dvar_SetStringByName("onlinegame", "0");
     Dvar_SetStringByName("ui_mapname", "");
 
-    // The game type: an unknown one becomes "cmp"; a known one is kept in
-    // lower case.
+    // The game type: an unknown one becomes "cmp" (the message says "dm"); a
+    // known one is kept in lower case.
     Dvar_SetStringByName("ui_gametype", "DM");
     testconsole::g_console.clear();
     SV_InitGameType();
     EXPECT_STREQ("cmp", Dvar_GetString("g_gametype"));
     EXPECT_NE(std::string::npos,
-              testconsole::g_console.find("g_gametype dm is not a valid gametype, defaulting to cmp\n"));
+              testconsole::g_console.find("g_gametype dm is not a valid gametype, defaulting to dm\n"));
     Dvar_SetStringByName("ui_gametype", "ZOM");
     SV_InitGameType();
     EXPECT_STREQ("zom", Dvar_GetString("g_gametype"));

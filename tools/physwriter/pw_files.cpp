@@ -171,7 +171,7 @@ ConstraintsValues ConstraintsValuesOf(const Constraints &c)
                     type = t;
             if (type < 0)
             {
-                v.error = "Unknown constraint type [" + *k.type + "]\n";
+                v.error = "Unknown constraint type [s]\n";
                 return v;
             }
             if (type != 0)

@@ -150,6 +150,26 @@ TEST_F(ScrFxTest, PlayFxOnTagRefusals)
     }
 }
 
+// A missing tag on an entity whose model has no display object yet: in
+// developer mode the console says so before the refusal.
+TEST_F(ScrFxTest, AMissingTagOnAnEntityWithoutItsDisplayObjectSaysNoModelInDeveloperMode)
+{
+    const Dvar *saved = developer;
+    developer = Dvar_RegisterInt("developer", 0, 0, 2, 0, "Enable development options");
+    for (int mode : {1, 0})
+    {
+        SCOPED_TRACE(mode);
+        Dvar_SetInt(developer, mode, DVAR_SOURCE_INTERNAL);
+        testconsole::g_console.clear();
+        const std::string log = WithEffects("a = getent(7); playfxontag(1, a, \"tag_flash\");",
+                                            [] { Thing(7).model = (uint16_t)G_ModelIndex("gun"); });
+        EXPECT_EQ("ERR tag 'tag_flash' does not exist on entity with model 'gun'", log);
+        EXPECT_EQ(mode ? 1 : 0, (int)(testconsole::g_console.find("no model.\n") != std::string::npos))
+            << testconsole::g_console;
+    }
+    developer = saved;
+}
+
 TEST_F(ScrFxTest, AFullTableOfEffectsOnTagsEndsTheLevel)
 {
     const testerrors::Raised raised = testerrors::RaiseOf([&] {
