@@ -578,16 +578,22 @@ TEST_F(ActorThinkTailTest, APusherOnTheClaimedNodeTakesIt)
     EXPECT_EQ(3, s_actor.path.pointCount) << "a path ending 3 units off stays";
 }
 
-TEST_F(ActorThinkTailTest, ThePathIsKeptUpOutsideCodeMotion)
+// A straight path of 1000 units along x from the origin.
+ActorPath &StraightPath(ActorPath &path, float segmentLength)
 {
-    // A straight path along x from the origin; the actor stands 300 along it.
-    ActorPath &path = s_actor.path;
     Path_Init(&path);
     path.points[1] = PathPoint{{0, 0, 0}, {0, 0}, 0, -1};
     path.points[0] = PathPoint{{1000, 0, 0}, {1, 0}, 1000, -1};
     path.pointCount = path.builtPointCount = 2;
-    path.currentSegmentLength = 1000;
+    path.currentSegmentLength = segmentLength;
     path.pathgoalpos = Vec3{1000, 0, 0};
+    return path;
+}
+
+TEST_F(ActorThinkTailTest, ThePathIsKeptUpOutsideCodeMotion)
+{
+    // The actor stands 300 along the path.
+    ActorPath &path = StraightPath(s_actor.path, 1000);
     sentient[0].lastPosition = Vec3{0, 0, 0};
     g_entities[ENT].currentOrigin = Vec3{300, 40, 0};
     Actor_FinishThink(&s_actor);
@@ -605,15 +611,9 @@ TEST_F(ActorThinkTailTest, ThePathIsKeptUpOutsideCodeMotion)
 // and the path it follows is not projected again.
 TEST_F(ActorThinkTailTest, AZeroThatChangesSignIsNoMove)
 {
-    ActorPath &path = s_actor.path;
-    Path_Init(&path);
-    path.points[1] = PathPoint{{0, 0, 0}, {0, 0}, 0, -1};
-    path.points[0] = PathPoint{{1000, 0, 0}, {1, 0}, 1000, -1};
-    path.pointCount = path.builtPointCount = 2;
-    path.currentSegmentLength = 600;
+    ActorPath &path = StraightPath(s_actor.path, 600);
     path.currentPoint = Vec3{400, 0, 0};
     path.lookaheadArea = 100.0f;
-    path.pathgoalpos = Vec3{1000, 0, 0};
     s_actor.animMode = AI_ANIM_GRAVITY;
     struct Case
     {
