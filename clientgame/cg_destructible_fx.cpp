@@ -13,12 +13,13 @@ namespace
 constexpr float kBurnFractionPerMsec = 0.0002f;
 constexpr float kDebrisBurnMsec = 5000.0f;
 
-int s_launchSeed = 0x5EED;
+uint32_t s_launchSeed = 0x5EED;
 
-// -1..1 from the client's own sequence.
+// -1..1 from the client's own sequence, which wraps (in unsigned: a signed
+// overflow is undefined).
 float RandomSpread()
 {
-    s_launchSeed = s_launchSeed * 214013 + 2531011;
+    s_launchSeed = s_launchSeed * 214013u + 2531011u;
     return (float)((s_launchSeed >> 17) & 0x7FFF) * (2.0f / 32767.0f) - 1.0f;
 }
 

@@ -201,7 +201,9 @@ void Com_UpdateCodeWarnings()
     if (FS_TakeFileReadDuringPlayFlag())
         Com_SetCodeWarning(3000, 1, "code_warning_file");
     int now = Sys_Milliseconds();
-    if (com_lastCodeWarningTime && now - com_lastCodeWarningTime > 33)
+    // The clock's difference is taken in unsigned, as it may wrap between two
+    // frames.
+    if (com_lastCodeWarningTime && (int)((unsigned)now - (unsigned)com_lastCodeWarningTime) > 33)
         Com_SetCodeWarning(3000, 0, "code_warning_fps");
     com_lastCodeWarningTime = now;
     if (SV_GetFrameTimeMeasure() > 50)

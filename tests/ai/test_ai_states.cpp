@@ -660,7 +660,8 @@ TEST_F(ActorStateTest, DamagedMachineFieldsNeverReachPastTheRecord)
         case 2:
             return 5 + next() % 20;
         default:
-            return next() * 40503;
+            // Wrapped in unsigned: a product past the int range is undefined.
+            return (int)((unsigned)next() * 40503u);
         }
     };
     for (int round = 0; round < 3000; ++round)

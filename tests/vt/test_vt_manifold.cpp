@@ -460,8 +460,8 @@ TEST_F(ManifoldTest, APairOfTheOtherBodyOrderFlipsTheManifold)
     ASSERT_EQ(4, flipped->pointCount);
     for (int i = 0; i < 16; ++i)
     {
-        EXPECT_EQ(b[i], VT_ManifoldPointsA(flipped)[0][i]);
-        EXPECT_EQ(a[i], VT_ManifoldPointsB(flipped)[0][i]);
+        EXPECT_EQ(b[i], VT_ManifoldPointsA(flipped)[i / 4][i % 4]);
+        EXPECT_EQ(a[i], VT_ManifoldPointsB(flipped)[i / 4][i % 4]);
     }
 }
 } // namespace
