@@ -461,6 +461,8 @@ void ScriptEntCmd_MoveGravity(scr_entref_t entref)
                    velocity.z);
         return;
     }
+    // As the other mover methods' times: whole milliseconds an int holds.
+    GScr_IntRangeFloat(1, total, 1000.0f, "time");
     ScriptMover_MoveGravity(ent, velocity, total);
 }
 

@@ -23,10 +23,15 @@ Vec3 VectorArg(unsigned index)
     return v;
 }
 
-// Seconds to milliseconds, truncated toward zero.
+// Seconds to milliseconds, truncated toward zero. A time past the int range
+// (or NaN) is no blend at all: the processor's conversion gave the int
+// range's low end for it, which both prone calls take as no time.
 int Msec(float seconds)
 {
-    return (int)(seconds * 1000.0f);
+    const float ms = seconds * 1000.0f;
+    if (!(ms > -2147483648.0f && ms < 2147483648.0f))
+        return 0;
+    return (int)ms;
 }
 
 void SetScriptString(ScrStringId *slot, ScrStringId value)

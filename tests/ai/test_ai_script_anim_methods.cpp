@@ -429,6 +429,25 @@ TEST_F(ActorAnimMethodsTest, ExitProneContinuesFromTheBlendsFraction)
     EXPECT_EQ(-1000, a.prone.transitionDuration);
 }
 
+// A time whose milliseconds an int cannot hold is no blend at all: leaving
+// prone ends it at once, either way past the range.
+TEST_F(ActorAnimMethodsTest, AProneTimePastTheIntRangeLeavesProneAtOnce)
+{
+    for (const char *call : {"a exitprone(3000000.0);", "a exitprone(-3000000.0);"})
+    {
+        Actor &a = Act();
+        a.prone.active = 1;
+        a.prone.transitionStart = 1000;
+        a.prone.transitionDuration = 500;
+        a.physics.prone = 1;
+        level.time = 1100;
+        EXPECT_EQ("", Run(call)) << call;
+        EXPECT_EQ(0, a.prone.active) << call;
+        EXPECT_EQ(0, a.prone.transitionDuration) << call;
+        EXPECT_EQ(0, a.physics.prone) << call;
+    }
+}
+
 TEST_F(ActorAnimMethodsTest, AnimCustomQueuesItsStateAndNamesTheFunction)
 {
     Actor &a = Act();

@@ -45,7 +45,8 @@ inline unsigned TraceProbe()
                 CM_BoxTrace(&r, p, p, cubeMins, cubeMaxs, m, -1);
                 CM_BoxTrace(&r, p, p, playerMins, playerMaxs, m, -1);
                 CM_TransformedBoxTrace(&r, p, across, cubeMins, cubeMaxs, m, -1, Vec3{1, 2, 3}, Vec3{10, 20, 30});
-                sum += (unsigned)(r.fraction * 100) + r.startsolid;
+                // A damaged map's planes may give a NaN fraction: it counts as 0.
+                sum += (unsigned)(int)(ProbeClamp(r.fraction) * 100) + r.startsolid;
                 sum += (unsigned)CM_BoxSightTrace((int)(i * 3 + j), p, across, cubeMins, cubeMaxs, m, -1);
                 sum += (unsigned)CM_PointContents(p, m);
             }

@@ -80,6 +80,8 @@ TEST_F(MoverTest, MoveTimesAreChecked)
         {"rotateyaw(10, 1000000000000000000000000000000.0)", "ERR total time 1e+30 is out of range\n"},
         {"vibrate((1, 0, 0), 2, 3000000.0, 1)", "ERR period 3e+06 is out of range\n"},
         {"vibrate((1, 0, 0), 2, 0.5, 3000000.0)", "ERR time 3e+06 is out of range\n"},
+        {"movegravity((0, 0, 10), 3000000.0)", "ERR time 3e+06 is out of range\n"},
+        {"movegravity((0, 0, 10), -3000000.0)", "ERR time -3e+06 is out of range\n"},
     };
     for (const Case &c : cases)
     {
