@@ -406,16 +406,22 @@ TEST_F(ActorAnimMethodsTest, LookAtTargetAndSpeed)
     EXPECT_EQ("", Run("a stoplookat(90);"));
     EXPECT_FLOAT_EQ(90.0f, look.maxSpeed);
 }
-// Leaving prone midway starts the blend-out from where the blend-in stands;
-// clearpitchorient then ends it at once.
-TEST_F(ActorAnimMethodsTest, ExitProneContinuesFromTheBlendsFraction)
+// An actor a fifth of the way into its 500 ms blend into prone.
+void GoingProne(Actor &a)
 {
-    Actor &a = Act();
     a.prone.active = 1;
     a.prone.transitionStart = 1000;
     a.prone.transitionDuration = 500;
     a.physics.prone = 1;
     level.time = 1100;
+}
+
+// Leaving prone midway starts the blend-out from where the blend-in stands;
+// clearpitchorient then ends it at once.
+TEST_F(ActorAnimMethodsTest, ExitProneContinuesFromTheBlendsFraction)
+{
+    Actor &a = Act();
+    GoingProne(a);
     EXPECT_FLOAT_EQ(0.2f, BG_ActorGetProneFraction(&a.prone, level.time));
     EXPECT_EQ("", Run("a exitprone(1.0);"));
     EXPECT_EQ(-1000, a.prone.transitionDuration);
@@ -436,11 +442,7 @@ TEST_F(ActorAnimMethodsTest, AProneTimePastTheIntRangeLeavesProneAtOnce)
     for (const char *call : {"a exitprone(3000000.0);", "a exitprone(-3000000.0);"})
     {
         Actor &a = Act();
-        a.prone.active = 1;
-        a.prone.transitionStart = 1000;
-        a.prone.transitionDuration = 500;
-        a.physics.prone = 1;
-        level.time = 1100;
+        GoingProne(a);
         EXPECT_EQ("", Run(call)) << call;
         EXPECT_EQ(0, a.prone.active) << call;
         EXPECT_EQ(0, a.prone.transitionDuration) << call;
