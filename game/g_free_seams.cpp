@@ -2,7 +2,10 @@
 // off it (path links, AI events, actors, sentients, turrets, vehicles,
 // corpses, physics objects, destructibles, scripted animations),
 // of the level scripts and of the sound-alias registry.
-// Stand-ins until those subsystems exist: each records its call in order and keeps the entity's fields consistent.
+// Each step records its call in order (the tests read the log), then asks
+// the subsystem that owns the record. Two steps only record: no debug view
+// here keeps last-looked-at entity numbers, and a display object's animation
+// state lives in the entity's tree, which a step of its own frees.
 #include "game/g_local.h"
 
 #include <string.h>
@@ -10,6 +13,7 @@
 #include "ai/ai.h"
 #include "ai/ai_events.h"
 #include "ai/ai_path.h"
+#include "core/com_dobj.h"
 #include "game/destructible/g_destructible.h"
 #include "game/g_anim_cmds.h"
 #include "game/weapon/g_missile.h"
@@ -68,9 +72,13 @@ void G_EntFreeDObjAnimInfo(GameEntity *ent)
     Record("free dobj anim info", ent);
 }
 
+// The tree and the animation state it holds go back to the script memory
+// they came from.
 void G_EntFreeAnimTree(GameEntity *ent)
 {
     Record("free anim tree", ent);
+    if (ent->animTree)
+        Com_FreeAnimTree(ent->animTree);
 }
 
 void G_EntCancelAnimCommands(GameEntity *ent)
@@ -97,9 +105,19 @@ void G_EntRemoveAiEventListener(GameEntity *ent)
     Actor_RemoveEventListener(ent->s.number);
 }
 
+// An actor handed this entity as its turret forgets it; one already manning
+// it gets off first.
 void G_EntDropScriptedTargetReferences(GameEntity *ent)
 {
     Record("drop scripted target references", ent);
+    for (Actor *actor = Actor_FirstActor(-1); actor; actor = Actor_NextActor(actor, -1))
+    {
+        if (actor->turret != ent)
+            continue;
+        if (ent->turret && Actor_IsUsingTurret(actor))
+            Actor_StopUsingTurret(actor);
+        actor->turret = nullptr;
+    }
 }
 
 void G_EntReleaseCorpseSlot(GameEntity *ent)

@@ -12,7 +12,7 @@ struct Sentient;
 // Takes the entity out of the target list (game/g_targets.cpp).
 void G_EntClearTargetListReference(GameEntity *ent);
 
-// Stand-ins until their subsystems exist: each records its call (the step name and the entity number) in order.
+// Each records its call (the step name and the entity number) in order, then does its subsystem's part.
 void G_EntRestorePathLinks(GameEntity *ent);
 void G_EntMarkAiEventReferences(GameEntity *ent);
 void G_EntFreeScriptedAnim(GameEntity *ent);

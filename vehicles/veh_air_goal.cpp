@@ -124,7 +124,7 @@ void LimitTurn(const Vec3 &d, const Vehicle *veh, const Vec3 &oldVelocity, Vec3 
 
 void ConformTank(Vehicle *veh)
 {
-    // The terrain step's own stand-in until ground motion exists.
+    // A tank moved toward a goal keeps to the ground as a driven one does.
     VEH_ConformToTerrain(vehair::EntityOf(veh), veh, true);
 }
 }   // namespace

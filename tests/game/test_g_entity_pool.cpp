@@ -5,9 +5,12 @@
 
 #include "tests/support/actor_test_support.h"
 
+#include "animation/animation.h"
+#include "core/com_dobj.h"
 #include "game/g_anim_cmds.h"
 #include "game/g_phys_object_local.h"
 #include "game/g_taglink.h"
+#include "script/script.h"
 
 using namespace gpooltest;
 
@@ -160,7 +163,7 @@ TEST_F(EntityPoolTest, FreeingLetsGoOfEverythingInOrder)
     ASSERT_EQ(1, G_EntLinkTo(ent, carrier, 0));
     ASSERT_EQ(1, G_EntLinkTo(child, ent, 0));
     child->scriptedAnim = MT_AllocBlock(sizeof(AnimScriptedState), SCRIPTINSTANCE_SERVER);
-    ent->animTree = reinterpret_cast<XAnimTree *>(records[3]);
+    ent->animTree = Com_AllocAnimTree(nullptr);   // goes back to the script memory
     Actor *actor = actortest::MakeActor(4, ent, nullptr);
     ent->s.eType = ET_ACTOR_CORPSE;
     ent->turret = reinterpret_cast<TurretInfo *>(records[5]);
@@ -226,6 +229,46 @@ TEST_F(EntityPoolTest, FreeingLetsGoOfEverythingInOrder)
     EXPECT_EQ(ENT_HANDLE_COUNT - 1, EntHandle_FreeCount());
     EXPECT_EQ(ent, level.firstFreeEnt);
     EXPECT_EQ(2, ent->s.lerp.useCount);
+}
+
+// Entities that play animations come and go all level long (script models
+// with their own tree): each free must give the tree's memory back, or the
+// script memory runs out after as many as it holds.
+TEST_F(EntityPoolTest, FreeingAnEntityGivesItsAnimTreeBack)
+{
+    for (unsigned round = 0; round <= MT_NODE_COUNT; ++round)
+    {
+        const unsigned node = MT_TryAllocIndex(SCRIPTINSTANCE_SERVER, sizeof(XAnimTree));
+        ASSERT_NE(0u, node) << "the script memory ran out at round " << round;
+        MT_FreeIndex(sizeof(XAnimTree), SCRIPTINSTANCE_SERVER, node);
+        GameEntity *ent = G_Spawn();
+        ent->animTree = Com_AllocAnimTree(nullptr);
+        G_FreeEntity(ent);
+        ASSERT_EQ(nullptr, ent->animTree);
+    }
+}
+
+// "useturret" hands an actor a gun it walks to and mans later; when the gun
+// goes first, the actor must not keep the freed slot (or whatever takes it
+// next) as its turret.
+TEST_F(EntityPoolTest, AnActorForgetsTheTurretItWasGivenWhenTheTurretGoes)
+{
+    GameEntity *soldier = G_Spawn();
+    GameEntity *gun = G_Spawn();
+    GameEntity *otherGun = G_Spawn();
+    Actor *given = actortest::MakeActor(0, soldier, nullptr);
+    Actor *bystander = actortest::MakeActor(1, nullptr, nullptr);
+    given->turret = gun;
+    bystander->turret = otherGun;
+    gun->flags |= FL_SCRIPTED_TARGET_REFERENCE;
+    otherGun->flags |= FL_SCRIPTED_TARGET_REFERENCE;
+
+    G_FreeEntity(gun);
+    EXPECT_EQ(nullptr, given->turret);
+    EXPECT_EQ(otherGun, bystander->turret) << "only the actors given the freed gun";
+    EXPECT_EQ(1, given->inUse);
+    actortest::ClearActor(given);
+    actortest::ClearActor(bystander);
 }
 
 TEST_F(EntityPoolTest, SentientOwnersDropTheirReferencesWithTheSentient)
