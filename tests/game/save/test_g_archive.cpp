@@ -5,6 +5,7 @@
 #include "tests/game/save/g_archive_fixture.h"
 
 #include "animation/animation.h"
+#include "core/com_dobj.h"
 #include "game/weapon/g_missile.h"
 #include "server/server.h"
 #include "tests/support/test_console.h"
@@ -438,9 +439,11 @@ TEST_F(ArchiveTest, TheRecordReaderGivesWhatReadingEveryRowGives)
 
 TEST_F(ArchiveTest, AnAnimationTreeOutsideTheScriptTreesStoresZeroAndLoadsWithout)
 {
-    static XAnimTree foreign{};
+    // A tree from script memory, as every entity's tree is, over animations
+    // that are no script's tree.
+    static XAnim foreign{};
     GameEntity *ent = Use(70, "script_model");
-    ent->animTree = &foreign;
+    ent->animTree = Com_AllocAnimTree(&foreign);
     const std::vector<uint8_t> image = Save();
     const testerrors::Raised raised = LoadImage(image);
     ASSERT_EQ(-1, raised.code) << raised.message;
