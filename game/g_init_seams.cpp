@@ -1,4 +1,4 @@
-// Stand-ins for the later subsystems' parts of the level start, frame and end; each does nothing yet.
+// The parts of the level start, frame and end that other subsystems own.
 #include "game/g_init_seams.h"
 
 #include "ai/ai.h"
@@ -6,6 +6,8 @@
 #include "animation/animation.h"
 #include "collision/collision.h"
 #include "core/core.h"
+#include "game/client/g_cmds.h"
+#include "game/g_configstrings.h"
 #include "game/g_anim_cmds.h"
 #include "game/g_local.h"
 #include "game/save/g_save_local.h"
@@ -14,6 +16,7 @@
 #include "gameshared/weapon/bg_weapons.h"
 #include "vehicles/vehicles.h"
 
+#include <float.h>
 #include <string.h>
 
 LevelScriptSeamCalls g_levelScriptSeamCalls;
@@ -27,7 +30,13 @@ bool G_OpenSavedGame(const char *saveName, bool *keepScripts, SaveGame **saveGam
 
 void G_SetupSharedServerCallbacks() {}
 
-void G_LinkWorldAndStaticModels() {}
+// A fresh area tree for the level, with the static models that collide in
+// it before any entity links.
+void G_LinkWorldAndStaticModels()
+{
+    CM_LinkWorld();
+    CM_LinkAllStaticModels();
+}
 
 // The weapon names at the start of the save's segment 1; a retry after the
 // weapons are set up again reads them from that start once more.
@@ -86,7 +95,14 @@ void G_SetupSpawnersAndVehicles()
     VEH_ApplyCollmaps();   // every map entity exists now
 }
 
-void G_ResetLevelAiValues() {}
+// Friendlies show on the compass until a level script says otherwise, and
+// no fog of an earlier level limits what the actors see.
+void G_ResetLevelAiValues()
+{
+    Actor_SetDrawCompassFriendlies(1);
+    g_fogSightLimit = FLT_MAX;
+    g_fogSightLimitSquared = FLT_MAX;
+}
 
 void G_ClearWeaponEntityList()
 {
@@ -169,9 +185,10 @@ void G_UpdateTimedEffects(GameEntity *) {}
 
 void G_DrawLocationalDamage(GameEntity *) {}
 
-int G_FindShellShockIndex(const char *)
+// Looked up without registering: 0 when no script precached it.
+int G_FindShellShockIndex(const char *name)
 {
-    return 0;
+    return G_FindConfigstringIndex(name, CS_SHELLSHOCKS, MAX_SHELLSHOCKS, false, nullptr);
 }
 
 void Sentient_SetFriendlyChainByName(Sentient *sentient, ScrStringId targetname)

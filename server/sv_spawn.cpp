@@ -199,7 +199,7 @@ void SV_ReleaseLocalClient()
 }
 
 // The compiled map "maps/<name>.d3dbsp": from the map's zone with fast files,
-// else from the file; then the world's area sectors.
+// else from the file; then the world's area sectors with the static models.
 void SV_LoadCollisionMap(const char *mapName)
 {
     char path[SV_MAP_NAME_SIZE + 16];
@@ -211,6 +211,7 @@ void SV_LoadCollisionMap(const char *mapName)
     int checksum = 0;
     CM_LoadMap(path, &checksum);
     CM_LinkWorld();
+    CM_LinkAllStaticModels();
 }
 
 // The upper four bits count spawns and are never 0; the lower four count

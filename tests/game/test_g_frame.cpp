@@ -3,11 +3,14 @@
 // and a level start in tool mode.
 #include "tests/game/g_frame_fixture.h"
 
+#include <float.h>
 #include <stdio.h>
 
 #include <string>
 #include <vector>
 
+#include "ai/ai.h"
+#include "game/client/g_cmds.h"
 #include "game/g_taglink.h"
 #include "tests/support/test_console.h"
 
@@ -306,6 +309,21 @@ TEST_F(GameFrameTest, AStartClearsTheLevelsConfigStrings)
     }
     for (const Case &c : cases)
         SV_SetConfigstring(c.index, "");
+}
+
+// What a level's scripts set for the actors lasts only that level: the next
+// start draws friendlies on the compass again and forgets the fog's sight limit.
+TEST_F(GameFrameTest, AStartForgetsTheLastLevelsCompassSwitchAndFogSightLimit)
+{
+    Actor_SetDrawCompassFriendlies(0);
+    G_FogSwitch("100 600 1 0.5 0.5 0.5 0");
+    ASSERT_FLOAT_EQ(514.0f * 514.0f, G_FogSightLimitSq());
+    G_ShutdownGame(true);
+    SaveGame *save = nullptr;
+    G_InitGame(1, false, "", false, false, &save);
+    EXPECT_EQ(1, Actor_GetDrawCompassFriendlies());
+    EXPECT_EQ(FLT_MAX, G_FogSightLimitSq());
+    EXPECT_EQ(FLT_MAX, g_fogSightLimit);
 }
 
 class ToolModeTest : public GameFrameTest, public ::testing::WithParamInterface<int>

@@ -1,6 +1,10 @@
 // The level exit: the fade and its timers, the victory screen, the next map,
 // continuing from a save, and the names that may reach the command buffer.
 #include "tests/game/g_frame_fixture.h"
+
+#include <algorithm>
+
+#include "game/g_configstrings.h"
 #include "tests/support/test_sv_ring.h"
 #include "tests/support/test_engine_clock.h"
 
@@ -131,6 +135,30 @@ TEST_F(LevelExitTest, WhereTheExitGoes)
         EXPECT_EQ(0, level.continueFromSave);
         EXPECT_EQ(0, level.cinematicOnExit[0]);
     }
+}
+
+// The victory screen's sound mix names the "victoryscreen" shell shock by
+// its slot among the shocks the level registered (0 when none did).
+TEST_F(LevelExitTest, TheVictoryScreenNamesItsShellShockByItsSlot)
+{
+    for (bool registered : {false, true})
+    {
+        SCOPED_TRACE(registered ? "registered" : "not registered");
+        if (registered)
+        {
+            ASSERT_EQ(1, G_ShellShockIndex("default"));
+            ASSERT_EQ(2, G_ShellShockIndex("victoryscreen"));
+        }
+        testsvring::Listen();
+        Dvar_SetIntByName("g_reloading", 0);
+        level.victoryScreen = 1;
+        RunExit();
+        const std::vector<std::string> sent = SentCommands();
+        const std::string mix = registered ? "E 1 2 1" : "E 1 0 1";
+        EXPECT_NE(sent.end(), std::find(sent.begin(), sent.end(), mix)) << testing::PrintToString(sent);
+    }
+    SV_SetConfigstring(CS_SHELLSHOCKS + 1, "");
+    SV_SetConfigstring(CS_SHELLSHOCKS + 2, "");
 }
 
 // A fade as long as a script or a saved game may give, or one begun late in

@@ -7,6 +7,7 @@
 #include "tests/collision/cm_world_support.h"
 
 #include "core/com_dobj.h"
+#include "game/g_init_seams.h"
 #include "game/g_local.h"
 #include "script/script.h"
 
@@ -71,6 +72,12 @@ protected:
     // One triangle facing -x at x -600, solid to contents 1.
     void LinkStaticModel()
     {
+        PlaceStaticModel();
+        CM_LinkAllStaticModels();
+    }
+    // The same in the map's static-model list, not yet linked.
+    void PlaceStaticModel()
+    {
         tri = {{-1, 0, 0, 10}, {0, 0, 0, -0.25f}, {0, 0, 0, -0.25f}};
         surf = {&tri, 1, {-20, -20, -20}, {20, 20, 20}, 0, 1, 0x40};
         model = {};
@@ -87,7 +94,6 @@ protected:
         statics[0].absmax = {-580, 20, 70};
         cm_clipMap.staticModelList = statics;
         cm_clipMap.numStaticModels = 1;
-        CM_LinkAllStaticModels();
     }
     XModelCollTri tri;
     XModelCollSurf surf;
@@ -116,6 +122,16 @@ TEST_F(GameTraceTest, APassEntityOf1023PassesNothing)
     G_TraceCapsule(&tr, {0, 0, 50}, Vec3Negate(half), half, {1000, 0, 50}, BOX, 1);
     EXPECT_EQ(tr.hitId, NONE - 1 - 1);
     EXPECT_NEAR(tr.fraction * 1000, 880, 0.2f);
+}
+
+// A level starts on a fresh area tree holding the map's static models, so
+// that sight and bullets meet them.
+TEST_F(GameTraceTest, TheLevelStartLinksTheMapsStaticModels)
+{
+    PlaceStaticModel();
+    ASSERT_EQ(1, G_SightTrace({-1000, 0, 50}, {-400, 0, 50}, NONE, NONE, 1)) << "not linked yet";
+    G_LinkWorldAndStaticModels();
+    EXPECT_EQ(0, G_SightTrace({-1000, 0, 50}, {-400, 0, 50}, NONE, NONE, 1));
 }
 
 TEST_F(GameTraceTest, SightTraceStopsAtWorldBrushModelStaticModelAndEntity)
