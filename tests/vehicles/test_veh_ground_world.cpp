@@ -371,6 +371,42 @@ TEST_F(VehicleBlockingTest, APathVehicleTouchingADrivenVehiclesGrownBoxStays)
     }
 }
 
+// The network position is rewritten, and the entity linked again, only when
+// the position cut to whole units or the angles change: thinks that leave
+// them as they were touch neither the link nor the trajectories, and a new
+// velocity alone replaces the position delta and nothing else.
+TEST_F(VehicleBlockingTest, AnUnchangedCutPositionLeavesTheLinkAndTheTrajectoriesAlone)
+{
+    const Vec3 angles{0, 90, 0};
+    VEH_SetEntityState(path, Vec3{10, 20, 0}, angles, Vec3{3, 0, 0});
+    SV_UnlinkEntity(path);
+    path->s.lerp.pos.trTime = path->s.lerp.apos.trTime = 777;
+    struct Case
+    {
+        const char *what;
+        Vec3 origin;
+        Vec3 velocity;
+        bool rewritten;
+        float deltaX;
+    } cases[] = {
+        {"a think within the same whole units", {10.9f, 20.5f, 0.3f}, {3.9f, 0, 0}, false, 3},
+        {"a second one, cut towards zero", {10.2f, 20, -0.6f}, {3.1f, 0.4f, -0.6f}, false, 3},
+        {"a new velocity alone", {10, 20, 0}, {-7.5f, 0, 0}, false, -7},
+        {"a whole unit further", {11, 20, 0}, {-7, 0, 0}, true, -7},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        VEH_SetEntityState(path, c.origin, angles, c.velocity);
+        EXPECT_EQ(c.rewritten, path->linked != 0);
+        EXPECT_EQ(c.rewritten ? 0 : 777, path->s.lerp.pos.trTime);
+        EXPECT_EQ(c.rewritten ? 0 : 777, path->s.lerp.apos.trTime);
+        EXPECT_EQ(c.rewritten ? 11.0f : 10.0f, path->s.lerp.pos.trBase[0]);
+        EXPECT_EQ(c.deltaX, path->s.lerp.pos.trDelta[0]);
+        EXPECT_EQ(0.0f, path->s.lerp.pos.trDelta[2]);
+    }
+}
+
 // A blocked move gives back every byte of the motion state the think began
 // with (the record up to its entity number), the last of them too, however
 // the think changed them: filled with seeded values, saved, filled again

@@ -42,6 +42,14 @@ const char kVan[] = "bone tag_origin hitbox -56 -34 0 56 34 60\n"
                     "tri 0 4 6\ntri 0 6 2\ntri 1 3 7\ntri 1 7 5\ntri 0 1 5\ntri 0 5 4\n"
                     "tri 2 6 7\ntri 2 7 3\ntri 0 2 3\ntri 0 3 1\ntri 4 5 7\ntri 4 7 6\n";
 
+// The van's body without any wheel tags.
+const char kPod[] = "bone tag_origin hitbox -56 -34 0 56 34 60\n"
+                    "bone tag_body parent tag_origin at 0 0 24\n"
+                    "lod 0 0 test_pod_lod0\n"
+                    "surface barrel_metal\n"
+                    "vert -56 -34 10\nvert 56 -34 10\nvert -56 34 10\n"
+                    "tri 0 1 2\n";
+
 enum
 {
     PLAYER = 0,
@@ -70,6 +78,7 @@ protected:
         vehseats::AddInfo("van_heli", VEH_HELICOPTER, 1, 7, 2);
         std::string error;
         ASSERT_TRUE(vehseats::AddSourceModel("test_van", kVan, &error)) << error;
+        ASSERT_TRUE(vehseats::AddSourceModel("test_pod", kPod, &error)) << error;
         player = Player(PLAYER, {0, 149, 0});
     }
     void TearDown() override
@@ -171,6 +180,40 @@ TEST_F(VehicleSeatTest, SixSeatsWithTwoGunnersGivePassengersFiveToSeven)
     EXPECT_EQ(ERR_DROP, raised.code);
     EXPECT_EQ(std::string(ERR_LITERAL_MARKER) + "G_IsVehicleSeatOccupied() called on invalid seat position\n",
               raised.message);
+}
+
+// A helicopter's first think sizes its box round its farthest wheel on
+// every axis; one whose model has no wheel tags keeps the box it had.
+TEST_F(VehicleSeatTest, AHelicopterWithoutWheelTagsKeepsItsBox)
+{
+    const float h = sqrtf(40 * 40 + 30 * 30 + 14 * 14) + 1.0f;
+    struct Case
+    {
+        const char *model;
+        Vec3 mins;
+        Vec3 maxs;
+    } cases[] = {
+        {"test_van", {-h, -h, -h}, {h, h, h}},
+        {"test_pod", {-7, -8, -9}, {7, 8, 9}},
+    };
+    int n = VAN;
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.model);
+        GameEntity &ent = Modelled(n++, c.model);
+        ent.classname = scr_const.script_vehicle;
+        ent.health = 1000;
+        G_SpawnVehicle(&ent, "van_heli", false);
+        ASSERT_NE(nullptr, ent.vehicle);
+        ent.vehicle->mins = Vec3{-7, -8, -9};
+        ent.vehicle->maxs = Vec3{7, 8, 9};
+        VEH_InitThink(&ent);
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_NEAR(c.mins[i], ent.vehicle->mins[i], 1e-4f) << i;
+            EXPECT_NEAR(c.maxs[i], ent.vehicle->maxs[i], 1e-4f) << i;
+        }
+    }
 }
 
 // The use key seats within 80 units of an entry point (horizontally, the
