@@ -1,4 +1,4 @@
-// Stand-in: destructibles and the death animation answer for damage until built.
+// What damage asks of the level's settings and of the player animation script.
 #include "game/weapon/g_combat_standins.h"
 
 #include <string.h>
@@ -6,13 +6,14 @@
 #include "ai/ai.h"
 #include "core/core.h"
 #include "game/scr/g_scr_core.h"
+#include "game/g_init_seams.h"
+#include "gameshared/gameshared.h"
 
-CombatStandinState g_combatStandins = {-1, 0, 0};
+CombatStandinState g_combatStandins = {0};
 
 void G_ResetCombatStandins()
 {
     memset(&g_combatStandins, 0, sizeof(g_combatStandins));
-    g_combatStandins.destructibleLeft = -1;
 }
 
 int G_IgnorePlayerRadiusDamage()
@@ -20,10 +21,19 @@ int G_IgnorePlayerRadiusDamage()
     return g_combatStandins.ignorePlayerRadiusDamage;
 }
 
-int G_PickPlayerDeathAnim(GameEntity *)
+// The player animation script's death event plays on the dead player (its
+// pick among the event's entries is the script's random draw); the result
+// is the animation's duration, -1 without a matching entry. A death outside
+// the frame and the client think (a client's "kill" command) reads the
+// server's script as they do.
+int G_PickPlayerDeathAnim(GameEntity *player)
 {
-    if (g_combatStandins.deathAnimEntries <= 0)
+    if (!player->client)
         return -1;
-    return G_CRandom() % g_combatStandins.deathAnimEntries;
+    PlayerAnimScriptData *const outer = globalScriptData;
+    BG_SetServerAnimScriptData(true);
+    const int result = BG_AnimScriptEvent(&player->client->ps, ANIM_ET_DEATH, false, true);
+    globalScriptData = outer;
+    return result;
 }
 

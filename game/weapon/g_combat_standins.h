@@ -1,20 +1,18 @@
-// What damage asks of the vehicles and the destructibles, until
-// their own code answers.
+// What damage asks of the level's settings and of the player animation
+// script.
 #pragma once
 
 #include "game/g_local.h"
 
 int G_IgnorePlayerRadiusDamage();   // the level's value set by script
-// The death animation's result for the player, or -1 when the death event
-// has no entries.
+// Plays the player animation script's death event on the dead player: the
+// animation's duration, or -1 when the event has no entry for him.
 int G_PickPlayerDeathAnim(GameEntity *player);
 
-// What the stand-ins were asked, for the tests.
+// The level's settings as the damage code sees them, for the tests.
 struct CombatStandinState
 {
-    int destructibleLeft;       // -1: G_DestructibleDamage passes the damage on
     int ignorePlayerRadiusDamage;
-    int deathAnimEntries;       // entries of the death event
 };
 extern CombatStandinState g_combatStandins;
 void G_ResetCombatStandins();

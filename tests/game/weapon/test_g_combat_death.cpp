@@ -154,14 +154,36 @@ TEST_F(PlayerDeathTest, ALinkedPlayerStaysAsItIsLinked)
     EXPECT_EQ(kDeadPlayerHandler, player->handler);
 }
 
-TEST_F(PlayerDeathTest, TheDeathAnimationIsDrawnFromTheCLibrarysGenerator)
+// Without a death event in the player animation script the callback hears -1.
+TEST_F(PlayerDeathTest, WithoutADeathEventTheCallbackHearsMinusOne)
 {
-    g_combatStandins.deathAnimEntries = 5;
-    G_SetCRandomSeed(12345);
-    const int expected = G_CRandom() % 5;
-    G_SetCRandomSeed(12345);
     Die(other, other, MOD_EXPLOSIVE, 0);
-    EXPECT_EQ("40 MOD_EXPLOSIVE none head " + std::to_string(expected), std::string(Dvar_GetString("killed")));
+    EXPECT_EQ("40 MOD_EXPLOSIVE none head -1", std::string(Dvar_GetString("killed")));
+}
+
+// The player animation script's death event plays on the dying player, and
+// the killed callback hears what it returned.
+class PlayerDeathAnimTest : public PlayerDeathTest
+{
+protected:
+    void BeforeInit() override
+    {
+        PlayerDeathTest::BeforeInit();
+        levelFiles.Write({{"mp/playeranim.script", "events\nDEATH\n{\n\tdefault\n\t{\n\t\tboth pb_death\n\t}\n}\n"},
+                          {"animtrees/multiplayer.atr", "pb_reload\npb_death\n"}});
+    }
+};
+
+TEST_F(PlayerDeathAnimTest, TheDeathEventPlaysOnTheDyingPlayer)
+{
+    Die(other, other, MOD_EXPLOSIVE, 0);
+    const PlayerState &ps = client->ps;
+    const unsigned death = (unsigned)(ps.legsAnim & ~ANIM_TOGGLEBIT);
+    const PlayerAnimScriptData *script = G_GetServerAnimScriptData();
+    ASSERT_LT(death, (unsigned)script->numAnimations);
+    EXPECT_STREQ("pb_death", script->animations[death].name);
+    EXPECT_EQ("40 MOD_EXPLOSIVE none head " + std::to_string(ps.legsAnimDuration),
+              std::string(Dvar_GetString("killed")));
 }
 
 // The grenade that left the dying player's hand: its weapon, fuse and start.
