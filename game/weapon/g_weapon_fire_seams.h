@@ -1,5 +1,5 @@
-// What weapon fire asks of the flame system, vehicles and turrets,
-// which are not built yet; each answer is the least the firing code needs.
+// What weapon fire asks of the flame system (not built yet: the least the
+// firing code needs) and of the vehicles.
 #pragma once
 
 #include "core/core.h"

@@ -4,6 +4,9 @@
 // of a gun that cannot fire.
 #include "tests/vehicles/veh_turret_fixture.h"
 
+#include "game/weapon/g_weapon_fire.h"
+#include "game/weapon/g_weapons.h"
+
 #include <math.h>
 
 using namespace vehturret;
@@ -151,6 +154,33 @@ TEST_F(VehicleGunnerTest, AnOverheatedGunIsSilentUntilItCoolsToTheEndValue)
         ++thinks;
     }
     EXPECT_EQ(58, thinks) << "35 a second, 1.75 a think";
+}
+
+// A gunner's movement treats the seat's gun as his weapon, and his view of
+// its heat is the seat's.
+TEST_F(VehicleGunnerTest, AGunnersWeaponAndItsHeatAreTheSeats)
+{
+    WeaponDef &mg = weapontest::testWeaponDefs[MG];
+    mg.overheatWeapon = 1;
+    mg.heatIndex = 2;
+    GameEntity *ent = Spawn();
+    ent->contents = VEH_CONTENTS_USABLE;   // a vehicle players ride
+    GameEntity *rider = Seat(ent, 1);
+    ent->vehicle->occupant[1] = VEH_ENTNUM_NONE;   // taken again the way a player takes it
+    rider->client->ps.clientNum = RIDER;
+    VEH_LinkPlayer(ent, rider, 1);
+    PlayerState &ps = rider->client->ps;
+    ASSERT_EQ(1, ps.vehiclePos);
+    ps.weapon = 0;
+    EXPECT_EQ(MG, G_GetPlayerActiveWeapon(&ps, 0));
+    ent->vehicle->gunner[0].heat = 42.0f;
+    ent->vehicle->gunner[0].overheated = 1;
+    NewFrame();
+    G_UpdateWeaponHeat(rider);
+    EXPECT_EQ(42.0f, ps.heatpercent[2]);
+    EXPECT_EQ(1, ps.overheat[2]);
+    mg.overheatWeapon = 0;
+    mg.heatIndex = 0;
 }
 
 TEST_F(VehicleGunnerTest, TwoFlashesFireTogetherOrOneAShotInTurn)
