@@ -35,6 +35,12 @@ TEST_F(InstanceTest, LevelsStartAndEndWithoutLosingVariables)
             pub.gameId = (uint16_t)Scr_AllocChildVariable(inst);
             Scr_MakeArrayVariable(inst, pub.gameId);
             EXPECT_EQ(inst == 0, Scr_IsActive());
+            // A pending script error makes the server instance inactive
+            // until it is cleared.
+            Scr_SetErrorMessage(inst, "pending");
+            EXPECT_FALSE(Scr_IsActive());
+            Scr_ClearErrorMessage(inst);
+            EXPECT_EQ(inst == 0, Scr_IsActive());
             Scr_FreeGlobalObjects(inst, true);
             EXPECT_EQ(objects[inst], Scr_FreeObjectCount(inst)) << "level " << level;
             EXPECT_EQ(children[inst], Scr_FreeChildCount(inst)) << "level " << level;
