@@ -201,8 +201,7 @@ TEST_F(VmTest, ZeroWaitsInOneDrainMeetTheGuard)
     Scr_SetLoopClock(RunningClock);
     Run("main");
     Scr_RunFrame(scrvm::g_inst);
-    EXPECT_EQ("main goes on\nscript runtime error: potential infinite loop in script - killing thread.\n@ 41\n",
-              g_log);
+    EXPECT_EQ("main goes on\nscript runtime error: potential infinite loop in script - killing thread.\n@ 41\n", g_log);
 }
 
 // A called function's first parameter goes straight into its new local
