@@ -35,6 +35,12 @@ TEST_F(InstanceTest, LevelsStartAndEndWithoutLosingVariables)
             pub.gameId = (uint16_t)Scr_AllocChildVariable(inst);
             Scr_MakeArrayVariable(inst, pub.gameId);
             EXPECT_EQ(inst == 0, Scr_IsActive());
+            // A pending script error makes the server instance inactive
+            // until it is cleared.
+            Scr_SetErrorMessage(inst, "pending");
+            EXPECT_FALSE(Scr_IsActive());
+            Scr_ClearErrorMessage(inst);
+            EXPECT_EQ(inst == 0, Scr_IsActive());
             Scr_FreeGlobalObjects(inst, true);
             EXPECT_EQ(objects[inst], Scr_FreeObjectCount(inst)) << "level " << level;
             EXPECT_EQ(children[inst], Scr_FreeChildCount(inst)) << "level " << level;
@@ -46,6 +52,31 @@ TEST_F(InstanceTest, LevelsStartAndEndWithoutLosingVariables)
         Scr_FreeInstanceVariables(inst);
         EXPECT_EQ(VARIABLELIST_CHILD_COUNT, Scr_FreeChildCount(inst));
     }
+}
+
+// The game variable carries its plain data from one level to the next. A
+// level end while no level runs (no time array) has nothing to free but the
+// queued entities: even when asked to free the game variable, it keeps it.
+TEST_F(InstanceTest, ALevelEndWithoutALevelKeepsTheGameVariable)
+{
+    const int inst = SCRIPTINSTANCE_SERVER;
+    Scr_InitInstance(inst);
+    Scr_CreateGlobalObjects(inst);
+    ScrVarPub &pub = scr_varPub[inst];
+    pub.gameId = (uint16_t)Scr_AllocChildVariable(inst);
+    const unsigned game = Scr_GetOrMakeArray(inst, pub.gameId);
+    Scr_SetVariableValue(inst, {7, SCR_TYPE_INT}, Scr_ChildEntry(inst, Scr_GetArrayVariable(3, inst, game))->index);
+
+    Scr_FreeGlobalObjects(inst, false);
+    ASSERT_NE(0, pub.gameId);
+    Scr_FreeGlobalObjects(inst, true);
+    ASSERT_NE(0, pub.gameId);
+    const unsigned element = Scr_FindArrayVariable(game, 3, inst);
+    ASSERT_NE(0u, element);
+    EXPECT_EQ(7u, Scr_ChildEntry(inst, element)->u.value);
+
+    Scr_FreeInstanceVariables(inst);
+    EXPECT_EQ(VARIABLELIST_CHILD_COUNT, Scr_FreeChildCount(inst));
 }
 
 TEST_F(InstanceTest, CanonicalIdsCountInOrderOfFirstRequest)

@@ -190,6 +190,20 @@ TEST_F(VmTest, InlineLoopMeetsTheGuard)
               g_log);
 }
 
+// A wait of the int 0 puts the thread back at the front of the list being
+// drained, so it runs again at once: such a wait must not restart the loop
+// guard's clock, or a loop of them would never let the frame end.
+TEST_F(VmTest, ZeroWaitsInOneDrainMeetTheGuard)
+{
+    ASSERT_TRUE(Load("main() { thread spin(); print(\"main goes on\"); }\n"
+                     "spin() { for (i = 0; i < 100000; i++) wait 0; print(\"spin done\"); }\n",
+                     {"main"}));
+    Scr_SetLoopClock(RunningClock);
+    Run("main");
+    Scr_RunFrame(scrvm::g_inst);
+    EXPECT_EQ("main goes on\nscript runtime error: potential infinite loop in script - killing thread.\n@ 41\n", g_log);
+}
+
 // A called function's first parameter goes straight into its new local
 // object only when its bucket is free, and a frame's only local is freed in
 // line only when it is alone in its bucket. Here the bucket that the
