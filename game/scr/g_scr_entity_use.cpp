@@ -57,9 +57,13 @@ bool IsClass(const GameEntity *ent, ScrStringId name)
     return ent->classname && ent->classname == name;
 }
 
-int RoundedHealth(float value)
+// The fraction (0 .. 1) of a maximum health, rounded to nearest, at least 1.
+// In double the product is exact enough that full health is the maximum
+// itself; a float would round a large maximum past itself, or past the int
+// range.
+int RoundedHealth(int maxHealth, float fraction)
 {
-    const int health = (int)floorf(value + 0.5f);
+    const int health = (int)floor((double)maxHealth * (double)fraction + 0.5);
     return health < 1 ? 1 : health;
 }
 
@@ -245,7 +249,7 @@ void ScrCmd_SetNormalHealth(scr_entref_t entref)
     }
     if (ent->client)
     {
-        ent->health = RoundedHealth((float)ent->client->maxHealth * fraction);
+        ent->health = RoundedHealth(ent->client->maxHealth, fraction);
         SV_GameSendServerCommand(ent->s.number, SERVER_COMMAND_DROPPABLE, va("%c \"%i\"", 'J', 0));
         return;
     }
@@ -263,7 +267,7 @@ void ScrCmd_SetNormalHealth(scr_entref_t entref)
                       ent->maxhealth, ent->s.number, TargetnameOf(ent));
         return;
     }
-    ent->health = RoundedHealth((float)ent->maxhealth * fraction);
+    ent->health = RoundedHealth(ent->maxhealth, fraction);
 }
 
 void ScrCmd_DoDamage(scr_entref_t entref)

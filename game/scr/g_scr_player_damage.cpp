@@ -2,6 +2,8 @@
 // script was handed, last stand and revival, suicide, invulnerability, the
 // health shield, perks, automatic pickup, the score multiplier, the rank and
 // what a spectator may follow.
+#include <limits.h>
+#include <math.h>
 #include <string.h>
 
 #include "core/core.h"
@@ -307,11 +309,16 @@ void PlayerCmd_FinishPlayerDamage(scr_entref_t entref)
     if ((self->flags & FL_DEMI_GODMODE) && self->health <= damage)
         damage = self->health - 1;
 
-    ps.damageTimer += (int)((float)damage * bgdvar.player_dmgtimer_timePerPoint->current.value);
+    // Summed and capped in double: a large hit or large dvars give times past
+    // the int range, which still end at the cap, and a cap past the range
+    // holds the timer at its end.
+    double timer =
+        (double)ps.damageTimer + trunc((double)((float)damage * bgdvar.player_dmgtimer_timePerPoint->current.value));
     ps.flinchYawAnim = dirGiven ? FlinchDirection(ps, dir) : 0;
-    const int mostTime = (int)bgdvar.player_dmgtimer_maxTime->current.value;
-    if (ps.damageTimer > mostTime)
-        ps.damageTimer = mostTime;
+    const double mostTime = trunc((double)bgdvar.player_dmgtimer_maxTime->current.value);
+    if (timer > mostTime)
+        timer = mostTime;
+    ps.damageTimer = timer < (double)INT_MAX ? (int)timer : INT_MAX;
     ps.damageDuration = ps.damageTimer;
 
     if (!client->lastStand)

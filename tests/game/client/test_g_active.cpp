@@ -3,6 +3,8 @@
 #include "tests/game/client/g_client_think_fixture.h"
 #include "tests/support/test_sv_ring.h"
 
+#include <climits>
+
 using namespace gthinktest;
 
 namespace
@@ -140,6 +142,27 @@ TEST_F(ActiveTest, AttackOrJumpKeepsAClientActiveAndZeroSwitchesTheCheckOff)
     remote->cmd.buttons = BUTTON_MELEE;   // not a sign of life
     level.time += 30001;
     EXPECT_EQ(G_CheckClientInactivity(remote), 0);
+}
+
+// "g_inactivity" goes up to INT_MAX seconds: a move's deadline saturates, as
+// the spawn's does, instead of wrapping round to a time already past, which
+// dropped a player as soon as he stood still.
+TEST_F(ActiveTest, AMovesDeadlineSaturatesForAnInactivityPastTheIntRange)
+{
+    GameClient *remote = Begin(1)->client;
+    for (int seconds : {2147484, 3000000, INT_MAX})
+    {
+        SCOPED_TRACE(seconds);
+        Dvar_SetInt(gdvar.g_inactivity, seconds, DVAR_SOURCE_INTERNAL);
+        remote->cmd.forwardmove = 127;
+        EXPECT_EQ(G_CheckClientInactivity(remote), 1);
+        EXPECT_EQ(remote->inactivityTime, INT_MAX);
+        remote->cmd.forwardmove = 0;
+        level.time += 50;
+        EXPECT_EQ(G_CheckClientInactivity(remote), 1) << "a player standing still for a frame stays";
+        EXPECT_EQ(remote->inactivityWarning, 0);
+    }
+    Dvar_SetInt(gdvar.g_inactivity, 0, DVAR_SOURCE_INTERNAL);
 }
 
 TEST_F(ActiveTest, ALocationSelectionKeepsOnlyTheStanceButtons)

@@ -2,6 +2,7 @@
 // pickups' ammunition and friendly chains, through level scripts.
 #include "tests/game/scr/g_scr_entity_test_support.h"
 
+#include <climits>
 #include <string>
 
 #include "ai/ai.h"
@@ -231,6 +232,41 @@ TEST_F(EntityUseTest, NormalHealthOfPlayersAndOtherEntities)
                       Plain(5).maxhealth = 100;
                       Plain(6).targetname = Scr_InternString("door", gdobjtest::kInst, 0);
                   }));
+}
+
+// A script may give an entity or a player any positive health, up to the
+// int range's end: the fraction of it is worked out exactly, so full health
+// is the maximum itself and never more, nor a conversion out of range.
+TEST_F(EntityUseTest, NormalHealthOfAMaximumNearTheIntRangesEnd)
+{
+    const struct
+    {
+        int maxHealth;
+        const char *fraction;
+        int health;
+    } cases[] = {
+        {INT_MAX, "1", INT_MAX},       {INT_MAX, "2.0", INT_MAX},
+        {INT_MAX, "0.5", 1073741824},   // 1073741823.5 rounds up
+        {123456789, "1", 123456789},    // not the float nearest to it
+        {2147483000, "1", 2147483000},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.maxHealth) + " x " + c.fraction);
+        const int maxHealth = c.maxHealth;
+        EXPECT_EQ("", Run(std::string("getent(0) setnormalhealth(") + c.fraction + "); getent(5) setnormalhealth(" +
+                              c.fraction + ");",
+                          [this, maxHealth]
+                          {
+                              GameEntity &p = Player(0, "P");
+                              p.health = 10;
+                              p.client->maxHealth = maxHealth;
+                              Plain(5).health = 10;
+                              g_entities[5].maxhealth = maxHealth;
+                          }));
+        EXPECT_EQ(c.health, g_entities[0].health);
+        EXPECT_EQ(c.health, g_entities[5].health);
+    }
 }
 
 TEST_F(EntityUseTest, DoDamageChecksItsArgumentsAndRoutesDestructibles)

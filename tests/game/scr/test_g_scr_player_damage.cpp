@@ -4,6 +4,7 @@
 #include "tests/game/client/g_client_fixture.h"
 #include "tests/vehicles/veh_seats_fixture.h"
 
+#include <climits>
 #include <math.h>
 
 #include <fstream>
@@ -249,6 +250,37 @@ TEST_F(FinishPlayerDamageTest, TheSlowdownGrowsPerPointUpToItsCap)
     Hit(5, MOD_RIFLE_BULLET);
     EXPECT_EQ(750, ps->damageTimer);   // "player_dmgtimer_maxTime"
     EXPECT_EQ(750, ps->damageDuration);
+}
+
+// The slowdown is capped whatever the hit and the dvars: a time past the int
+// range, from a large hit or a large time a point, still ends at the cap, and
+// a cap past the int range holds the timer at the range's end.
+TEST_F(FinishPlayerDamageTest, TheSlowdownCapHoldsForTimesPastTheIntRange)
+{
+    const struct
+    {
+        int health, damage;
+        float timePerPoint, maxTime;
+        int timer;
+    } cases[] = {
+        {1000000000, 30000000, 100.0f, 750.0f, 750},   // 3e9 ms
+        {100, 10, 1.0e10f, 750.0f, 750},
+        {100, 5, 100.0f, 1.0e10f, 500},
+        {100, 5, 1.0e10f, 1.0e10f, INT_MAX},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.damage) + " " + std::to_string(c.timePerPoint) + " " + std::to_string(c.maxTime));
+        Dvar_SetFloat(bgdvar.player_dmgtimer_timePerPoint, c.timePerPoint, DVAR_SOURCE_INTERNAL);
+        Dvar_SetFloat(bgdvar.player_dmgtimer_maxTime, c.maxTime, DVAR_SOURCE_INTERNAL);
+        player->health = c.health;
+        ps->damageTimer = 0;
+        Hit(c.damage, MOD_RIFLE_BULLET);
+        EXPECT_EQ(c.timer, ps->damageTimer);
+        EXPECT_EQ(c.timer, ps->damageDuration);
+    }
+    Dvar_SetFloat(bgdvar.player_dmgtimer_timePerPoint, 100.0f, DVAR_SOURCE_INTERNAL);
+    Dvar_SetFloat(bgdvar.player_dmgtimer_maxTime, 750.0f, DVAR_SOURCE_INTERNAL);
 }
 
 TEST_F(FinishPlayerDamageTest, AVehicleGunnerTakesATenthOfSplash)
