@@ -232,7 +232,8 @@ bool Actor_CanSeeSentientCached(Sentient *sentient, Actor *actor, int maxAgeMs)
     const ActorSentientInfo *info = InfoOf(actor, sentient);
     if (!info || !sentient->ent)
         return false;
-    if (info->lastCheckTime && info->lastCheckTime + maxAgeMs >= G_LevelTime())
+    // The age is measured back from now: a large allowed age cannot wrap.
+    if (info->lastCheckTime && G_LevelTime() - info->lastCheckTime <= maxAgeMs)
         return info->visible != 0;
     return Actor_CanSeeEntity(actor, sentient->ent, actor->fovcosine, actor->maxsightdistsqrd);
 }

@@ -5,6 +5,7 @@
 #include "core/core.h"
 #include "game/g_debug_draw.h"
 #include "game/g_local.h"
+#include "game/scr/g_scr_core.h"
 #include "game/scr/g_scr_handlers.h"
 #include "game/scr/g_scr_tables.h"
 #include "script/script.h"
@@ -138,7 +139,7 @@ void ActorCmd_CanSee(scr_entref_t entref)
     {
         int maxAge = AI_ENEMY_SIGHT_CACHE_MS;
         if (Scr_GetNumParam(kInst) > 1)
-            maxAge = (int)(Scr_GetFloat(kInst, 1) * 1000.0f);
+            maxAge = (int)GScr_IntRangeFloat(1, Scr_GetFloat(kInst, 1), 1000.0f, "max age");
         seen = Actor_CanSeeSentientCached(ent->sentient, actor, maxAge);
     }
     else

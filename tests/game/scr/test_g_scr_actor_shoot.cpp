@@ -210,7 +210,9 @@ TEST_F(ActorShootMethodsTest, CanSeeTakesARecentSightingOfASentient)
         {5300, "log(s cansee(t, 0.5));", "1\n"},
         {5501, "log(s cansee(t, 0.5));", "0\n"},
         {5300, "log(s cansee(t));", "0\n"},
-        {5000, "log(s cansee(c));", "0\n"},   // no sentient: a sight test now, beyond the distance
+        {5000, "log(s cansee(t, 2147483));", "1\n"},   // an age near the int range's end in ms
+        {5000, "log(s cansee(c));", "0\n"},            // no sentient: a sight test now, beyond the distance
+        {5000, "log(s cansee(t, 10000000.0));", "ERR max age 1e+07 is out of range\nundefined\n"},
     };
     for (const auto &row : rows)
     {
