@@ -2,7 +2,7 @@
 #include <math.h>
 
 #include "core/core.h"
-#include "gameshared/pmove/bg_footsteps_standins.h"
+#include "gameshared/animscript/bg_animscript_play.h"
 #include "gameshared/pmove/bg_pmove_local.h"
 
 namespace
@@ -87,6 +87,33 @@ int FlinchAnim(const PlayerState *ps)
     return ANIM_MT_FLINCH_FORWARD + yawAnim;
 }
 
+// The move types the player animation script uses the legs animation for; 0
+// for none, or when the number is not one of the script's animations.
+uint64_t LegsMoveTypes(const PlayerState *ps)
+{
+    const int anim = ps->legsAnim & ~ANIM_TOGGLEBIT;
+    if (!globalScriptData || anim < 0 || anim >= globalScriptData->numAnimations)
+        return 0;
+    return BG_GetAnimationForIndex(anim)->moveTypes;
+}
+
+// The lowest of them, 0 for none.
+int LegsMoveType(const PlayerState *ps)
+{
+    const uint64_t moveTypes = LegsMoveTypes(ps);
+    for (int moveType = 1; moveType < ANIM_MT_COUNT; ++moveType)
+    {
+        if (moveTypes & ((uint64_t)1 << moveType))
+            return moveType;
+    }
+    return 0;
+}
+
+uint64_t MoveTypeBit(int moveType)
+{
+    return (uint64_t)1 << moveType;
+}
+
 int PlayLegs(PlayerState *ps, int moveType)
 {
     return BG_AnimScriptAnimation(ps, moveType, false);
@@ -112,7 +139,7 @@ int TurnAnim(PlayerState *ps, FootStance stance)
     if (ps->turnAnimWord2 > now)
     {
         Com_DevPrintf(CON_CHANNEL_ANIM, "turn anim end time is %i, time is %i\n", ps->turnAnimWord2, now);
-        return BG_GetLegsMoveType(ps);
+        return LegsMoveType(ps);
     }
     const int yaw = (int)(AngleNormalize360(ps->viewangles[PM_YAW]) * 65536.0f / 360.0f) & 0xffff;
     const float last = (float)(ps->turnAnimWord & 0xffff) * 360.0f / 65536.0f;
@@ -459,7 +486,8 @@ void PM_UpdateScriptedAnim(PmoveContext *pm)
     const int now = ps->commandTime;
     if (ps->scriptedAnimEndTime == 0)
     {
-        BG_SetPlayerScriptedAnim(ps->clientNum, ps->scriptedAnim);
+        // The script's scripted items are chosen by the event name's hash.
+        BG_SetConditionValue(ps->clientNum, ANIM_COND_EVENT, (uint32_t)ps->scriptedAnim);
         const int duration = IsAlive(ps) ? BG_AnimScriptEvent(ps, ANIM_ET_SCRIPTEVENT, false, true) : -1;
         ps->scriptedAnimEndTime = duration >= 0 ? now + duration : now - 1;
         // 0 means "not started": an end that lands on it has passed already.
@@ -487,24 +515,25 @@ void PM_CheckLegsFitStance(PmoveContext *pm, PmoveLocals *pml)
 
     const FootStance stance = LegsStance(ps);
     const int back = (ps->pm_flags & PMF_BACKWARDS) ? 1 : 0;
-    const int current = BG_GetLegsMoveType(ps);
-    bool fits;
+    const uint64_t current = LegsMoveTypes(ps);
+    uint64_t fitting;
     switch (stance)
     {
     case STANCE_PRONE:
-        fits = current == ANIM_MT_IDLEPRONE || current == (back ? ANIM_MT_WALKPRONEBK : ANIM_MT_WALKPRONE);
+        fitting = MoveTypeBit(ANIM_MT_IDLEPRONE) | MoveTypeBit(back ? ANIM_MT_WALKPRONEBK : ANIM_MT_WALKPRONE);
         break;
     case STANCE_CROUCH:
-        fits = current == ANIM_MT_IDLECR || current == ANIM_MT_TURNRIGHTCR || current == ANIM_MT_TURNLEFTCR ||
-               current == (back ? ANIM_MT_WALKCRBK : ANIM_MT_WALKCR) ||
-               current == (back ? ANIM_MT_RUNCRBK : ANIM_MT_RUNCR);
+        fitting = MoveTypeBit(ANIM_MT_IDLECR) | MoveTypeBit(ANIM_MT_TURNRIGHTCR) | MoveTypeBit(ANIM_MT_TURNLEFTCR) |
+                  MoveTypeBit(back ? ANIM_MT_WALKCRBK : ANIM_MT_WALKCR) |
+                  MoveTypeBit(back ? ANIM_MT_RUNCRBK : ANIM_MT_RUNCR);
         break;
     default:
-        fits = current == ANIM_MT_IDLE || current == ANIM_MT_TURNRIGHT || current == ANIM_MT_TURNLEFT ||
-               current == (back ? ANIM_MT_WALKBK : ANIM_MT_WALK) || current == (back ? ANIM_MT_RUNBK : ANIM_MT_RUN) ||
-               (!back && current == ANIM_MT_SPRINT);
+        fitting = MoveTypeBit(ANIM_MT_IDLE) | MoveTypeBit(ANIM_MT_TURNRIGHT) | MoveTypeBit(ANIM_MT_TURNLEFT) |
+                  MoveTypeBit(back ? ANIM_MT_WALKBK : ANIM_MT_WALK) | MoveTypeBit(back ? ANIM_MT_RUNBK : ANIM_MT_RUN) |
+                  (back ? 0 : MoveTypeBit(ANIM_MT_SPRINT));
         break;
     }
+    const bool fits = (current & fitting) != 0;
     if (fits)
         return;
     const float xyspeed = sqrtf(ps->velocity[0] * ps->velocity[0] + ps->velocity[1] * ps->velocity[1]);

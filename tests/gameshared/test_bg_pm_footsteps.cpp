@@ -11,7 +11,7 @@
 #include "tests/support/test_console.h"
 
 #include "core/sys_console.h"
-#include "gameshared/pmove/bg_footsteps_standins.h"
+#include "gameshared/bg_misc.h"
 #include "tests/support/anim_script_fixture.h"
 
 namespace
@@ -513,13 +513,13 @@ TEST_F(FootstepsTest, AScriptedAnimationPlaysOutThenHandsBackTheLegs)
     ps.torsoTimer = 300;
     // A scripted animation plays on the whole body: its length is the play's.
     animfixture::SetEventBodyPart(ANIM_ET_SCRIPTEVENT, ANIM_BP_BOTH);
-    bgFootstepsStandin = BgFootstepsStandin{0, -1, 0};
     PmoveContext *ctx = Context();
     ctx->side = PMOVE_SIDE_CLIENT;
     PM_UpdateScriptedAnim(ctx);
     EXPECT_EQ(1500, ps.scriptedAnimEndTime);
     EXPECT_EQ(1, animfixture::EventPlays(ANIM_ET_SCRIPTEVENT));
-    EXPECT_EQ(7, bgFootstepsStandin.lastScriptedAnim);
+    EXPECT_EQ(7u, globalScriptData->clientinfo[ps.clientNum].clientConditions[ANIM_COND_EVENT])
+        << "the player's record holds the event name's hash";
     EXPECT_TRUE(ps.pm_flags & PMF_SCRIPTED_ANIM);
 
     ps.commandTime = 1499;
@@ -544,6 +544,73 @@ TEST_F(FootstepsTest, AScriptedAnimationPlaysOutThenHandsBackTheLegs)
     EXPECT_FALSE(ps.pm_flags & PMF_SCRIPTED_ANIM);
     EXPECT_EQ(7, ps.scriptedAnim);
     EXPECT_EQ(1, animfixture::EventPlays(ANIM_ET_SCRIPTEVENT));
+}
+
+TEST_F(FootstepsTest, AScriptedAnimationPlaysTheItemOfItsEventName)
+{
+    // Two scripted items before the default one, each for one event name.
+    PlayerAnimScriptData &d = *globalScriptData;
+    PlayerAnimItemList &scripted = d.scriptEvents[ANIM_ET_SCRIPTEVENT];
+    PlayerAnimItem *fallback = scripted.items[0];
+    const char *names[2] = {"lean_out", "wave"};
+    for (int i = 0; i < 2; ++i)
+    {
+        PlayerAnimItem *item = &d.scriptItems[d.numScriptItems++];
+        *item = *fallback;
+        item->numConditions = 1;
+        item->conditions[0] = PlayerAnimItemCondition{ANIM_COND_EVENT, {(uint32_t)BG_KeywordHash(names[i]), 0}};
+        item->commands[0].bodyPart[0] = ANIM_BP_BOTH;
+        item->commands[0].animIndex[0] = (int16_t)(60 + i);
+        scripted.items[i] = item;
+    }
+    scripted.items[2] = fallback;
+    scripted.count = 3;
+
+    PmoveContext *ctx = Context();
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(names[i]);
+        ps.pm_flags = PMF_SCRIPTED_ANIM;
+        ps.scriptedAnim = BG_KeywordHash(names[i]);
+        ps.scriptedAnimEndTime = 0;
+        ps.legsTimer = 0;
+        PM_UpdateScriptedAnim(ctx);
+        EXPECT_EQ(60 + i, ps.legsAnim & ~ANIM_TOGGLEBIT);
+    }
+}
+
+// An animation's number is only its place in the script's table: what it
+// shows is the set of move types the script uses it for.
+TEST_F(FootstepsTest, TheLegsAreJudgedByTheMoveTypesOfTheirAnimation)
+{
+    PlayerAnimScriptData &d = *globalScriptData;
+    // Animation 2 (the number of the crouched idle) is a standing idle.
+    d.animations[ANIM_MT_IDLECR].moveTypes = (uint64_t)1 << ANIM_MT_IDLE;
+    DvarScope fix(bgdvar.bg_bugfixStandingButLooksCrouched, 1.0f);
+    ps.pm_flags = 0;
+    ps.legsAnim = ANIM_MT_IDLECR;
+    ps.groundEntityNum = ENTITYNUM_NONE;
+    PmoveLocals locals = {};
+    locals.msec = 50;
+    PM_CheckLegsFitStance(Context(), &locals);
+    EXPECT_EQ(ANIM_MT_IDLECR, ps.legsAnim) << "a standing idle fits a standing player";
+    EXPECT_EQ(0, animfixture::MoveTypePlays(ANIM_MT_IDLE));
+
+    // The turn to the left plays animation 60; while it runs the legs keep it.
+    d.scriptAnims[0][ANIM_MT_TURNLEFT].items[0]->commands[0].animIndex[0] = 60;
+    d.animations[60].moveTypes = (uint64_t)1 << ANIM_MT_TURNLEFT;
+    DvarScope turns(bgdvar.player_turnAnims, 1);
+    ps.groundEntityNum = ENTITYNUM_WORLD;
+    ps.legsAnim = 0;
+    ps.viewangles[1] = 40;
+    ps.turnAnimWord = 0;
+    Step(50, 0, 0, 0);
+    ASSERT_EQ(60, ps.legsAnim & ~ANIM_TOGGLEBIT);
+    ps.commandTime = 1200;
+    ps.viewangles[1] = 0;
+    Step(50, 0, 0, 0);
+    EXPECT_EQ(60, ps.legsAnim & ~ANIM_TOGGLEBIT);
+    EXPECT_EQ(0, animfixture::MoveTypePlays(ANIM_MT_IDLE));
 }
 
 TEST_F(FootstepsTest, LegsInTheAirAreMadeToFitTheStance)
