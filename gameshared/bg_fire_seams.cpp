@@ -1,6 +1,6 @@
 // What the fire manager asks of its neighbours. The shared game generator,
 // the timed radius damage, the AI's bad places, the wind and the world's
-// collision are real; the client game, renderer, effects and sound answer through recording
+// collision are real; the client game, world renderer, effects and sound answer through recording
 // stand-ins until those subsystems are built.
 #include <string.h>
 
@@ -139,7 +139,7 @@ void FireMgr_PlayEffect(EffectDef *effect, const Vec3 &origin, int time)
     FireMgr_RecordCall(FIRE_CALL_EFFECT, origin, 0.0f, number);
 }
 
-// Stand-in: the renderer's scorch marks and static-surface burn values are recorded.
+// Stand-in: the world renderer's scorch marks and static-surface burn values are recorded.
 void FireMgr_AddScorchMark(const Vec3 &origin, float size)
 {
     FireMgr_RecordCall(FIRE_CALL_SCORCH, origin, size, 0);

@@ -1,4 +1,6 @@
-// Stand-in until items and weapon pick-ups land: whether a player has room in his inventory for another weapon, settable.
+// Stand-in: whether a player has room in his inventory for another weapon, settable. The inventory is a bit per
+// weapon and nothing yet bounds how many weapons a touch may add to it; the game's answer is false, so a touch takes
+// ammunition only for a weapon the player holds (or its alternate mode), or for a frag grenade.
 #pragma once
 
 #include "gameshared/bg_records.h"

@@ -88,7 +88,8 @@ void SV_PrintPlayerCursorHint()
 }
 }   // namespace
 
-// Stand-in until the level scripts' spawn builtin places players.
+// Stand-in until the level scripts place the player with its "spawn" method
+// (choosing the point is theirs): the first spawn point settled on the floor.
 bool SV_FindGroundedSpawnPoint(Vec3 *origin, Vec3 *angles)
 {
     for (int i = 0; i < G_GetLevelEntityCount(); ++i)
@@ -106,8 +107,8 @@ bool SV_FindGroundedSpawnPoint(Vec3 *origin, Vec3 *angles)
     return false;
 }
 
-// Stand-in until the level scripts' spawn builtin places players: the player
-// leaves the spectators that a connect makes it one of, then spawns.
+// Stand-in until the level scripts place the player with its "spawn" method:
+// the player leaves the spectators that a connect makes it one of, then spawns.
 void SV_SpawnLocalPlayer(GameEntity *ent, const float *origin, const float *angles)
 {
     if (ent->client)

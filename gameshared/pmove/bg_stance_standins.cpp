@@ -1,4 +1,5 @@
-// Stand-in until the player animation records exist: a settable scripted prone pose per client.
+// Stand-in: the player's animation record keeps no mark of a scripted prone pose, so the mark is settable per
+// client (by tests) and false in the game.
 #include "gameshared/pmove/bg_stance_standins.h"
 
 bool bgScriptedPronePose[BG_STANCE_STANDIN_CLIENTS];

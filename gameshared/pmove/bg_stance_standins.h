@@ -1,4 +1,5 @@
-// Stand-in until the player animation records exist: whether a client's record marks a scripted prone pose.
+// Stand-in: whether a client's animation record marks a scripted prone pose. The record keeps no such mark, so
+// the answer is settable per client (by tests) and false in the game.
 #pragma once
 
 enum
