@@ -212,6 +212,38 @@ TEST_F(ActorLifecycleTest, TheThinkRunsItsStepsInOrderAndRepeatsWhatAThinkAgainA
     EXPECT_FALSE(bare->inUse);
 }
 
+// The sentient's node cache is looked at only on its turn, once a second by
+// its entity number: a move seen off its turn is kept for it, and a cached
+// node that nobody holds is searched for again even without a move.
+TEST_F(ActorLifecycleTest, TheNearestNodeIsSearchedForAgainOnlyOnTheSentientsTurn)
+{
+    GameEntity *ent = Spawn({0, 0, 0});
+    ASSERT_NE(nullptr, ent);
+    GiveModel(ent);
+    g_actorThinkHooks.stateThink = [](Actor *) { return (int)ACTOR_THINK_DONE; };
+    int turn = level.time + 50;
+    while ((ent->s.number * 50 + turn) % 1000)
+        turn += 50;
+    Sentient *sentient = ent->sentient;
+    static PathNode cached;
+    const Vec3 marker = {-7, -7, -7};
+    auto thinkAt = [&](int time, float move)
+    {
+        level.time = time;
+        ent->currentOrigin.x += move;
+        sentient->nearestNode = &cached;
+        sentient->nearestNodeValid = 1;
+        sentient->nearestNodePos = marker;
+        Actor_Think(ent);
+        return sentient->nearestNodeValid && sentient->nearestNode == &cached && sentient->nearestNodePos.x == marker.x;
+    };
+    EXPECT_TRUE(thinkAt(turn - 50, 5)) << "moved, but not its turn";
+    EXPECT_FALSE(thinkAt(turn, 0)) << "its turn: the earlier move counts";
+    EXPECT_FALSE(thinkAt(turn + 1000, 0)) << "still, but its cached node is held by nobody";
+    cached.freeTime = PATH_FREE_TIME_HELD;
+    EXPECT_TRUE(thinkAt(turn + 2000, 0)) << "still, and its cached node is held";
+}
+
 TEST_F(ActorLifecycleTest, PainRecordsTheDamageAndLethalHitsInAScriptedSceneWaitForTheNextThink)
 {
     GameEntity *ent = Spawn({0, 0, 0});
@@ -287,6 +319,35 @@ TEST_F(ActorLifecycleTest, DeathEndsTheSuppressionTheActorCaused)
     ASSERT_LE(shooter->health, 0);
     EXPECT_EQ(0, suppressed->suppressors[2].time);
     EXPECT_EQ(0, suppressed->suppressionstarttime);
+}
+
+// A player's kill with a grenade he threw back names the grenade's first
+// thrower; a grenade nobody threw back, or one he threw first, names nobody.
+TEST_F(ActorLifecycleTest, AKillWithAThrownBackGrenadeNamesItsFirstThrower)
+{
+    GameEntity *first = Spawn({300, 0, 0});
+    GameEntity *player = G_Spawn();
+    ASSERT_TRUE(first && player);
+    player->client = &g_clients[0];
+    const struct
+    {
+        GameEntity *firstThrower;
+        GameEntity *named;
+    } cases[] = {{first, first}, {nullptr, nullptr}, {player, nullptr}};
+    const float dir[3] = {0, 1, 0};
+    for (const auto &c : cases)
+    {
+        GameEntity *victim = Spawn({0, 0, 0});
+        GameEntity *grenade = G_Spawn();
+        ASSERT_TRUE(victim && grenade);
+        EntHandle_SetEnt(&grenade->missileTarget, c.firstThrower);
+        Actor_Die(victim, grenade, player, 500, 2, 0, dir, 0);
+        EXPECT_EQ(c.named, EntHandle_GetEnt(&victim->actor->throwbackgrenadekilledoriginalowner))
+            << (c.firstThrower == first ? "another's grenade"
+                : c.firstThrower        ? "his own"
+                                        : "not thrown back");
+    }
+    player->client = nullptr;
 }
 
 TEST_F(ActorLifecycleTest, FreeingClearsOtherActorsReferencesAndTheSlot)
