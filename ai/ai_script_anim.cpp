@@ -22,9 +22,9 @@ int SlotOf(const Actor *actor)
     return slot >= 0 && slot < AI_MAX_ACTORS ? slot : 0;
 }
 
-// Stand-in until cover arrival lands: the offset is kept per slot outside the record.
+// The record has no room for the cover arrival's offset or the six aim
+// animations: they are kept per slot beside it.
 Vec3 s_arrivalOffset[AI_MAX_ACTORS];
-// Stand-in until aim blending lands: the six aim animations are kept per slot outside the record.
 uint16_t s_aimAnims[AI_MAX_ACTORS][ACTOR_AIM_ANIMS];
 uint8_t s_predicting[AI_MAX_ACTORS];
 
