@@ -3,6 +3,7 @@
 #include "ai/ai_script_anim.h"
 
 #include <math.h>
+#include <string.h>
 
 #include "ai/ai_actor_local.h"
 #include "ai/ai_phys_local.h"
@@ -91,6 +92,13 @@ Vec3 Actor_GetArrivalOffset(const Actor *actor)
 void Actor_SetArrivalOffset(Actor *actor, const Vec3 &offset)
 {
     s_arrivalOffset[SlotOf(actor)] = offset;
+}
+
+void Actor_ClearScriptAnimSlot(Actor *actor)
+{
+    const int slot = SlotOf(actor);
+    s_arrivalOffset[slot] = Vec3{0.0f, 0.0f, 0.0f};
+    memset(s_aimAnims[slot], 0, sizeof(s_aimAnims[slot]));
 }
 
 bool Actor_QueueAnimCustom(Actor *actor)

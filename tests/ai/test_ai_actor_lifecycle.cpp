@@ -4,10 +4,12 @@
 #include "tests/game/g_frame_fixture.h"
 
 #include <limits.h>
+#include <math.h>
 
 #include <string>
 
 #include "ai/ai_actor_life_local.h"
+#include "ai/ai_script_anim.h"
 #include "tests/ai/path_graph_fixture.h"
 #include "tests/animation/dobj_test_support.h"
 
@@ -372,6 +374,26 @@ TEST_F(ActorLifecycleTest, FreeingClearsOtherActorsReferencesAndTheSlot)
     EXPECT_EQ(1023, c->actor->physics.hitEntity);
     GameEntity *again = Spawn({0, 0, 0});
     EXPECT_EQ(gone, again->actor) << "the slot is free again";
+}
+
+// The next actor of a freed slot keeps nothing of the last one's aim
+// animations or cover arrival, which sit beside the record.
+TEST_F(ActorLifecycleTest, ASlotsNextActorStartsWithoutTheLastOnesAimAnimationsAndArrivalOffset)
+{
+    GameEntity *last = Spawn({0, 0, 0});
+    ASSERT_NE(nullptr, last);
+    Actor *slot = last->actor;
+    const unsigned anims[ACTOR_AIM_ANIMS] = {1, 2, 3, 4, 5, 6};
+    Actor_SetAimAnims(slot, anims);
+    Actor_SetArrivalOffset(slot, Vec3{3, 4, 5});
+    G_FreeEntity(last);
+    GameEntity *next = Spawn({0, 0, 0});
+    ASSERT_NE(nullptr, next);
+    ASSERT_EQ(slot, next->actor);
+    for (int i = 0; i < ACTOR_AIM_ANIMS; ++i)
+        EXPECT_EQ(0u, Actor_GetAimAnim(slot, i)) << i;
+    const Vec3 offset = Actor_GetArrivalOffset(slot);
+    EXPECT_EQ(0.0f, fabsf(offset.x) + fabsf(offset.y) + fabsf(offset.z));
 }
 
 TEST_F(ActorLifecycleTest, IterationTakesTheTeamsOfTheMask)
