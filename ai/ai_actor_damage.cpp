@@ -71,7 +71,8 @@ void Actor_Die(GameEntity *self, GameEntity *inflictor, GameEntity *attacker, in
         const int inflictorWeapon = G_GetEntityWeapon(inflictor);
         const int used = inflictorWeapon ? inflictorWeapon : weapon;
         SetDamageWeapon(actor, used);
-        GameEntity *originalOwner = G_GetOriginalOwner(inflictor);
+        // A grenade thrown back keeps its first thrower in its target handle.
+        GameEntity *originalOwner = EntHandle_GetEnt(&inflictor->missileTarget);
         if (attacker && attacker->client && BG_GetWeaponDef(used)->guidedMissileType == 0 && originalOwner &&
             originalOwner != attacker)
             EntHandle_SetEnt(&actor->throwbackgrenadekilledoriginalowner, originalOwner);

@@ -1,5 +1,4 @@
-// The behaviour the actor lifecycle calls that other topics own, each kept to
-// the least the lifecycle needs until its own code replaces it.
+// Small answers the actor lifecycle asks of paths, eyes, enemies and pushes.
 #include "ai/ai_actor_seams.h"
 
 #include <math.h>
@@ -29,28 +28,12 @@ bool Actor_HasPath(const Actor *actor)
     return actor->path.pointCount > 0;
 }
 
-// Stand-in until path following lands: no repath is due before the first think.
+// A new actor (or one that dropped its path) may ask for a path at once.
 void Actor_InitPathBookkeeping(Actor *actor)
 {
     actor->nextPathTime = 0;
     actor->noPathUntil = 0;
 }
-
-// Stand-in until the sentients' node cache lands: a move invalidates the nearest node.
-bool Sentient_CheckNodeCache(Sentient *sentient, bool originChanged)
-{
-    Actor_SeamLogStep('N');
-    if (originChanged)
-        Sentient_InvalidateNearestNode(sentient);
-    return originChanged;
-}
-
-// Stand-in until missiles land: no grenade has been thrown back.
-GameEntity *G_GetOriginalOwner(const GameEntity *)
-{
-    return nullptr;
-}
-
 
 // The actor record keeps no low-eye flag: the eye comes from "tag_eye" (or
 // stands 64 up), so the approximate eye always scales the eye's height.
@@ -92,16 +75,16 @@ void Actor_ResetEnemyState(Actor *actor)
     Actor_UpdateLastEnemySightPos(actor);
 }
 
-// Stand-in until aiming lands: no actor tracks its enemy's eye.
+// Nothing sets an actor to track its enemy's eye: none does.
 bool Actor_TracksEnemyEye(const Actor *)
 {
     return false;
 }
 
-// Stand-in until aiming lands: the point is not kept.
+// With no actor tracking its enemy's eye, the point is not kept.
 void Actor_SetEnemyEyeTarget(Actor *, const Vec3 &) {}
 
-// Stand-in until aiming lands: nothing is tracked.
+// Nothing is tracked, so there is nothing to stop.
 void Actor_StopTrackingEnemyEye(Actor *) {}
 
 // A mover turning under the actor turns everything it faces.
@@ -110,7 +93,7 @@ void Actor_AddPushedYaw(Actor *actor, float yaw)
     Actor_RotateOrientation(actor, yaw);
 }
 
-// Stand-in until AI physics lands: the physics record takes the pushed origin.
+// A pushed actor's physics record takes the origin the mover gave it.
 void Actor_RefreshAfterPush(Actor *actor)
 {
     if (actor->ent)

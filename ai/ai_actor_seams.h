@@ -1,7 +1,5 @@
-// What the actor lifecycle calls of the behaviour that is not built yet:
-// paths, eyes and sight, orientation, aim, threat,
-// look-at, node caches, goals and spawners. Each does the
-// least the lifecycle needs; the counts let tests see the think's order.
+// What the actor lifecycle calls of its paths and eyes, and the log of the
+// think's steps that lets tests see their order.
 #pragma once
 
 #include "ai/ai_actor_local.h"
@@ -27,5 +25,3 @@ void Actor_SeamLogStep(char step);
 
 bool Actor_HasPath(const Actor *actor);
 void Actor_InitPathBookkeeping(Actor *actor);
-bool Sentient_CheckNodeCache(Sentient *sentient, bool originChanged);
-GameEntity *G_GetOriginalOwner(const GameEntity *inflictor);   // who threw a thrown-back grenade first

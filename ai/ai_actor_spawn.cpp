@@ -4,6 +4,7 @@
 // likely to miss.
 #include "ai/ai_actor_life_local.h"
 #include "ai/ai_phys_local.h"
+#include "ai/ai_script_anim.h"
 
 #include <initializer_list>
 #include <limits.h>
@@ -364,6 +365,7 @@ int Actor_Spawn(GameEntity *ent)
     memset(&actor->prone, 0, sizeof(actor->prone));
     actor->proneClearedVec = Vec3{0.0f, 0.0f, 0.0f};
     Actor_InitPathBookkeeping(actor);
+    Actor_ClearScriptAnimSlot(actor);
 
     SetIdentity(actor, ent);
     SV_LinkEntity(ent);

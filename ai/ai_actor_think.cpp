@@ -197,7 +197,11 @@ void Actor_Think(GameEntity *ent)
         AIPhys_FoliageSound(actor);
     }
 
-    Sentient_CheckNodeCache(sentient, originChanged);
+    // Once a second per sentient a move (or a cache without a node) sends the
+    // nearest node to be searched for again.
+    Actor_SeamLogStep('N');
+    if (Sentient_ShouldRepath(sentient, originChanged))
+        Sentient_InvalidateNearestNode(sentient);
     Sentient_UpdateNodeBlocking(sentient);
 
     if (BG_ActorIsProne(&actor->prone, G_LevelTime()))

@@ -86,7 +86,6 @@ void Path_InitLevel(int restart)
     g_pathLevel.extraLevelNodeCount = 0;
     g_pathLevel.clearMessage[0] = 0;
     Path_ClearScriptScratchPath();
-    // Stand-in until bad places land: they keep no per-level state here yet.
 }
 
 void Path_Shutdown()

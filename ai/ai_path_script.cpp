@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <stdlib.h>
 
+#include "ai/ai_badplace.h"
 #include "script/script.h"
 
 namespace
@@ -98,7 +99,8 @@ void G_SetPathnodeScriptVariable(PathNode *node, const char *key, const char *va
 
 void Path_ReleaseNodeScriptObjects()
 {
-    // Stand-in until the bad places land: there are no bad places to clear yet.
+    // A loaded game brings its own bad places; the marks of the old ones go first.
+    Badplace_ClearAll();
     for (uint32_t i = 0; i < Path_SpawnedNodeCount(); ++i)
         Scr_RemoveEntityObject(SCR_CLASS_PATHNODE, (int)i, kInst);
 }

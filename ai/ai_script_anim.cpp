@@ -3,6 +3,7 @@
 #include "ai/ai_script_anim.h"
 
 #include <math.h>
+#include <string.h>
 
 #include "ai/ai_actor_local.h"
 #include "ai/ai_phys_local.h"
@@ -22,9 +23,9 @@ int SlotOf(const Actor *actor)
     return slot >= 0 && slot < AI_MAX_ACTORS ? slot : 0;
 }
 
-// Stand-in until cover arrival lands: the offset is kept per slot outside the record.
+// The record has no room for the cover arrival's offset or the six aim
+// animations: they are kept per slot beside it.
 Vec3 s_arrivalOffset[AI_MAX_ACTORS];
-// Stand-in until aim blending lands: the six aim animations are kept per slot outside the record.
 uint16_t s_aimAnims[AI_MAX_ACTORS][ACTOR_AIM_ANIMS];
 uint8_t s_predicting[AI_MAX_ACTORS];
 
@@ -91,6 +92,13 @@ Vec3 Actor_GetArrivalOffset(const Actor *actor)
 void Actor_SetArrivalOffset(Actor *actor, const Vec3 &offset)
 {
     s_arrivalOffset[SlotOf(actor)] = offset;
+}
+
+void Actor_ClearScriptAnimSlot(Actor *actor)
+{
+    const int slot = SlotOf(actor);
+    s_arrivalOffset[slot] = Vec3{0.0f, 0.0f, 0.0f};
+    memset(s_aimAnims[slot], 0, sizeof(s_aimAnims[slot]));
 }
 
 bool Actor_QueueAnimCustom(Actor *actor)

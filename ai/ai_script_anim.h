@@ -57,3 +57,6 @@ int Actor_PredictAnim(Actor *actor, bool stopAtEnd);
 // The correction still to apply to the actor's origin during cover arrival.
 Vec3 Actor_GetArrivalOffset(const Actor *actor);
 void Actor_SetArrivalOffset(Actor *actor, const Vec3 &offset);   // what is still to apply
+// A new actor of the slot starts without the last one's arrival offset and
+// aim animations, as the rest of its record does.
+void Actor_ClearScriptAnimSlot(Actor *actor);

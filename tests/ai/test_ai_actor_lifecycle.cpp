@@ -4,10 +4,12 @@
 #include "tests/game/g_frame_fixture.h"
 
 #include <limits.h>
+#include <math.h>
 
 #include <string>
 
 #include "ai/ai_actor_life_local.h"
+#include "ai/ai_script_anim.h"
 #include "tests/ai/path_graph_fixture.h"
 #include "tests/animation/dobj_test_support.h"
 
@@ -212,6 +214,38 @@ TEST_F(ActorLifecycleTest, TheThinkRunsItsStepsInOrderAndRepeatsWhatAThinkAgainA
     EXPECT_FALSE(bare->inUse);
 }
 
+// The sentient's node cache is looked at only on its turn, once a second by
+// its entity number: a move seen off its turn is kept for it, and a cached
+// node that nobody holds is searched for again even without a move.
+TEST_F(ActorLifecycleTest, TheNearestNodeIsSearchedForAgainOnlyOnTheSentientsTurn)
+{
+    GameEntity *ent = Spawn({0, 0, 0});
+    ASSERT_NE(nullptr, ent);
+    GiveModel(ent);
+    g_actorThinkHooks.stateThink = [](Actor *) { return (int)ACTOR_THINK_DONE; };
+    int turn = level.time + 50;
+    while ((ent->s.number * 50 + turn) % 1000)
+        turn += 50;
+    Sentient *sentient = ent->sentient;
+    static PathNode cached;
+    const Vec3 marker = {-7, -7, -7};
+    auto thinkAt = [&](int time, float move)
+    {
+        level.time = time;
+        ent->currentOrigin.x += move;
+        sentient->nearestNode = &cached;
+        sentient->nearestNodeValid = 1;
+        sentient->nearestNodePos = marker;
+        Actor_Think(ent);
+        return sentient->nearestNodeValid && sentient->nearestNode == &cached && sentient->nearestNodePos.x == marker.x;
+    };
+    EXPECT_TRUE(thinkAt(turn - 50, 5)) << "moved, but not its turn";
+    EXPECT_FALSE(thinkAt(turn, 0)) << "its turn: the earlier move counts";
+    EXPECT_FALSE(thinkAt(turn + 1000, 0)) << "still, but its cached node is held by nobody";
+    cached.freeTime = PATH_FREE_TIME_HELD;
+    EXPECT_TRUE(thinkAt(turn + 2000, 0)) << "still, and its cached node is held";
+}
+
 TEST_F(ActorLifecycleTest, PainRecordsTheDamageAndLethalHitsInAScriptedSceneWaitForTheNextThink)
 {
     GameEntity *ent = Spawn({0, 0, 0});
@@ -289,6 +323,35 @@ TEST_F(ActorLifecycleTest, DeathEndsTheSuppressionTheActorCaused)
     EXPECT_EQ(0, suppressed->suppressionstarttime);
 }
 
+// A player's kill with a grenade he threw back names the grenade's first
+// thrower; a grenade nobody threw back, or one he threw first, names nobody.
+TEST_F(ActorLifecycleTest, AKillWithAThrownBackGrenadeNamesItsFirstThrower)
+{
+    GameEntity *first = Spawn({300, 0, 0});
+    GameEntity *player = G_Spawn();
+    ASSERT_TRUE(first && player);
+    player->client = &g_clients[0];
+    const struct
+    {
+        GameEntity *firstThrower;
+        GameEntity *named;
+    } cases[] = {{first, first}, {nullptr, nullptr}, {player, nullptr}};
+    const float dir[3] = {0, 1, 0};
+    for (const auto &c : cases)
+    {
+        GameEntity *victim = Spawn({0, 0, 0});
+        GameEntity *grenade = G_Spawn();
+        ASSERT_TRUE(victim && grenade);
+        EntHandle_SetEnt(&grenade->missileTarget, c.firstThrower);
+        Actor_Die(victim, grenade, player, 500, 2, 0, dir, 0);
+        EXPECT_EQ(c.named, EntHandle_GetEnt(&victim->actor->throwbackgrenadekilledoriginalowner))
+            << (c.firstThrower == first ? "another's grenade"
+                : c.firstThrower        ? "his own"
+                                        : "not thrown back");
+    }
+    player->client = nullptr;
+}
+
 TEST_F(ActorLifecycleTest, FreeingClearsOtherActorsReferencesAndTheSlot)
 {
     GameEntity *a = Spawn({0, 0, 0});
@@ -311,6 +374,26 @@ TEST_F(ActorLifecycleTest, FreeingClearsOtherActorsReferencesAndTheSlot)
     EXPECT_EQ(1023, c->actor->physics.hitEntity);
     GameEntity *again = Spawn({0, 0, 0});
     EXPECT_EQ(gone, again->actor) << "the slot is free again";
+}
+
+// The next actor of a freed slot keeps nothing of the last one's aim
+// animations or cover arrival, which sit beside the record.
+TEST_F(ActorLifecycleTest, ASlotsNextActorStartsWithoutTheLastOnesAimAnimationsAndArrivalOffset)
+{
+    GameEntity *last = Spawn({0, 0, 0});
+    ASSERT_NE(nullptr, last);
+    Actor *slot = last->actor;
+    const unsigned anims[ACTOR_AIM_ANIMS] = {1, 2, 3, 4, 5, 6};
+    Actor_SetAimAnims(slot, anims);
+    Actor_SetArrivalOffset(slot, Vec3{3, 4, 5});
+    G_FreeEntity(last);
+    GameEntity *next = Spawn({0, 0, 0});
+    ASSERT_NE(nullptr, next);
+    ASSERT_EQ(slot, next->actor);
+    for (int i = 0; i < ACTOR_AIM_ANIMS; ++i)
+        EXPECT_EQ(0u, Actor_GetAimAnim(slot, i)) << i;
+    const Vec3 offset = Actor_GetArrivalOffset(slot);
+    EXPECT_EQ(0.0f, fabsf(offset.x) + fabsf(offset.y) + fabsf(offset.z));
 }
 
 TEST_F(ActorLifecycleTest, IterationTakesTheTeamsOfTheMask)

@@ -512,4 +512,18 @@ TEST_F(BadPlaceTest, WithEverySlotInUseTheSoonestFireIsReusedAndEveryCounterEnds
     EXPECT_EQ(0, MarkSum()) << "every mark laid was taken back once";
     Scr_ReleaseString(name, SCRIPTINSTANCE_SERVER);
 }
+// A saved game's load lets go of the node objects and of every bad place,
+// queued fire among them.
+TEST_F(BadPlaceTest, ReleasingTheNodeObjectsForALoadClearsTheBadPlaces)
+{
+    Grid(5, 1);
+    BadPlaceArc arc = Arc({200, 0, 0}, 40, 50, 0, 360);
+    Badplace_AddCylinder(&arc, 0, 1000, kAxis | kAllies);
+    Badplace_QueueFire(&arc);
+    ASSERT_EQ(1, Badplace_LiveCount());
+    Path_ReleaseNodeScriptObjects();
+    EXPECT_EQ(0, Badplace_LiveCount());
+    Frames(1);
+    EXPECT_EQ(0, Badplace_LiveCount()) << "no queued fire left to lay";
+}
 }   // namespace
