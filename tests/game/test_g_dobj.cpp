@@ -284,12 +284,13 @@ TEST_F(DObjEntityTest, AnimationTreesComeFromTheOwnerOfEachType)
 
 // The seats' tags come from the vehicle's definition and the seat table:
 // gunner seat 1 is "tag_gunner1" (20 up, turned a quarter, 10 along); the
-// definition has no driver's seat, and its gunner seat 2 has no tag on the model.
+// definition has no driver's seat nor a third gunner's (though the model has
+// "tag_gunner3"), and its gunner seat 2 has no tag on the model.
 TEST_F(DObjEntityTest, TheSeatPointLies500AlongTheSeatTag)
 {
     AddModel("gunship",
              {modeltest::Root("tag_origin"), modeltest::Child("tag_pivot", 0, {0, 0, 20}, 0, 0, kQuarterTurnZ),
-              modeltest::Child("tag_gunner1", 1, {10, 0, 0})});
+              modeltest::Child("tag_gunner1", 1, {10, 0, 0}), modeltest::Child("tag_gunner3", 0, {0, 0, 5})});
     GameEntity &ent = Modelled(PARENT, "gunship", {0, 0, 0}, {0, 0, 0});
     Vec3 point = {1, 2, 3};
     EXPECT_EQ(G_GetVehicleSeatTagPoint(&ent, 1, &point), 0) << "not a vehicle";
