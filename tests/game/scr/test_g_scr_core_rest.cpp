@@ -111,6 +111,16 @@ protected:
     // The entity whose number a script logged ("<number>\n"), the world
     // entity for anything else.
     static GameEntity *LoggedEntity(const std::string &log) { return &g_entities[atoi(log.c_str())]; }
+    // The entity of a vehicle record in use, other than the one given; null for none.
+    static GameEntity *VehicleEntity(const GameEntity *other = nullptr)
+    {
+        for (const Vehicle &v : g_vehicles)
+        {
+            if (v.entNum != VEH_ENTNUM_NONE && (!other || v.entNum != other->s.number))
+                return &g_entities[v.entNum];
+        }
+        return nullptr;
+    }
 
     // As RunBody, with the helper nums(a), the game's constant strings and empty
     // config strings;
@@ -479,8 +489,9 @@ TEST_F(GScrRestTest, AModelWithoutTheRequiredTagsBecomesTheDefaultVehicle)
     XModel_SetFileHooks([](const char *, void **buffer) { *buffer = nullptr; return -1; }, [](void *) {});
     veh_infoTable.infos[0].type = VEH_WHEELS4;
     level.initializing = 1;
-    GameEntity *ent = LoggedEntity(Run2("log(num(spawnvehicle(\"\", \"t\", \"tiger\", (0, 0, 0), (0, 0, 0))));"));
+    Run2("spawnvehicle(\"\", \"t\", \"tiger\", (0, 0, 0), (0, 0, 0));");
     ASSERT_EQ(1, VEH_CountVehicles());
+    GameEntity *ent = VehicleEntity();
     const std::string &console = testconsole::g_console;
     EXPECT_NE(std::string::npos, console.find("WARNING: vehicle model '' is missing 'tag_wheel_front_left'\n")) << console;
     EXPECT_NE(std::string::npos, console.find("WARNING: vehicle 'tiger' is missing a required tag! switching to default "
@@ -501,8 +512,9 @@ TEST_F(GScrRestTest, AModelWithoutTheRequiredTagsBecomesTheDefaultVehicle)
     veh_infoTable.infos[0].type = VEH_HELICOPTER;
     veh_infoTable.infos[1].type = VEH_HELICOPTER;
     testconsole::g_console.clear();
-    GameEntity *missing =
-        LoggedEntity(Run2("log(num(spawnvehicle(\"vehicle_gone\", \"t\", \"tiger\", (0, 0, 0), (0, 0, 0))));"));
+    Run2("spawnvehicle(\"vehicle_gone\", \"t\", \"tiger\", (0, 0, 0), (0, 0, 0));");
+    GameEntity *missing = VehicleEntity(ent);
+    ASSERT_NE(nullptr, missing);
     ASSERT_NE(nullptr, missing->vehicle);
     EXPECT_EQ(1, missing->vehicle->infoIndex);
     char name[64];
