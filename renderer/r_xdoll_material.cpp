@@ -1,48 +1,10 @@
-// Stand-in until the renderer's materials exist: surface flags set per material by tests.
+// A material's surface flags as the jointed model bodies read them: the
+// surface type of the material's first layer, in bits 20 to 24.
 #include "renderer/renderer.h"
 
-namespace
-{
-enum
-{
-    kStandInMaterials = 16,
-};
-
-struct StandInFlags
-{
-    const Material *material;
-    uint32_t surfaceFlags;
-};
-
-StandInFlags s_flags[kStandInMaterials];
-int s_count;
-}   // namespace
+#include "renderer/material/r_material_local.h"
 
 uint32_t Material_GetSurfaceFlags(const Material *material)
 {
-    for (int i = 0; i < s_count; ++i)
-    {
-        if (s_flags[i].material == material)
-            return s_flags[i].surfaceFlags;
-    }
-    return 0;
-}
-
-void Material_SetStandInSurfaceFlags(const Material *material, uint32_t surfaceFlags)
-{
-    for (int i = 0; i < s_count; ++i)
-    {
-        if (s_flags[i].material == material)
-        {
-            s_flags[i].surfaceFlags = surfaceFlags;
-            return;
-        }
-    }
-    if (s_count < kStandInMaterials)
-        s_flags[s_count++] = StandInFlags{material, surfaceFlags};
-}
-
-void Material_ResetStandInSurfaceFlags()
-{
-    s_count = 0;
+    return material ? (material->layerSurfaceTypes & 0x1Fu) << 20 : 0;
 }

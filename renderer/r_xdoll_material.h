@@ -6,9 +6,6 @@
 
 struct Material;
 
-// The material's surface flags (the surface type is bits 20 to 24).
+// The material's surface flags: the surface type of its first layer in bits
+// 20 to 24 (0 for a material without one, or none).
 uint32_t Material_GetSurfaceFlags(const Material *material);
-
-// Stand-in until the renderer's materials exist: flags are set per material by tests, 0 for any other.
-void Material_SetStandInSurfaceFlags(const Material *material, uint32_t surfaceFlags);
-void Material_ResetStandInSurfaceFlags();

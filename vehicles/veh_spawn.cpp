@@ -20,8 +20,6 @@
 #include "script/script.h"
 #include "server/server.h"
 
-VehicleSpawnCalls g_vehicleSpawnCalls;
-
 const char *const veh_wheelTags[VEH_WHEEL_COUNT] = {"tag_wheel_front_left", "tag_wheel_front_right",
                                                     "tag_wheel_back_left",  "tag_wheel_back_right",
                                                     "tag_wheel_middle_left", "tag_wheel_middle_right"};
@@ -301,9 +299,6 @@ void G_SpawnVehicle(GameEntity *ent, const char *vehicleType, bool deferCollmap)
     if (!deferCollmap)
         VEH_ApplyCollmap(ent);
     LookupBones(ent, veh);
-    ++g_vehicleSpawnCalls.count;
-    g_vehicleSpawnCalls.lastEntity = ent->s.number;
-    I_strncpyz(g_vehicleSpawnCalls.lastType, vehicleType, sizeof(g_vehicleSpawnCalls.lastType));
 }
 
 void VEH_ClearVehicles()

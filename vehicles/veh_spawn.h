@@ -58,13 +58,3 @@ void VEH_DrawDebug(GameEntity *ent);
 GameEntity *VEH_GetVehicleEntity(int entNum);
 // The builtin "getnumvehicles": the records in use.
 void GScr_GetNumVehicles();
-
-// What the stand-in was asked: the vehicles it set up and the last one's
-// entity number and type.
-struct VehicleSpawnCalls
-{
-    int count;
-    int lastEntity;
-    char lastType[VEH_TYPE_NAME_SIZE];
-};
-extern VehicleSpawnCalls g_vehicleSpawnCalls;

@@ -29,5 +29,5 @@ void VEH_TurretNotify(GameEntity *ent, uint16_t name, GameEntity *param = nullpt
 // The clamp of an angle to base - below .. base + above (wrapped); true when it was clamped.
 bool VEH_ClampAngle(float *angle, float base, float below, float above);
 
-// Stand-in: the trace against an entity's own model, until the game has it: the line is clear.
+// Stand-in: the trace against an entity's own model parts, which the game does not offer yet: the line is clear.
 bool G_TraceOwnModel(GameEntity *ent, const Vec3 &start, const Vec3 &end, float *fraction);

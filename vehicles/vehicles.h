@@ -77,7 +77,7 @@ void VEH_InitAllPhysicsParams();    // the built-in block and every definition's
 extern Vehicle g_vehicles[VEH_MAX_VEHICLES];
 #include "vehicles/veh_gfields.h"
 #include "vehicles/veh_spawn.h"
-#include "vehicles/veh_dobj_standin.h"
+#include "vehicles/veh_dobj.h"
 #include "vehicles/veh_turret.h"
 #include "vehicles/veh_damage.h"
 

@@ -31,7 +31,7 @@ constexpr float PHYS_MAX_SUB_STEP_SECONDS = 1.0f;
 // between the two (1 when nothing is interpolated).
 extern int physTime;
 extern int physPrevTime;
-extern int physStepTime;   // reset with the clock; read by nothing yet
+extern int physStepTime;   // the clock's third word: reset with the clock, read by no step
 extern float physFraction;
 
 // One profiled section: the tick it was entered at, the ticks spent in it

@@ -71,7 +71,7 @@ protected:
                               nullptr, 0, nullptr, 0);
         SV_ClearWorld();
         G_ResetFrameHooks();
-        VEH_ResetDObjStandin();
+        VEH_ResetDObjRefreshes();
         testconsole::g_console.clear();
         Sys_SetConsoleCapture(testconsole::CaptureConsole);
         AddModel("turret",

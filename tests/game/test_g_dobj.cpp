@@ -107,7 +107,7 @@ TEST_F(DObjEntityTest, LosingTheModelUnlinksTheChildrenAtTagsOnly)
 
     // A rebuild with the tag still there keeps both, the tag child with its bone.
     G_DObjUpdate(&parent);
-    EXPECT_EQ(g_vehicleDObjStandin.refreshCalls, 1);
+    EXPECT_EQ(g_vehicleDObjRefreshes.refreshCalls, 1);
     ASSERT_NE(atTag.tagInfo, nullptr);
     EXPECT_EQ(atTag.tagInfo->index, 2);
 
@@ -121,8 +121,8 @@ TEST_F(DObjEntityTest, LosingTheModelUnlinksTheChildrenAtTagsOnly)
     parent.model = 0;
     G_DObjUpdate(&parent);
     EXPECT_EQ(Com_GetServerDObj(PARENT), nullptr);
-    EXPECT_EQ(g_vehicleDObjStandin.refreshCalls, 3);
-    EXPECT_EQ(g_vehicleDObjStandin.lastRefreshEntity, PARENT);
+    EXPECT_EQ(g_vehicleDObjRefreshes.refreshCalls, 3);
+    EXPECT_EQ(g_vehicleDObjRefreshes.lastRefreshEntity, PARENT);
     EXPECT_EQ(atTag.tagInfo, nullptr);
     ASSERT_NE(atOrigin.tagInfo, nullptr);
     EXPECT_EQ(atOrigin.tagInfo->index, -1);
@@ -282,19 +282,32 @@ TEST_F(DObjEntityTest, AnimationTreesComeFromTheOwnerOfEachType)
     Actor_GetCorpseInfo(3)->tree = nullptr;
 }
 
+// The seats' tags come from the vehicle's definition and the seat table:
+// gunner seat 1 is "tag_gunner1" (20 up, turned a quarter, 10 along); the
+// definition has no driver's seat nor a third gunner's (though the model has
+// "tag_gunner3"), and its gunner seat 2 has no tag on the model.
 TEST_F(DObjEntityTest, TheSeatPointLies500AlongTheSeatTag)
 {
-    GameEntity &ent = Modelled(PARENT, "turret", {0, 0, 0}, {0, 0, 0});
+    AddModel("gunship",
+             {modeltest::Root("tag_origin"), modeltest::Child("tag_pivot", 0, {0, 0, 20}, 0, 0, kQuarterTurnZ),
+              modeltest::Child("tag_gunner1", 1, {10, 0, 0}), modeltest::Child("tag_gunner3", 0, {0, 0, 5})});
+    GameEntity &ent = Modelled(PARENT, "gunship", {0, 0, 0}, {0, 0, 0});
     Vec3 point = {1, 2, 3};
-    g_vehicleDObjStandin.seatTags[1] = Tag("tag_barrel");
     EXPECT_EQ(G_GetVehicleSeatTagPoint(&ent, 1, &point), 0) << "not a vehicle";
+    const VehicleInfo saved = veh_infoTable.infos[0];
+    VehicleInfo &info = veh_infoTable.infos[0];
+    info = VehicleInfo{};
+    info.numberOfGunners = 2;
+    info.numberOfSeats = 2;
     static Vehicle vehicle;
+    vehicle.infoIndex = 0;
     ent.vehicle = &vehicle;
     EXPECT_EQ(G_GetVehicleSeatTagPoint(&ent, 0, &point), 0) << "no such seat";
-    g_vehicleDObjStandin.seatTags[2] = Tag("tag_missing");
-    EXPECT_EQ(G_GetVehicleSeatTagPoint(&ent, 2, &point), 0);
+    EXPECT_EQ(G_GetVehicleSeatTagPoint(&ent, 3, &point), 0) << "no such seat";
+    EXPECT_EQ(G_GetVehicleSeatTagPoint(&ent, 2, &point), 0) << "no such tag";
     ASSERT_EQ(G_GetVehicleSeatTagPoint(&ent, 1, &point), 1);
     EXPECT_TRUE(Near(point, {0, 510, 20})) << point.x << " " << point.y << " " << point.z;
     ent.vehicle = nullptr;
+    veh_infoTable.infos[0] = saved;
 }
 }   // namespace

@@ -13,6 +13,7 @@
 #include "clientgame/clientgame.h"
 #include "core/com_dobj.h"
 #include "physics/phys/phys_world_local.h"
+#include "renderer/material/r_material_local.h"
 #include "tests/animation/model_test_support.h"
 
 using namespace physfiletest;
@@ -32,6 +33,14 @@ mw::Surface Cube(float h)
     surf.indices = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
                     1, 2, 6, 1, 6, 5, 2, 3, 7, 2, 7, 6, 3, 0, 4, 3, 4, 7};
     return surf;
+}
+
+// Every surface of the test models gets this material; a body reads its
+// surface type, so it must be a real record.
+Material g_modelMaterial;
+Material *ModelMaterial(const char *, int)
+{
+    return &g_modelMaterial;
 }
 
 pw::Constraint Row(const char *type, const char *bone1, const char *bone2, int minHealth = 0, int maxHealth = 100)
@@ -56,7 +65,8 @@ protected:
         if (!Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
             Scr_InitStrings(SCRIPTINSTANCE_SERVER);
         XModel_SetFileHooks(modeltest::ReadFile, modeltest::FreeFile);
-        XModel_SetMaterialHook(modeltest::RegisterMaterial);
+        g_modelMaterial = Material{};
+        XModel_SetMaterialHook(ModelMaterial);
         Phys_Init();
         Com_InitDObjs();
         CG_ResetPhysEntities();
@@ -190,6 +200,23 @@ TEST_F(XDollTest, PieceOnParentHangsFromTheAnimatedAnchor)
     XDoll_UpdateAll(kFrameMsec);
     EXPECT_EQ(0, xdoll->refCount);
     EXPECT_EQ(nullptr, xdoll->anchor);
+}
+
+// A body without the model's collision map is a box of the model's bounds
+// with the surface type of the model's first material: here concrete (5),
+// the first of a layered material's two layers.
+TEST_F(XDollTest, ABoxBodyTakesTheSurfaceTypeOfTheModelsFirstMaterial)
+{
+    g_modelMaterial.layerSurfaceTypes = 5u | (19u << 5) | (2u << MATERIAL_LAYER_COUNT_SHIFT);
+    pw::Constraints file;
+    file.groups[0] = Row("point", "j_door", "parent");
+    Place({"j_door", "body_animate_jnt"}, file, {0.0f, 0.0f, 100.0f}, kEntity, 80.0f);
+    const int handle = XDoll_Create(0, kEntity, 0, 3, "Door", 50);
+    ASSERT_NE(0, handle) << TakeConsole();
+    const PhysObj *door = XDoll_Get(handle)->bodies[0].obj;
+    ASSERT_NE(nullptr, door) << TakeConsole();
+    ASSERT_NE(nullptr, door->geom);
+    EXPECT_EQ(5, door->geom->surface_type);
 }
 
 // The level's end frees every record in use, shared or anchored, with its

@@ -83,7 +83,6 @@ protected:
         }
         bg_weaponTable.count = 2;
         memset(g_turrets, 0, sizeof(g_turrets));
-        g_vehicleSpawnCalls = VehicleSpawnCalls{};
         VEH_ClearVehicles();
         // The vehicle types the cases spawn, loaded already: "tiger" needs
         // no tags of its model.
@@ -108,6 +107,20 @@ protected:
         GScrTest::TearDown();
     }
     WeaponTable savedWeapons;
+
+    // The entity whose number a script logged ("<number>\n"), the world
+    // entity for anything else.
+    static GameEntity *LoggedEntity(const std::string &log) { return &g_entities[atoi(log.c_str())]; }
+    // The entity of a vehicle record in use, other than the one given; null for none.
+    static GameEntity *VehicleEntity(const GameEntity *other = nullptr)
+    {
+        for (const Vehicle &v : g_vehicles)
+        {
+            if (v.entNum != VEH_ENTNUM_NONE && (!other || v.entNum != other->s.number))
+                return &g_entities[v.entNum];
+        }
+        return nullptr;
+    }
 
     // As RunBody, with the helper nums(a), the game's constant strings and empty
     // config strings;
@@ -347,13 +360,13 @@ TEST_F(GScrRestTest, KeyBindings)
 TEST_F(GScrRestTest, SpawnVehicle)
 {
     const std::string log = Run2("log(num(spawnvehicle(\"\", \"tank1\", \"tiger\", (1, 2, 3), (0, 90, 0))));");
-    ASSERT_EQ(1, g_vehicleSpawnCalls.count);
-    const GameEntity &ent = g_entities[g_vehicleSpawnCalls.lastEntity];
+    ASSERT_EQ(1, VEH_CountVehicles());
+    const GameEntity &ent = *LoggedEntity(log);
     EXPECT_EQ(std::to_string(ent.s.number) + "\n", log);
     EXPECT_STREQ("script_vehicle", Scr_StringFromId(ent.classname, scrvm::g_inst));
     EXPECT_STREQ("tank1", Scr_StringFromId(ent.targetname, scrvm::g_inst));
-    EXPECT_STREQ("tiger", g_vehicleSpawnCalls.lastType);
-    EXPECT_NE(nullptr, ent.vehicle);
+    ASSERT_NE(nullptr, ent.vehicle);
+    EXPECT_STREQ("tiger", veh_infoTable.infos[ent.vehicle->infoIndex].name);
     EXPECT_EQ(0, ent.model);
     EXPECT_EQ(2.0f, ent.currentOrigin.y);
     EXPECT_EQ(90.0f, ent.currentAngles.y);
@@ -375,9 +388,9 @@ TEST_F(GScrRestTest, SpawnVehicle)
 // written only when it changes, and the freeing.
 TEST_F(GScrRestTest, SpawnedVehiclesThinkEvery50MsAndFreeingGivesTheRecordBack)
 {
-    Run2("spawnvehicle(\"\", \"t\", \"tiger\", (1.6, 2.4, -3.7), (0, 90, 0));");
-    ASSERT_EQ(1, g_vehicleSpawnCalls.count);
-    GameEntity *ent = &g_entities[g_vehicleSpawnCalls.lastEntity];
+    GameEntity *ent =
+        LoggedEntity(Run2("log(num(spawnvehicle(\"\", \"t\", \"tiger\", (1.6, 2.4, -3.7), (0, 90, 0))));"));
+    ASSERT_EQ(1, VEH_CountVehicles());
     Vehicle *veh = ent->vehicle;
     ASSERT_NE(nullptr, veh);
     EXPECT_EQ(ent->s.number, veh->entNum);
@@ -477,8 +490,8 @@ TEST_F(GScrRestTest, AModelWithoutTheRequiredTagsBecomesTheDefaultVehicle)
     veh_infoTable.infos[0].type = VEH_WHEELS4;
     level.initializing = 1;
     Run2("spawnvehicle(\"\", \"t\", \"tiger\", (0, 0, 0), (0, 0, 0));");
-    ASSERT_EQ(1, g_vehicleSpawnCalls.count);
-    GameEntity *ent = &g_entities[g_vehicleSpawnCalls.lastEntity];
+    ASSERT_EQ(1, VEH_CountVehicles());
+    GameEntity *ent = VehicleEntity();
     const std::string &console = testconsole::g_console;
     EXPECT_NE(std::string::npos, console.find("WARNING: vehicle model '' is missing 'tag_wheel_front_left'\n")) << console;
     EXPECT_NE(std::string::npos, console.find("WARNING: vehicle 'tiger' is missing a required tag! switching to default "
@@ -500,7 +513,8 @@ TEST_F(GScrRestTest, AModelWithoutTheRequiredTagsBecomesTheDefaultVehicle)
     veh_infoTable.infos[1].type = VEH_HELICOPTER;
     testconsole::g_console.clear();
     Run2("spawnvehicle(\"vehicle_gone\", \"t\", \"tiger\", (0, 0, 0), (0, 0, 0));");
-    GameEntity *missing = &g_entities[g_vehicleSpawnCalls.lastEntity];
+    GameEntity *missing = VehicleEntity(ent);
+    ASSERT_NE(nullptr, missing);
     ASSERT_NE(nullptr, missing->vehicle);
     EXPECT_EQ(1, missing->vehicle->infoIndex);
     char name[64];
@@ -521,7 +535,7 @@ TEST_F(GScrRestTest, SpawnsOutsideTheSendableRangeFail)
         << vehicle;
     const std::string turret = Run2("spawnturret(\"misc_turret\", (-140000, 0, 0), \"mg42\");");
     EXPECT_EQ(0u, turret.find("ERR Trying to spawn entity at position (-140000.00, 0.00, 0.00)")) << turret;
-    EXPECT_EQ(0, g_vehicleSpawnCalls.count);
+    EXPECT_EQ(0, VEH_CountVehicles());
     EXPECT_EQ(-1, LastTurret());
     EXPECT_EQ(0, GScr_FrameSpawnCount);
 }
