@@ -133,12 +133,26 @@ bool G_RestoreSavedGame(SaveGame *save)
     return loaded;
 }
 
+// A load that raised an error leaves its save context reading: the
+// entities are then half restored, and the level's end does not free them
+// one by one.
 bool G_SavedGameFailedToLoad()
 {
+    for (int i = 0; i < 2; ++i)
+    {
+        const SaveGame *save = SaveGame_GetContext(i);
+        if (save && save->state == SAVE_STATE_READING)
+            return true;
+    }
     return false;
 }
 
-void G_ResetServerDObjPool() {}
+// Every server display object goes back to the pool: no entity keeps one.
+void G_ResetServerDObjPool()
+{
+    for (int i = 0; i < MAX_GENTITIES; ++i)
+        Com_ServerDObjRelease(i);
+}
 
 void G_FreeLevelObjectsAtShutdown()
 {

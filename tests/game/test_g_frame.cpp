@@ -12,6 +12,7 @@
 #include "ai/ai.h"
 #include "game/client/g_cmds.h"
 #include "game/g_taglink.h"
+#include "game/save/g_save_local.h"
 #include "tests/support/test_console.h"
 
 using namespace gframetest;
@@ -275,6 +276,33 @@ TEST_F(GameFrameTest, ShutdownFreesTheEntitiesAndSaysSoInDeveloperMode)
         EXPECT_EQ(developer == 1, testconsole::g_console.find(banner) != std::string::npos);
         level.num_entities = MAX_GAME_CLIENTS;
     }
+}
+
+// A load that raised an error leaves its save reading and the entities half
+// restored: the level's end then lets every server display object go with
+// the pool instead of freeing the entities one by one, and says so.
+TEST_F(GameFrameTest, AShutdownAfterAFailedLoadResetsTheDisplayObjectsInstead)
+{
+    GameEntity *ent = G_Spawn();
+    GameEntity *other = G_Spawn();
+    const int freeBefore = Com_GetFreeDObjCount();
+    ASSERT_NE(nullptr, Com_ServerDObjCreate(ent->s.number, (const DObjModel *)nullptr, 0, nullptr));
+    ASSERT_NE(nullptr, Com_ServerDObjCreate(other->s.number, (const DObjModel *)nullptr, 0, nullptr));
+    SaveGame *save = SaveGame_GetContext(0);
+    ASSERT_NE(nullptr, save);
+    const SaveGame saved = *save;
+    save->state = SAVE_STATE_READING;
+    testconsole::g_console.clear();
+    Sys_SetConsoleCapture(testconsole::CaptureConsole);
+    G_ShutdownGame(true);
+    *save = saved;
+    EXPECT_NE(std::string::npos, testconsole::g_console.find("G_ShutdownGame: save game failed to load\n"));
+    EXPECT_TRUE(ent->inUse) << "not freed one by one";
+    EXPECT_EQ(nullptr, Com_GetServerDObj(ent->s.number));
+    EXPECT_EQ(nullptr, Com_GetServerDObj(other->s.number));
+    EXPECT_EQ(freeBefore, Com_GetFreeDObjCount());
+    G_FreeEntity(ent);
+    G_FreeEntity(other);
 }
 
 // A first start clears what the level registers; models stay, and a restart
