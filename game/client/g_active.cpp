@@ -392,10 +392,7 @@ int G_CheckClientInactivity(GameClient *client)
     const UserCmd &cmd = client->cmd;
     if (cmd.forwardmove || cmd.rightmove || (cmd.buttons & (BUTTON_ATTACK | BUTTON_JUMP)))
     {
-        // Saturated as at the spawn: "g_inactivity" goes up to INT_MAX
-        // seconds, and a wrapped deadline would lie in the past.
-        const int64_t deadline = (int64_t)level.time + (int64_t)inactivity * 1000;
-        client->inactivityTime = deadline > INT32_MAX ? INT32_MAX : (int)deadline;
+        client->inactivityTime = G_InactivityDeadline();
         client->inactivityWarning = 0;
         return 1;
     }

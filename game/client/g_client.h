@@ -80,6 +80,10 @@ void ClientRunUsercmd(GameEntity *ent, UserCmd *ucmd);
 void G_SpectatorThink(GameEntity *ent, UserCmd *ucmd);
 // 0 when the client was dropped.
 int G_CheckClientInactivity(GameClient *client);
+// The level time a player still may stand still until: now plus "g_inactivity"
+// seconds, held at the int range's end (the dvar goes up to INT_MAX seconds,
+// and a wrapped deadline would lie in the past).
+int G_InactivityDeadline();
 // Hands on the player state's events from oldEventSequence on: the count is
 // taken across the 8-bit wrap of the sequence, at most the last four.
 void G_ClientEvents(GameEntity *ent, int oldEventSequence);

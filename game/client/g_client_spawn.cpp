@@ -121,11 +121,7 @@ void ClientSpawn(GameEntity *ent, const float *origin, const float *angles)
     G_SetClientViewAngles(ent, angles);
 
     client->buttons = client->cmd.buttons;
-    // "g_inactivity" goes up to INT_MAX seconds: the deadline saturates
-    // instead of wrapping round to a time already past.
-    const int inactivity = gdvar.g_inactivity ? gdvar.g_inactivity->current.integer : 0;
-    const int64_t deadline = (int64_t)level.time + (int64_t)inactivity * 1000;
-    client->inactivityTime = deadline > INT32_MAX ? INT32_MAX : (int)deadline;
+    client->inactivityTime = G_InactivityDeadline();
     client->justSpawned = 1;
     client->spawnTime = level.time;
     client->cmd.serverTime = level.time;
@@ -139,4 +135,11 @@ void ClientSpawn(GameEntity *ent, const float *origin, const float *angles)
     ClientRunUsercmd(ent, &client->cmd);
     level.clientSpawning = 0;
     BG_PlayerStateToEntityState(&ps, &ent->s, true);
+}
+
+int G_InactivityDeadline()
+{
+    const int inactivity = gdvar.g_inactivity ? gdvar.g_inactivity->current.integer : 0;
+    const int64_t deadline = (int64_t)level.time + (int64_t)inactivity * 1000;
+    return deadline > INT32_MAX ? INT32_MAX : (int)deadline;
 }

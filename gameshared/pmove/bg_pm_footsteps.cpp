@@ -87,6 +87,11 @@ int FlinchAnim(const PlayerState *ps)
     return ANIM_MT_FLINCH_FORWARD + yawAnim;
 }
 
+uint64_t MoveTypeBit(int moveType)
+{
+    return (uint64_t)1 << moveType;
+}
+
 // The move types the player animation script uses the legs animation for; 0
 // for none, or when the number is not one of the script's animations.
 uint64_t LegsMoveTypes(const PlayerState *ps)
@@ -103,15 +108,10 @@ int LegsMoveType(const PlayerState *ps)
     const uint64_t moveTypes = LegsMoveTypes(ps);
     for (int moveType = 1; moveType < ANIM_MT_COUNT; ++moveType)
     {
-        if (moveTypes & ((uint64_t)1 << moveType))
+        if (moveTypes & MoveTypeBit(moveType))
             return moveType;
     }
     return 0;
-}
-
-uint64_t MoveTypeBit(int moveType)
-{
-    return (uint64_t)1 << moveType;
 }
 
 int PlayLegs(PlayerState *ps, int moveType)
