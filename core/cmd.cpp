@@ -16,6 +16,7 @@
 #include "core/files.h"
 #include "core/fs_searchpath.h"
 #include "core/sys_thread.h"
+#include "core/universal/com_memory.h"
 
 CmdArgs cmd_args = {-1, {}, {}};
 CmdArgs sv_cmd_args = {-1, {}, {}};
@@ -32,6 +33,19 @@ static int s_cmdWait;
 // needs an argument level for its lines, so one that executes itself stops
 // with a message instead of running off the argument stack.
 static int s_execDepth;
+
+// The text of each file being executed, a copy of its own per level: a line
+// of the file may load a map, which takes back the temporary memory the
+// file was read into and unloads the zones a raw file lives in, while the
+// rest of the file still has to run. An error that leaves the files frees
+// what they held.
+static char *s_execText[CMD_MAX_EXEC_DEPTH];
+
+static void Cmd_FreeExecText(int depth)
+{
+    Z_Free(s_execText[depth]);
+    s_execText[depth] = nullptr;
+}
 
 static char s_cmdTextBuffer[CMD_BUFFER_SIZE];
 static char s_svCmdTextBuffer[CMD_BUFFER_SIZE];
@@ -325,6 +339,8 @@ static void Cmd_ResetArgStack(CmdArgs *args, CmdArgsPool *pool)
 void Cmd_ResetArgStacks()
 {
     // An error inside an executed file leaves through here, not through exec.
+    for (int depth = 0; depth < CMD_MAX_EXEC_DEPTH; ++depth)
+        Cmd_FreeExecText(depth);
     s_execDepth = 0;
     Cmd_ResetArgStack(&cmd_args, &s_cmdArgsPool);
     Cmd_ResetArgStack(&sv_cmd_args, &s_svCmdArgsPool);
@@ -622,6 +638,21 @@ static bool Cmd_IsProfileConfig(const char *name)
     return I_stricmp(base, "config.cfg") == 0;
 }
 
+// Runs a file's text from a copy; the file's own buffer (when it was read
+// from disk) goes back before the first line runs.
+static void Cmd_ExecFileText(const char *text, void *fileBuffer)
+{
+    const size_t length = strlen(text);
+    char *copy = (char *)Z_Malloc((int)length + 1);
+    memcpy(copy, text, length + 1);
+    FS_FreeFile(fileBuffer);
+    const int depth = s_execDepth++;
+    s_execText[depth] = copy;
+    Cbuf_ExecuteBuffer(0, 0, copy);
+    Cmd_FreeExecText(depth);
+    --s_execDepth;
+}
+
 static void Cmd_Exec_f()
 {
     if (Cmd_Argc() != 2)
@@ -650,9 +681,7 @@ static void Cmd_Exec_f()
         if (header.rawfile && header.rawfile->buffer)
         {
             Com_Printf(CON_CHANNEL_SYSTEM, "execing %s from fastfile\n", name);
-            ++s_execDepth;
-            Cbuf_ExecuteBuffer(0, 0, header.rawfile->buffer);
-            --s_execDepth;
+            Cmd_ExecFileText(header.rawfile->buffer, nullptr);
             return;
         }
     }
@@ -663,10 +692,7 @@ static void Cmd_Exec_f()
         return;
     }
     Com_Printf(CON_CHANNEL_SYSTEM, "execing %s from disk\n", name);
-    ++s_execDepth;
-    Cbuf_ExecuteBuffer(0, 0, (const char *)text);
-    --s_execDepth;
-    FS_FreeFile(text);
+    Cmd_ExecFileText((const char *)text, text);
 }
 
 int Cmd_GetExecDepth()

@@ -491,6 +491,43 @@ TEST_F(CmdTest, ExecOfItselfStopsWithAMessage)
     EXPECT_EQ("after", g_calls.back()[0]);
 }
 
+// A line of a file may load a map, and a level change starts the hunk the
+// file was read into afresh and fills it: the rest of the file still runs as
+// it was written, and its buffer is not handed back into the new level.
+TEST_F(CmdTest, AFileThatLoadsAMapRunsToItsEnd)
+{
+    Com_InitHunkMemoryOfSize(1 << 20);
+    static ConsoleCommand newLevel;
+    Cmd_AddCommand(
+        "t_newlevel",
+        []
+        {
+            Hunk_ShutdownMemory();
+            const int size = 64 * 1024;
+            char *level = (char *)Hunk_AllocLow(size);
+            for (int at = 0; at + 12 <= size; at += 12)
+                memcpy(level + at, "t_rec stale\n", 12);
+        },
+        &newLevel);
+    WriteCfg("t_newlevel.cfg", "t_rec before\nt_newlevel\nt_rec after\n");
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) == 0)
+    {
+        Cmd_ExecuteString(0, 0, "exec t_newlevel");
+    }
+    else
+    {
+        com_errorEntered = 0;
+        Cmd_ResetArgStacks();
+        ADD_FAILURE() << "exec raised: " << Com_GetErrorMessage();
+    }
+    std::vector<Args> expected = {{"before"}, {"after"}};
+    EXPECT_EQ(expected, g_calls);
+    EXPECT_EQ(0, Cmd_GetExecDepth());
+    Cmd_RemoveCommand("t_newlevel");
+    Com_ReleaseHunkMemory();
+}
+
 TEST_F(CmdTest, NegativeWaitWaitsForNothing)
 {
     Cmd_ExecuteString(0, 0, "wait -5");

@@ -452,7 +452,7 @@ TEST_F(FsHandlesTest, ErrorsDuringWholeFileReadsLeaveNothingHeld)
                    &raiseCommand);
     error = DropErrorOf([] { Cmd_ExecuteString(0, 0, "exec t_fails"); });
     EXPECT_EQ(error, ERR_LITERAL_MARKER "raised inside a file");
-    EXPECT_EQ(wholeFileBuffersOut, 1);   // the reader's FS_FreeFile was skipped
+    EXPECT_EQ(wholeFileBuffersOut, 0);   // the file went back before its lines ran
     Com_SetUIStartedQuery([] { return false; });
     com_errorEntered = 1;
     Com_ErrorCleanup();
