@@ -834,6 +834,36 @@ TEST(VarnholdExe, StartUpLoadsTheDefaultZonesAndExecFindsAConfigurationInAZone)
     EXPECT_NE(r.output.find("quitting..."), std::string::npos) << r.output;
 }
 
+// A configuration file may load the level and go on: the level change
+// takes back the memory the file was read into, and the file's later lines
+// still run, once the level is up.
+TEST(VarnholdExe, AConfigurationFileThatLoadsTheLevelRunsToItsEnd)
+{
+    std::string dir = MakeRunFolder("levelcfg");
+    std::ofstream(dir + "\\main\\t_level.cfg", std::ios::binary)
+        << "devmap proving_ground\nset t_after_level yes\nvstr leave\n";
+    RunResult r = RunVarnhold(
+        dir, "allowdupe +set developer 1 +set logfile 1 +set leave \"wait 40;dvardump;quit\" +exec t_level");
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+    EXPECT_EQ(r.output.find("bad magic"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("Unhandled exception"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("t_after_level \"yes\""), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("player 0 spawns at "), std::string::npos) << r.output;
+}
+
+// The stats monitor names its warnings' icons by material; the code zone
+// has them, so raising one (the level's load is a long frame with file
+// reads) registers it without an error.
+TEST(VarnholdExe, TheStatsMonitorsWarningIconsAreInTheCodeZone)
+{
+    std::string dir = MakeRunFolder("statmon");
+    RunResult r = RunVarnhold(dir, "allowdupe +set logfile 1 +set com_statmon 1 +set leave \"wait 40;quit\" "
+                                   "+devmap proving_ground +vstr leave");
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+    EXPECT_EQ(r.output.find("Could not load material"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("quitting..."), std::string::npos) << r.output;
+}
+
 // The README's image list: every image the default zones describe (their
 // "image" lines are the manifests) is listed with its size and format, the
 // built-in images among them, and the count closes the list.

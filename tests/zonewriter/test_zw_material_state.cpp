@@ -224,8 +224,8 @@ TEST(ZoneMaterialStateTest, MaterialsLinesReadTheirStateMapsOnce)
 }
 
 // The build's code zone: its 72 code materials (the default one first), the
-// dynamic lights' material, the sun's two, the screen test card's checker and
-// the fonts' sheet and glow materials (held from renderer start for the
+// dynamic lights' material, the sun's two, the screen test card's checker, the
+// stats monitor's six warning icons and the fonts' sheet and glow materials (held from renderer start for the
 // process's life, so they live in the zone that stays loaded), each linked to a technique set of the zone,
 // with an entry for each technique it has (and none where it has none) that
 // fits in its table.
@@ -246,13 +246,24 @@ TEST_F(MaterialStateTest, TheCodeZoneCarriesEveryCodeMaterial)
             images.insert(a.header);
     }
     // The 72 code materials, the dynamic lights' material, the sun's two, the
-    // test card's, the fonts'.
-    ASSERT_EQ(materials.size(), 80u);
+    // test card's, the warning icons, the fonts'.
+    ASSERT_EQ(materials.size(), 86u);
     EXPECT_EQ(materials[0]->name, "$default");
     EXPECT_EQ(materials[72]->name, "light_dynamic");
-    const char *const last[] = {"sun", "sun_flare", "testcard_checker", "font_smalldevfont", "font_smalldevfont_glow",
-                                "font_normalfont", "font_normalfont_glow"};
-    for (int i = 0; i < 7; ++i)
+    const char *const last[] = {"sun",
+                                "sun_flare",
+                                "testcard_checker",
+                                "code_warning_fps",
+                                "code_warning_file",
+                                "code_warning_snapshotents",
+                                "code_warning_serverfps",
+                                "code_warning_net",
+                                "code_warning_collision",
+                                "font_smalldevfont",
+                                "font_smalldevfont_glow",
+                                "font_normalfont",
+                                "font_normalfont_glow"};
+    for (int i = 0; i < 13; ++i)
         EXPECT_EQ(materials[73 + i]->name, last[i]);
     for (const AddedAsset *a : materials)
     {
