@@ -34,7 +34,7 @@ static int s_cmdWait;
 // with a message instead of running off the argument stack.
 static int s_execDepth;
 
-// The text of each file being executed, a copy of its own per level: a line
+// The text of each file being run, a copy of its own at each depth: a line
 // of the file may load a map, which takes back the temporary memory the
 // file was read into and unloads the zones a raw file lives in, while the
 // rest of the file still has to run. An error that leaves the files frees
