@@ -97,12 +97,16 @@ void WriteBadPlaces(MemoryFile *file)
 
 void WriteClient(MemoryFile *file, const GameClient *client)
 {
-    // Events are for the frame they happened in; a load starts without them.
+    // Events are for the frame they happened in; a load starts without them,
+    // and with nothing handed to the entity state yet: a count left from
+    // before would hold back the parameters of the events after the load.
     static GameClient copy;
     copy = *client;
     copy.ps.eventSequence = 0;
     memset(copy.ps.events, 0, sizeof(copy.ps.events));
     memset(copy.ps.eventParms, 0, sizeof(copy.ps.eventParms));
+    copy.ps.oldEventSequence = 0;
+    copy.ps.eventParmSequence = 0;
     G_WriteRecord(g_clientSaveFields, &copy, (int)sizeof(GameClient), file);
     Archive_WriteShortName(file, BG_GetWeaponDef(client->cmd.weapon)->internalName);
     Archive_WriteShortName(file, BG_GetWeaponDef(client->cmd.offHandIndex)->internalName);

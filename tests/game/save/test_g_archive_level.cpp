@@ -119,6 +119,42 @@ TEST_F(ArchiveTest, AClientsCommandComesBackFromTheServersRecordWithTheSavedWeap
     *cl = ServerClient{};
     memset(g_clients, 0, sizeof(g_clients));
 }
+// A load starts the player's events afresh: the sequence, the ring and the
+// two counters of what was handed to the entity state are all saved as zero,
+// so the first event after the load hands its parameter on at once.
+TEST_F(ArchiveTest, AClientsEventCountersComeBackZeroAndTheNextEventHandsItsParameterOn)
+{
+    BuildLevel();
+    GameClient *client = &g_clients[0];
+    client->connected = 2;
+    client->ps.eventSequence = 57;
+    client->ps.oldEventSequence = 57;
+    client->ps.eventParmSequence = 57;
+    for (int i = 0; i < PLAYER_STATE_EVENT_SLOTS; ++i)
+    {
+        client->ps.events[i] = 3;
+        client->ps.eventParms[i] = 9;
+    }
+    const std::vector<uint8_t> image = Save();
+    client->ps.oldEventSequence = 99;
+    client->ps.eventParmSequence = 99;
+    ASSERT_EQ(-1, LoadImage(image).code);
+    EXPECT_EQ(0, client->ps.eventSequence);
+    EXPECT_EQ(0, client->ps.oldEventSequence);
+    EXPECT_EQ(0, client->ps.eventParmSequence);
+    for (int i = 0; i < PLAYER_STATE_EVENT_SLOTS; ++i)
+    {
+        EXPECT_EQ(0, client->ps.events[i]) << i;
+        EXPECT_EQ(0u, client->ps.eventParms[i]) << i;
+    }
+    BG_AddPredictableEventToPlayerstate(5, 42, &client->ps);
+    EntityState es{};
+    BG_PlayerStateToEntityState(&client->ps, &es, false);
+    EXPECT_EQ(42, es.eventParm);
+    *SV_ClientSlot(0) = ServerClient{};
+    memset(g_clients, 0, sizeof(g_clients));
+}
+
 // The queued AI events and the level list are written empty, and a block
 // that holds entries is refused; so is a weapon cue index past its pool or
 // naming an entity that is not in the level.
