@@ -138,10 +138,9 @@ bool G_RestoreSavedGame(SaveGame *save)
 // one by one.
 bool G_SavedGameFailedToLoad()
 {
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < SAVE_CONTEXT_COUNT; ++i)
     {
-        const SaveGame *save = SaveGame_GetContext(i);
-        if (save && save->state == SAVE_STATE_READING)
+        if (SaveGame_GetContext(i)->state == SAVE_STATE_READING)
             return true;
     }
     return false;

@@ -22,7 +22,7 @@ uint8_t g_saveClientBufferB[SAVE_CLIENT_BUFFER_SIZE];
 
 struct SaveGames
 {
-    SaveGame contexts[2];
+    SaveGame contexts[SAVE_CONTEXT_COUNT];
     SaveGame *current;
     SaveGame *pending;
     SaveGame *waiting;   // committed, its device write waiting for the client part
@@ -124,7 +124,7 @@ void SaveGame_SetPath(SaveGame *save, const char *path)
 
 SaveGame *SaveGame_GetContext(int index)
 {
-    return index == 0 || index == 1 ? &g_saves.contexts[index] : nullptr;
+    return index >= 0 && index < SAVE_CONTEXT_COUNT ? &g_saves.contexts[index] : nullptr;
 }
 
 SaveGame *SaveGame_GetCurrent()

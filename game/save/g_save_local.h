@@ -23,6 +23,7 @@ enum
     // The built path, terminator included: room for the longest name with
     // its folder, extension and a profile's folder.
     SAVE_PATH_SIZE = 256,
+    SAVE_CONTEXT_COUNT = 2,   // the contexts A and B
 };
 
 enum SaveState
@@ -102,7 +103,7 @@ static_assert(sizeof(SaveGame) == 66896, "SaveGame size with this program's memo
 // The contexts: A and B, and which one is current (the newest committed save)
 // and which pending (where the next save is written); either may be none
 // between a level start and the buffers being set up again.
-SaveGame *SaveGame_GetContext(int index);   // 0 A, 1 B
+SaveGame *SaveGame_GetContext(int index);   // 0 A, 1 B; null for any other index
 SaveGame *SaveGame_GetCurrent();
 SaveGame *SaveGame_GetPending();
 void SaveGame_ClearContextPointers();
