@@ -130,9 +130,10 @@ void Scr_ReadSourceTexts(MemoryFile *file, int fileHandle)
         texts[i].resize((size_t)lengths[i]);
         SaveGame_ReadOrSkip(texts[i].data(), fileHandle, lengths[i]);
     }
-    // The loader takes the list from its end: the first file goes last.
+    // The loader takes the list from its end: the first file goes last. An
+    // empty file stays an empty text; only -1 stands for a missing one.
     for (int i = count - 1; i >= 0; --i)
-        Scr_AddSavedSourceText(inst, lengths[i] > 0 ? texts[i].data() : nullptr, lengths[i] > 0 ? lengths[i] : -1);
+        Scr_AddSavedSourceText(inst, lengths[i] > 0 ? texts[i].data() : lengths[i] == 0 ? "" : nullptr, lengths[i]);
     Scr_ReleaseReadTexts();
 }
 

@@ -308,15 +308,16 @@ TEST_F(ScrSavedTextsTest, TextsGoIntoTheSaveFileAndComeBackForTheNextLoad)
     Scr_AddSourceBuffer(kServer, "maps/a.gsc", nullptr, "a()\n{\n}\n", 8);
     Scr_AddSourceBuffer(kServer, "maps/gone.gsc", nullptr, nullptr, -1);
     Scr_AddSourceBuffer(kServer, "maps/b.gsc", nullptr, "b(){}", 5);
+    Scr_AddSourceBuffer(kServer, "maps/empty.gsc", nullptr, "", 0);
     FileHandle f = FS_FOpenFileWrite("texts.sav");
     ASSERT_NE(0, f);
     int bytes = 100;
     Scr_WriteSourceTexts(f, &bytes);
     FS_FCloseFile(f);
-    // Count 3; "a" with its line breaks as zero bytes; the missing file -1;
-    // "b".
-    const std::vector<uint8_t> golden = {3, 0, 0, 0, 8, 0, 0, 0, 'a', '(', ')', 0, '{', 0, '}', 0,
-                                         0xFF, 0xFF, 0xFF, 0xFF, 5, 0, 0, 0, 'b', '(', ')', '{', '}'};
+    // Count 4; "a" with its line breaks as zero bytes; the missing file -1;
+    // "b"; the empty file, its length alone.
+    const std::vector<uint8_t> golden = {4,    0,    0,    0, 8, 0, 0, 0,   'a', '(', ')', 0,   '{', 0, '}', 0, 0xFF,
+                                         0xFF, 0xFF, 0xFF, 5, 0, 0, 0, 'b', '(', ')', '{', '}', 0,   0, 0,   0};
     const std::vector<uint8_t> written = ReadWritten();
     EXPECT_EQ(golden, written);
     EXPECT_EQ(100 + (int)golden.size(), bytes);
@@ -331,6 +332,7 @@ TEST_F(ScrSavedTextsTest, TextsGoIntoTheSaveFileAndComeBackForTheNextLoad)
     EXPECT_EQ("a()\n{\n}\n", NextText("maps/a.gsc"));
     EXPECT_EQ("<missing>", NextText("maps/gone.gsc"));
     EXPECT_EQ("b(){}", NextText("maps/b.gsc"));
+    EXPECT_EQ("", NextText("maps/empty.gsc")) << "an empty file is not a missing one";
     EXPECT_TRUE(Scr_SourcesFromSaveGame(kServer));
 
     // Skipping steps over all of them and leaves nothing pending.
