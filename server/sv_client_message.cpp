@@ -82,22 +82,13 @@ struct SvClientCommandEntry
 {
     const char *name;
     void (*handler)(ServerClient *cl);
-    bool runsWhenFlooded;   // "disconnect": leaving is never held back
 };
 
 const SvClientCommandEntry sv_clientCommands[] = {
-    {"userinfo", SV_UpdateUserinfo_f, false},
-    {"disconnect", SV_Disconnect_f, true},
-    {"cp", SV_VerifyPure_f, false},
-    {"vdr", SV_ResetPure_f, false},
-    {"download", SV_BeginDownload_f, false},
-    {"nextdl", SV_NextDownload_f, false},
-    {"stopdl", SV_StopDownload_f, false},
-    {"donedl", SV_DoneDownload_f, false},
-    {"retransdl", SV_RetransmitDownload_f, false},
-    {"muteplayer", SV_MutePlayer_f, false},
-    {"unmuteplayer", SV_UnmutePlayer_f, false},
-    {nullptr, nullptr, false},
+    {"userinfo", SV_UpdateUserinfo_f}, {"disconnect", SV_Disconnect_f},     {"cp", SV_VerifyPure_f},
+    {"vdr", SV_ResetPure_f},           {"download", SV_BeginDownload_f},    {"nextdl", SV_NextDownload_f},
+    {"stopdl", SV_StopDownload_f},     {"donedl", SV_DoneDownload_f},       {"retransdl", SV_RetransmitDownload_f},
+    {"muteplayer", SV_MutePlayer_f},   {"unmuteplayer", SV_UnmutePlayer_f}, {nullptr, nullptr},
 };
 
 bool SV_BeginsWith(const char *text, const char *start)
@@ -155,9 +146,10 @@ void SV_ExecuteClientCommand(ServerClient *cl, const char *text, bool allowed)
     {
         if (strcmp(command, entry->name))
             continue;
-        // A flooding client's own commands wait like the game's.
-        if (allowed || entry->runsWhenFlooded)
-            entry->handler(cl);
+        // Flood protection holds back the game's commands only: the server's
+        // own keep the client's user info, pure check, download and mutes
+        // in step with what the client believes it has sent.
+        entry->handler(cl);
         handled = true;
         break;
     }

@@ -18,7 +18,7 @@ enum
 // was dropped.
 bool SV_ClientCommand(ServerClient *cl, Msg *msg);
 // Runs a client command through the server's table or the game; a command
-// held back by flood protection (allowed false) runs only when leaving.
+// held back by flood protection (allowed false) does not reach the game.
 void SV_ExecuteClientCommand(ServerClient *cl, const char *text, bool allowed);
 // A batch of user commands; delta false asks for the next snapshot whole.
 void SV_UserMove(ServerClient *cl, Msg *msg, bool delta);

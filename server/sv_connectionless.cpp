@@ -158,6 +158,9 @@ void SV_PacketEvent(NetAdr *from, Msg *msg)
         SV_ConnectionlessPacket(*from, msg);
         return;
     }
+    // The user commands this packet runs pose bones afresh, as a game frame
+    // does: a skeleton posed before the packet is of an older generation.
+    SV_AdvanceSkeletonFrame();
     ServerClient *cl = SV_ChannelClient(*from, msg);
     if (!cl || !Netchan_Process(&cl->netchan, msg))
         return;

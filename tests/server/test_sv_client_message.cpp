@@ -63,9 +63,9 @@ TEST_F(ClientMessageTest, ACommandCutOffByTheEndOfThePacketDoesNotRun)
 }
 
 // Within 800 ms of the last command a remote active client's next one is
-// held back from the game, and from the server's own table but for leaving;
-// scoreboard, team and menu-response commands always pass.
-TEST_F(ClientMessageTest, FloodProtectionHoldsBackAllButExemptCommandsAndLeaving)
+// held back from the game; scoreboard, team and menu-response commands
+// always pass, and the server's own commands run though held back.
+TEST_F(ClientMessageTest, FloodProtectionHoldsBackTheGamesCommandsButExemptOnes)
 {
     Run(Packet()
             .Command(1, "say first")
@@ -74,19 +74,21 @@ TEST_F(ClientMessageTest, FloodProtectionHoldsBackAllButExemptCommandsAndLeaving
             .Command(4, "team allies")
             .Command(5, "mr 1 2")
             .Command(6, "muteplayer 2")
+            .Command(7, "userinfo \"\\name\\Renamed\"")
             .End());
     EXPECT_EQ((std::vector<std::string>{"command 1 say first", "command 1 score 1", "command 1 team allies",
                                         "command 1 mr 1 2"}),
               GameCommands());
     EXPECT_TRUE(Has(g_console, "client text ignored for Peer: say second\n")) << g_console;
-    EXPECT_EQ(0, cl->mutedSpeakers[2]);
-    EXPECT_EQ(6, cl->lastClientCommand);   // held back, yet not lost
+    EXPECT_EQ(1, cl->mutedSpeakers[2]);
+    EXPECT_STREQ("Renamed", cl->name);
+    EXPECT_EQ(7, cl->lastClientCommand);   // held back, yet not lost
 
     svs.time += SV_FLOOD_MSEC;
-    Run(Packet().Command(7, "say later").End());
+    Run(Packet().Command(8, "say later").End());
     EXPECT_EQ("command 1 say later", GameCommands().back());
 
-    Run(Packet().Command(8, "disconnect").End());
+    Run(Packet().Command(9, "disconnect").End());
     EXPECT_EQ(SV_CS_ZOMBIE, cl->state);
     EXPECT_TRUE(Has(g_console, "EXE_DISCONNECTED")) << g_console;
 }

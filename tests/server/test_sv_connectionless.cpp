@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "animation/animation.h"
 #include "tests/server/sv_peer_env.h"
 #include "tests/support/test_random.h"
 
@@ -139,6 +140,20 @@ TEST_F(ChannelHeaderTest, AStateChangeIsToldToEveryClient)
     Outbox().clear();
     EXPECT_TRUE(Send(0, (10u << 28) | 4));
     EXPECT_TRUE(TextsTo(kFar).empty());
+}
+
+// The commands of a client packet run between game frames: bones posed
+// before it are of an older generation and are posed again.
+TEST_F(ChannelHeaderTest, AClientPacketStartsANewSkeletonGeneration)
+{
+    static DObj obj;
+    memset(&obj, 0, sizeof(obj));
+    obj.numBones = 1;
+    EXPECT_FALSE(SV_DObjIsBoneCalculated(0, &obj));
+    obj.skel.partBits[DOBJ_SKEL_CALC][0] = 0x80000000u;
+    ASSERT_TRUE(SV_DObjIsBoneCalculated(0, &obj));
+    EXPECT_TRUE(Send(0, 4));
+    EXPECT_FALSE(SV_DObjIsBoneCalculated(0, &obj));
 }
 
 // Seeded damaged connectionless texts and statistics packets from four peers
