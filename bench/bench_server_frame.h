@@ -44,7 +44,7 @@ inline void InitServerOnce()
 inline void BM_ServerFrameWork(benchmark::State &state)
 {
     InitServerOnce();
-    static const SvGameModuleCalls nullGame = {NoInit, NoFrame, NoShutdown};
+    static const SvGameModuleCalls nullGame = {NoInit, NoFrame, NoShutdown, [] {}};
     static GameEntity players[SV_MAX_CLIENTS];
     SV_SetGameModuleCalls(&nullGame);
     SV_Startup();

@@ -112,7 +112,7 @@ void CopyWorld(const World &w)
 void StartLevel(World *w)
 {
     StartServerOnce();
-    static const SvGameModuleCalls nullGame = {NoInit, NoFrame, NoShutdown};
+    static const SvGameModuleCalls nullGame = {NoInit, NoFrame, NoShutdown, [] {}};
     SV_SetGameModuleCalls(&nullGame);
     if (!svs.initialized)
         SV_Startup();

@@ -26,6 +26,17 @@ void G_SaveRestored()
                    SCRIPTINSTANCE_SERVER);
 }
 
+void G_NotifySnapshotAcknowledged()
+{
+    // Packets come in while no level script runs (between levels, or after a
+    // script error): there is then no callback to start.
+    if (!g_scr_data.levelNotify || !Scr_IsActive())
+        return;
+    Scr_AddConstString(SCRIPTINSTANCE_SERVER, scr_const.snapacknowledged);
+    Scr_FreeThread(Scr_ExecLevelThread(SCRIPTINSTANCE_SERVER, (unsigned)g_scr_data.levelNotify, 1),
+                   SCRIPTINSTANCE_SERVER);
+}
+
 void G_FreeActorCorpses()
 {
     for (int i = 0; i < level.num_entities; ++i)

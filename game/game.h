@@ -74,6 +74,9 @@ bool G_IsLevelChanging();
 // After a quick restart: "CodeCallback_SaveRestored" on the world entity when
 // the restart came from a saved game, and the actors' corpses go.
 void G_SaveRestored();
+// After each client packet the server takes: "CodeCallback_LevelNotify" with
+// "snapacknowledged", so level scripts can wait for a client to have caught up.
+void G_NotifySnapshotAcknowledged();
 void G_FreeActorCorpses();
 // "g_connectpaths" 2 or reflection probes: no level scripts run.
 bool G_IsToolMode();

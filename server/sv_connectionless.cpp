@@ -166,6 +166,7 @@ void SV_PacketEvent(NetAdr *from, Msg *msg)
         return;
     if (!SV_ReadPacketHeader(cl, msg))
         return;
+    SV_GameSnapshotAcknowledged();
     if (cl->state == SV_CS_ZOMBIE)
         return;
     cl->lastPacketTime = SV_GetServerTime();

@@ -4,7 +4,7 @@
 
 namespace
 {
-const SvGameModuleCalls sv_gameModule = {G_InitGame, G_RunFrame, G_ShutdownGame};
+const SvGameModuleCalls sv_gameModule = {G_InitGame, G_RunFrame, G_ShutdownGame, G_NotifySnapshotAcknowledged};
 const SvGameModuleCalls *sv_gameCalls = &sv_gameModule;
 }   // namespace
 
@@ -27,6 +27,11 @@ void SV_GameRunFrame(int levelTime)
 void SV_GameShutdown(bool freeScripts)
 {
     sv_gameCalls->shutdownGame(freeScripts);
+}
+
+void SV_GameSnapshotAcknowledged()
+{
+    sv_gameCalls->snapshotAcknowledged();
 }
 
 bool SV_IsGameModuleReplaced()

@@ -273,11 +273,14 @@ struct SvGameModuleCalls
                      SaveGame **saveGameOut);
     void (*runFrame)(int levelTime);
     void (*shutdownGame)(bool freeScripts);
+    void (*snapshotAcknowledged)();
 };
 void SV_SetGameModuleCalls(const SvGameModuleCalls *calls);
 void SV_GameInit(int randomSeed, bool restart, const char *saveName, bool keepScripts, bool loadingSave,
                  SaveGame **saveGameOut);
 void SV_GameRunFrame(int levelTime);
 void SV_GameShutdown(bool freeScripts);
+// A client packet got past its header: the level script hears of it.
+void SV_GameSnapshotAcknowledged();
 // True while a test's table stands in for the game module.
 bool SV_IsGameModuleReplaced();

@@ -76,7 +76,7 @@ inline std::string StartServer(const std::string &root)
     Dvar_SetFromStringByName("fs_homepath", (root + "\\base").c_str(), DVAR_SOURCE_INTERNAL);
     Dvar_SetFromStringByName("fs_localAppData", (root + "\\appdata").c_str(), DVAR_SOURCE_INTERNAL);
     FS_InitFilesystem();
-    static const SvGameModuleCalls nullGame = {NoInit, NoFrame, NoShutdown};
+    static const SvGameModuleCalls nullGame = {NoInit, NoFrame, NoShutdown, [] {}};
     SV_SetGameModuleCalls(&nullGame);
     // The host leaving ends the server, and the restart starts the renderer.
     svtest::StartRendererOnTheFakeDevice();

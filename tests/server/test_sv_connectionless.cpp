@@ -156,6 +156,27 @@ TEST_F(ChannelHeaderTest, AClientPacketStartsANewSkeletonGeneration)
     EXPECT_FALSE(SV_DObjIsBoneCalculated(0, &obj));
 }
 
+// Every packet that gets past its header tells the level script, a zombie's
+// too; a packet the header refuses does not.
+int g_snapshotsAcknowledged;
+const SvGameModuleCalls kCountingGame = {[](int, bool, const char *, bool, bool, SaveGame **) {}, [](int) {},
+                                         [](bool) {}, [] { ++g_snapshotsAcknowledged; }};
+
+TEST_F(ChannelHeaderTest, EveryPacketPastItsHeaderTellsTheLevel)
+{
+    g_snapshotsAcknowledged = 0;
+    SV_SetGameModuleCalls(&kCountingGame);
+    EXPECT_TRUE(Send(0, 5));
+    EXPECT_EQ(1, g_snapshotsAcknowledged);
+    EXPECT_FALSE(Send(0, 0x0FFFFFFF));
+    EXPECT_FALSE(Send(-5, 6));
+    EXPECT_EQ(1, g_snapshotsAcknowledged);
+    cl->state = SV_CS_ZOMBIE;
+    EXPECT_FALSE(Send(0, 6));
+    EXPECT_EQ(2, g_snapshotsAcknowledged);
+    SV_SetGameModuleCalls(nullptr);
+}
+
 // Seeded damaged connectionless texts and statistics packets from four peers
 // into a server with clients in every state: refusals and drops only.
 using ConnectionlessMutationTest = PeerTest;

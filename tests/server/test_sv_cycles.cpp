@@ -75,7 +75,7 @@ void NoInit(int, bool, const char *, bool, bool, SaveGame **out)
 }
 void NoFrame(int) {}
 void NoShutdown(bool) {}
-const SvGameModuleCalls kNoGame = {NoInit, NoFrame, NoShutdown};
+const SvGameModuleCalls kNoGame = {NoInit, NoFrame, NoShutdown, [] {}};
 
 class ServerLevelCycleTest : public ::testing::Test
 {

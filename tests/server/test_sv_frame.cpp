@@ -48,7 +48,7 @@ void RecordFrame(int levelTime)
 
 void RecordShutdown(bool) {}
 
-const SvGameModuleCalls kRecorder = {RecordInit, RecordFrame, RecordShutdown};
+const SvGameModuleCalls kRecorder = {RecordInit, RecordFrame, RecordShutdown, [] {}};
 
 GameEntity g_players[SV_MAX_CLIENTS];
 
@@ -172,7 +172,7 @@ void QueueSaveInFrame(int)
 
 TEST_F(ServerFrameTest, SavesQueuedInTheGameFrameAreWrittenAfterIt)
 {
-    const SvGameModuleCalls saving = {RecordInit, QueueSaveInFrame, RecordShutdown};
+    const SvGameModuleCalls saving = {RecordInit, QueueSaveInFrame, RecordShutdown, [] {}};
     SV_SetGameModuleCalls(&saving);
     SaveGame_ResetForTest();
     SV_ClearSaveQueue();

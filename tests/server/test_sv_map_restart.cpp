@@ -50,7 +50,7 @@ void RecordShutdown(bool persist)
     ++g_calls.shutdowns;
     g_calls.persist = persist;
 }
-const SvGameModuleCalls kGame = {RecordInit, RecordFrame, RecordShutdown};
+const SvGameModuleCalls kGame = {RecordInit, RecordFrame, RecordShutdown, [] {}};
 
 const char *RecordConnect(int clientNum, unsigned persObject)
 {

@@ -74,7 +74,7 @@ void RecordShutdown(bool freeScripts)
     g_calls.freeScripts = freeScripts;
 }
 
-const SvGameModuleCalls kRecorder = {RecordInit, RecordFrame, RecordShutdown};
+const SvGameModuleCalls kRecorder = {RecordInit, RecordFrame, RecordShutdown, [] {}};
 
 // The spawn's steps and the engine calls between them, as one trace.
 std::vector<std::string> g_trace;

@@ -26,7 +26,7 @@ inline void NoGameInit(int, bool, const char *, bool, bool, SaveGame **saveGameO
 }
 inline void NoGameFrame(int) {}
 inline void NoGameShutdown(bool) {}
-inline const SvGameModuleCalls kNoGame = {NoGameInit, NoGameFrame, NoGameShutdown};
+inline const SvGameModuleCalls kNoGame = {NoGameInit, NoGameFrame, NoGameShutdown, [] {}};
 
 inline std::vector<std::string> g_gameLog;
 inline const char *g_refusal;

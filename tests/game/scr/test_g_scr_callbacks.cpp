@@ -70,18 +70,20 @@ const char *const kOtherCallbacks[] = {
 };
 
 // Assignments to the fields of entity 5, run through the level-notify
-// callback by name.
-const char kFieldScripts[] = "CodeCallback_LevelNotify(name)\n{\n\tif (name == \"far\")\n\t\tfar();\n"
-                             "\tif (name == \"near\")\n\t\tnear();\n\tif (name == \"nan\")\n\t\tnan();\n"
-                             "\tif (name == \"zero\")\n\t\tzero();\n\tif (name == \"fifty\")\n\t\tfifty();\n}\n"
-                             "far()\n{\n\t/#\n\te = getentbynum(5);\n"
-                             "\te.origin = (1000000000, -1000000000, 1000000000);\n\t#/\n}\n"
-                             "near()\n{\n\t/#\n\te = getentbynum(5);\n\te.origin = (10, -20, 30);\n"
-                             "\te.angles = (0, 90, 5);\n\t#/\n}\n"
-                             "nan()\n{\n\tv = 1000000.0;\n\tv = v * v * v * v * v * v * v;\n"
-                             "\t/#\n\te = getentbynum(5);\n\te.origin = (0, v, 0);\n\t#/\n}\n"
-                             "zero()\n{\n\t/#\n\te = getentbynum(5);\n\te.health = 0;\n\t#/\n}\n"
-                             "fifty()\n{\n\t/#\n\te = getentbynum(5);\n\te.health = 50;\n\t#/\n}\n";
+// callback by name; the server's own notify, told in a dvar.
+const char kFieldScripts[] =
+    "CodeCallback_LevelNotify(name)\n{\n\tif (name == \"far\")\n\t\tfar();\n"
+    "\tif (name == \"snapacknowledged\")\n\t\tsetdvar(\"ran\", \"level \" + (self == level) + \" \" + name);\n"
+    "\tif (name == \"near\")\n\t\tnear();\n\tif (name == \"nan\")\n\t\tnan();\n"
+    "\tif (name == \"zero\")\n\t\tzero();\n\tif (name == \"fifty\")\n\t\tfifty();\n}\n"
+    "far()\n{\n\t/#\n\te = getentbynum(5);\n"
+    "\te.origin = (1000000000, -1000000000, 1000000000);\n\t#/\n}\n"
+    "near()\n{\n\t/#\n\te = getentbynum(5);\n\te.origin = (10, -20, 30);\n"
+    "\te.angles = (0, 90, 5);\n\t#/\n}\n"
+    "nan()\n{\n\tv = 1000000.0;\n\tv = v * v * v * v * v * v * v;\n"
+    "\t/#\n\te = getentbynum(5);\n\te.origin = (0, v, 0);\n\t#/\n}\n"
+    "zero()\n{\n\t/#\n\te = getentbynum(5);\n\te.health = 0;\n\t#/\n}\n"
+    "fifty()\n{\n\t/#\n\te = getentbynum(5);\n\te.health = 50;\n\t#/\n}\n";
 
 class ScriptCallbackTest : public gloadtest::LevelScriptTest
 {
@@ -139,6 +141,9 @@ TEST_F(ScriptCallbackTest, PlayerCallbacksPassTheirParametersInTheTablesOrder)
               std::string(Dvar_GetString("ran")));
     GScr_DisconnectedDuringLoadCallback("somebody");
     EXPECT_EQ("level 1 somebody", std::string(Dvar_GetString("ran")));
+    Scr_CreateConstStrings();   // the server's notify names
+    G_NotifySnapshotAcknowledged();
+    EXPECT_EQ("level 1 snapacknowledged", std::string(Dvar_GetString("ran")));
 }
 
 TEST_F(ScriptCallbackTest, OriginIsClampedAroundTheMapCentre)
