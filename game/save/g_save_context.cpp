@@ -426,6 +426,9 @@ void SaveGame_FinishLoad(SaveGame *save)
         return;
     }
     save->state = SAVE_STATE_COMMITTED;
+    // The loaded save is the last committed one: the commit its restored
+    // threads still ask for is of its id, not of a save the load left behind.
+    g_saves.lastSaveId = save->header.saveId;
     g_saves.lastSaveTime = Sys_Milliseconds();
     g_saves.loadedForClient = save;
 }
