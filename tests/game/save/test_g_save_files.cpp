@@ -495,6 +495,24 @@ TEST_F(SaveFilesTest, ALoadFromMemoryDropsTheUncommittedLaterSave)
     EXPECT_STREQ("save/next.svg", Dvar_GetString("sv_lastSaveGame"));
 }
 
+// A save that is only committed takes its client part in the next client
+// frame, as one bound for the disk at once does: its later device write
+// ("savegame_lastcommit") gives a file whose client part loads.
+TEST_F(SaveFilesTest, ACommittedSaveWrittenLaterLoadsWithItsClientPart)
+{
+    const SvSaveRequest r = Request("cp", 1, SAVE_FLAG_COMMIT);
+    ASSERT_TRUE(G_SaveGame(&r, kMap));
+    CG_WriteClientSave();
+    SaveGame_WriteLastToDevice();
+
+    SaveGame_ResetForTest();
+    SaveGame *loaded = nullptr;
+    ASSERT_EQ(-1, Open("save/cp.svg", false, &loaded).code);
+    SaveGame_FinishLoad(loaded);
+    const testerrors::Raised read = testerrors::RaiseOf([] { CG_ReadClientSave(); });
+    EXPECT_EQ(-1, read.code) << read.message;
+}
+
 TEST_F(SaveFilesTest, VersionsOtherThan295And296AreRefusedNaming296)
 {
     for (int version : {294, 295, 296, 297, -1})
