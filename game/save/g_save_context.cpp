@@ -318,6 +318,10 @@ MemoryFile *SaveGame_BeginClientPart()
     SaveGame *save = g_saves.waiting;
     if (!save && g_saves.pending && g_saves.pending->state == SAVE_STATE_WRITTEN)
         save = g_saves.pending;
+    // A save committed without a device write takes its part now too: a
+    // later write of it to the disk has the client state of its own time.
+    if (!save && g_saves.lastWritten && g_saves.lastWritten->state == SAVE_STATE_COMMITTED)
+        save = g_saves.lastWritten;
     if (!save || save->clientPartReady || !save->hasBuffers)
         return nullptr;
     return &save->clientFile;
@@ -426,6 +430,9 @@ void SaveGame_FinishLoad(SaveGame *save)
         return;
     }
     save->state = SAVE_STATE_COMMITTED;
+    // The loaded save is the last committed one: the commit its restored
+    // threads still ask for is of its id, not of a save the load left behind.
+    g_saves.lastSaveId = save->header.saveId;
     g_saves.lastSaveTime = Sys_Milliseconds();
     g_saves.loadedForClient = save;
 }

@@ -106,6 +106,9 @@ FileHandle SaveGame_ReadFile(const char *path, int mapChecksum, SaveGame **saveO
 
 void G_OpenLoadGame(const char *path, int mapChecksum, bool *reloadScripts, SaveGame **saveOut)
 {
+    // A save written after the one loaded and never committed belongs to the
+    // play the load leaves: no later commit may take it.
+    SaveGame_ForgetPending();
     SaveGame *save = nullptr;
     FileHandle f = 0;
     if (SaveGame_MatchesCurrent(path, mapChecksum))

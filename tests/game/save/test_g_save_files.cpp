@@ -471,6 +471,48 @@ TEST_F(SaveFilesTest, AWrittenSaveReadsBackAndTheSaveInMemoryNeedsNoFile)
     EXPECT_TRUE(SaveGame_IsCurrentVersion("save/round.svg"));
 }
 
+// A save written after the one being loaded and never committed belongs to
+// the play the load abandons: a load of the save held in memory (a restart
+// from the last checkpoint) drops it, so the next save that commits commits
+// only itself.
+TEST_F(SaveFilesTest, ALoadFromMemoryDropsTheUncommittedLaterSave)
+{
+    SaveToDisk("checkpoint");
+    const SvSaveRequest later = Request("later", 1, 0);
+    ASSERT_TRUE(G_SaveGame(&later, kMap));
+    ASSERT_EQ(SAVE_STATE_WRITTEN, SaveGame_GetPendingState());
+
+    SaveGame *save = nullptr;
+    ASSERT_EQ(-1, Open("save/checkpoint.svg", false, &save).code);
+    ASSERT_EQ(SaveGame_GetCurrent(), save);
+    SaveGame_FinishLoad(save);
+    EXPECT_EQ(SAVE_STATE_FREE, SaveGame_GetPendingState());
+
+    const int commits = SaveGame_GetCommitCountForTest();
+    const SvSaveRequest next = Request("next", 2, SAVE_FLAG_COMMIT);
+    ASSERT_TRUE(G_SaveGame(&next, kMap));
+    EXPECT_EQ(commits + 1, SaveGame_GetCommitCountForTest());
+    EXPECT_STREQ("save/next.svg", Dvar_GetString("sv_lastSaveGame"));
+}
+
+// A save that is only committed takes its client part in the next client
+// frame, as one bound for the disk at once does: its later device write
+// ("savegame_lastcommit") gives a file whose client part loads.
+TEST_F(SaveFilesTest, ACommittedSaveWrittenLaterLoadsWithItsClientPart)
+{
+    const SvSaveRequest r = Request("cp", 1, SAVE_FLAG_COMMIT);
+    ASSERT_TRUE(G_SaveGame(&r, kMap));
+    CG_WriteClientSave();
+    SaveGame_WriteLastToDevice();
+
+    SaveGame_ResetForTest();
+    SaveGame *loaded = nullptr;
+    ASSERT_EQ(-1, Open("save/cp.svg", false, &loaded).code);
+    SaveGame_FinishLoad(loaded);
+    const testerrors::Raised read = testerrors::RaiseOf([] { CG_ReadClientSave(); });
+    EXPECT_EQ(-1, read.code) << read.message;
+}
+
 TEST_F(SaveFilesTest, VersionsOtherThan295And296AreRefusedNaming296)
 {
     for (int version : {294, 295, 296, 297, -1})

@@ -199,6 +199,25 @@ TEST_F(ScriptSaveTest, TheIdThatSaveGameNoCommitReturnsCommitsOnce)
     EXPECT_EQ(1, SaveGame_GetCommitCountForTest());
 }
 
+// A loaded save is the last save: the thread it restores, waiting to commit
+// the save's own id, finds it committed, whatever later saves of another
+// play were committed before the load.
+TEST_F(ScriptSaveTest, TheRestoredCommitOfALoadedSaveIsNoError)
+{
+    SaveGame_SetPendingForTest(SAVE_PENDING_WRITTEN, 9);
+    ASSERT_TRUE(SaveGame_Commit());
+
+    // The load of a save of id 5 from its file.
+    SaveGame_InitBuffers();
+    SaveGame *loaded = SaveGame_GetCurrent();
+    loaded->header.saveId = 5;
+    SaveGame_BeginRead(loaded, 0, 0);
+    SaveGame_FinishLoad(loaded);
+
+    EXPECT_EQ("", Run("commitsave(5);"));
+    EXPECT_EQ("ERR Save Commit attempted with no valid committable save available\n", Run("commitsave(9);"));
+}
+
 TEST_F(ScriptSaveTest, WhatScriptsLearnOfTheLastSaveAndLoad)
 {
     const struct
