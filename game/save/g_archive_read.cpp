@@ -345,6 +345,11 @@ void ReadCorpses(MemoryFile *file)
         if (entnum != -1)
             ReadBytes(file, (int)sizeof(info->pose), &info->pose);
     }
+    // The save may hold bodies in every slot, past this level's limit: the
+    // list takes them all, and the next frame brings it back to
+    // "ai_corpseCount", freeing the bodies of the slots above it.
+    Actor_SetCorpseLimit(AI_MAX_CORPSES);
+    level.corpseCount = AI_MAX_CORPSES;
 }
 
 void ReadAnimCommands(MemoryFile *file)
