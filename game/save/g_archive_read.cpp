@@ -32,6 +32,9 @@ const int kInst = SCRIPTINSTANCE_SERVER;
 
 MemoryFile *g_loadSource;
 bool g_scriptStateRead;   // the script state's objects wait for the records
+// The model slots whose saved name differs from the one the level's start
+// gave them, from reading the model names until the model map is built.
+bool g_modelSlotRenamed[ARCHIVE_MODEL_SLOTS];
 int g_loadVersion = SAVE_CURRENT_VERSION;
 
 
@@ -345,6 +348,11 @@ void ReadCorpses(MemoryFile *file)
         if (entnum != -1)
             ReadBytes(file, (int)sizeof(info->pose), &info->pose);
     }
+    // The save may hold bodies in every slot, past this level's limit: the
+    // list takes them all, and the next frame brings it back to
+    // "ai_corpseCount", freeing the bodies of the slots above it.
+    Actor_SetCorpseLimit(AI_MAX_CORPSES);
+    level.corpseCount = AI_MAX_CORPSES;
 }
 
 void ReadAnimCommands(MemoryFile *file)
@@ -574,6 +582,12 @@ void G_LoadConfigStrings(MemoryFile *file, int version)
                 text[0] = 0;
             else if (!Archive_ReadLongName(file, text, ARCHIVE_LONG_NAME_LIMIT))
                 Com_Error(ERR_DROP, "GAME_ERR_SAVEGAME_BAD");
+            if (r == ARCHIVE_MODEL_RANGE)
+            {
+                static char before[ARCHIVE_LONG_NAME_LIMIT];
+                SV_GetConfigstring(range.first + i, before, (int)sizeof(before));
+                g_modelSlotRenamed[i] = strcmp(before, text) != 0;
+            }
             batch[batchCount++] = ConfigStringBundleEntry{range.first + i, text};
             textUsed += (int)strlen(text) + 1;
             if (batchCount == BATCH_STRINGS || textUsed >= BATCH_TEXT)
@@ -594,8 +608,17 @@ void G_BuildModelMap()
     for (int slot = 0; slot < ARCHIVE_MODEL_SLOTS; ++slot)
     {
         SV_GetConfigstring(g_archiveConfigRanges[ARCHIVE_MODEL_RANGE].first + slot, name, (int)sizeof(name));
-        G_SetModelMapEntry(slot, name[0] ? G_ModelIndex(name) : 0);
+        const int current = name[0] ? G_ModelIndex(name) : 0;
+        // A slot the save names otherwise than this level's start did (one
+        // the saved level filled late, or in another order) holds what the
+        // start put there, or what an earlier level left: it takes the
+        // model of its saved name. A slot of the same name keeps the
+        // model the start chose for it.
+        if (current && g_modelSlotRenamed[slot])
+            G_OverrideModel(current, name);
+        G_SetModelMapEntry(slot, current);
     }
+    memset(g_modelSlotRenamed, 0, sizeof(g_modelSlotRenamed));
 }
 
 // ---- segments 2, 4, 3, 5 ------------------------------------------------------

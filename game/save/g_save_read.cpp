@@ -53,7 +53,9 @@ FileHandle SaveGame_ReadFile(const char *path, int mapChecksum, SaveGame **saveO
         FS_FCloseFile(f);
         G_SaveError(ERR_DROP, ERR_LITERAL_MARKER "G_LoadGame: bad read\n");
     }
-    if (!SaveGame_HeaderTextsEnd(header))
+    // A save is written with its damaged word clear: any other value marks
+    // a file that cannot be trusted.
+    if (!SaveGame_HeaderTextsEnd(header) || header.damaged != 0)
     {
         FS_FCloseFile(f);
         G_SaveError(ERR_DROP, "%s", kCorrupted);

@@ -6,6 +6,7 @@
 
 #include "animation/animation.h"
 #include "core/com_dobj.h"
+#include "game/g_frame.h"
 #include "game/weapon/g_missile.h"
 #include "server/server.h"
 #include "tests/support/test_console.h"
@@ -488,6 +489,35 @@ TEST_F(ArchiveTest, AnActorWhoseModelIsMissingAfterTheLoadGetsTheDefaultActorMod
     }
     SV_GetConfigstring(CS_MODELS + g_entities[DESTRUCTIBLE_ENT].model, name, (int)sizeof(name));
     EXPECT_STREQ("nosuchsoldier", name);
+}
+
+// A save from a level that kept more bodies holds them in slots past this
+// level's "ai_corpseCount": the first frame after the load frees those, so
+// that the limit holds again and no body stays out of the list's reach.
+TEST_F(ArchiveTest, BodiesPastTheCorpseLimitGoAtTheFirstFrameAfterALoad)
+{
+    const Dvar *limit = Dvar_FindVar("ai_corpseCount");
+    if (!limit)
+        limit = Dvar_RegisterInt("ai_corpseCount", 5, 0, AI_MAX_CORPSES, 0, "test");
+    Dvar_SetInt(limit, 5, DVAR_SOURCE_INTERNAL);
+    Actor_SetCorpseLimit(5);
+    level.corpseCount = 5;
+    BuildLevel();   // a body in slot 0
+    const int farSlot = 7;
+    const int farBody = 31;
+    GameEntity *body = Use(farBody, "actor_corpse");
+    body->s.eType = ET_ACTOR_CORPSE;
+    Actor_GetCorpseInfo(farSlot)->entnum = farBody;
+    const std::vector<uint8_t> image = Save();
+    ASSERT_EQ(-1, LoadImage(image).code);
+    ASSERT_EQ(farBody, Actor_GetCorpseInfo(farSlot)->entnum);
+
+    G_FreeCorpsesForSkinning();
+    EXPECT_EQ(5, Actor_GetCorpseLimit());
+    EXPECT_EQ(-1, Actor_GetCorpseInfo(farSlot)->entnum);
+    EXPECT_FALSE(g_entities[farBody].inUse);
+    EXPECT_EQ(CORPSE_ENT, Actor_GetCorpseInfo(0)->entnum);
+    EXPECT_TRUE(g_entities[CORPSE_ENT].inUse);
 }
 
 // ---- the tables -----------------------------------------------------------

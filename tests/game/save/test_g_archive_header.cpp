@@ -96,6 +96,38 @@ TEST_F(ArchiveTest, AVersion295SaveReadsItsThirtyTwoHintStringsAndLeavesTheRestE
     level.initializing = 0;
 }
 
+// Each model slot holds the model its saved name names once the names are
+// read back: a slot this level's start filled with another model (or left
+// to what an earlier level had there) takes the saved one; a slot of the
+// same name keeps the model the start chose for it.
+TEST_F(ArchiveTest, AModelSlotTheSaveNamesOtherwiseTakesTheSavedModel)
+{
+    const struct
+    {
+        const char *startName;     // what the level's start registered in slot 1
+        const char *startModel;    // the model it gave the slot
+        const char *loadedModel;   // the slot's model after the load
+    } cases[] = {
+        {"props/crate", "props/crate", "xmodel/barrel"},
+        {"xmodel/barrel", "props/crate", "props/crate"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.startName);
+        SV_ResetConfigstrings();
+        level.initializing = 1;
+        ASSERT_EQ(1, G_ModelIndex(c.startName));
+        G_OverrideModel(1, c.startModel);
+        Bytes saved = ConfigStrings(48);   // slot 1: "xmodel/barrel"
+        MemoryFile *file = Open(saved.b);
+        ASSERT_EQ(-1, testerrors::RaiseOf([&] { G_LoadConfigStrings(file, SAVE_CURRENT_VERSION); }).code);
+        EXPECT_EQ(1, G_MapSavedModel(1));
+        EXPECT_TRUE(G_ModelIndexIsNamed(1, c.loadedModel));
+        G_ResetModelMap();
+        level.initializing = 0;
+    }
+}
+
 TEST_F(ArchiveTest, AConfigStringLengthOutside0To1023IsTheBadSaveError)
 {
     for (int16_t length : {(int16_t)-1, (int16_t)1024, (int16_t)-32768})

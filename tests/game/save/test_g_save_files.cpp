@@ -576,6 +576,7 @@ TEST_F(SaveFilesTest, EveryDamagedFileIsRefusedWithItsMessage)
         {"screenshot", unterminated(savefile::kScreenShot, 64), corrupted},
         {"description", unterminated(savefile::kDescription, 256), corrupted},
         {"file name", unterminated(savefile::kFileName, 128), corrupted},
+        {"damaged word", withInt(savefile::kDamaged, 1), corrupted},
         {"other map", savefile::Build(otherMap),
          ERR_LITERAL_MARKER "G_LoadGame: the bsp file has changed since the game was saved\n1 builder 1 CL(today)\n"},
     };
