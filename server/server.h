@@ -106,6 +106,10 @@ void SV_Map_f();
 // characters; out holds 64 bytes. False when the name was cut to fit.
 bool SV_MapNameFromArgument(const char *argument, char *out);
 int SV_GetServerTime();
+// A loaded level goes on at its saved time: the server's clock is set to it,
+// and a client timer left past the new clock by the level before is brought
+// back to it, so no message or command waits out the difference.
+void SV_SetServerTime(int time);
 uint8_t SV_GetServerId();
 // Queues a server command text for one client, or with none for every client;
 // reliable 1 must arrive, 0 may be dropped.

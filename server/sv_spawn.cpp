@@ -586,6 +586,20 @@ int SV_GetServerTime()
     return svs.time;
 }
 
+void SV_SetServerTime(int time)
+{
+    svs.time = time;
+    for (ServerClient &cl : svs.clients)
+    {
+        int *const timers[] = {&cl.nextReliableTime, &cl.lastPacketTime, &cl.lastConnectTime, &cl.nextSnapshotTime};
+        for (int *timer : timers)
+        {
+            if (*timer > time)
+                *timer = time;
+        }
+    }
+}
+
 uint8_t SV_GetServerId()
 {
     return sv_serverId;

@@ -628,6 +628,10 @@ void G_ReadGameSegment2(MemoryFile *file)
     ArchiveLevelScalars scalars;
     ReadBytes(file, (int)sizeof(scalars), &scalars);
     Archive_CopyLevelScalars(&scalars, true);
+    // The level goes on from its saved time: the frames after the load run
+    // at the server's time, so the server takes it too (the saved thinks and
+    // timers count from it).
+    SV_SetServerTime(level.time);
     Dvar_LoadDvars(file);
     Refuse(file, "the saved dvars");
     if (!HudElem_ReadSaved(file))

@@ -527,6 +527,30 @@ TEST_F(ServerFrameTest, ASilentClientIsDroppedOnTheSixthFramePastItsTimeOutPoint
     }
 }
 
+// A loaded level sets the clock back: every client timer the level before
+// left past the new clock comes back to it, so the next message goes out
+// and the next command is taken at once; a timer already due stays.
+TEST_F(ServerFrameTest, SettingTheClockBackBringsTheClientTimersWithIt)
+{
+    memset(svs.clients, 0, sizeof(svs.clients));
+    svs.time = 40000;
+    ServerClient *cl = Client(1, SV_CS_CONNECTED);
+    cl->nextSnapshotTime = 41000;
+    cl->nextReliableTime = 40800;
+    cl->lastPacketTime = 40000;
+    cl->lastConnectTime = 39000;
+    svs.clients[2].nextSnapshotTime = -1;
+    SV_SetServerTime(22850);
+    EXPECT_EQ(22850, svs.time);
+    EXPECT_EQ(22850, cl->nextSnapshotTime);
+    EXPECT_EQ(22850, cl->nextReliableTime);
+    EXPECT_EQ(22850, cl->lastPacketTime);
+    EXPECT_EQ(22850, cl->lastConnectTime);
+    EXPECT_EQ(-1, svs.clients[2].nextSnapshotTime);
+    SV_SetServerTime(30000);
+    EXPECT_EQ(22850, cl->nextSnapshotTime) << "a clock set forward leaves the timers";
+}
+
 TEST_F(ServerFrameTest, AZombieSlotIsFreedAfterTheZombieTimeAndEveryClientIsTold)
 {
     EXPECT_EQ(1, SV_CS_ZOMBIE);

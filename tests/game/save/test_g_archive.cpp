@@ -520,6 +520,24 @@ TEST_F(ArchiveTest, BodiesPastTheCorpseLimitGoAtTheFirstFrameAfterALoad)
     EXPECT_TRUE(g_entities[CORPSE_ENT].inUse);
 }
 
+// The level goes on from its saved time: the server takes it, wherever its
+// clock stood before the load.
+TEST_F(ArchiveTest, TheServerGoesOnFromTheSavedLevelTime)
+{
+    BuildLevel();
+    level.time = 22850;
+    const std::vector<uint8_t> image = Save();
+    for (int before : {850, 40000})
+    {
+        SCOPED_TRACE(before);
+        SV_SetServerTime(before);
+        ASSERT_EQ(-1, LoadImage(image).code);
+        EXPECT_EQ(22850, SV_GetServerTime());
+        EXPECT_EQ(22850, level.time);
+    }
+    SV_SetServerTime(0);
+}
+
 // ---- the tables -----------------------------------------------------------
 
 struct Listed
