@@ -180,7 +180,7 @@ void G_ExplodeMissile(GameEntity *ent)
         AngleVectors({ent->currentAngles.x, ent->currentAngles.y, 0}, &coneDir, nullptr, nullptr);
         G_RadiusDamage(&ent->currentOrigin.x, ent, parent, (float)weapDef->explosionInnerDamage,
                        (float)weapDef->explosionOuterDamage, (float)weapDef->explosionRadius, G_MissileConeCos(weapDef),
-                       &coneDir.x, ent, entityHandlers[ent->handler].splashMethodOfDeath, ent->s.weapon);
+                       &coneDir.x, ent, G_MissileSplashMeansOfDeath(ent, weapDef), ent->s.weapon);
         // The thrower may be gone as well: his handle lets go of him, where
         // the pointer would read a freed record.
         parent = EntHandle_GetEnt(&ent->parent);

@@ -71,14 +71,15 @@ void DirectHitKill(GameEntity *ent, GameEntity *owner, GameEntity *hit, const Ve
                  trace.partName);
 }
 
-int SplashMeansOfDeath(const GameEntity *ent, const WeaponDef *weapDef)
+}   // namespace
+
+int G_MissileSplashMeansOfDeath(const GameEntity *ent, const WeaponDef *weapDef)
 {
     const int mod = entityHandlers[ent->handler].splashMethodOfDeath;
     if (mod == MOD_GRENADE_SPLASH && weapDef->projExplosionType == PROJ_EXPLODE_HEAVY)
         return MOD_EXPLOSIVE;
     return mod;
 }
-}   // namespace
 
 float G_MissileConeCos(const WeaponDef *weapDef)
 {
@@ -295,7 +296,7 @@ void G_MissileImpact(GameEntity *ent, const TraceResult &trace, const Vec3 &dir,
     {
         G_RadiusDamage(&ent->currentOrigin.x, ent, parent, (float)weapDef->explosionInnerDamage,
                        (float)weapDef->explosionOuterDamage, weapDef->explosionRadius, G_MissileConeCos(weapDef),
-                       &explodeDir.x, hit, SplashMeansOfDeath(ent, weapDef), ent->s.weapon);
+                       &explodeDir.x, hit, G_MissileSplashMeansOfDeath(ent, weapDef), ent->s.weapon);
         // A damage callback of the blast may have freed the owner: its
         // handle lets go of it, where the pointer would read a freed record.
         parent = EntHandle_GetEnt(&ent->parent);

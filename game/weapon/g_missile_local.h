@@ -131,3 +131,6 @@ void Javelin_Steer(GameEntity *ent, const Vec3 &wanted);
 void G_MissileApplyAttractors(GameEntity *ent);
 void G_MissileDrawAttractors();
 float G_MissileConeCos(const WeaponDef *weapDef);
+// The means of death of a missile's blast: its row's splash means, but a
+// heavy explosive's grenade blast is an explosive's.
+int G_MissileSplashMeansOfDeath(const GameEntity *ent, const WeaponDef *weapDef);

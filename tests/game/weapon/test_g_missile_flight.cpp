@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "ai/ai.h"
+#include "game/g_init_seams.h"
 #include "game/g_sentient.h"
 #include "game/g_taglink.h"
 #include "game/weapon/g_missile_local.h"
@@ -299,6 +300,28 @@ TEST_F(MissileTest, AFragGoesOffAtTheEndOfItsFuseHurtingWhatIsNear)
     EXPECT_FALSE(grenade->inUse);
     EXPECT_LT(target->health, 1000);
     EXPECT_EQ(1u, WithEvent(EV_GRENADE_EXPLODE).size());
+}
+
+TEST_F(MissileTest, AHeavyExplosiveGrenadeAtTheEndOfItsFuseHurtsAsAnExplosive)
+{
+    const struct
+    {
+        int explosionType;
+        int meansOfDeath;
+    } cases[] = {{PROJ_EXPLODE_HEAVY, MOD_EXPLOSIVE}, {PROJ_EXPLODE_GRENADE, MOD_GRENADE_SPLASH}};
+    float y = -500;
+    for (const auto &c : cases)
+    {
+        // Each blast away from the last one's effect entity.
+        y -= 600;
+        Weapon(FRAG).projExplosionType = c.explosionType;
+        GameEntity *target = Target({100, y, 0});
+        GameEntity *grenade = G_FireGrenade(Thrower(), {0, y, 2}, {0, 0, 0}, FRAG, 0, false, 200);
+        g_frameSeamCalls.lastDamageMeansOfDeath = -1;
+        Fly(grenade, 10);
+        EXPECT_LT(target->health, 1000);
+        EXPECT_EQ(c.meansOfDeath, g_frameSeamCalls.lastDamageMeansOfDeath) << c.explosionType;
+    }
 }
 
 TEST_F(MissileTest, SmokeWaitsForTheGrenadeToLandUnlessItIsADecoy)
