@@ -47,7 +47,11 @@ bool Reflect(const WeaponDef *weapDef, bool bounceFlag, bool restingCandidate, c
     const float speed = Vec3Length(v);
     if (speed > 0 && d <= 0)
     {
-        const int surf = MissileSurfaceType(trace);
+        // The map's surface flags can name a type past the weapon's tables;
+        // such a surface bounces as the default one.
+        int surf = MissileSurfaceType(trace);
+        if (surf >= (int)(sizeof(weapDef->parallelBounce) / sizeof(weapDef->parallelBounce[0])))
+            surf = 0;
         const float p = weapDef->parallelBounce[surf];
         const float q = weapDef->perpendicularBounce[surf];
         const float f = p + (q - p) * (-d / speed);

@@ -78,6 +78,21 @@ TEST_F(MissileTest, BouncesTakeTheSurfaceFactorsAndSlowGrenadesRestOnFloorsButNe
     }
 }
 
+TEST_F(MissileTest, ASurfaceTypePastTheBounceTablesBouncesAsTheDefaultSurface)
+{
+    WeaponDef &frag = Weapon(FRAG);
+    Bouncy(frag, 0.9f, 0.3f);
+    GameEntity *grenade = G_FireGrenade(Thrower(), {0, -500, 2}, {0, 0, 0}, FRAG, 0, false, 3000);
+    Trajectory &pos = grenade->s.lerp.pos;
+    pos.trType = TR_LINEAR;
+    pos.trDelta[0] = -100;
+    pos.trDelta[1] = pos.trDelta[2] = 0;
+    TraceResult hit = SurfaceHit({1, 0, 0});
+    hit.surfaceFlags = 31 << 20;
+    G_BounceMissile(grenade, hit);
+    EXPECT_NEAR(30.0f, pos.trDelta[0], 0.01f);
+}
+
 TEST_F(MissileTest, AGrenadeDroppedOnTheFloorComesToRestJustAboveIt)
 {
     GameEntity *grenade = G_FireGrenade(Thrower(), {0, -500, 40}, {30, 0, 0}, FRAG, 0, true, 10000);
