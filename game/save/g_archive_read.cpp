@@ -344,6 +344,19 @@ void ReadCorpses(MemoryFile *file)
     {
         ActorCorpseInfo *info = Actor_GetCorpseInfo(slot);
         const int32_t entnum = Archive_ReadIndex(file, MAX_GENTITIES, "corpse entitynum");
+        // The list frees the entities it holds: a slot must name a body the
+        // save holds, and no body is held twice.
+        if (entnum != -1)
+        {
+            const GameEntity &body = g_entities[entnum];
+            if (!body.inUse || body.s.eType != ET_ACTOR_CORPSE)
+                Archive_Refuse("a corpse slot that names no body");
+            for (int earlier = 0; earlier < slot; ++earlier)
+            {
+                if (Actor_GetCorpseInfo(earlier)->entnum == entnum)
+                    Archive_Refuse("a body held by two corpse slots");
+            }
+        }
         info->entnum = entnum;
         if (entnum != -1)
             ReadBytes(file, (int)sizeof(info->pose), &info->pose);

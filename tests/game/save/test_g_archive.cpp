@@ -520,6 +520,41 @@ TEST_F(ArchiveTest, BodiesPastTheCorpseLimitGoAtTheFirstFrameAfterALoad)
     EXPECT_TRUE(g_entities[CORPSE_ENT].inUse);
 }
 
+// The corpse list frees the entities its slots name (past the limit, when a
+// new body needs room, after the load's trim): a slot naming an entity that
+// is no body, or a body another slot holds, would free what the list does
+// not own, so the save is refused.
+TEST_F(ArchiveTest, CorpseSlotsThatNameNoBodyOfTheirOwnRefuseTheSave)
+{
+    const struct
+    {
+        const char *what;
+        int entnum;
+    } cases[] = {
+        {"a corpse slot that names no body", AXIS_ENT},
+        {"a corpse slot that names no body", 70},   // no entity there
+        {"a body held by two corpse slots", CORPSE_ENT},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.entnum);
+        BuildLevel();
+        Actor_GetCorpseInfo(7)->entnum = c.entnum;
+        const std::vector<uint8_t> image = Save();
+        Actor_GetCorpseInfo(7)->entnum = -1;
+        ASSERT_FALSE(image.empty());
+        testconsole::g_console.clear();
+        Sys_SetConsoleCapture(testconsole::CaptureConsole);
+        const testerrors::Raised raised = LoadImage(image);
+        Sys_SetConsoleCapture(nullptr);
+        EXPECT_EQ(ERR_DROP, raised.code);
+        EXPECT_NE(std::string::npos, testconsole::g_console.find(std::string("Saved game refused: ") + c.what))
+            << testconsole::g_console;
+        EXPECT_EQ(-1, Actor_GetCorpseInfo(7)->entnum);
+        ClearPools();
+    }
+}
+
 // The level goes on from its saved time: the server takes it, wherever its
 // clock stood before the load.
 TEST_F(ArchiveTest, TheServerGoesOnFromTheSavedLevelTime)
