@@ -522,7 +522,7 @@ void SV_FinalMessage(const char *text)
             if (cl->state < SV_CS_CONNECTED)
                 continue;
             if (!SV_IsLoopbackClient(cl))
-                SV_SendServerCommand(cl, 1, "%c \"%s\"", 'w', text ? text : "");
+                SV_TellDroppedClient(cl, cl->state, text);
             cl->nextSnapshotTime = -1;
         }
         SV_SendClientMessages();
