@@ -364,6 +364,9 @@ void SV_SpawnServer(const char *mapName, bool fromSavedGame, bool keepMenus)
     SV_Step(4);
     if (fastFiles && !isDedicated && !preloading)
         engine->startMapLoadZone(map);
+    // The game type and the modes it brings (zombie mode among them) are the
+    // level's from its first spawn on, not only after a restart.
+    SV_InitGameType();
     if (!preloading)
     {
         engine->showLoadingScreen(map);

@@ -639,6 +639,44 @@ TEST_F(ServerSpawnTest, BaselinesAreMadeForEntityTypes3To11AndSpawnersFillTheirP
     SV_SetGameEntityPools(previous, previousCount, (int)sizeof(GameEntity), nullptr, 0, nullptr, 0, nullptr, 0);
 }
 
+// A map's first spawn takes the menus' game type, checked, and the modes it
+// brings: a zombie level starts in zombie mode, without a level-start save.
+TEST_F(ServerSpawnTest, TheFirstSpawnTakesTheGameTypeAndItsModes)
+{
+    for (const char *name : {"ui_gametype", "ui_mapname", "onlinegame"})
+    {
+        if (!Dvar_FindVar(name))
+            Dvar_RegisterString(name, "", 0, "test");
+    }
+    Dvar_SetStringByName("onlinegame", "0");
+    Dvar_SetStringByName("ui_mapname", "");
+    const struct
+    {
+        const char *uiGametype, *gametype;
+        bool zombie;
+        int levelStartSave;
+    } cases[] = {
+        {"zom", "zom", true, SV_LEVEL_SAVE_DONE},
+        {"DM", "cmp", false, SV_LEVEL_SAVE_WAITING},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.uiGametype);
+        SV_Shutdown("EXE_SERVERQUIT");
+        Dvar_SetStringByName("g_gametype", "cmp");
+        Dvar_SetStringByName("zombiemode", c.zombie ? "0" : "1");
+        Dvar_SetStringByName("ui_gametype", c.uiGametype);
+        Command("map sample");
+        EXPECT_STREQ(c.gametype, Dvar_GetString("g_gametype"));
+        EXPECT_STREQ(c.gametype, sv.gametype);
+        EXPECT_EQ(c.zombie, Dvar_GetBool("zombiemode"));
+        EXPECT_EQ(c.levelStartSave, svs.levelStartSave);
+    }
+    Dvar_SetStringByName("ui_gametype", "");
+    Dvar_SetStringByName("zombiemode", "0");
+    Dvar_SetStringByName("g_gametype", "cmp");
+}
+
 TEST_F(ServerSpawnTest, HunkUsageComesFromTheMapsPairInHunkusageDat)
 {
     struct Case
