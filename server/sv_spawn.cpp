@@ -21,6 +21,7 @@
 #include "server/sv_save_local.h"
 #include "server/sv_local.h"
 #include "server/sv_local_client.h"
+#include "server/sv_operator_local.h"
 
 ServerStatic svs;
 ServerInstance sv;
@@ -381,6 +382,9 @@ void SV_SpawnServer(const char *mapName, bool fromSavedGame, bool keepMenus)
 
     SV_Step(5);
     engine->beginRemoteScreenUpdate();
+    // A load or restart asked for the level that ends would act on the new one.
+    SV_ClearPendingLoad();
+    SV_ClearMapRestartRequest();
     if (sv_running->current.enabled)
     {
         bool told = false;

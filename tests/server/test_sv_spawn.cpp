@@ -19,6 +19,7 @@
 #include "script/scr_object_services.h"
 #include "server/sv_client_local.h"
 #include "server/sv_local.h"
+#include "server/sv_operator_local.h"
 #include "server/sv_save_local.h"
 #include "tests/script/scr_test_support.h"
 #include "tests/server/sv_sample_level.h"
@@ -675,6 +676,24 @@ TEST_F(ServerSpawnTest, TheFirstSpawnTakesTheGameTypeAndItsModes)
     Dvar_SetStringByName("ui_gametype", "");
     Dvar_SetStringByName("zombiemode", "0");
     Dvar_SetStringByName("g_gametype", "cmp");
+}
+
+// A load or restart asked for before a map change belongs to the level that
+// ended: the new level runs on.
+TEST_F(ServerSpawnTest, ASpawnDropsTheLoadAndRestartAskedForTheLevelBefore)
+{
+    Command("map sample");
+    SV_RequestMapRestart(SV_RESTART_FULL);
+    SV_SetPendingLoad("older");
+    ASSERT_TRUE(SV_IsMapRestartRequested() && SV_HasPendingLoad());
+    Command("map sample");
+    EXPECT_FALSE(SV_IsMapRestartRequested());
+    EXPECT_FALSE(SV_HasPendingLoad());
+    const int inits = g_calls.inits;
+    g_calls.frameTimes.clear();
+    SV_Frame(50);
+    EXPECT_EQ(inits, g_calls.inits);
+    EXPECT_EQ(1u, g_calls.frameTimes.size()) << "the new level runs its frame";
 }
 
 TEST_F(ServerSpawnTest, HunkUsageComesFromTheMapsPairInHunkusageDat)
