@@ -238,6 +238,10 @@ void SV_ClientEnterWorld(ServerClient *cl, const UserCmd *cmd);
 
 // Drops the client to a zombie and tells everyone; a zombie is left alone.
 void SV_DropClient(ServerClient *cl, const char *reason);
+// Tells the client itself why it goes: a client that was in the world with
+// the command 'w', one still on its way in out of band, since it does not
+// run server commands yet.
+void SV_TellDroppedClient(ServerClient *cl, int stateBefore, const char *reason);
 // Ends the client's download, its game client and its script object.
 void SV_FreeClient(ServerClient *cl);
 void SV_FreeAllClients();

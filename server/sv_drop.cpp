@@ -47,6 +47,24 @@ void SV_TellDrop(ServerClient *to, const char *displayName, bool isKey, const ch
 {
     SV_SendServerCommand(to, 0, "%c \"\x15%s^7 \x14%s%s\"", 'e', displayName, isKey ? "\x14" : "", text);
 }
+
+void SV_TellDroppedClient(ServerClient *cl, int stateBefore, const char *displayName, const char *reason)
+{
+    if (stateBefore == SV_CS_ACTIVE)
+    {
+        // The dropped zombie still takes this command with its last messages.
+        if (SV_IsLocalizationKey(reason))
+            SV_AddServerCommand(cl, 1, va("%c \"%s\"", 'w', reason));
+        else
+            SV_AddServerCommand(cl, 1, va("%c \"%s^7 %s\"", 'w', displayName, reason));
+    }
+    else
+    {
+        char text[SV_DROP_TEXT_SIZE];
+        Com_sprintf(text, sizeof(text), "disconnect %s", reason);
+        NET_OutOfBandPrint(NS_SERVER, false, cl->netchan.remoteAddress, text);
+    }
+}
 }   // namespace
 
 void SV_DropClient(ServerClient *cl, const char *reason)
@@ -108,20 +126,14 @@ void SV_DropClient(ServerClient *cl, const char *reason)
             SV_SendServerCommand(&svs.clients[i], 1, "%c %d", 'K', clientNum);
     }
 
-    if (oldState == SV_CS_ACTIVE)
-    {
-        // The dropped zombie still takes this command with its last messages.
-        if (isKey)
-            SV_AddServerCommand(cl, 1, va("%c \"%s\"", 'w', reason));
-        else
-            SV_AddServerCommand(cl, 1, va("%c \"%s^7 %s\"", 'w', displayName, reason));
-    }
-    else
-    {
-        char text[SV_DROP_TEXT_SIZE];
-        Com_sprintf(text, sizeof(text), "disconnect %s", reason);
-        NET_OutOfBandPrint(NS_SERVER, false, cl->netchan.remoteAddress, text);
-    }
+    SV_TellDroppedClient(cl, oldState, displayName, reason);
+}
+
+void SV_TellDroppedClient(ServerClient *cl, int stateBefore, const char *reason)
+{
+    char displayName[SV_DISPLAY_NAME_SIZE];
+    SV_DisplayName(cl, displayName);
+    SV_TellDroppedClient(cl, stateBefore, displayName, reason ? reason : "");
 }
 
 void SV_DropClient(int clientNum, const char *reasonKey)

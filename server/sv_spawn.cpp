@@ -21,6 +21,7 @@
 #include "server/sv_save_local.h"
 #include "server/sv_local.h"
 #include "server/sv_local_client.h"
+#include "server/sv_operator_local.h"
 
 ServerStatic svs;
 ServerInstance sv;
@@ -364,6 +365,9 @@ void SV_SpawnServer(const char *mapName, bool fromSavedGame, bool keepMenus)
     SV_Step(4);
     if (fastFiles && !isDedicated && !preloading)
         engine->startMapLoadZone(map);
+    // The game type and the modes it brings (zombie mode among them) are the
+    // level's from its first spawn on, not only after a restart.
+    SV_InitGameType();
     if (!preloading)
     {
         engine->showLoadingScreen(map);
@@ -378,6 +382,9 @@ void SV_SpawnServer(const char *mapName, bool fromSavedGame, bool keepMenus)
 
     SV_Step(5);
     engine->beginRemoteScreenUpdate();
+    // A load or restart asked for the level that ends would act on the new one.
+    SV_ClearPendingLoad();
+    SV_ClearMapRestartRequest();
     if (sv_running->current.enabled)
     {
         bool told = false;
@@ -522,7 +529,7 @@ void SV_FinalMessage(const char *text)
             if (cl->state < SV_CS_CONNECTED)
                 continue;
             if (!SV_IsLoopbackClient(cl))
-                SV_SendServerCommand(cl, 1, "%c \"%s\"", 'w', text ? text : "");
+                SV_TellDroppedClient(cl, cl->state, text);
             cl->nextSnapshotTime = -1;
         }
         SV_SendClientMessages();

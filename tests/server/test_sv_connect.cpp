@@ -529,6 +529,45 @@ TEST_F(ConnectTest, AReasonThatIsNoKeyCarriesTheName)
                  "cheating\"",
                  SV_ReliableCommand(other, other->reliable.sequence - 1)->text);
 }
+// At shutdown each remote client hears why as a dropped client would: one in
+// the world by the command 'w', one still joining out of band, since it runs
+// no server commands yet; the local player hears nothing.
+TEST_F(ConnectTest, TheShutdownTellsEachRemoteClientAsADropWould)
+{
+    ASSERT_EQ("connectResponse ", Connect(kLoop));
+    ASSERT_EQ("connectResponse ", Connect(kFar, "\\name\\far"));
+    ASSERT_EQ("connectResponse ", Connect(kOther, "\\name\\other"));
+    ASSERT_EQ("connectResponse ", Connect(kLan, "\\name\\lan"));
+    ServerClient *local = SV_FindClientByAddress(kLoop.adr, kLoop.qport);
+    ServerClient *joining = SV_FindClientByAddress(kFar.adr, kFar.qport);
+    ServerClient *loading = SV_FindClientByAddress(kLan.adr, kLan.qport);
+    ServerClient *playing = SV_FindClientByAddress(kOther.adr, kOther.qport);
+    ASSERT_TRUE(local && joining && loading && playing);
+    local->state = SV_CS_ACTIVE;
+    loading->state = SV_CS_LOADING;
+    playing->state = SV_CS_ACTIVE;
+    const struct
+    {
+        const char *reason;
+        const char *command;   // what the client in the world is sent
+    } cases[] = {
+        {"EXE_SERVERKILLED", "w \"EXE_SERVERKILLED\""},
+        {"host gone", "w \"other^7 host gone\""},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.reason);
+        Outbox().clear();
+        const int localQueued = local->reliable.sequence;
+        SV_FinalMessage(c.reason);
+        EXPECT_EQ(std::string("disconnect ") + c.reason, LastTextTo(kFar));
+        EXPECT_EQ(std::string("disconnect ") + c.reason, LastTextTo(kLan));
+        EXPECT_TRUE(TextsTo(kOther).empty());
+        EXPECT_TRUE(TextsTo(kLoop).empty());
+        EXPECT_STREQ(c.command, SV_ReliableCommand(playing, playing->reliable.sequence)->text);
+        EXPECT_EQ(localQueued, local->reliable.sequence) << "the local player is not told";
+    }
+}
 // A peer that stops part way through its join: what it sent last starts the
 // connect time-out, the server's own replies do not hold the slot, and the
 // time-out ends the join with its reason.

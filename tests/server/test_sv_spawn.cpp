@@ -19,6 +19,7 @@
 #include "script/scr_object_services.h"
 #include "server/sv_client_local.h"
 #include "server/sv_local.h"
+#include "server/sv_operator_local.h"
 #include "server/sv_save_local.h"
 #include "tests/script/scr_test_support.h"
 #include "tests/server/sv_sample_level.h"
@@ -637,6 +638,62 @@ TEST_F(ServerSpawnTest, BaselinesAreMadeForEntityTypes3To11AndSpawnersFillTheirP
     EXPECT_EQ(1, SV_SvEntityForNum(4)->baselinePresent);
     EXPECT_EQ(SV_LEVEL_SAVE_WAITING, svs.levelStartSave);
     SV_SetGameEntityPools(previous, previousCount, (int)sizeof(GameEntity), nullptr, 0, nullptr, 0, nullptr, 0);
+}
+
+// A map's first spawn takes the menus' game type, checked, and the modes it
+// brings: a zombie level starts in zombie mode, without a level-start save.
+TEST_F(ServerSpawnTest, TheFirstSpawnTakesTheGameTypeAndItsModes)
+{
+    for (const char *name : {"ui_gametype", "ui_mapname", "onlinegame"})
+    {
+        if (!Dvar_FindVar(name))
+            Dvar_RegisterString(name, "", 0, "test");
+    }
+    Dvar_SetStringByName("onlinegame", "0");
+    Dvar_SetStringByName("ui_mapname", "");
+    const struct
+    {
+        const char *uiGametype, *gametype;
+        bool zombie;
+        int levelStartSave;
+    } cases[] = {
+        {"zom", "zom", true, SV_LEVEL_SAVE_DONE},
+        {"DM", "cmp", false, SV_LEVEL_SAVE_WAITING},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.uiGametype);
+        SV_Shutdown("EXE_SERVERQUIT");
+        Dvar_SetStringByName("g_gametype", "cmp");
+        Dvar_SetStringByName("zombiemode", c.zombie ? "0" : "1");
+        Dvar_SetStringByName("ui_gametype", c.uiGametype);
+        Command("map sample");
+        EXPECT_STREQ(c.gametype, Dvar_GetString("g_gametype"));
+        EXPECT_STREQ(c.gametype, sv.gametype);
+        EXPECT_EQ(c.zombie, Dvar_GetBool("zombiemode"));
+        EXPECT_EQ(c.levelStartSave, svs.levelStartSave);
+    }
+    Dvar_SetStringByName("ui_gametype", "");
+    Dvar_SetStringByName("zombiemode", "0");
+    Dvar_SetStringByName("g_gametype", "cmp");
+}
+
+// A load or restart asked for before a map change belongs to the level that
+// ended: the new level runs on.
+TEST_F(ServerSpawnTest, ASpawnDropsTheLoadAndRestartAskedForTheLevelBefore)
+{
+    Command("map sample");
+    SV_RequestMapRestart(SV_RESTART_FULL);
+    SV_SetPendingLoad("older");
+    ASSERT_TRUE(SV_IsMapRestartRequested() && SV_HasPendingLoad());
+    Command("map sample");
+    EXPECT_FALSE(SV_IsMapRestartRequested());
+    EXPECT_FALSE(SV_HasPendingLoad());
+    const int inits = g_calls.inits;
+    g_calls.frameTimes.clear();
+    SV_Frame(50);
+    EXPECT_EQ(inits, g_calls.inits);
+    EXPECT_EQ(1u, g_calls.frameTimes.size()) << "the new level runs its frame";
 }
 
 TEST_F(ServerSpawnTest, HunkUsageComesFromTheMapsPairInHunkusageDat)
