@@ -18,6 +18,12 @@ bool G_IsLevelChanging()
     return level.exitLevelState != 0 || level.exitTime != 0;
 }
 
+void G_ClearLevelChanging()
+{
+    level.exitLevelState = 0;
+    level.exitTime = 0;
+}
+
 void G_SaveRestored()
 {
     if (!g_scr_data.saveRestored)

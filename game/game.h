@@ -71,6 +71,8 @@ void G_RestartMap();
 bool G_GetPersistentDataFlag();
 void G_ClearPersistentDataFlag();
 bool G_IsLevelChanging();
+// The server shut down: no level change of the level it ran is on its way.
+void G_ClearLevelChanging();
 // After a quick restart: "CodeCallback_SaveRestored" on the world entity when
 // the restart came from a saved game, and the actors' corpses go.
 void G_SaveRestored();

@@ -572,6 +572,9 @@ void SV_Shutdown(const char *reason)
     SV_ClearClientSlots();
     SV_ClearServer();
     Dvar_SetBool(sv_running, false);
+    // An exit the level had begun (a fade, a failed next map) ends with the
+    // server: a load asked for afterwards must not wait for it.
+    G_ClearLevelChanging();
     memset(&svs, 0, sizeof(svs));
     if (Dvar_FindVar("all_players_are_connected"))
         Dvar_SetIntByName("all_players_are_connected", 0);

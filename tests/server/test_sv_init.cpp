@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/g_local.h"
 #include "server/sv_local.h"
 #include "tests/server/sv_test_env.h"
 #include "tests/support/test_fs.h"
@@ -242,8 +243,12 @@ TEST_F(ServerInitTest, TheFirstStartSizesTheSnapshotBuffersAndRunsTheServer)
     EXPECT_EQ(512, svs.snapshotActors.size);
     EXPECT_EQ(16384, svs.snapshotAnimCommands.size);
     EXPECT_FALSE(svDvars.maxclients->modified);
-    // The shutdown clears the record as a whole.
+    // The shutdown clears the record as a whole, and an exit the level had
+    // begun goes with it.
+    level.exitTime = 5000;
+    ASSERT_TRUE(G_IsLevelChanging());
     SV_Shutdown("EXE_SERVERQUIT");
+    EXPECT_FALSE(G_IsLevelChanging());
     EXPECT_FALSE(svs.initialized);
     EXPECT_EQ(0, svs.snapshotEntities.size);
 }
