@@ -88,4 +88,15 @@ inline bool ReadsOrRefuses(void (*reader)(MemoryFile *), void *bytes, int size, 
         return raised.code == -1 && in.pos == size;
     return raised.code == ERR_DROP && (raised.message + testconsole::g_console).find(message) != std::string::npos;
 }
+
+// A whole image's load refused with a drop error whose console output holds
+// "Saved game refused: " and what.
+inline bool LoadIsRefusedFor(const std::vector<uint8_t> &image, const std::string &what)
+{
+    testconsole::g_console.clear();
+    Sys_SetConsoleCapture(testconsole::CaptureConsole);
+    const testerrors::Raised raised = LoadImage(image);
+    Sys_SetConsoleCapture(nullptr);
+    return raised.code == ERR_DROP && testconsole::g_console.find("Saved game refused: " + what) != std::string::npos;
+}
 }   // namespace archivetest

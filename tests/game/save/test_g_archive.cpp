@@ -115,13 +115,7 @@ TEST_F(ArchiveTest, TagLinksWhoseParentsLoopRefuseTheSave)
     g_entities[CHILD_ENT].tagChildren = &g_entities[ALLY_ENT];
     const std::vector<uint8_t> image = Save();
     ASSERT_FALSE(image.empty());
-    testconsole::g_console.clear();
-    Sys_SetConsoleCapture(testconsole::CaptureConsole);
-    const testerrors::Raised raised = LoadImage(image);
-    Sys_SetConsoleCapture(nullptr);
-    EXPECT_EQ(ERR_DROP, raised.code);
-    EXPECT_NE(std::string::npos, testconsole::g_console.find("Saved game refused: a tag link whose parents loop"))
-        << testconsole::g_console;
+    EXPECT_TRUE(LoadIsRefusedFor(image, "a tag link whose parents loop")) << testconsole::g_console;
 }
 
 TEST_F(ArchiveTest, EnabledLinksComeBackFirstInTheirSavedOrder)
@@ -543,13 +537,7 @@ TEST_F(ArchiveTest, CorpseSlotsThatNameNoBodyOfTheirOwnRefuseTheSave)
         const std::vector<uint8_t> image = Save();
         Actor_GetCorpseInfo(7)->entnum = -1;
         ASSERT_FALSE(image.empty());
-        testconsole::g_console.clear();
-        Sys_SetConsoleCapture(testconsole::CaptureConsole);
-        const testerrors::Raised raised = LoadImage(image);
-        Sys_SetConsoleCapture(nullptr);
-        EXPECT_EQ(ERR_DROP, raised.code);
-        EXPECT_NE(std::string::npos, testconsole::g_console.find(std::string("Saved game refused: ") + c.what))
-            << testconsole::g_console;
+        EXPECT_TRUE(LoadIsRefusedFor(image, c.what)) << testconsole::g_console;
         EXPECT_EQ(-1, Actor_GetCorpseInfo(7)->entnum);
         ClearPools();
     }

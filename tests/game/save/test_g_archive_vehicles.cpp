@@ -44,13 +44,7 @@ TEST_F(ArchiveTest, AVehicleHoldingAnIndexOutsideItsTableIsRefusedAndNoVehicleIs
         c.damage(g_vehicles[VEHICLE_SLOT]);
         const std::vector<uint8_t> image = Save();
         strcpy(veh_infoTable.infos[0].name, "jeep");
-        testconsole::g_console.clear();
-        Sys_SetConsoleCapture(testconsole::CaptureConsole);
-        const testerrors::Raised raised = LoadImage(image);
-        Sys_SetConsoleCapture(nullptr);
-        EXPECT_EQ(ERR_DROP, raised.code) << c.what;
-        EXPECT_NE(std::string::npos, testconsole::g_console.find(std::string("Saved game refused: ") + c.what))
-            << c.what << ": " << testconsole::g_console;
+        EXPECT_TRUE(LoadIsRefusedFor(image, c.what)) << c.what << ": " << testconsole::g_console;
         EXPECT_EQ(0, VEH_CountVehicles()) << c.what << ": nothing half-loaded";
         ClearPools();
     }
