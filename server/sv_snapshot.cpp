@@ -6,12 +6,18 @@
 #include <stddef.h>
 #include <string.h>
 
+#include "vehicles/vehicles.h"
+
 SnapshotContext sv_snapshotContext;
 // Stand-in: the actor record carries no network state yet, so no actors are sent.
 SvActorSource sv_actorSource;
 
 namespace
 {
+// The definition type of each of the level's vehicle definitions, by the
+// index a vehicle entity carries as its vehicle type.
+int sv_vehicleDefTypes[VEH_MAX_INFOS];
+
 SvSnapshotBuffer *SV_SnapshotBuffer(int ring)
 {
     switch (ring)
@@ -234,11 +240,16 @@ void SV_BeginSnapshotContext()
     ctx.animCommands = sv_gamePools.animCommands;
     ctx.animCommandStride = sv_gamePools.commandSize ? sv_gamePools.commandSize : (int)sizeof(AnimCommand);
     ctx.svEntities = SV_SvEntityForNum(0);
-    // Stand-in: the game state has no entity cache and no vehicle definitions yet.
+    // Stand-in: no server entity names its entry of the game state's entity cache yet.
     ctx.entityCache = nullptr;
     ctx.entityCacheCount = 0;
-    ctx.vehicleDefTypes = nullptr;
-    ctx.vehicleDefCount = 0;
+    // Wheeled vehicles, tanks and planes are sent farther than other movers
+    // when the message is large: the writers need each definition's type.
+    int vehicleDefCount = 0;
+    for (const VehicleInfo *info; vehicleDefCount < VEH_MAX_INFOS && (info = VEH_GetVehicleInfo(vehicleDefCount));)
+        sv_vehicleDefTypes[vehicleDefCount++] = info->type;
+    ctx.vehicleDefTypes = sv_vehicleDefTypes;
+    ctx.vehicleDefCount = vehicleDefCount;
     ctx.maxClients = SV_GetMaxClients();
     ctx.snapshotPeek = SV_DvarIsSet("sv_SnapshotPeek");
     ctx.nextCachedSnapshotEntities = svs.nextCachedSnapshotEntities;

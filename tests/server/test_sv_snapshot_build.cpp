@@ -13,6 +13,7 @@
 
 #include "server/sv_snapshot_local.h"
 #include "tests/server/sv_test_env.h"
+#include "vehicles/vehicles.h"
 
 using namespace cmtest;
 
@@ -435,6 +436,24 @@ TEST_F(SnapshotBuildTest, ContextHoldsTheRingsAndGivesTheCachedCountersBack)
     EXPECT_EQ(9, svs.nextCachedSnapshotFrames);
     svs.nextCachedSnapshotFrames = 0;
 }
+TEST_F(SnapshotBuildTest, ContextGivesTheWritersTheLevelsVehicleDefinitionTypes)
+{
+    // The sledgehammer sends far tanks and planes to 10000 units, other
+    // vehicles to 4000: the writers look the kind up by the vehicle type.
+    const VehicleInfoTable saved = veh_infoTable;
+    memset(&veh_infoTable, 0, sizeof(veh_infoTable));
+    veh_infoTable.infos[0].type = VEH_HELICOPTER;
+    veh_infoTable.infos[1].type = VEH_TANK;
+    veh_infoTable.count = 2;
+    SV_BeginSnapshotContext();
+    veh_infoTable = saved;
+    const SnapshotContext &ctx = sv_snapshotContext;
+    ASSERT_EQ(2, ctx.vehicleDefCount);
+    ASSERT_NE(nullptr, ctx.vehicleDefTypes);
+    EXPECT_EQ(VEH_HELICOPTER, ctx.vehicleDefTypes[0]);
+    EXPECT_EQ(VEH_TANK, ctx.vehicleDefTypes[1]);
+}
+
 TEST_F(SnapshotBuildTest, ThePassSendsTheDueClientsAndTheNextQueuedFragment)
 {
     // A remote address outside the local networks: the rate paces it.
