@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/ai.h"
 #include "server/sv_snapshot_local.h"
 #include "tests/server/sv_test_env.h"
 #include "vehicles/vehicles.h"
@@ -333,6 +334,25 @@ TEST_F(SnapshotBuildTest, FrameCopiesTheSeenEntitiesClientsAndTheTargetNameHash)
         cl->state = SV_CS_ACTIVE;
         cl->gentity = &entities[kSlot];
     }
+}
+
+TEST_F(SnapshotBuildTest, ActorsInUseGoIntoTheRingUnderTheirSlot)
+{
+    static Actor actors[AI_MAX_ACTORS];   // all free
+    actors[3].inUse = 1;
+    actors[3].state.actorIndex = 3;
+    actors[3].state.entityNum = 7;
+    actors[4].state.actorIndex = 4;   // a free slot
+    actors[6].inUse = 1;
+    actors[6].state.actorIndex = 9;   // a record naming another slot stays out
+    SV_SetGameEntityPools(entities, MAX_GENTITIES, (int)sizeof(GameEntity), g_gameClients, (int)sizeof(GameClient),
+                          actors, 0, g_commands, (int)sizeof(AnimCommand));
+    svs.snapshotActors.written[kSlot] = 20;
+    SV_BuildClientSnapshot(cl);
+    EXPECT_EQ(20, Frame().firstActor);
+    ASSERT_EQ(1, Frame().numActors);
+    EXPECT_EQ(21, svs.snapshotActors.written[kSlot]);
+    EXPECT_EQ(7, svs.snapshotRings[kSlot].actors[20].entityNum);
 }
 
 TEST_F(SnapshotBuildTest, AnimCommandsWaitForTheirEntity)
