@@ -6,12 +6,32 @@
 #include <stddef.h>
 #include <string.h>
 
+#include "ai/ai.h"
+#include "vehicles/vehicles.h"
+
 SnapshotContext sv_snapshotContext;
-// Stand-in: the actor record carries no network state yet, so no actors are sent.
-SvActorSource sv_actorSource;
 
 namespace
 {
+// The definition type of each of the level's vehicle definitions, by the
+// index a vehicle entity carries as its vehicle type.
+int sv_vehicleDefTypes[VEH_MAX_INFOS];
+
+// The game's actor slots as the game registered them: each actor record
+// holds its in-use word and the network state sent for it.
+SvActorSource SV_GameActors()
+{
+    SvActorSource source = {};
+    if (!sv_gamePools.actors)
+        return source;
+    const Actor *first = (const Actor *)sv_gamePools.actors;
+    source.base = sv_gamePools.actors;
+    source.stride = sv_gamePools.actorSize ? sv_gamePools.actorSize : (int)sizeof(Actor);
+    source.inUseOffset = (int)((const uint8_t *)&first->inUse - source.base);
+    source.stateOffset = (int)((const uint8_t *)&first->state - source.base);
+    return source;
+}
+
 SvSnapshotBuffer *SV_SnapshotBuffer(int ring)
 {
     switch (ring)
@@ -101,7 +121,7 @@ void SV_AddSnapshotEntities(ServerClient *cl, ClientSnapshotFrame *frame, const 
         }
     }
 
-    const SvActorSource &actors = sv_actorSource;
+    const SvActorSource actors = SV_GameActors();
     if (actors.base)
     {
         int &nextActor = svs.snapshotActors.written[slot];
@@ -227,18 +247,24 @@ void SV_BeginSnapshotContext()
     ctx.gameClients = sv_gamePools.clients;
     ctx.gameClientStride = sv_gamePools.clientSize ? sv_gamePools.clientSize : (int)sizeof(GameClient);
     ctx.gameClientStateOffset = (int)offsetof(GameClient, clientState);
-    ctx.actors = sv_actorSource.base;
-    ctx.actorStride = sv_actorSource.stride;
-    ctx.actorInUseOffset = sv_actorSource.inUseOffset;
-    ctx.actorStateOffset = sv_actorSource.stateOffset;
+    const SvActorSource actors = SV_GameActors();
+    ctx.actors = actors.base;
+    ctx.actorStride = actors.stride;
+    ctx.actorInUseOffset = actors.inUseOffset;
+    ctx.actorStateOffset = actors.stateOffset;
     ctx.animCommands = sv_gamePools.animCommands;
     ctx.animCommandStride = sv_gamePools.commandSize ? sv_gamePools.commandSize : (int)sizeof(AnimCommand);
     ctx.svEntities = SV_SvEntityForNum(0);
-    // Stand-in: the game state has no entity cache and no vehicle definitions yet.
+    // Stand-in: no server entity names its entry of the game state's entity cache yet.
     ctx.entityCache = nullptr;
     ctx.entityCacheCount = 0;
-    ctx.vehicleDefTypes = nullptr;
-    ctx.vehicleDefCount = 0;
+    // Wheeled vehicles, tanks and planes are sent farther than other movers
+    // when the message is large: the writers need each definition's type.
+    int vehicleDefCount = 0;
+    for (const VehicleInfo *info; vehicleDefCount < VEH_MAX_INFOS && (info = VEH_GetVehicleInfo(vehicleDefCount));)
+        sv_vehicleDefTypes[vehicleDefCount++] = info->type;
+    ctx.vehicleDefTypes = sv_vehicleDefTypes;
+    ctx.vehicleDefCount = vehicleDefCount;
     ctx.maxClients = SV_GetMaxClients();
     ctx.snapshotPeek = SV_DvarIsSet("sv_SnapshotPeek");
     ctx.nextCachedSnapshotEntities = svs.nextCachedSnapshotEntities;

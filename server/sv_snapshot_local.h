@@ -112,7 +112,6 @@ struct SvActorSource
     int inUseOffset;
     int stateOffset;
 };
-extern SvActorSource sv_actorSource;
 
 // ---------------------------------------------------------------------------
 // Frames (sv_snapshot.cpp).

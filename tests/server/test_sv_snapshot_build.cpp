@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "ai/ai.h"
 #include "server/sv_snapshot_local.h"
 #include "tests/server/sv_test_env.h"
+#include "vehicles/vehicles.h"
 
 using namespace cmtest;
 
@@ -334,6 +336,25 @@ TEST_F(SnapshotBuildTest, FrameCopiesTheSeenEntitiesClientsAndTheTargetNameHash)
     }
 }
 
+TEST_F(SnapshotBuildTest, ActorsInUseGoIntoTheRingUnderTheirSlot)
+{
+    static Actor actors[AI_MAX_ACTORS];   // all free
+    actors[3].inUse = 1;
+    actors[3].state.actorIndex = 3;
+    actors[3].state.entityNum = 7;
+    actors[4].state.actorIndex = 4;   // a free slot
+    actors[6].inUse = 1;
+    actors[6].state.actorIndex = 9;   // a record naming another slot stays out
+    SV_SetGameEntityPools(entities, MAX_GENTITIES, (int)sizeof(GameEntity), g_gameClients, (int)sizeof(GameClient),
+                          actors, 0, g_commands, (int)sizeof(AnimCommand));
+    svs.snapshotActors.written[kSlot] = 20;
+    SV_BuildClientSnapshot(cl);
+    EXPECT_EQ(20, Frame().firstActor);
+    ASSERT_EQ(1, Frame().numActors);
+    EXPECT_EQ(21, svs.snapshotActors.written[kSlot]);
+    EXPECT_EQ(7, svs.snapshotRings[kSlot].actors[20].entityNum);
+}
+
 TEST_F(SnapshotBuildTest, AnimCommandsWaitForTheirEntity)
 {
     // Entity 40 moves from the other cluster into view; its command, stored
@@ -435,6 +456,24 @@ TEST_F(SnapshotBuildTest, ContextHoldsTheRingsAndGivesTheCachedCountersBack)
     EXPECT_EQ(9, svs.nextCachedSnapshotFrames);
     svs.nextCachedSnapshotFrames = 0;
 }
+TEST_F(SnapshotBuildTest, ContextGivesTheWritersTheLevelsVehicleDefinitionTypes)
+{
+    // The sledgehammer sends far tanks and planes to 10000 units, other
+    // vehicles to 4000: the writers look the kind up by the vehicle type.
+    const VehicleInfoTable saved = veh_infoTable;
+    memset(&veh_infoTable, 0, sizeof(veh_infoTable));
+    veh_infoTable.infos[0].type = VEH_HELICOPTER;
+    veh_infoTable.infos[1].type = VEH_TANK;
+    veh_infoTable.count = 2;
+    SV_BeginSnapshotContext();
+    veh_infoTable = saved;
+    const SnapshotContext &ctx = sv_snapshotContext;
+    ASSERT_EQ(2, ctx.vehicleDefCount);
+    ASSERT_NE(nullptr, ctx.vehicleDefTypes);
+    EXPECT_EQ(VEH_HELICOPTER, ctx.vehicleDefTypes[0]);
+    EXPECT_EQ(VEH_TANK, ctx.vehicleDefTypes[1]);
+}
+
 TEST_F(SnapshotBuildTest, ThePassSendsTheDueClientsAndTheNextQueuedFragment)
 {
     // A remote address outside the local networks: the rate paces it.
