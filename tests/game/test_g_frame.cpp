@@ -208,6 +208,15 @@ TEST_F(GameFrameTest, BulletHitCarriersTheFrameFreesMakeRoomForNewOnes)
     SV_SetRemoteClientCount(0);
 }
 
+TEST_F(GameFrameTest, ThePlayerAnimationRunsOnTheLevelsClock)
+{
+    RunFrame();
+    const int before = level.time;
+    G_RunFrame(before + 50);
+    EXPECT_EQ(before + 50, G_GetServerAnimScriptData()->time);
+    EXPECT_EQ(50, G_GetServerAnimScriptData()->frametime);
+}
+
 TEST_F(GameFrameTest, SoundNotifiesAndLoopFadesEndInTheEntityPass)
 {
     RunFrame();
