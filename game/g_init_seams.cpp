@@ -159,9 +159,14 @@ void G_FreeLevelObjectsAtShutdown()
     Path_Shutdown();   // the vehicles' script objects are not built yet
 }
 
-void BG_SetServerFrameTime(int, int) {}
-
-
+// The player animation's blends, stance transitions and speed scales on the
+// server run on the level's clock.
+void BG_SetServerFrameTime(int time, int frameTime)
+{
+    PlayerAnimScriptData *data = G_GetServerAnimScriptData();
+    data->time = time;
+    data->frametime = frameTime;
+}
 
 void FX_RunServerEffects(int) {}
 

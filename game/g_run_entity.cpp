@@ -172,7 +172,8 @@ void G_RunEntity(GameEntity *ent)
     {
         if (ent->eventFlags & EVENTFLAG_FREE_AFTER_EVENT)
         {
-            G_FreeEntity(ent);
+            // A bullet-hit carrier gives its place among the capped ones back.
+            G_FreeEventCarrier(ent);
             return;
         }
         if (ent->eventFlags & EVENTFLAG_UNLINK_AFTER_EVENT)

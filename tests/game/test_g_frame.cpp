@@ -192,6 +192,31 @@ TEST_F(GameFrameTest, AnEventCarrierIsFreed301MsAfterItsEventNot300)
     EXPECT_EQ(0, unlinked->eventTime);
 }
 
+TEST_F(GameFrameTest, BulletHitCarriersTheFrameFreesMakeRoomForNewOnes)
+{
+    // With a remote client at most six bullet-hit carriers exist at once;
+    // once the frame has freed them after their event, hits are sent again.
+    SV_SetRemoteClientCount(1);
+    const float origin[3] = {0, 0, 0};
+    RunFrame();
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FALSE(G_IsScratchEntity(G_TempEntity(origin, EV_BULLET_HIT)));
+    EXPECT_TRUE(G_IsScratchEntity(G_TempEntity(origin, EV_BULLET_HIT)));
+    G_RunFrame(level.time + 350);
+    EXPECT_EQ(0, G_GetBulletHitCarrierCount());
+    EXPECT_FALSE(G_IsScratchEntity(G_TempEntity(origin, EV_BULLET_HIT)));
+    SV_SetRemoteClientCount(0);
+}
+
+TEST_F(GameFrameTest, ThePlayerAnimationRunsOnTheLevelsClock)
+{
+    RunFrame();
+    const int before = level.time;
+    G_RunFrame(before + 50);
+    EXPECT_EQ(before + 50, G_GetServerAnimScriptData()->time);
+    EXPECT_EQ(50, G_GetServerAnimScriptData()->frametime);
+}
+
 TEST_F(GameFrameTest, SoundNotifiesAndLoopFadesEndInTheEntityPass)
 {
     RunFrame();
