@@ -2,18 +2,24 @@
 // carriers count them.
 #include "server/server.h"
 
+#include "server/sv_client_local.h"
+#include "server/sv_local.h"
+
 namespace
 {
-// Stand-in until the server keeps client slots: the count a test sets.
-int sv_remoteClientCount;
+// Remote clients a test asks for on top of the slots' own.
+int sv_extraRemoteClients;
 }   // namespace
 
 int SV_CountRemoteClients()
 {
-    return sv_remoteClientCount;
+    int count = sv_extraRemoteClients;
+    for (const ServerClient &cl : svs.clients)
+        count += cl.state >= SV_CS_CONNECTED && !SV_IsLoopbackClient(&cl);
+    return count;
 }
 
 void SV_SetRemoteClientCount(int count)
 {
-    sv_remoteClientCount = count < 0 ? 0 : count;
+    sv_extraRemoteClients = count < 0 ? 0 : count;
 }

@@ -2,6 +2,7 @@
 // through server/server.h.
 #pragma once
 
-// Stand-in until the server keeps client slots: connected clients (state 2 up) off the loopback, as a test sets.
+// Connected clients (state 2 up) off the loopback; a test may add clients
+// that have no slot.
 int SV_CountRemoteClients();
 void SV_SetRemoteClientCount(int count);

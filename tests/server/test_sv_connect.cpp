@@ -532,6 +532,19 @@ TEST_F(ConnectTest, AReasonThatIsNoKeyCarriesTheName)
 // At shutdown each remote client hears why as a dropped client would: one in
 // the world by the command 'w', one still joining out of band, since it runs
 // no server commands yet; the local player hears nothing.
+// The game's event carriers count the connected clients off the loopback:
+// the local player is none of them.
+TEST_F(ConnectTest, RemoteClientsAreTheConnectedSlotsOffTheLoopback)
+{
+    EXPECT_EQ(0, SV_CountRemoteClients());
+    ASSERT_EQ("connectResponse ", Connect(kLoop));
+    EXPECT_EQ(0, SV_CountRemoteClients());
+    ASSERT_EQ("connectResponse ", Connect(kFar, "\\name\\far"));
+    EXPECT_EQ(1, SV_CountRemoteClients());
+    SV_FindClientByAddress(kFar.adr, kFar.qport)->state = SV_CS_ZOMBIE;
+    EXPECT_EQ(0, SV_CountRemoteClients()) << "a zombie is gone";
+}
+
 TEST_F(ConnectTest, TheShutdownTellsEachRemoteClientAsADropWould)
 {
     ASSERT_EQ("connectResponse ", Connect(kLoop));
