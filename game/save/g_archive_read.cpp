@@ -14,6 +14,7 @@
 #include "game/g_frame.h"
 #include "game/g_local.h"
 #include "game/g_targets.h"
+#include "game/scr/g_scr_core.h"
 #include "game/item/g_items.h"
 #include "game/spawn/g_simple_spawns.h"
 #include "game/spawn/g_spawn.h"
@@ -641,6 +642,9 @@ void G_ReadGameSegment2(MemoryFile *file)
     ArchiveLevelScalars scalars;
     ReadBytes(file, (int)sizeof(scalars), &scalars);
     Archive_CopyLevelScalars(&scalars, true);
+    // The level start reset the origin coding's centre; the level's script
+    // set it before the save and does not run its main again.
+    G_PublishMapCenter();
     // The level goes on from its saved time: the frames after the load run
     // at the server's time, so the server takes it too (the saved thinks and
     // timers count from it).

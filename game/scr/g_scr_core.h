@@ -165,3 +165,6 @@ void GScr_StrTok();
 // The class spawn of an entity, and the map's centre that setmapcenter sets.
 int G_CallSpawnEntity(GameEntity *ent);
 void G_GetMapCenter(Vec3 &out);
+// Hands the level's map centre to the origin coding and to the clients
+// (config string 12), as setmapcenter does.
+void G_PublishMapCenter();

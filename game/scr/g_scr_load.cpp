@@ -227,7 +227,7 @@ void GScr_SetScripts(ScrFunctionList *list)
 void GScr_CheckScriptFunctionCount(const ScrFunctionList *list)
 {
     if (list->count != list->maxSize)
-        Com_Error(ERR_DROP, "Script function count mismatch");
+        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Script function count mismatch");
 }
 
 void GScr_LoadLevelScripts()

@@ -188,8 +188,14 @@ void GScr_SetMapCenter()
     float centre[3];
     Scr_GetVector(kInst, 0, centre);
     level.mapCenter = Vec3{centre[0], centre[1], centre[2]};
-    MSG_SetMapCenter(centre);
-    SV_SetConfigstring(CS_MAP_CENTER, va("%g %g %g", centre[0], centre[1], centre[2]));
+    G_PublishMapCenter();
+}
+
+void G_PublishMapCenter()
+{
+    const Vec3 &centre = level.mapCenter;
+    MSG_SetMapCenter(&centre.x);
+    SV_SetConfigstring(CS_MAP_CENTER, va("%g %g %g", centre.x, centre.y, centre.z));
 }
 
 void GScr_TableLookup()

@@ -7,6 +7,7 @@
 
 #include "core/dvar.h"
 #include "game/g_targets.h"
+#include "net/net.h"
 #include "server/sv_client_local.h"
 #include "tests/support/test_console.h"
 
@@ -276,6 +277,30 @@ TEST_F(ArchiveTest, TheTargetListComesBackFromItsConfigStringsOnTheLoadedEntitie
     SV_GetConfigstring(CS_TARGETS + 3, info, sizeof(info));
     EXPECT_STREQ("", info) << "the clients stop marking it";
     Target_Init();
+}
+// The level's script set the centre before the save and does not run again:
+// the origin coding and the clients get it back from the level's record.
+TEST_F(ArchiveTest, TheMapCentreComesBackToTheOriginCodingAndItsConfigString)
+{
+    SV_ResetConfigstrings();
+    BuildLevel();
+    const float zero[3] = {0.0f, 0.0f, 0.0f};
+    level.mapCenter = Vec3{200000.0f, -150000.0f, 1000.0f};
+    const std::vector<uint8_t> image = Save();
+    level.mapCenter = Vec3{0.0f, 0.0f, 0.0f};
+    MSG_SetMapCenter(zero);   // as the level start leaves it
+    SV_SetConfigstring(12, "");
+    ASSERT_EQ(-1, LoadImage(image).code);
+    float sent[3];
+    MSG_GetMapCenter(sent);
+    level.mapCenter = Vec3{0.0f, 0.0f, 0.0f};
+    MSG_SetMapCenter(zero);
+    EXPECT_EQ(200000.0f, sent[0]);
+    EXPECT_EQ(-150000.0f, sent[1]);
+    EXPECT_EQ(1000.0f, sent[2]);
+    char text[64];
+    SV_GetConfigstring(12, text, sizeof(text));
+    EXPECT_STREQ("200000 -150000 1000", text);
 }
 }   // namespace
 }   // namespace archivetest

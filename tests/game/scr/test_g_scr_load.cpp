@@ -263,7 +263,7 @@ TEST_F(LevelScriptLoadTest, PassesThatDisagreeEndTheLevel)
         GScr_SetScripts(&list);
         GScr_CheckScriptFunctionCount(&list);
     });
-    EXPECT_EQ("Script function count mismatch", error);
+    EXPECT_EQ("\x15Script function count mismatch", error);
     EXPECT_EQ(ERR_DROP, Com_GetLastErrorCode());
 }
 
