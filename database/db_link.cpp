@@ -548,11 +548,18 @@ void DB_UnloadZoneAssets(int zoneIndex, DbUnloadMode mode)
 void DB_SweepDefaults()
 {
     Scr_ShiftZoneStringUser();
-    DB_ForEachBucketEntry([](XAssetEntry *entry) {
-        if (entry->zoneIndex != 0)
-            DB_MarkEntry(entry);
-        return true;
-    });
+    // Older versions too: their data comes back when the newer zone goes, so
+    // the strings and default copies they refer to must stay.
+    DB_ForEachBucketEntry(
+        [](XAssetEntry *entry)
+        {
+            for (XAssetEntry *version = entry; version; version = DB_EntryAt(version->nextOverride))
+            {
+                if (version->zoneIndex != 0)
+                    DB_MarkEntry(version);
+            }
+            return true;
+        });
     DB_ForEachBucketEntry([](XAssetEntry *entry) {
         if (entry->zoneIndex != 0)
             return true;

@@ -880,7 +880,12 @@ XAssetHeader DB_FindAssetHeader(XAssetType type, const char *name, bool reportMi
             DB_UnlockWrite();
             return header;
         }
-        entry = DB_CreateDefaultEntry(type, name);
+        // A default copy made here is no asset that the lookup waited for:
+        // the missing-asset report above has said what there is to say.
+        header = DB_CreateDefaultEntry(type, name)->header;
+        DB_UnlockWrite();
+        DB_ReleaseNameAfterLock(interned);
+        return header;
     }
     entry->inUse = 1;
     DB_UnlockWrite();

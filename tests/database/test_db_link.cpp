@@ -2,6 +2,8 @@
 // at unload, default copies for references and unloaded assets, menus.
 #include "tests/database/db_test_zone.h"
 
+#include "animation/animation.h"
+
 namespace
 {
 using namespace dbtest;
@@ -168,6 +170,52 @@ void AddTechSetZone(const std::string &path, const char *techniqueName)
     ASSERT_TRUE(built) << error;
     testfiles::MakeFolders(path.substr(0, path.find_last_of('\\')));
     ASSERT_TRUE(testfiles::WriteWholeFile(path, std::string(file.begin(), file.end())));
+}
+
+// A zone of one animation "walk" over the bones, none of them with keys.
+void AddAnimZone(const std::string &path, const std::vector<const char *> &bones)
+{
+    ZwZone *zone = ZW_CreateZone();
+    ZwXAnimDesc anim;
+    anim.name = "walk";
+    anim.frameCount = 1;
+    anim.boneNames = bones;
+    anim.plain16[2 + XANIM_ROT_NONE] = (uint8_t)bones.size();
+    anim.plain16[2 + XANIM_TRANS_NONE] = (uint8_t)bones.size();
+    for (size_t i = 0; i < bones.size(); ++i)
+        anim.dataByte.push_back((uint8_t)i);   // the bones the translations list
+    ZW_AddXAnim(zone, anim);
+    std::vector<uint8_t> file;
+    std::string error;
+    bool built = ZW_WriteZone(zone, &file, &error);
+    ZW_DestroyZone(zone);
+    ASSERT_TRUE(built) << error;
+    testfiles::MakeFolders(path.substr(0, path.find_last_of('\\')));
+    ASSERT_TRUE(testfiles::WriteWholeFile(path, std::string(file.begin(), file.end())));
+}
+
+// What an older version of an asset uses stays loaded while it waits below
+// the newer one: another zone's unload keeps its script strings, and they
+// are what it shows when it comes back.
+TEST_F(LinkTest, AnOlderVersionKeepsItsScriptStringsThroughAnotherZonesUnload)
+{
+    AddAnimZone(ZonePath("common"), {"tag_origin", "j_older_only"});
+    AddAnimZone(ZonePath("patch"), {"tag_origin"});
+    AddZone("m1", {{ASSET_TYPE_STRINGTABLE, "wall", 3}});
+    Load("common", ZONE_FLAG_COMMON);
+    Load("patch", ZONE_FLAG_PATCH);
+    Load("m1", ZONE_FLAG_UI_OR_MAP);
+    const XAnimParts *walk = (const XAnimParts *)DB_FindAssetHeader(ASSET_TYPE_XANIM, "walk").data;
+    ASSERT_NE(nullptr, walk);
+    ASSERT_EQ(1, walk->numBones);
+
+    Load(nullptr, 0, 0x50);   // the map goes
+    const char older[] = "j_older_only";
+    EXPECT_NE(0u, Scr_FindStringOfLength(SCRIPTINSTANCE_SERVER, older, (int)sizeof(older)));
+
+    Load(nullptr, 0, ZONE_FLAG_PATCH);
+    ASSERT_EQ(2, walk->numBones);
+    EXPECT_STREQ(older, Scr_StringFromId(walk->names[1], SCRIPTINSTANCE_SERVER));
 }
 
 // Word 8 of a technique set is the record itself, whichever zone's data it

@@ -123,8 +123,12 @@ TEST_F(DatabaseTest, MissingAssetsGetOneDefaultCopyExceptRawFilesAndLocalizedStr
     AddZone("code_post_gfx", {{ASSET_TYPE_STRINGTABLE, "mp/defaultStringTable.csv", 5}, {ASSET_TYPE_SOUND, "null", 6}});
     Load("code_post_gfx", ZONE_FLAG_CODE_POST_GFX);
 
+    g_console.clear();
     void *copy = DB_FindAssetHeader(ASSET_TYPE_STRINGTABLE, "no/such").data;
     ASSERT_NE(nullptr, copy);
+    // The miss is reported; no wait for an asset is.
+    EXPECT_NE(std::string::npos, g_console.find("Could not load stringtable \"no/such\".\n")) << g_console;
+    EXPECT_EQ(std::string::npos, g_console.find("Waited")) << g_console;
     EXPECT_NE(DB_FindAssetHeader(ASSET_TYPE_STRINGTABLE, "mp/defaultStringTable.csv").data, copy);
     EXPECT_EQ(5u, RecordStamp(ASSET_TYPE_STRINGTABLE, copy));
     EXPECT_STREQ("no/such", DB_GetXAssetName(ASSET_TYPE_STRINGTABLE, copy));
