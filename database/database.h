@@ -122,6 +122,10 @@ void DB_AddExternalProgress(int bytes);
 bool DB_ModZoneExists();
 void DB_BeginRecoverLostDevice();
 void DB_EndRecoverLostDevice();
+// The main thread waits for the Backend thread to leave its loading screen:
+// meanwhile the Backend may finish a hand-off that one of its look-ups needs.
+void DB_BeginBackendWait();
+void DB_EndBackendWait();
 void DB_ReplaceModel(const char *targetName, const char *sourceName);
 
 // Asset lookup by type and name: a default copy when the asset is missing,

@@ -83,6 +83,16 @@ bool DB_IsBackendSyncAllowed()
     return db_backendWaitCount > 0;
 }
 
+void DB_BeginBackendWait()
+{
+    InterlockedIncrement(&db_backendWaitCount);
+}
+
+void DB_EndBackendWait()
+{
+    InterlockedDecrement(&db_backendWaitCount);
+}
+
 // ---------------------------------------------------------------------------
 // Notifications
 
@@ -156,9 +166,7 @@ void DB_HandOffLoadedAssets(bool raisePendingError)
         // The Backend may finish this hand-off itself while the main thread
         // waits for it; the lock above is released for that time.
         ReleaseSRWLockExclusive(&db_syncLock);
-        InterlockedIncrement(&db_backendWaitCount);
         reopened = R_EndAllRemoteScreenUpdates();
-        InterlockedDecrement(&db_backendWaitCount);
         AcquireSRWLockExclusive(&db_syncLock);
         if (DB_GetCopyInfoCount() == 0)
         {

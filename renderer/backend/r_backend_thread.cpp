@@ -10,6 +10,7 @@
 
 #include "client/client.h"
 #include "core/core.h"
+#include "database/database.h"
 #include "renderer/device/r_dvars.h"
 
 namespace
@@ -332,10 +333,15 @@ void R_EndRemoteScreenUpdate()
         return;
     }
     int released = R_ReleaseDeviceLock();
+    // A look-up of the loading screen may wait for loaded zones to be handed
+    // over, which the main thread cannot do while it waits here: the Backend
+    // may do it itself meanwhile.
+    DB_BeginBackendWait();
     R_WaitForRemoteAck(false);
     r_handoff.remoteAck.store(0, std::memory_order_release);
     r_handoff.remoteNesting.store(0, std::memory_order_release);
     R_WaitForRemoteAck(true);
+    DB_EndBackendWait();
     if (released)
         R_AcquireDeviceLock();
     r_handoff.remoteAck.store(0, std::memory_order_release);

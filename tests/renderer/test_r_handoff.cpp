@@ -14,6 +14,7 @@
 #include "client/client.h"
 #include "core/core.h"
 #include "core/sys_jobs_local.h"
+#include "database/db_local.h"
 #include "renderer/device/r_dvars.h"
 #include "renderer/r_backend_local.h"
 
@@ -41,6 +42,10 @@ struct Recording
     std::atomic<bool> checkTorn{false};
     std::atomic<bool> checkJobs{false};   // every job of a frame finished before the frame executes
     std::atomic<bool> holdPresent{false};  // a frame's present waits while this is set (5 s at most)
+    // The loading screen waits (1 s at most) for the database to let the
+    // Backend hand loaded zones over itself, and counts it when it did.
+    std::atomic<bool> awaitBackendSync{false};
+    std::atomic<int> backendSyncAllowed{0};
 };
 Recording g_rec;
 
@@ -135,6 +140,14 @@ void RecordBeginFrame(BackEndFrameData *frame)
         ++g_rec.inlineOnBackend;
         if (g_rec.throwInLoadingScreen.exchange(0))
             Com_Error(ERR_DROP, "%s", "the loading screen broke");
+        if (g_rec.awaitBackendSync.load())
+        {
+            for (int i = 0; i < 1000 && !DB_IsBackendSyncAllowed(); ++i)
+                Sleep(1);
+            if (DB_IsBackendSyncAllowed())
+                ++g_rec.backendSyncAllowed;
+            g_rec.awaitBackendSync = false;
+        }
         // The loading screen's frame paces itself as the present does, with
         // the device lock given up.
         int released = R_ReleaseDeviceLock();
@@ -182,6 +195,8 @@ protected:
         g_rec.lastSequence = -1;
         g_rec.throwInFrame = 0;
         g_rec.throwInLoadingScreen = 0;
+        g_rec.awaitBackendSync = false;
+        g_rec.backendSyncAllowed = 0;
         g_rec.delayMicros = 0;
         g_rec.checkTorn = false;
         g_rec.checkJobs = false;
@@ -463,6 +478,19 @@ TEST_F(HandoffTest, NestedRemoteUpdatesWakeTheThreadOnceAndOnlyTheLastEndWaits)
     Sleep(20);
     EXPECT_EQ(drawn, g_rec.inlineOnBackend.load());
     EXPECT_FALSE(Sys_IsEventSet(R_EVENT_BACKEND_WORK));
+}
+
+// A look-up on the loading screen that needs loaded zones handed over would
+// otherwise wait for the main thread, which waits for the loading screen.
+TEST_F(HandoffTest, WhileTheLastEndWaitsTheBackendMayHandLoadedZonesOverItself)
+{
+    EXPECT_FALSE(DB_IsBackendSyncAllowed());
+    R_BeginRemoteScreenUpdate();
+    WaitUntil(r_handoff.remoteActive, true);
+    g_rec.awaitBackendSync = true;
+    R_EndRemoteScreenUpdate();
+    EXPECT_EQ(1, g_rec.backendSyncAllowed.load());
+    EXPECT_FALSE(DB_IsBackendSyncAllowed());
 }
 
 TEST_F(HandoffTest, EndAllRemoteUpdatesGivesTheCountThatBeginUpdatesRestores)
