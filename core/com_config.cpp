@@ -140,7 +140,9 @@ bool Com_ConfigCommit(ConfigFile *cfg)
 }
 
 // A value in double quotes; inner double quotes get a backslash, which the
-// command tokenizer reads back as the quote itself.
+// command tokenizer reads back as the quote itself. A value that ends in a
+// backslash goes without its closing quote, which the backslash would turn
+// into a quote of the value: the argument then runs to the end of its line.
 void Com_ConfigWriteQuoted(ConfigFile *cfg, const char *text)
 {
     char quoted[2 * (DVAR_MAX_STRING_LENGTH + 1) + 3];
@@ -152,18 +154,45 @@ void Com_ConfigWriteQuoted(ConfigFile *cfg, const char *text)
             quoted[out++] = '\\';
         quoted[out++] = *p;
     }
-    quoted[out++] = '"';
+    if (quoted[out - 1] != '\\')
+        quoted[out++] = '"';
     quoted[out] = 0;
     Com_ConfigWrite(cfg, quoted);
 }
 
+// Whether a value stays inside its quoted argument when the file runs. The
+// command buffer ends a command at every line break, and at a ';' after an
+// even number of double quotes, the escaped ones included: after the opening
+// quote, that is a ';' after an odd number of the value's own quotes.
+bool Com_ConfigValueStaysInItsLine(const char *text)
+{
+    int quotes = 0;
+    for (const char *p = text; *p; ++p)
+    {
+        if (*p == '\n' || *p == '\r' || (*p == ';' && (quotes & 1)))
+            return false;
+        if (*p == '"')
+            ++quotes;
+    }
+    return true;
+}
+
+// A value that would leave its line is not written: the rest of it would run
+// as commands the next time the file is executed.
 void Com_ConfigWriteDvarLine(ConfigFile *cfg, const char *command, const Dvar *dvar, DvarValue value)
 {
+    const char *text = Dvar_ValueToString(dvar, value);
+    if (!Com_ConfigValueStaysInItsLine(text))
+    {
+        Com_Printf(CON_CHANNEL_SYSTEM,
+                   "%s was not written: a line break or a ';' in its value would end the command.\n", dvar->name);
+        return;
+    }
     Com_ConfigWrite(cfg, command);
     Com_ConfigWrite(cfg, " ");
     Com_ConfigWrite(cfg, dvar->name);
     Com_ConfigWrite(cfg, " ");
-    Com_ConfigWriteQuoted(cfg, Dvar_ValueToString(dvar, value));
+    Com_ConfigWriteQuoted(cfg, text);
     Com_ConfigWrite(cfg, "\n");
 }
 

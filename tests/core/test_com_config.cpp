@@ -150,6 +150,41 @@ TEST_F(ComConfigTest, WriteconfigRoundTripRestoresTheDvars)
     EXPECT_EQ(4, Dvar_RegisterInt("t_cfg_mode", 1, 0, 9, DVAR_ARCHIVE | DVAR_LATCHED, "d")->current.integer);
 }
 
+// The file runs as commands: a value must come back as itself and never as
+// a command of its own. A value that no quoted argument can hold (a line
+// break, or a ';' after an odd number of its own quotes, which ends the
+// command) is left out of the file instead.
+TEST_F(ComConfigTest, ArchivedValuesReadBackAsThemselvesOrAreLeftOut)
+{
+    struct Case
+    {
+        const char *value;
+        bool written;
+    };
+    const Case cases[] = {
+        {"C:\\games\\", true},   // a backslash before the closing quote
+        {"a\\\"b \\", true},           {"one \"two\"; three", true},  {"x\";set t_cfg_hit 1;\"", false},
+        {"x\nset t_cfg_hit 1", false}, {"x\rset t_cfg_hit 1", false},
+    };
+    const Dvar *dvar = Dvar_RegisterString("t_cfg_value", "", DVAR_ARCHIVE, "d");
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        Dvar_SetString(dvar, c.value);
+        g_output.clear();
+        Com_WriteConfigToFile("t_values.cfg", 0);
+        std::string text;
+        ASSERT_TRUE(ReadWholeFile(PlayersPath("t_values.cfg"), &text)) << g_output;
+        EXPECT_EQ(c.written, text.find("t_cfg_value") != std::string::npos) << text;
+        EXPECT_EQ(!c.written, Printed("t_cfg_value was not written")) << g_output;
+
+        Dvar_SetString(dvar, "before");
+        Cbuf_ExecuteBuffer(0, 0, text.c_str());
+        EXPECT_STREQ(c.written ? c.value : "before", dvar->current.string);
+        EXPECT_EQ(nullptr, Dvar_FindVar("t_cfg_hit"));
+    }
+}
+
 TEST_F(ComConfigTest, FailedWritesKeepThePreviousFile)
 {
     Dvar_RegisterInt("t_cfg_keep", 3, 0, 9, DVAR_ARCHIVE, "d");
