@@ -888,6 +888,9 @@ void CM_LoadMap(const char *name, int *checksum)
         CM_LoadMapFromAsset(name);
     else
         LoadMapFromBsp(name);
+    if (cm.numStaticModels > CM_STATIC_MODEL_LIMIT)
+        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CM_LoadMap: %i static models in map %s, more than %i",
+                  cm.numStaticModels, name, CM_STATIC_MODEL_LIMIT);
     InitTraceThreadContexts();
     *checksum = (int)cm.checksum;
     cm.isInUse = 1;

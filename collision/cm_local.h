@@ -229,6 +229,10 @@ enum TreeFault : uint8_t
 // of any real map, which split their records in halves.
 const int CM_TREE_DEPTH_LIMIT = 1024;
 
+// The area sectors chain static models by index + 1 in 16 bits (0 ends a
+// list), so a map may hold no more than this many.
+const int CM_STATIC_MODEL_LIMIT = 65535;
+
 // The first record that breaks the rules above (the loop searched first),
 // with *fault saying which, or -1 with TREE_SOUND.
 template <typename CountOf, typename ChildAt>

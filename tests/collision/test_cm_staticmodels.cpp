@@ -74,3 +74,41 @@ TEST_F(GameFolderModelsTest, TestLevelStaticModelsAreTheModelFiles)
     EXPECT_FLOAT_EQ(models[2].xmodel->maxs.z, 40);
 }
 } // namespace
+
+namespace
+{
+// The area sectors chain static models by index + 1 in 16 bits: a map with
+// more models than those links can name is refused, not linked into lists
+// that would lose its models or loop over them.
+TEST_F(GameFolderModelsTest, StaticModelsPastTheSixteenBitListsAreRefused)
+{
+    auto load = [this](int crates)
+    {
+        mapwriter::World w = ReorderedTreesWorld();
+        for (int i = 0; i < crates; ++i)
+            w.entities += "{\n\"classname\" \"misc_model\"\n\"model\" \"crate\"\n}\n";
+        return LoadClipMap(mapwriter::BuildDirectory(31, mapwriter::WorldLumps(w, 31)), "mp_models");
+    };
+    ASSERT_EQ(load(0).code, -1);
+    const int own = cm_clipMap.numStaticModels;   // the world's own
+    Com_FreeBsp();
+    for (int count : {65535, 65536})
+    {
+        SCOPED_TRACE(count);
+        Raised raised = load(count - own);
+        if (count == 65535)
+        {
+            ASSERT_EQ(raised.code, -1) << raised.message;
+            EXPECT_EQ(cm_clipMap.numStaticModels, count);
+        }
+        else
+        {
+            EXPECT_EQ(raised.code, ERR_DROP);
+            EXPECT_NE(raised.message.find("CM_LoadMap: 65536 static models in map mp_models, more than 65535"),
+                      std::string::npos)
+                << raised.message;
+        }
+        Com_FreeBsp();
+    }
+}
+}   // namespace
