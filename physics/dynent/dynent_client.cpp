@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "animation/animation.h"
+#include "clientgame/clientgame.h"
 #include "collision/collision.h"
 #include "core/core.h"
 #include "physics/dynent/dynent_local.h"
@@ -23,7 +24,6 @@ uint8_t dynent_usedSlots[DYNENT_EXTRA_SLOTS];
 int dynent_spawnedCount;
 DynEntTimed dynent_timed[DYNENT_MAX_TIMED];
 int dynent_timedCount;
-int dynent_clientTime;
 Vec3 dynent_viewOrigin;
 
 float PoseRadius(const DynEntDef &def)
@@ -350,7 +350,8 @@ DynEntId DynEntCl_Spawn(const Quat &rotation, XModel *model, const Vec3 &origin,
 
 void DynEntCl_AddTimed(DynEntId id)
 {
-    int now = dynent_clientTime;
+    // Stamped with this frame's time: the last update's would cut its life short.
+    int now = CG_GetImpactView()->time;
     if (dynent_timedCount < DYNENT_MAX_TIMED)
     {
         dynent_timed[dynent_timedCount++] = {id, now};
@@ -377,7 +378,6 @@ void DynEntCl_AddTimed(DynEntId id)
 
 void DynEntCl_UpdateTimed(int now)
 {
-    dynent_clientTime = now;
     DynEntLists l = DynEnt_Lists();
     for (int i = 0; i < dynent_timedCount;)
     {

@@ -6,6 +6,8 @@
 
 #include "tests/dynent/dynent_test_support.h"
 
+#include "clientgame/clientgame.h"
+
 using namespace dynenttest;
 
 namespace
@@ -206,14 +208,15 @@ TEST_F(SpawnTest, AllSlotsTakenAndNoneAwayFromTheViewFails)
 TEST_F(SpawnTest, TimedExtrasFadeAndTheOldestMakesRoom)
 {
     SetLimit(256);
-    DynEntCl_UpdateTimed(1000);
     for (int i = 0; i < DYNENT_MAX_TIMED; ++i)
     {
-        DynEntCl_UpdateTimed(1000 + i);
+        CG_GetImpactView()->time = 1000 + i;
         DynEntCl_AddTimed(Spawn(5));
     }
     EXPECT_EQ(DynEntCl_TimedCount(), 32);
-    DynEntCl_UpdateTimed(2000);
+    // Added in a frame before that frame's update: its life runs from this frame.
+    DynEntCl_UpdateTimed(1950);
+    CG_GetImpactView()->time = 2000;
     DynEntId newest = Spawn(5);
     DynEntCl_AddTimed(newest);   // the 33rd frees the oldest
     EXPECT_EQ(DynEntCl_TimedCount(), 32);
