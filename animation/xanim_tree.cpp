@@ -684,6 +684,19 @@ bool XAnimHasNotetrack(const XAnim *anims, unsigned animIndex, uint16_t name)
     return false;
 }
 
+namespace
+{
+// Whether an animation stands for one that could not be found: the copy of
+// "void" made for it from loose files, or with fast files the asset
+// database's default made under its name.
+bool XAnim_IsMissingData(const XAnimParts *parts)
+{
+    if (parts->isDefault)
+        return true;
+    return parts->name && Dvar_GetBool("useFastFile") && DB_IsDefaultAsset(ASSET_TYPE_XANIM, parts->name);
+}
+}   // namespace
+
 const char *XAnimGetAnimDebugName(unsigned animIndex, const XAnim *anims)
 {
     static char text[2][256];
@@ -698,7 +711,7 @@ const char *XAnimGetAnimDebugName(unsigned animIndex, const XAnim *anims)
         snprintf(out, sizeof(text[0]), "%i", (int)animIndex);
         return out;
     }
-    if (entry.isAnim && entry.u.parts && entry.u.parts->isDefault)
+    if (entry.isAnim && entry.u.parts && XAnim_IsMissingData(entry.u.parts))
     {
         snprintf(out, sizeof(text[0]), "^3%s (missing)", name);
         return out;
@@ -739,7 +752,7 @@ void XAnimCheckSyncAnimation(XAnim *anims, unsigned entry, bool looping, XAnimAl
     const XAnimParts *parts = e.u.parts;
     if (!e.isAnim || !parts || (parts->looping != 0) == looping)
         return;
-    if (!parts->isDefault)
+    if (!XAnim_IsMissingData(parts))
     {
         Com_Error(ERR_DROP,
                   looping ? ERR_LITERAL_MARKER "animation '%s' in '%s' cannot be sync looping and nonlooping"

@@ -200,7 +200,9 @@ GameEntity *Bullet_ImpactEvent(const GameEntity *attacker, const BulletTraceResu
     if (hit && attacker && attacker->actor && hit->sentient && SameTeamSentients(attacker, hit))
         return nullptr;
 
-    const int surfType = Bullet_SurfaceType(br->trace.surfaceFlags);
+    // The type the trace settled on: a typeless surface draws as type 0, and
+    // a surface without a type met past another one draws as that one.
+    const int surfType = br->depthSurfaceType;
     if (surfType == SURF_TYPE_WATER && DvarEnabled("r_watersim_debug"))
         R_WaterSimAddRipple(&br->hitPos.x);
 

@@ -1,5 +1,6 @@
 // Linking: overrides by zone priority in place, older versions coming back
 // at unload, default copies for references and unloaded assets, menus.
+#include "animation/animation.h"
 #include "tests/database/db_test_zone.h"
 
 #include "animation/animation.h"
@@ -414,5 +415,47 @@ TEST_F(LinkTest, NamesOfEveryLengthAndCaseLinkAndOverrideAsOne)
     for (size_t i = 0; i < names.size(); ++i)
         EXPECT_EQ(101 + i, StampOf(ASSET_TYPE_LOCALIZE, names[i].c_str())) << names[i];
     EXPECT_EQ(names.size() + 1, (size_t)DB_ListAssetsOfType(ASSET_TYPE_LOCALIZE, nullptr));
+}
+
+// With fast files a missing animation is the database's default made under
+// its name: in a looping sync group it is taken for "void_loop" like the
+// loose files' stand-in, while an animation the zones hold still has to
+// agree with its group.
+TEST_F(LinkTest, AMissingAnimationInALoopingSyncGroupBecomesTheLoopingVoid)
+{
+    AddZone("common",
+            {{ASSET_TYPE_XANIM, "void", 0}, {ASSET_TYPE_XANIM, "void_loop", 0}, {ASSET_TYPE_XANIM, "walk", 0}});
+    Load("common", ZONE_FLAG_COMMON);
+    if (!Dvar_FindVar("useFastFile"))
+        Dvar_RegisterBool("useFastFile", false, 0, "");
+    fstest::SetDvar("useFastFile", "1");
+    XAnimSetKeepNames(true);
+    static char arena[4096];
+    static int used;
+    used = 0;
+    XAnimAllocFn bump = [](int size) -> void *
+    {
+        void *p = arena + used;
+        used += (size + 7) & ~7;
+        return p;
+    };
+    auto build = [&](const char *anim)
+    {
+        XAnim *anims = XAnimCreateAnims("sync", 2, bump);
+        XAnimBlend(anims, 0, "root", 1, 1, XANIM_FLAG_SYNC_LOOP);
+        XAnimCreate(anims, anim, 1);
+        return anims;
+    };
+    XAnim *missing = build("absent");
+    EXPECT_STREQ("^3absent (missing)", XAnimGetAnimDebugName(1, missing));
+    EXPECT_EQ("<no error>", DropErrorOf([&] { XAnimSetupSync(missing, 0); }));
+    EXPECT_EQ(DB_FindAssetHeader(ASSET_TYPE_XANIM, "void_loop").data, missing->entries[1].u.parts);
+
+    XAnim *found = build("walk");
+    EXPECT_STREQ("walk", XAnimGetAnimDebugName(1, found));
+    EXPECT_NE(std::string::npos, DropErrorOf([&] { XAnimSetupSync(found, 0); })
+                                     .find("animation 'walk' in 'sync' cannot be sync looping and nonlooping"));
+    XAnimSetKeepNames(false);
+    fstest::SetDvar("useFastFile", "0");
 }
 } // namespace

@@ -350,8 +350,9 @@ TEST_F(AnimTreeTest, BuildErrors)
         {"b\n{\nx\n}\nc\n{\nx\n}\n", {"b", "c", "x"}, "duplicate animation 'x' in 'animtrees/t2.atr'"},
         {"a : loopsync nonloopsync\n{\nb\n}\n", {"a", "b"}, "animation cannot be sync looping and sync nonlooping"},
         {"a : additive\n{\nb : additive\n{\nc\n}\n}\n", {"c"}, "Do not nest additives"},
-        {"a : loopsync\n{\nb : nonloopsync\n{\nc\n}\n}\n", {"c"},
-         "duplicate declaration of animation sync in 't5', 1 nodes above 'b'"},
+        {"a : loopsync\n{\nb : nonloopsync\n{\nc\n}\n}\n",
+         {"c"},
+         "duplicate specification of animation sync in 't5', 1 nodes above 'b'"},
     };
     int n = 0;
     for (const Case &c : cases)

@@ -177,9 +177,9 @@ inline bool AcceptableOutcome(const Outcome &o)
         return true;
     if (o.errorCode != ERR_DROP)
         return false;
-    static const char *const known[] = {"script compile error", "not defined in anim tree", "duplicate animation",
-                                        "Do not nest additives", "cannot be sync looping",
-                                        "duplicate declaration of animation sync"};
+    static const char *const known[] = {"script compile error",   "not defined in anim tree",
+                                        "duplicate animation",    "Do not nest additives",
+                                        "cannot be sync looping", "duplicate specification of animation sync"};
     return scrdamagecommon::NamesOneOf(o.message, known);
 }
 } // namespace scranimdamage

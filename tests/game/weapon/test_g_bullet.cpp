@@ -408,6 +408,12 @@ TEST_F(BulletTest, ASurfaceOfTypeZeroTakesTheDefaultUnlessFlaggedTypeless)
         EXPECT_EQ(nullptr, br.hitEnt) << "the world";
         EXPECT_NEAR(c.lane == LANE_OPEN ? 10000.0f : 300.0f, br.hitPos.x, 0.2f);
     }
+    // The impact the clients draw shows the same type: none on the typeless wall.
+    Weapon(RIFLE).penetrateType = PENETRATE_TYPE_NONE;
+    Shoot(LANE_NO_TYPE, RIFLE);
+    ASSERT_EQ(1u, Events(EV_BULLET_HIT).size());
+    EXPECT_EQ(SURF_TYPE_DEFAULT, Events(EV_BULLET_HIT)[0]->s.surfType);
+    FreeEvents();
     BulletFireParams bp = {};
     bp.ignoreEntIndex = player->s.number;
     bp.start = {0, LANE_OPEN, LANE_Z};
