@@ -274,6 +274,33 @@ TEST_F(WeaponFileEqualTest, ShippedWeaponsGiveEqualRecords)
     }
 }
 
+// An actor hit where a shipped weapon names no multiplier would take no
+// damage at all: every weapon of the default game names each location, and
+// only a hit on the gun does nothing.
+TEST_F(WeaponFileEqualTest, ShippedWeaponsHurtActorsWhereverTheyHit)
+{
+    SetAnimTypes(testfiles::ReadWholeFile(std::string(VRN_GAME_DIR) + "/main_shared/mp/playeranimtypes.txt"));
+    WriteBoth("flamer_table",
+              testfiles::ReadWholeFile(std::string(VRN_GAME_DIR) + "/main_shared/weapons/sp/flamer_table"));
+    for (const char *name :
+         {"boltrifle", "burstrifle", "defaultweapon", "driftrocket", "flamer", "flash_grenade", "fraggrenade",
+          "grenadelauncher", "guidedrocket", "rocketlauncher", "shotgun", "smoke_grenade", "turret_mg"})
+    {
+        SCOPED_TRACE(name);
+        const std::string text =
+            testfiles::ReadWholeFile(std::string(VRN_GAME_DIR) + "/main_shared/weapons/sp/" + name);
+        ASSERT_GT(text.size(), 10u);
+        WriteBoth(name, text);
+        const WeaponDef *def = BG_LoadWeaponDef(name);
+        ASSERT_NE(nullptr, def);
+        // The locations in their order: the gun comes last.
+        const int gun = (int)(sizeof(def->locationDamageMultipliers) / sizeof(def->locationDamageMultipliers[0])) - 1;
+        for (int loc = 0; loc < gun; ++loc)
+            EXPECT_GT(def->locationDamageMultipliers[loc], 0.0f) << "location " << loc;
+        EXPECT_EQ(0.0f, def->locationDamageMultipliers[gun]);
+    }
+}
+
 // The shipped grenades and launchers carry what their missiles read: the
 // kind of weapon and of explosion, the launch speed, the blast, and the
 // fuse (thrown grenades go off on it, in the air or at rest) or the
