@@ -675,6 +675,25 @@ TEST_F(FsHandlesTest, ACopyTheDiskDoesNotTakeLeavesTheOldCopy)
     EXPECT_EQ(-1, raised.code) << raised.message;
 }
 
+// A rename onto a file that is there falls back to a copy; when the disk
+// does not take the copy, the file being moved stays where it was.
+TEST_F(FsHandlesTest, ARenameWhoseCopyFailsKeepsTheSource)
+{
+    WriteText(appData + "\\saved\\slot.txt", "new slot");
+    WriteText(appData + "\\saved\\slot2.txt", "old slot");
+    StartFileSystem(root);
+    {
+        WriteFault fault(FS_WRITE_FAULT_SHORT);
+        FS_SV_Rename("saved/slot.txt", "saved/slot2.txt");
+    }
+    EXPECT_EQ(ReadWholeFile(appData + "\\saved\\slot.txt"), "new slot");
+    EXPECT_EQ(ReadWholeFile(appData + "\\saved\\slot2.txt"), "old slot");
+
+    FS_SV_Rename("saved/slot.txt", "saved/slot2.txt");
+    EXPECT_FALSE(FileExists(appData + "\\saved\\slot.txt"));
+    EXPECT_EQ(ReadWholeFile(appData + "\\saved\\slot2.txt"), "new slot");
+}
+
 TEST_F(FsHandlesTest, PerUserFileOperations)
 {
     WriteText(appData + "\\saved\\slot.txt", "slot");
