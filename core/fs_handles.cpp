@@ -1092,7 +1092,7 @@ int FS_WriteWholeFile(const char *osPath, const char *name, const void *buffer, 
     if (osPath[0])
     {
         if (FS_DebugOn())
-            Com_Printf(CON_CHANNEL_FILES, "FS_WriteFile: %s\n", osPath);
+            Com_Printf(CON_CHANNEL_FILES, "FS_FOpenFileWriteToDirForThread: %s\n", osPath);
         if (!FS_MakeFoldersForPath(osPath))
         {
             const int written = FS_WriteBesideAndMove(osPath, name, buffer, length > 0 ? (size_t)length : 0, textMode);

@@ -561,6 +561,14 @@ TEST_F(FsHandlesTest, WritingInThePerUserGameFolder)
     EXPECT_STREQ(FS_GetUserFolder(), (home + "\\main").c_str());
     EXPECT_EQ(FS_Write("x", 1, 0), 0);
     EXPECT_EQ(FS_Read(nullptr, 1, 0), 0);
+
+    // With "fs_debug", a whole-file write names the path its open takes.
+    SetDvar("fs_debug", "1");
+    g_console.clear();
+    EXPECT_EQ(FS_WriteFile("debug.dat", "d", 1), 1);
+    EXPECT_NE(g_console.find("FS_FOpenFileWriteToDirForThread: " + home + "\\main\\debug.dat\n"), std::string::npos)
+        << g_console;
+    SetDvar("fs_debug", "0");
 }
 
 // The test seam's fault holds until the end of the scope.
