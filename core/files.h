@@ -137,10 +137,14 @@ bool FS_SubtitleFileExists();
 void FS_BuildOSPath(const char *base, const char *gameFolder, const char *name, char *out /* FS_MAX_OSPATH */,
                     bool quiet);
 int FS_MakeFoldersForPath(const char *osPath);
-void FS_CopyFile(const char *fromOSPath, const char *toOSPath);
+// False when the source is missing or the copy did not reach the disk whole
+// (the old copy, if any, then stays).
+bool FS_CopyFile(const char *fromOSPath, const char *toOSPath);
 // Moves a file of the per-user "players" folder over another in one step;
 // false (both files as they were) when it cannot.
 bool FS_Rename(const char *from, const char *to);
+// Below "fs_localAppData"; the source stays when neither the rename nor the
+// copy that stands in for it succeeds.
 void FS_SV_Rename(const char *from, const char *to);
 bool FS_Delete(const char *name);
 bool FS_DeletePlayerFile(const char *name);

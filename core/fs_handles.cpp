@@ -552,11 +552,11 @@ int FS_WriteBesideAndMove(const char *osPath, const char *name, const void *buff
 }
 }   // namespace
 
-void FS_CopyFile(const char *fromOSPath, const char *toOSPath)
+bool FS_CopyFile(const char *fromOSPath, const char *toOSPath)
 {
     FILE *from = fopen(fromOSPath, "rb");
     if (!from)
-        return;
+        return false;
     fseek(from, 0, SEEK_END);
     long length = ftell(from);
     fseek(from, 0, SEEK_SET);
@@ -570,12 +570,13 @@ void FS_CopyFile(const char *fromOSPath, const char *toOSPath)
     if (FS_MakeFoldersForPath(toOSPath))
     {
         Z_Free(buffer);
-        return;
+        return false;
     }
     // A copy the disk does not take whole is no reason to stop the program,
     // and no cut copy is left to be read in place of the file.
-    FS_WriteBesideAndMove(toOSPath, toOSPath, buffer, (size_t)length, false);
+    const bool copied = FS_WriteBesideAndMove(toOSPath, toOSPath, buffer, (size_t)length, false) == 1;
     Z_Free(buffer);
+    return copied;
 }
 
 // ---------------------------------------------------------------------------
@@ -1091,7 +1092,7 @@ int FS_WriteWholeFile(const char *osPath, const char *name, const void *buffer, 
     if (osPath[0])
     {
         if (FS_DebugOn())
-            Com_Printf(CON_CHANNEL_FILES, "FS_WriteFile: %s\n", osPath);
+            Com_Printf(CON_CHANNEL_FILES, "FS_FOpenFileWriteToDirForThread: %s\n", osPath);
         if (!FS_MakeFoldersForPath(osPath))
         {
             const int written = FS_WriteBesideAndMove(osPath, name, buffer, length > 0 ? (size_t)length : 0, textMode);
@@ -1220,11 +1221,10 @@ void FS_SV_Rename(const char *from, const char *to)
         return;
     if (FS_DebugOn())
         Com_Printf(CON_CHANNEL_FILES, "FS_SV_Rename: %s --> %s\n", fromPath, toPath);
-    if (rename(fromPath, toPath))
-    {
-        FS_CopyFile(fromPath, toPath);
+    // The source goes only once its copy is whole: a copy the disk refused
+    // would otherwise lose the file.
+    if (rename(fromPath, toPath) && FS_CopyFile(fromPath, toPath))
         remove(fromPath);
-    }
 }
 
 bool FS_Delete(const char *name)

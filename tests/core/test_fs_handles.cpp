@@ -561,6 +561,14 @@ TEST_F(FsHandlesTest, WritingInThePerUserGameFolder)
     EXPECT_STREQ(FS_GetUserFolder(), (home + "\\main").c_str());
     EXPECT_EQ(FS_Write("x", 1, 0), 0);
     EXPECT_EQ(FS_Read(nullptr, 1, 0), 0);
+
+    // With "fs_debug", a whole-file write names the path its open takes.
+    SetDvar("fs_debug", "1");
+    g_console.clear();
+    EXPECT_EQ(FS_WriteFile("debug.dat", "d", 1), 1);
+    EXPECT_NE(g_console.find("FS_FOpenFileWriteToDirForThread: " + home + "\\main\\debug.dat\n"), std::string::npos)
+        << g_console;
+    SetDvar("fs_debug", "0");
 }
 
 // The test seam's fault holds until the end of the scope.
@@ -673,6 +681,25 @@ TEST_F(FsHandlesTest, ACopyTheDiskDoesNotTakeLeavesTheOldCopy)
     WriteText(from, std::string(1 << 16, 'x'));
     const testerrors::Raised raised = testerrors::RaiseOf([&] { FS_CopyFile(from.c_str(), "Z:\\dev\\full"); });
     EXPECT_EQ(-1, raised.code) << raised.message;
+}
+
+// A rename onto a file that is there falls back to a copy; when the disk
+// does not take the copy, the file being moved stays where it was.
+TEST_F(FsHandlesTest, ARenameWhoseCopyFailsKeepsTheSource)
+{
+    WriteText(appData + "\\saved\\slot.txt", "new slot");
+    WriteText(appData + "\\saved\\slot2.txt", "old slot");
+    StartFileSystem(root);
+    {
+        WriteFault fault(FS_WRITE_FAULT_SHORT);
+        FS_SV_Rename("saved/slot.txt", "saved/slot2.txt");
+    }
+    EXPECT_EQ(ReadWholeFile(appData + "\\saved\\slot.txt"), "new slot");
+    EXPECT_EQ(ReadWholeFile(appData + "\\saved\\slot2.txt"), "old slot");
+
+    FS_SV_Rename("saved/slot.txt", "saved/slot2.txt");
+    EXPECT_FALSE(FileExists(appData + "\\saved\\slot.txt"));
+    EXPECT_EQ(ReadWholeFile(appData + "\\saved\\slot2.txt"), "new slot");
 }
 
 TEST_F(FsHandlesTest, PerUserFileOperations)
