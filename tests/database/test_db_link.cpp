@@ -155,6 +155,18 @@ TEST_F(LinkTest, AnUnloadedAssetInUseBecomesADefaultCopyAndOneUnusedGoes)
     EXPECT_FALSE(DB_IsDefaultAsset(ASSET_TYPE_STRINGTABLE, "held"));
 }
 
+// Writes the zone to path (its folders made) and destroys it.
+void WriteZoneFile(ZwZone *zone, const std::string &path)
+{
+    std::vector<uint8_t> file;
+    std::string error;
+    bool built = ZW_WriteZone(zone, &file, &error);
+    ZW_DestroyZone(zone);
+    ASSERT_TRUE(built) << error;
+    testfiles::MakeFolders(path.substr(0, path.find_last_of('\\')));
+    ASSERT_TRUE(testfiles::WriteWholeFile(path, std::string(file.begin(), file.end())));
+}
+
 // A zone of one technique set whose technique 3 is named.
 void AddTechSetZone(const std::string &path, const char *techniqueName)
 {
@@ -164,13 +176,7 @@ void AddTechSetZone(const std::string &path, const char *techniqueName)
     set.techniques[3].present = true;
     set.techniques[3].name = techniqueName;
     ZW_AddTechSet(zone, set);
-    std::vector<uint8_t> file;
-    std::string error;
-    bool built = ZW_WriteZone(zone, &file, &error);
-    ZW_DestroyZone(zone);
-    ASSERT_TRUE(built) << error;
-    testfiles::MakeFolders(path.substr(0, path.find_last_of('\\')));
-    ASSERT_TRUE(testfiles::WriteWholeFile(path, std::string(file.begin(), file.end())));
+    WriteZoneFile(zone, path);
 }
 
 // A zone of one animation "walk" over the bones, none of them with keys.
@@ -186,13 +192,7 @@ void AddAnimZone(const std::string &path, const std::vector<const char *> &bones
     for (size_t i = 0; i < bones.size(); ++i)
         anim.dataByte.push_back((uint8_t)i);   // the bones the translations list
     ZW_AddXAnim(zone, anim);
-    std::vector<uint8_t> file;
-    std::string error;
-    bool built = ZW_WriteZone(zone, &file, &error);
-    ZW_DestroyZone(zone);
-    ASSERT_TRUE(built) << error;
-    testfiles::MakeFolders(path.substr(0, path.find_last_of('\\')));
-    ASSERT_TRUE(testfiles::WriteWholeFile(path, std::string(file.begin(), file.end())));
+    WriteZoneFile(zone, path);
 }
 
 // What an older version of an asset uses stays loaded while it waits below
