@@ -180,12 +180,14 @@ void SnapPointToPlanes(const Plane *const planes[3], Vec3 &point)
     if (!changed)
         return;
 
-    // The snapped point may stray from the planes as far as the original
-    // did, or by the snap tolerance when the original lay closer than that.
-    float allowed = PlanesMaxError(planes, point);
-    if (allowed < snapEpsilon)
-        allowed = snapEpsilon;
-    if (PlanesMaxError(planes, snapped) <= allowed)
+    // The snap is a repair of a point that fits its planes poorly: it is
+    // taken only when the original strays at least the snap tolerance and the
+    // snapped point strays no further. A corner that already lies on its
+    // planes stays where they meet.
+    float snappedError = PlanesMaxError(planes, snapped);
+    if (snappedError < snapEpsilon)
+        snappedError = snapEpsilon;
+    if (snappedError <= PlanesMaxError(planes, point))
         point = snapped;
 }
 

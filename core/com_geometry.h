@@ -44,8 +44,8 @@ int BoxOnPlaneSide(const Vec3 &mins, const Vec3 &maxs, const Plane &plane);
 int PlaneFromPoints(const Vec3 &a, const Vec3 &b, Plane &plane, const Vec3 &c);
 // 1 and the common point of three planes, or 0 when they are nearly parallel.
 int PlanesIntersection(const Plane *const planes[3], Vec3 &point);
-// Snaps the point's coordinates to quarter units where that keeps it on the
-// three planes.
+// Snaps the point's coordinates to quarter units when the point strays from
+// the three planes by 0.01 or more and the snapped point strays no further.
 void SnapPointToPlanes(const Plane *const planes[3], Vec3 &point);
 
 inline bool PlaneFromThreePoints(const Vec3 &a, const Vec3 &b, Plane &plane, const Vec3 &c)

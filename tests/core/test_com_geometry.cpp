@@ -174,19 +174,31 @@ TEST(ComGeometryPlanes, IntersectionAndSnapping)
         Vec3 point, expected;
     };
     const Case cases[] = {
-        // Axial planes exactly through the point: snapping keeps it on them
-        // within the tolerance, even though the point itself had no error.
-        {MakePlane(Vec3{1, 0, 0}, 1.003f), MakePlane(Vec3{0, 1, 0}, 2.2499f), MakePlane(Vec3{0, 0, 1}, 3),
-         {1.003f, 2.2499f, 3}, {1, 2.25f, 3}},
+        // A point that lies on its planes stays where they meet, though a
+        // quarter unit is within reach and would stray only 0.003.
+        {MakePlane(Vec3{1, 0, 0}, 1.003f),
+         MakePlane(Vec3{0, 1, 0}, 2.2499f),
+         MakePlane(Vec3{0, 0, 1}, 3),
+         {1.003f, 2.2499f, 3},
+         {1.003f, 2.2499f, 3}},
         // Too far from a quarter unit: unchanged.
-        {MakePlane(Vec3{1, 0, 0}, 1.1f), MakePlane(Vec3{0, 1, 0}, 2), MakePlane(Vec3{0, 0, 1}, 3),
-         {1.1f, 2, 3}, {1.1f, 2, 3}},
-        // Snapping would move the point 0.0127 off a slanted plane: refused.
-        {MakePlane(Vec3{r, r, 0}, 2.018f * r), MakePlane(Vec3{r, -r, 0}, 0), MakePlane(Vec3{0, 0, 1}, 0),
-         {1.009f, 1.009f, 0}, {1.009f, 1.009f, 0}},
-        // 0.007 off the slanted plane is within tolerance.
-        {MakePlane(Vec3{r, r, 0}, 2.01f * r), MakePlane(Vec3{r, -r, 0}, 0), MakePlane(Vec3{0, 0, 1}, 0),
-         {1.005f, 1.005f, 0}, {1, 1, 0}},
+        {MakePlane(Vec3{1, 0, 0}, 1.1f),
+         MakePlane(Vec3{0, 1, 0}, 2),
+         MakePlane(Vec3{0, 0, 1}, 3),
+         {1.1f, 2, 3},
+         {1.1f, 2, 3}},
+        // 0.0127 off a slanted plane that runs through the quarter unit: snapped.
+        {MakePlane(Vec3{r, r, 0}, 2 * r),
+         MakePlane(Vec3{r, -r, 0}, 0),
+         MakePlane(Vec3{0, 0, 1}, 0),
+         {1.009f, 1.009f, 0},
+         {1, 1, 0}},
+        // 0.0127 off, but the snapped point would be 0.0255 off: refused.
+        {MakePlane(Vec3{r, r, 0}, 2.036f * r),
+         MakePlane(Vec3{r, -r, 0}, 0),
+         MakePlane(Vec3{0, 0, 1}, 0),
+         {1.009f, 1.009f, 0},
+         {1.009f, 1.009f, 0}},
     };
     for (const Case &c : cases)
     {
