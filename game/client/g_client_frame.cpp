@@ -535,7 +535,9 @@ void Actor_EndProneBlend(Actor *actor, int blendTime)
     ActorProne *prone = &actor->prone;
     if (!BG_ActorIsProne(prone, level.time) || prone->transitionDuration == -blendTime)
         return;
+    // A blend-out runs its fraction down from 1: start it where the body is
+    // now, so that a fully prone actor takes the whole time to get up.
     const float fraction = BG_ActorGetProneFraction(prone, level.time);
-    prone->transitionStart = level.time - (int)((float)blendTime * fraction);
+    prone->transitionStart = level.time - (int)((float)blendTime * (1.0f - fraction));
     prone->transitionDuration = -blendTime;
 }

@@ -329,10 +329,23 @@ TEST_F(ClientFrameTest, AProneBlendChangedMidwayCarriesOnFromItsFraction)
     EXPECT_EQ(info->transitionDuration, 1000);
     EXPECT_EQ(info->transitionStart, 750);
     EXPECT_FLOAT_EQ(BG_ActorGetProneFraction(info, level.time), 0.5f);
+    // Getting up carries on from where the body is: fully down it takes the
+    // whole blend-out, part way down the rest of it.
     level.time = 2000;
+    EXPECT_FLOAT_EQ(BG_ActorGetProneFraction(info, level.time), 1.0f);
     Actor_EndProneBlend(actor, 400);
     EXPECT_EQ(info->transitionDuration, -400);
-    EXPECT_EQ(info->transitionStart, 2000 - 400);
+    EXPECT_FLOAT_EQ(BG_ActorGetProneFraction(info, level.time), 1.0f);
+    level.time = 2300;
+    EXPECT_FLOAT_EQ(BG_ActorGetProneFraction(info, level.time), 0.25f);
+    EXPECT_TRUE(BG_ActorIsProne(info, level.time));
+    Actor_BeginProneBlend(actor, 800);
+    EXPECT_FLOAT_EQ(BG_ActorGetProneFraction(info, level.time), 0.25f);
+    level.time = 2500;
+    Actor_EndProneBlend(actor, 1000);
+    EXPECT_FLOAT_EQ(BG_ActorGetProneFraction(info, level.time), 0.5f);
+    level.time = 3001;
+    EXPECT_FALSE(BG_ActorIsProne(info, level.time));
     actortest::ClearActor(actor);
 }
 
