@@ -150,8 +150,12 @@ void LoadBrushes()
     {
         CollisionBrush &brush = cm.brushes[b];
         int fileSides = CM_ReadS16(brushIn + 4 * b);
-        if (fileSides < 6 || sidePos + fileSides > sideCount)
-            BadIndex("CMod_LoadBrushes: side count", fileSides, sideCount - sidePos);
+        // The sides left must still hold the six axial sides of every later
+        // brush: a brush that takes them would write its further sides past
+        // the end of the array sized for all brushes.
+        long long sidesLeft = (long long)sideCount - sidePos - 6ll * (brushCount - b - 1);
+        if (fileSides < 6 || fileSides > sidesLeft)
+            BadIndex("CMod_LoadBrushes: side count", fileSides, sidesLeft);
         brush.numsides = (uint32_t)(fileSides - 6);
         brush.numVerts = vertCountIn[b];
         CheckRange("CMod_LoadBrushes: brush verts", vertPos, brush.numVerts, vertCount);

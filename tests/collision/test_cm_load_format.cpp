@@ -43,6 +43,26 @@ TEST_F(MapFormatTest, BrushCountUpToSixteenBitsLoads)
     }
 }
 
+// A brush whose side count takes the axial sides of the brushes after it is
+// refused at that brush, before its further sides are stored: those would
+// not fit the array sized by the side lump for all brushes. The door is
+// flattened to the origin so that its axial distances read as plane 0.
+TEST_F(MapFormatTest, BrushTakingTheSidesOfLaterBrushesIsRefused)
+{
+    mw::World w = mw::SampleWorld();
+    mw::Brush &door = w.brushes[2];
+    for (int axis = 0; axis < 3; ++axis)
+        door.mins[axis] = door.maxs[axis] = 0;
+    std::vector<mw::Lump> lumps = mw::WorldLumps(w, 31);
+    for (mw::Lump &lump : lumps)
+        if (lump.id == 8)
+            lump.bytes[4] = 13;   // the ramp's 7 sides and the door's 6
+    Raised raised = LoadClipMap(mw::BuildDirectory(31, lumps));
+    EXPECT_EQ(raised.code, ERR_DROP);
+    EXPECT_NE(raised.message.find("CMod_LoadBrushes: side count 13 out of range (7)"), std::string::npos)
+        << raised.message;
+}
+
 // Indices after the last whole triangle are not read, whatever they hold.
 TEST_F(MapFormatTest, PartialTriangleAtTheEndIsIgnored)
 {
