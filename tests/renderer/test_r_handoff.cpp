@@ -45,6 +45,7 @@ struct Recording
     // The loading screen waits (1 s at most) for the database to let the
     // Backend hand loaded zones over itself, and counts it when it did.
     std::atomic<bool> awaitBackendSync{false};
+    std::atomic<bool> awaitingBackendSync{false};   // the loading screen has begun that wait
     std::atomic<int> backendSyncAllowed{0};
 };
 Recording g_rec;
@@ -142,6 +143,7 @@ void RecordBeginFrame(BackEndFrameData *frame)
             Com_Error(ERR_DROP, "%s", "the loading screen broke");
         if (g_rec.awaitBackendSync.load())
         {
+            g_rec.awaitingBackendSync = true;
             for (int i = 0; i < 1000 && !DB_IsBackendSyncAllowed(); ++i)
                 Sleep(1);
             if (DB_IsBackendSyncAllowed())
@@ -196,6 +198,7 @@ protected:
         g_rec.throwInFrame = 0;
         g_rec.throwInLoadingScreen = 0;
         g_rec.awaitBackendSync = false;
+        g_rec.awaitingBackendSync = false;
         g_rec.backendSyncAllowed = 0;
         g_rec.delayMicros = 0;
         g_rec.checkTorn = false;
@@ -485,9 +488,11 @@ TEST_F(HandoffTest, NestedRemoteUpdatesWakeTheThreadOnceAndOnlyTheLastEndWaits)
 TEST_F(HandoffTest, WhileTheLastEndWaitsTheBackendMayHandLoadedZonesOverItself)
 {
     EXPECT_FALSE(DB_IsBackendSyncAllowed());
-    R_BeginRemoteScreenUpdate();
-    WaitUntil(r_handoff.remoteActive, true);
+    // The loading screen's first frame waits until the end below lets it.
     g_rec.awaitBackendSync = true;
+    R_BeginRemoteScreenUpdate();
+    WaitUntil(g_rec.awaitingBackendSync, true);
+    ASSERT_TRUE(g_rec.awaitingBackendSync.load());
     R_EndRemoteScreenUpdate();
     EXPECT_EQ(1, g_rec.backendSyncAllowed.load());
     EXPECT_FALSE(DB_IsBackendSyncAllowed());
