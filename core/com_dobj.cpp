@@ -47,6 +47,16 @@ DObj *Com_NewDObjRecord(const char *caller, int16_t *table, int tableSize, int e
     return &com_dobjPool[slot];
 }
 
+// The pool raises "No free DObjs" as soon as it holds no free slot, so the
+// creation that takes the last one raises it too, once its object is built:
+// the level is dropped before anything asks for a slot that is not there. A
+// creation that already raised (into the throwaway record) does not again.
+void Com_CheckFreeDObjs(const DObj *obj)
+{
+    if (obj != &com_dobjOverflow && !com_dobjFreeCount)
+        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "No free DObjs");
+}
+
 void Com_ReleaseDObjHandle(int16_t *handle)
 {
     int slot = *handle;
@@ -127,6 +137,7 @@ DObj *Com_ServerDObjCreate(int entnum, const DObjModel *list, uint16_t numModels
     DObjCreate(obj, tree, list, numModels, (uint16_t)(entnum + 1));
     obj->flags |= DOBJ_FLAG_SERVER;
     obj->ownerClient = DOBJ_SERVER_OWNER;
+    Com_CheckFreeDObjs(obj);
     return obj;
 }
 
@@ -136,6 +147,7 @@ DObj *Com_ServerDObjCreate(int entnum, XModel **models, uint16_t numModels, XAni
     DObjCreate(obj, tree, models, numModels, (uint16_t)(entnum + 1));
     obj->flags |= DOBJ_FLAG_SERVER;
     obj->ownerClient = DOBJ_SERVER_OWNER;
+    Com_CheckFreeDObjs(obj);
     return obj;
 }
 
@@ -147,6 +159,7 @@ DObj *Com_ClientDObjCreate(int entnum, XModel **models, uint16_t numModels, XAni
     if (entnum == Com_OwnPlayerEntityNumber(localClientNum))
         obj->flags |= DOBJ_FLAG_LOCAL_PLAYER;
     obj->ownerClient = localClientNum;
+    Com_CheckFreeDObjs(obj);
     return obj;
 }
 

@@ -228,6 +228,11 @@ template <typename T> void Hunk_AddToList(T *data, void *user)
     Hunk_AddDataToList((DataList *)user, data);
 }
 
+void Hunk_AddAssetToList(XAssetHeader header, void *user)
+{
+    Hunk_AddDataToList((DataList *)user, header.data);
+}
+
 void Hunk_PrintMemInfo()
 {
     Com_Printf(CON_CHANNEL_DONT_FILTER, "%8i bytes total hunk\n", hunk.total);
@@ -554,6 +559,12 @@ void Hunk_AddAnimListData(const char *name, void *data, HunkAllocFunc alloc)
 int Hunk_ListFileDataOfType(int type, void **array, int arraySize)
 {
     DataList list = {array, array && arraySize > 0 ? arraySize : 0, 0};
+    // With fast files the assets come from zones, not from loose files.
+    if (FastFilesInUse())
+    {
+        DB_EnumAssets((XAssetType)type, Hunk_AddAssetToList, &list, false);
+        return list.count;
+    }
     switch (type)
     {
     case ASSET_TYPE_XMODEL:

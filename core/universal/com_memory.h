@@ -115,9 +115,10 @@ void *Hunk_FindDataForFileInternal(int bucket, const char *name, int type);
 // The model subsystem's animation lists (file-data type 2) that lie in the
 // hunk, kept on a chain of their own.
 void Hunk_AddAnimListData(const char *name, void *data, HunkAllocFunc alloc);
-// Asset type (5 models, 6 materials, 7 technique sets, 8 images) -> count of
-// data pointers written into the array of arraySize entries; entries beyond
-// its size are left out, so a caller that wants them all gives room for all.
+// Asset type (5 models, 6 materials, 7 technique sets, 8 images; any type
+// with fast files, whose assets the asset database lists) -> count of data
+// pointers written into the array of arraySize entries; entries beyond its
+// size are left out, so a caller that wants them all gives room for all.
 int Hunk_ListFileDataOfType(int type, void **array, int arraySize);
 
 // User hunks: named chains of reserved blocks, committed page by page.

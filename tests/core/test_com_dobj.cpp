@@ -130,8 +130,10 @@ TEST_F(DObjTest, RoundRobinSkipsReleasedSlotsUntilTheSearchWraps)
 }
 
 // Fills the pool from both tables: every usable slot once, slot 0 never, the
-// search wrapping from 3071 to 1; the creation after the last slot is taken
-// raises "No free DObjs" and builds nothing; a released slot is then reused.
+// search wrapping from 3071 to 1. The creation that takes the last free slot
+// builds its object and then raises "No free DObjs"; one after it finds no
+// slot, raises and builds nothing; a released slot is then reused, and taking
+// it raises again.
 TEST_F(DObjTest, FillingThePoolUsesEverySlotButZeroThenRaises)
 {
     DObj *first = Client(0);
@@ -147,12 +149,27 @@ TEST_F(DObjTest, FillingThePoolUsesEverySlotButZeroThenRaises)
     int serverCount = DOBJ_USABLE_COUNT - created;
     for (int e = 0; e < serverCount; ++e)
     {
-        Raised raised = RaiseOf([&] {
-            DObj *obj = Server(e);
-            EXPECT_EQ(obj - first, Com_GetLastDObjSlot() - 2);
-        });
-        ASSERT_EQ(raised.code, -1) << "creation " << created + e + 1 << ": " << raised.message;
+        Raised raised = RaiseOf(
+            [&]
+            {
+                DObj *obj = Server(e);
+                EXPECT_EQ(obj - first, Com_GetLastDObjSlot() - 2);
+            });
         slots.insert(Com_GetLastDObjSlot());
+        if (e + 1 < serverCount)
+        {
+            ASSERT_EQ(raised.code, -1) << "creation " << created + e + 1 << ": " << raised.message;
+            continue;
+        }
+        // The 3071st creation: built in the last slot, then the error.
+        EXPECT_EQ(raised.code, ERR_DROP);
+        EXPECT_EQ(raised.message, ERR_LITERAL_MARKER "No free DObjs");
+        DObj *last = Com_GetServerDObj(e);
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last - first, Com_GetLastDObjSlot() - 2);
+        EXPECT_EQ(last->entnum, e + 1);
+        EXPECT_EQ(last->flags, DOBJ_FLAG_SERVER);
+        EXPECT_EQ(last->ownerClient, 255);
     }
     EXPECT_EQ(Com_GetLastDObjSlot(), 1);   // the last free slot, after the wrap
     EXPECT_EQ(Com_GetFreeDObjCount(), 0);
@@ -173,11 +190,18 @@ TEST_F(DObjTest, FillingThePoolUsesEverySlotButZeroThenRaises)
     DObj *released = Com_GetServerDObj(10);
     Com_ServerDObjFree(10);
     EXPECT_EQ(Com_GetFreeDObjCount(), 1);
-    Raised reuse = RaiseOf([&] { EXPECT_EQ(Server(serverCount), released); });
-    EXPECT_EQ(reuse.code, -1);
+    Raised reuse = RaiseOf([&] { Server(serverCount); });
+    EXPECT_EQ(reuse.code, ERR_DROP);
     EXPECT_EQ(Com_GetServerDObj(serverCount), released);
     EXPECT_EQ(released->entnum, serverCount + 1);
     EXPECT_EQ(Com_GetFreeDObjCount(), 0);
+
+    // A client creation that takes the last slot raises the same way.
+    Com_ClientDObjFree(5);
+    Raised client = RaiseOf([&] { Client(5); });
+    EXPECT_EQ(client.code, ERR_DROP);
+    EXPECT_EQ(client.message, ERR_LITERAL_MARKER "No free DObjs");
+    EXPECT_NE(Com_GetClientDObj(0, 5), nullptr);
 }
 
 // The list form keeps each entry's ignore-collision flag and goes through

@@ -14,6 +14,7 @@
 
 #include "core/core.h"
 #include "core/com_error_local.h"
+#include "database/database.h"
 #include "tests/support/test_console.h"
 
 namespace
@@ -437,6 +438,32 @@ TEST_F(HunkTest, FileDataListingNeverWritesPastTheArraysSize)
     EXPECT_EQ(Hunk_ListFileDataOfType(5, nullptr, 4), 0);
     EXPECT_EQ(Hunk_ListFileDataOfType(5, list, 4), 3);
     EXPECT_EQ(list[3], (void *)&guard);
+}
+
+// With fast files the listing is the asset database's, of any type: a model
+// entry of the file-data table is not a loaded asset.
+TEST_F(HunkTest, FastFileListingComesFromTheAssetDatabase)
+{
+    int model = 0;
+    Hunk_SetDataForFile("models/a", 5, &model, Hunk_AllocLow);
+    static const char *cells[] = {"id", nullptr};
+    static StringTable table = {"sp/listed.csv", 1, 1, cells};
+    XAssetHeader header;
+    header.stringTable = &table;
+    Dvar_SetBool(useFastFile, true);
+    XAssetHeader added = DB_AddAsset(ASSET_TYPE_STRINGTABLE, header);
+
+    void *list[4] = {};
+    EXPECT_EQ(Hunk_ListFileDataOfType(ASSET_TYPE_STRINGTABLE, list, 4), 1);
+    EXPECT_EQ(list[0], added.data);
+    int models = Hunk_ListFileDataOfType(ASSET_TYPE_XMODEL, list, 4);
+    for (int i = 0; i < models; ++i)
+        EXPECT_NE(list[i], (void *)&model);
+
+    DB_UnloadAllZones();
+    Dvar_SetBool(useFastFile, false);
+    EXPECT_EQ(Hunk_ListFileDataOfType(ASSET_TYPE_XMODEL, list, 4), 1);
+    EXPECT_EQ(list[0], (void *)&model);
 }
 
 TEST_F(HunkTest, MeminfoShowsTempLinesOnlyWhileTempMemoryIsUsed)
