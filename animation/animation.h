@@ -452,6 +452,7 @@ struct XModelSurfs
 {
     XSurface *surfs;
     uint32_t partBits[4];
+    int numsurfs;   // surfaces in the file, checked again by every model sharing it
 };
 
 struct XModelPiece

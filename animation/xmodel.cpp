@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "core/core.h"
+#include "database/database.h"
 #include "script/script.h"
 
 namespace
@@ -116,8 +117,12 @@ void XModelReleaseBoneNames(XModel *model)
     XModelPartsFree((XModelParts *)(void *)model);
 }
 
+// With fast files the database stands a copy of its default model in for a
+// missing name; that copy carries the default's bad byte, not 1.
 bool XModelBad(const XModel *model)
 {
+    if (Dvar_GetBool("useFastFile"))
+        return DB_IsDefaultAsset(ASSET_TYPE_XMODEL, model->name);
     return model->bad != 0;
 }
 

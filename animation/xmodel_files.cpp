@@ -208,6 +208,14 @@ XModelParts *XModelPartsLoadFile(const char *name, XModel *model, XModelAllocFn 
     return parts;
 }
 
+void XModel_PrintSurfsConflict(const char *name, const char *modelName)
+{
+    Com_PrintError(CON_CHANNEL_ANIM,
+                   "ERROR: File conflict (between non-zqd and zqd file) on xmodelsurfs '%s' for xmodel '%s'.\n"
+                   "Rename the export file to fix.\n",
+                   name, modelName);
+}
+
 XModelSurfs *XModelSurfsLoadFile(const char *name, XModel *model, XModelAllocFn alloc, int expectedCount,
                                  const char *modelName)
 {
@@ -224,10 +232,7 @@ XModelSurfs *XModelSurfsLoadFile(const char *name, XModel *model, XModelAllocFn 
     }
     if (count != expectedCount)
     {
-        Com_PrintError(CON_CHANNEL_ANIM,
-                       "ERROR: File conflict (between non-zqd and zqd file) on xmodelsurfs '%s' for xmodel '%s'.\n"
-                       "Rename the export file to fix.\n",
-                       name, modelName);
+        XModel_PrintSurfsConflict(name, modelName);
         XModel_FreeFile(file.buffer);
         return nullptr;
     }
@@ -235,6 +240,7 @@ XModelSurfs *XModelSurfsLoadFile(const char *name, XModel *model, XModelAllocFn 
     int size = (int)sizeof(XModelSurfs) + (int)sizeof(XSurface) * count;
     XModelSurfs *surfs = (XModelSurfs *)XModel_Alloc(alloc, size, usage);
     surfs->surfs = (XSurface *)(surfs + 1);
+    surfs->numsurfs = count;
     int baseTri = 0;
     int baseVert = 0;
     for (int i = 0; i < count; ++i)
@@ -370,6 +376,14 @@ bool XModelSurfsLoad(const char *name, XModel *model, XModelAllocFn alloc, int e
             return false;
         }
         Hunk_SetDataForFile(name, XMODEL_FILE_DATA_SURFS, surfs, alloc);
+    }
+    else if (surfs->numsurfs != expectedCount)
+    {
+        // Another model loaded this file first: its surfaces must still be
+        // as many as this model names materials for.
+        XModel_PrintSurfsConflict(name, modelName);
+        Com_PrintError(CON_CHANNEL_ANIM, "ERROR: Cannot find 'xmodelsurfs '%s'.\n", name);
+        return false;
     }
     *out = *surfs;
     return true;
@@ -517,6 +531,17 @@ XModel *XModelLoadFile(const char *name, XModelAllocFn alloc, XModelAllocFn allo
         return nullptr;
     }
     XModelCopyParts(parts, model);
+    for (int i = 0; i < numCollSurfs; ++i)
+    {
+        int bone = model->collSurfs[i].boneIdx;
+        if (bone < 0 || bone >= model->numBones)
+        {
+            Com_PrintError(CON_CHANNEL_ANIM, "ERROR: xmodel '%s' collision surface %d names bone %d of %d\n", name, i,
+                           bone, model->numBones);
+            XModel_FreeFile(file.buffer);
+            return nullptr;
+        }
+    }
 
     int numBones = model->numBones;
     model->boneInfo = (XBoneInfo *)XModel_Alloc(alloc, (int)sizeof(XBoneInfo) * (numBones ? numBones : 1),

@@ -215,51 +215,97 @@ TEST_F(ModelFileTest, BrokenFilesGiveTheDefaultModelWithTheLoadersMessages)
     };
     std::string longName(70, 'a');
     std::vector<BrokenCase> cases = {
-        {"model missing", "m", [] { g_files.erase("xmodel/m"); },
+        {"model missing",
+         "m",
+         [] { g_files.erase("xmodel/m"); },
          {"ERROR: xmodel 'm' not found\n", "ERROR: Cannot find xmodel 'm'.\n"}},
         {"model empty", "m", [] { g_files["xmodel/m"] = ""; }, {"ERROR: xmodel 'm' has 0 length\n"}},
-        {"model out of date", "m", [&] { model([](mw::ModelFile &f) { f.version = 24; }); },
+        {"model out of date",
+         "m",
+         [&] { model([](mw::ModelFile &f) { f.version = 24; }); },
          {"ERROR: xmodel 'm' out of date (version 24, expecting 25).\n"}},
-        {"parts missing", "m", [] { g_files.erase("xmodelparts/m_lod0"); },
+        {"parts missing",
+         "m",
+         [] { g_files.erase("xmodelparts/m_lod0"); },
          {"ERROR: xmodelparts 'm_lod0' not found\n", "ERROR: Cannot find xmodelparts 'm_lod0'.\n",
           "ERROR: Cannot find xmodel 'm'.\n"}},
-        {"parts empty", "m", [] { g_files["xmodelparts/m_lod0"] = ""; },
+        {"parts empty",
+         "m",
+         [] { g_files["xmodelparts/m_lod0"] = ""; },
          {"ERROR: xmodelparts 'm_lod0' has 0 length\n"}},
-        {"parts out of date", "m", [&] { parts([](mw::PartsFile &f) { f.version = 26; }); },
+        {"parts out of date",
+         "m",
+         [&] { parts([](mw::PartsFile &f) { f.version = 26; }); },
          {"ERROR: xmodelparts 'm_lod0' out of date (version 26, expecting 25).\n"}},
-        {"surfs missing", "m", [] { g_files.erase("xmodelsurfs/m_lod0"); },
+        {"surfs missing",
+         "m",
+         [] { g_files.erase("xmodelsurfs/m_lod0"); },
          {"ERROR: xmodelsurf 'm_lod0' not found\n", "ERROR: Cannot find 'xmodelsurfs 'm_lod0'.\n"}},
-        {"surfs empty", "m", [] { g_files["xmodelsurfs/m_lod0"] = ""; },
-         {"ERROR: xmodelsurf 'm_lod0' has 0 length\n"}},
-        {"surfs out of date", "m",
-         [] {
+        {"surfs empty", "m", [] { g_files["xmodelsurfs/m_lod0"] = ""; }, {"ERROR: xmodelsurf 'm_lod0' has 0 length\n"}},
+        {"surfs out of date",
+         "m",
+         []
+         {
              mw::SurfsFile f;
              f.version = 7;
              f.surfs = {Square()};
              g_files["xmodelsurfs/m_lod0"] = mw::WriteSurfs(f);
          },
          {"ERROR: xmodelsurfs 'm_lod0' out of date (version 7, expecting 25).\n"}},
-        {"surfs one short", "m",
-         [] {
+        {"surfs one short",
+         "m",
+         []
+         {
              mw::SurfsFile f;
              g_files["xmodelsurfs/m_lod0"] = mw::WriteSurfs(f);
          },
          {"ERROR: File conflict (between non-zqd and zqd file) on xmodelsurfs 'm_lod0' for xmodel 'm'.\n"
           "Rename the export file to fix.\n"}},
+        {"collision surface on a missing bone",
+         "m",
+         [&]
+         {
+             model(
+                 [](mw::ModelFile &f)
+                 {
+                     mw::CollSurf coll;
+                     coll.tris.resize(1);
+                     coll.boneIdx = 2;
+                     f.collSurfs = {coll};
+                 });
+         },
+         {"ERROR: xmodel 'm' collision surface 0 names bone 2 of 2\n"}},
+        {"shared surfaces fewer than named",
+         "n",
+         []
+         {
+             Load("m");
+             mw::ModelFile file = SimpleModel("n", TwoBones(), 2);
+             file.lods[0].name = "m_lod0";
+             g_files["xmodel/n"] = mw::WriteModel(file);
+         },
+         {"ERROR: File conflict (between non-zqd and zqd file) on xmodelsurfs 'm_lod0' for xmodel 'n'.\n",
+          "ERROR: Cannot find 'xmodelsurfs 'm_lod0'.\n", "ERROR: Cannot find xmodel 'n'.\n"}},
         {"prefixed name", "XModel\\m", [] {}, {"ERROR: Remove xmodel prefix from model name 'XModel\\m'\n"}},
         {"path too long", nullptr, [] {}, {"ERROR: filename 'xmodel/" + std::string(56, 'a') + "' too long\n"}},
-        {"parent not below its bone", "m", [&] { parts([](mw::PartsFile &f) { f.bones[1].parent = 1; }); },
+        {"parent not below its bone",
+         "m",
+         [&] { parts([](mw::PartsFile &f) { f.bones[1].parent = 1; }); },
          {"ERROR: xmodelparts 'm_lod0' bone 1 has parent 1, not an earlier bone\n"}},
-        {"bone count beyond the file", "m",
-         [&] {
+        {"bone count beyond the file",
+         "m",
+         [&]
+         {
              parts([](mw::PartsFile &f) {
                  f.overrideNonRootCount = true;
                  f.nonRootCount = 40;
              });
          },
          {"ERROR: xmodelparts 'm_lod0' is corrupt\n"}},
-        {"collision surfaces beyond the file", "m",
-         [&] {
+        {"collision surfaces beyond the file",
+         "m",
+         [&]
+         {
              std::string bytes = g_files["xmodel/m"];
              // version, flags, six floats, two empty names, four LOD slots
              // (one named "m_lod0"), collision LOD: then the high byte of the count.
@@ -268,11 +314,16 @@ TEST_F(ModelFileTest, BrokenFilesGiveTheDefaultModelWithTheLoadersMessages)
              g_files["xmodel/m"] = bytes;
          },
          {"ERROR: xmodel 'm' is corrupt\n"}},
-        {"LOD name climbing out", "m", [&] { model([](mw::ModelFile &f) { f.lods[0].name = "../m_lod0"; }); },
+        {"LOD name climbing out",
+         "m",
+         [&] { model([](mw::ModelFile &f) { f.lods[0].name = "../m_lod0"; }); },
          {"ERROR: xmodel 'm' names a bad path '../m_lod0'\n"}},
-        {"preset with a drive", "m", [&] { model([](mw::ModelFile &f) { f.physPreset = "c:preset"; }); },
+        {"preset with a drive",
+         "m",
+         [&] { model([](mw::ModelFile &f) { f.physPreset = "c:preset"; }); },
          {"ERROR: xmodel 'm' names a bad path 'c:preset'\n"}},
-        {"constraints from the root", "m",
+        {"constraints from the root",
+         "m",
          [&] { model([](mw::ModelFile &f) { f.physConstraints = "\\constraints"; }); },
          {"ERROR: xmodel 'm' names a bad path '\\constraints'\n"}},
         {"model name from the root", "/m", [] {}, {"ERROR: xmodel '/m' names a bad path '/m'\n"}},

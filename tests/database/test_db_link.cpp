@@ -458,4 +458,23 @@ TEST_F(LinkTest, AMissingAnimationInALoopingSyncGroupBecomesTheLoopingVoid)
     XAnimSetKeepNames(false);
     fstest::SetDvar("useFastFile", "0");
 }
+
+// A model the zones lack is the default's copy, bad by the database's word
+// and not by its own bad byte, which it copies from the default.
+TEST_F(LinkTest, AMissingModelIsBadOnlyWithFastFiles)
+{
+    AddZone("common", {{ASSET_TYPE_XMODEL, "void", 0}, {ASSET_TYPE_XMODEL, "crate", 0}});
+    Load("common", ZONE_FLAG_COMMON);
+    if (!Dvar_FindVar("useFastFile"))
+        Dvar_RegisterBool("useFastFile", false, 0, "");
+    XModel *missing = (XModel *)DB_FindAssetHeader(ASSET_TYPE_XMODEL, "absent").data;
+    XModel *found = (XModel *)DB_FindAssetHeader(ASSET_TYPE_XMODEL, "crate").data;
+    ASSERT_NE(missing, nullptr);
+    ASSERT_EQ(missing->bad, 0);
+    fstest::SetDvar("useFastFile", "1");
+    EXPECT_TRUE(XModelBad(missing));
+    EXPECT_FALSE(XModelBad(found));
+    fstest::SetDvar("useFastFile", "0");
+    EXPECT_FALSE(XModelBad(missing));
+}
 } // namespace
