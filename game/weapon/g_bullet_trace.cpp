@@ -24,8 +24,8 @@ namespace
 // Hit-location priorities of the locational trace, in hit-location order
 // ("none" .. "gun"): a rifle bullet prefers the head, others take the first
 // part met.
-const uint8_t kRiflePriorities[HITLOC_COUNT] = {1, 9, 9, 9, 8, 7, 6, 6, 6, 6, 5, 5, 4, 4, 4, 4, 3, 3, 0};
-const uint8_t kOtherPriorities[HITLOC_COUNT] = {1, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 0};
+const uint8_t kRiflePriorities[HITLOC_PRIORITY_TABLE_SIZE] = {1, 9, 9, 9, 8, 7, 6, 6, 6, 6, 5, 5, 4, 4, 4, 4, 3, 3, 0};
+const uint8_t kOtherPriorities[HITLOC_PRIORITY_TABLE_SIZE] = {1, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 0};
 
 // A player hit farther than this from its eye, sideways to the bullet, is
 // the edge of its box: the bullet goes by.

@@ -16,6 +16,15 @@ enum HitLocation
     HITLOC_COUNT = 19,
 };
 
+// A hit-location priority table covers every class byte a model file may
+// give a bone: a class past the hit locations has priority 0, never hit, so
+// a damaged model neither reads past the table nor hands the damage code a
+// location it has no multiplier for.
+enum
+{
+    HITLOC_PRIORITY_TABLE_SIZE = 256,
+};
+
 // dflags
 enum
 {

@@ -20,7 +20,7 @@ const int MELEE_PROBES = 5;
 // (right, up) of each probe; the centre first.
 const float kProbeOffsets[MELEE_PROBES][2] = {{0, 0}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
 // Hit-location priorities of the probes: every part alike, the gun never.
-const uint8_t kMeleePriorities[HITLOC_COUNT] = {1, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 0};
+const uint8_t kMeleePriorities[HITLOC_PRIORITY_TABLE_SIZE] = {1, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 0};
 const int MELEE_DEBUG_DURATION = 200;   // ms
 const float kDebugProbe[4] = {1, 1, 1, 1};
 const float kDebugHit[4] = {1, 0, 0, 1};

@@ -9,6 +9,8 @@
 #include "core/com_dobj.h"
 #include "game/g_init_seams.h"
 #include "game/g_local.h"
+#include "game/weapon/g_bullet_local.h"
+#include "game/weapon/g_combat.h"
 #include "script/script.h"
 
 namespace
@@ -251,4 +253,33 @@ TEST_F(GameLocationalTraceTest, HitLocationOnAnEntityAndThePassEntitysChildren)
     G_LocationalTraceAllowChildren(&tr, {0, 0, 40}, {600, 0, 40}, SHOOTER, priorities);
     EXPECT_EQ(tr.hitId, BODY);
 }
+// A model file may give a bone any class byte: one past the hit locations
+// is never hit by a bullet, whichever its table, and never reaches the
+// damage code as a location.
+TEST_F(GameLocationalTraceTest, ABoneOfAClassPastTheHitLocationsIsNeverHit)
+{
+    WeaponDef weapon = {};
+    for (int rifle = 0; rifle < 2; ++rifle)
+    {
+        weapon.rifleBullet = rifle;
+        const uint8_t *table = Bullet_HitLocationPriorities(&weapon);
+        for (int cls : {(int)HITLOC_COUNT, 200, 255})
+        {
+            SCOPED_TRACE(cls);
+            EXPECT_EQ(0, table[cls]);
+            body->partClassification[1] = (uint8_t)cls;
+            body->partClassification[2] = (uint8_t)cls;
+            TraceResult tr;
+            G_LocationalTrace(&tr, {0, 0, 40}, {600, 0, 40}, SHOOTER, 0x2000000, table);
+            EXPECT_FALSE(tr.fraction < 1.0f && tr.hitId == BODY && tr.partGroup >= HITLOC_COUNT);
+        }
+        body->partClassification[1] = CLASS_TORSO;
+        body->partClassification[2] = 3;
+        TraceResult tr;
+        G_LocationalTrace(&tr, {0, 0, 40}, {600, 0, 40}, SHOOTER, 0x2000000, table);
+        EXPECT_EQ(tr.hitId, BODY);
+        EXPECT_EQ(tr.partGroup, CLASS_TORSO);
+    }
+}
+
 }   // namespace
