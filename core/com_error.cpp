@@ -602,6 +602,7 @@ void Sys_Quit()
     Sys_ClearLocalizationText();
     Com_ShouldQuitOnError();
     Dvar_Shutdown();
+    Cmd_Shutdown();
     Scr_ClearStringTableOpenMarks();
     Con_ClearChannels();
     OpenAutomate_ResumeCommandLoop();
