@@ -486,6 +486,14 @@ void Cmd_RemoveCommand(const char *name)
     }
 }
 
+// The records are the registrants' static ones: a start-up after the quit
+// (the benchmark hook's next run) registers them afresh.
+void Cmd_Shutdown()
+{
+    s_cmdFunctions = nullptr;
+    s_svCmdFunctions = nullptr;
+}
+
 void Cmd_SetAutoComplete(const char *name, const char *dir, const char *ext)
 {
     ConsoleCommand *cmd = Cmd_FindCommand(name);

@@ -67,6 +67,7 @@ void Cmd_Init();
 void Cmd_AddCommand(const char *name, ConsoleCommandHandler function, ConsoleCommand *cmd);
 void Cmd_AddServerCommand(const char *name, ConsoleCommandHandler function, ConsoleCommand *cmd);
 void Cmd_RemoveCommand(const char *name);
+void Cmd_Shutdown();   // quit: forgets every registered console and server command
 ConsoleCommand *Cmd_FindCommand(const char *name);
 void Cmd_SetAutoComplete(const char *name, const char *dir, const char *ext);
 void Cmd_ForEachCommand(void (*callback)(const char *name));

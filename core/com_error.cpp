@@ -430,6 +430,9 @@ void Com_ErrorCleanup()
     Dvar_SetBoolByName("sv_network_warning", false);
     Dvar_SetBoolByName("cl_network_warning", false);
 
+    // The level's server is gone: its archive list no longer restricts what
+    // the menus and the next level read.
+    FS_ClearPureList();
     Loc_InitLanguages();
 
     char message[MAXPRINTMSG];
@@ -599,6 +602,7 @@ void Sys_Quit()
     Sys_ClearLocalizationText();
     Com_ShouldQuitOnError();
     Dvar_Shutdown();
+    Cmd_Shutdown();
     Scr_ClearStringTableOpenMarks();
     Con_ClearChannels();
     OpenAutomate_ResumeCommandLoop();

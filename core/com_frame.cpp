@@ -350,7 +350,9 @@ void Com_Frame()
 void Com_LoadMapLoadZone(const char *mapName)
 {
     DB_ResetZoneProgress();
-    char zoneName[64];
+    // Whole, as the map's other zone names: cut to a zone name's size, a long
+    // map's load zone would be the map's own zone.
+    char zoneName[MAX_ZONE_NAME * 2];
     Com_sprintf(zoneName, sizeof(zoneName), "%s_load", mapName);
     Com_QueueZone(zoneName, 0x20, 0x160);
 }

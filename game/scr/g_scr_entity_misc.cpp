@@ -852,6 +852,15 @@ float HalfAngleCosine(float degrees)
 {
     return cosf(degrees * 0.5f * (kPiMisc / 180.0f));
 }
+
+// The full cone angle in radians. The inner cosine is stored up to 0.001
+// past the outer one, which for a narrow cone passes 1: such a cone reads
+// as closed, not as an undefined angle.
+float ConeRadians(float cosHalfAngle)
+{
+    const float c = cosHalfAngle > 1.0f ? 1.0f : cosHalfAngle < -1.0f ? -1.0f : cosHalfAngle;
+    return 2.0f * acosf(c);
+}
 }   // namespace
 
 void ScrCmd_GetLightColor(scr_entref_t entref)
@@ -924,7 +933,7 @@ void ScrCmd_GetLightFovInner(scr_entref_t entref)
     const CompiledPrimaryLight *compiled;
     GameEntity *ent = LightForRef(entref, &compiled);
     if (ent)
-        Scr_AddFloat(kInst, 2.0f * acosf(ent->s.lerp.u.primaryLight.cosHalfFovInner));
+        Scr_AddFloat(kInst, ConeRadians(ent->s.lerp.u.primaryLight.cosHalfFovInner));
 }
 
 void ScrCmd_GetLightFovOuter(scr_entref_t entref)
@@ -932,7 +941,7 @@ void ScrCmd_GetLightFovOuter(scr_entref_t entref)
     const CompiledPrimaryLight *compiled;
     GameEntity *ent = LightForRef(entref, &compiled);
     if (ent)
-        Scr_AddFloat(kInst, 2.0f * acosf(ent->s.lerp.u.primaryLight.cosHalfFovOuter));
+        Scr_AddFloat(kInst, ConeRadians(ent->s.lerp.u.primaryLight.cosHalfFovOuter));
 }
 
 void ScrCmd_SetLightFovRange(scr_entref_t entref)

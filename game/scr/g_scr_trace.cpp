@@ -5,6 +5,7 @@
 
 #include "core/core.h"
 #include "game/g_local.h"
+#include "game/g_use_standins.h"
 #include "game/scr/g_scr_core.h"
 #include "server/server.h"
 
@@ -22,6 +23,9 @@ enum
     MASK_PLAYER_POSITION = 0x281C011,
     CONTENTS_WATER = 0x20,
 };
+
+// Smoke thicker than this along a clear line still hides the far end.
+const float kMinSightVisibility = 0.2f;
 
 const Vec3 kZero{0.0f, 0.0f, 0.0f};
 const Vec3 kPlayerMins{-15.0f, -15.0f, 0.0f};
@@ -132,7 +136,8 @@ void GScr_SightTracePassed()
     const int ignoreEntity = IgnoredEntityParam();
     int hit = 0;
     SV_SightTrace(&hit, start, end, ignoreEntity, ENTITYNUM_NONE, mask);
-    Scr_AddInt(kInst, hit ? 0 : 1);
+    const bool seen = !hit && FX_GetBlockerVisibility(start, end) >= kMinSightVisibility;
+    Scr_AddInt(kInst, seen ? 1 : 0);
 }
 
 static void PhysicsTrace(const Vec3 &mins, const Vec3 &maxs)

@@ -1,4 +1,5 @@
-// The error mechanism: unwinding to the restart point per code, restart
+// The error mechanism: unwinding to the restart point per code (the clean-up
+// lets the pure server's archive list go), restart
 // points that end with their frame, the popup and load-error returns while
 // the menus run, the clean-up's fatal rules (error
 // bursts, errors during an error, codes it cannot recover), the error texts'
@@ -14,6 +15,7 @@
 
 #include "core/core.h"
 #include "core/com_error_local.h"
+#include "core/fs_purelist.h"
 #include "renderer/renderer.h"
 #include "tests/support/test_console.h"
 
@@ -148,6 +150,7 @@ TEST_F(ErrorTest, RecoverableCodesUnwindAndCleanUp)
     {
         SCOPED_TRACE(c.code);
         std::string text = "failure of kind " + std::to_string(c.code);
+        FS_SetPureList("12345", "zq_99");   // the level's server was pure
         RaisedError raised = Raise(c.code, text.c_str());
         ASSERT_TRUE(raised.unwound);
         EXPECT_EQ(raised.code, c.recorded);
@@ -156,6 +159,7 @@ TEST_F(ErrorTest, RecoverableCodesUnwindAndCleanUp)
         g_console.clear();
         Com_ErrorCleanup();
         EXPECT_EQ(com_errorEntered, 0);
+        EXPECT_EQ(fs_numPure, 0);
         if (c.recorded == ERR_DROP)
         {
             EXPECT_NE(g_console.find("********************\nERROR: " + text + "\n"), std::string::npos)

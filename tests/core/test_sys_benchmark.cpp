@@ -481,10 +481,17 @@ TEST_F(BenchmarkHookTest, SysQuitReturnsIntoTheCommandLoop)
             Automation_SetScript("run\ncommand 42\n");
             char name[BENCHMARK_NAME_SIZE];
             volatile int passes = 0;
+            static ConsoleCommand earlierRun;
             OpenAutomate_SetReturnPoint();
+            // The next start-up registers its commands afresh.
+            if (passes == 1 && Cmd_FindCommand("earlierRunCommand"))
+                exit(101);
             OpenAutomate_ProcessCommandLine("-openautomate script", name, sizeof(name));
             if (++passes == 1)
+            {
+                Cmd_AddCommand("earlierRunCommand", Cmd_ServerCommandStub, &earlierRun);
                 Sys_Quit();   // ends the process with 0 unless the hook takes it back
+            }
             exit(100);
         },
         ::testing::ExitedWithCode(-1), "");

@@ -264,6 +264,32 @@ TEST_F(ZoneTest, AMapsZoneNamesTooLongForAZoneAreMissingZonesNotCutOnes)
         EXPECT_EQ(nullptr, DB_FindAssetHeader(ASSET_TYPE_RAWFILE, "cut/patch").data);
         DB_UnloadAllZones();
     }
+
+    // The load zone the same way (a missing one leaves nothing loaded): at the
+    // longest map name its cut name is the map's own zone.
+    for (int length : {58, 59, MAX_ZONE_NAME - 1})
+    {
+        SCOPED_TRACE(length);
+        const std::string map = "m" + std::string((size_t)length - 1, 'x');
+        const std::string load = map + "_load";
+        const bool fits = load.size() < MAX_ZONE_NAME;
+        AddZone("default", {});
+        AddZone(map, {{ASSET_TYPE_RAWFILE, "maps/long.gsc", 1}});
+        if (fits)
+            AddZone(load, {});
+        else if (load.substr(0, MAX_ZONE_NAME - 1) != map)
+            AddZone(load.substr(0, MAX_ZONE_NAME - 1), {{ASSET_TYPE_RAWFILE, "cut/load", 2}});
+        DropErrorOf(
+            [&]
+            {
+                Com_LoadMapLoadZone(map.c_str());
+                DB_WaitForLoader();
+            });
+        EXPECT_EQ(fits ? std::vector<std::string>{load} : std::vector<std::string>{}, LoadedZoneNames());
+        EXPECT_EQ(nullptr, DB_FindAssetHeader(ASSET_TYPE_RAWFILE, "maps/long.gsc").data);
+        EXPECT_EQ(nullptr, DB_FindAssetHeader(ASSET_TYPE_RAWFILE, "cut/load").data);
+        DB_UnloadAllZones();
+    }
 }
 
 TEST_F(ZoneTest, ZoneMemoryComesFromThePoolAndAShortPoolIsReported)

@@ -854,6 +854,9 @@ TEST_F(LightMethodTest, FieldOfViewIsSetInDegreesAndReadInRadians)
     EXPECT_NEAR(cosf(30 * 3.14159265f / 180), State().cosHalfFovInner, 1e-6f);
     EXPECT_EQ("", OnLight("l setlightfovrange(20);"));
     EXPECT_NEAR(cosf(30 * 3.14159265f / 180), State().cosHalfFovInner, 1e-5f);
+    // A narrow cone's inner cosine is stored past 1; it reads as closed.
+    EXPECT_EQ("0", OnLight("l setlightfovrange(2, 1); log(l getlightfovinner());"));
+    EXPECT_GT(State().cosHalfFovInner, 1.0f);
 
     struct Case
     {

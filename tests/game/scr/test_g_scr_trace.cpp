@@ -3,6 +3,7 @@
 // space.
 #include <gtest/gtest.h>
 
+#include "game/g_use_standins.h"
 #include "tests/collision/cm_world_support.h"
 #include "tests/game/scr/g_scr_builtin_test_support.h"
 
@@ -79,6 +80,26 @@ TEST_F(GScrTraceTest, SightAndPhysicsTraces)
                                  "q = playerphysicstrace((300, 0, 60), (1000, 0, 60));\n"
                                  "log(distance(p, (484, 0, 50)) < 0.2, q[0] < p[0] - 1, q[0] > 400);"));
     EXPECT_EQ("0 1\n", RunBody("log(playerpositionvalid((490, 0, 30)), playerpositionvalid((100, 0, 30)));"));
+}
+
+// A line clear of geometry is still hidden by smoke that leaves less than a
+// fifth of the view; bullets go through smoke.
+TEST_F(GScrTraceTest, SightTraceBlockedBySmoke)
+{
+    const char *body = "a = (0, 0, 50); b = (1000, 0, 50);\n"
+                       "log(sighttracepassed(a, b, 0, getent(10)), bullettracepassed(a, b, 0, getent(10)));";
+    const struct
+    {
+        float visibility;
+        const char *expected;
+    } cases[] = {{0.1f, "0 1\n"}, {0.2f, "1 1\n"}, {1.0f, "1 1\n"}};
+    for (const auto &c : cases)
+    {
+        g_useStandins.smokeSet = 1;
+        g_useStandins.smokeVisibility = c.visibility;
+        EXPECT_EQ(c.expected, RunBody(body)) << c.visibility;
+    }
+    G_ResetUseStandins();
 }
 
 TEST(GScrSurfaceTypeTest, NamesBySurfaceBits)
