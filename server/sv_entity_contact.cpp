@@ -41,8 +41,7 @@ int SV_EntityContact(const float *mins, const float *maxs, const GameEntity *ent
 {
     if (ent->svFlags & SVF_CYLINDER)
     {
-        // Standing on the origin up to the top of the bounds.
-        if (ent->currentOrigin.z >= maxs[2] || mins[2] >= ent->maxs.z + ent->currentOrigin.z)
+        if (maxs[2] < ent->currentOrigin.z + ent->mins.z || mins[2] > ent->currentOrigin.z + ent->maxs.z)
             return 0;
         float half;
         const float distSq = CentreDistanceSq(mins, maxs, ent, &half);

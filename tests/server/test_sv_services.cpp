@@ -344,8 +344,8 @@ TEST_F(ServerServicesTest, DifficultyCommandsSetTheSkillsPlayerValues)
     SV_ApplyGameSkill();
 }
 
-// The shaped triggers measure a box from its centre: the cylinder stands on
-// its origin and is touched within the box's half width of its radius; the
+// The shaped triggers measure a box from its centre: the cylinder is touched
+// over its height within the box's half width of its radius; the
 // disk is touched by a box within its bounds and wholly outside its circle
 // (bounds radius - 64).
 TEST(ServerEntityContact, ShapedTriggersMeasureTheBoxFromItsCentre)
@@ -369,8 +369,8 @@ TEST(ServerEntityContact, ShapedTriggersMeasureTheBoxFromItsCentre)
         int touching;
     } cases[] = {
         {"cylinder: a point inside", &cylinder, {130, 10, 100}, 0, 1},
-        {"cylinder: a point level with the origin", &cylinder, {100, 0, 50}, 0, 0},
-        {"cylinder: a point level with the top", &cylinder, {100, 0, 178}, 0, 0},
+        {"cylinder: a point below it", &cylinder, {100, 0, 40}, 0, 0},
+        {"cylinder: a point above it", &cylinder, {100, 0, 190}, 0, 0},
         {"cylinder: a point on the radius", &cylinder, {164, 0, 100}, 0, 0},
         {"cylinder: a box whose centre is within its half width", &cylinder, {175, 0, 100}, 16, 1},
         {"cylinder: a box whose corner reaches in but not its centre", &cylinder, {160, 60, 100}, 16, 0},
