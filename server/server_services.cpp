@@ -218,8 +218,11 @@ void SV_InitGameType()
     Dvar_RegisterString("g_gametype", "cmp", DVAR_SERVERINFO | DVAR_LATCHED, "Game Type");
     const char *uiGametype = SV_DvarText("ui_gametype");
     Dvar_SetStringByName("g_gametype", uiGametype[0] ? uiGametype : "cmp");
+    // A restart that keeps the players' data keeps the game type they were
+    // playing, whatever the menus now name.
+    const bool keepType = SV_DvarIsSet("sv_running") && G_GetPersistentDataFlag() && sv.gametype[0];
     char candidate[64];
-    I_strncpyz(candidate, Dvar_GetString("g_gametype"), (int)sizeof(candidate));
+    I_strncpyz(candidate, keepType ? sv.gametype : Dvar_GetString("g_gametype"), (int)sizeof(candidate));
     for (char *c = candidate; *c; ++c)
         *c = (char)tolower((unsigned char)*c);
     // Stand-in until the menus keep their table: the game types they offer.

@@ -168,6 +168,23 @@ TEST_F(ServerServicesTest, GameModeDvarsFollowTheGameTypeAndTheMap)
     Dvar_SetStringByName("ui_gametype", "ZOM");
     SV_InitGameType();
     EXPECT_STREQ("zom", Dvar_GetString("g_gametype"));
+
+    // A running server's restart that keeps the players' data keeps the game
+    // type of the last spawn; without that flag the menus' type is taken.
+    char wasType[sizeof(sv.gametype)];
+    I_strncpyz(wasType, sv.gametype, sizeof(wasType));
+    const bool wasRunning = Dvar_GetBool("sv_running");
+    Dvar_SetBoolByName("sv_running", true);
+    I_strncpyz(sv.gametype, "zom", sizeof(sv.gametype));
+    Dvar_SetStringByName("ui_gametype", "cmp");
+    level.keepPersistent = 1;
+    SV_InitGameType();
+    EXPECT_STREQ("zom", Dvar_GetString("g_gametype"));
+    level.keepPersistent = 0;
+    SV_InitGameType();
+    EXPECT_STREQ("cmp", Dvar_GetString("g_gametype"));
+    Dvar_SetBoolByName("sv_running", wasRunning);
+    I_strncpyz(sv.gametype, wasType, sizeof(sv.gametype));
     Dvar_SetStringByName("ui_gametype", "");
 }
 TEST_F(ServerServicesTest, APositionOfTheLast400MillisecondsIsTakenBetweenFrames)
@@ -325,6 +342,50 @@ TEST_F(ServerServicesTest, DifficultyCommandsSetTheSkillsPlayerValues)
     Dvar_SetIntByName("player_healthEasy", 500);
     Dvar_SetIntByName("g_gameskill", wasSkill);
     SV_ApplyGameSkill();
+}
+
+// The shaped triggers measure a box from its centre: the cylinder is touched
+// over its height within the box's half width of its radius; the
+// disk is touched by a box within its bounds and wholly outside its circle
+// (bounds radius - 64).
+TEST(ServerEntityContact, ShapedTriggersMeasureTheBoxFromItsCentre)
+{
+    static GameEntity cylinder;
+    cylinder.svFlags = 0x21;
+    cylinder.currentOrigin = {100, 0, 50};
+    cylinder.mins = {-64, -64, 0};
+    cylinder.maxs = {64, 64, 128};
+    static GameEntity disk;
+    disk.svFlags = 0x41;
+    disk.currentOrigin = {0, 0, 0};
+    disk.mins = {-264, -264, -100000};
+    disk.maxs = {264, 264, 100000};
+    struct Case
+    {
+        const char *what;
+        const GameEntity *ent;
+        Vec3 centre;
+        float half;   // of the box, in every direction
+        int touching;
+    } cases[] = {
+        {"cylinder: a point inside", &cylinder, {130, 10, 100}, 0, 1},
+        {"cylinder: a point below it", &cylinder, {100, 0, 40}, 0, 0},
+        {"cylinder: a point above it", &cylinder, {100, 0, 190}, 0, 0},
+        {"cylinder: a point on the radius", &cylinder, {164, 0, 100}, 0, 0},
+        {"cylinder: a box whose centre is within its half width", &cylinder, {175, 0, 100}, 16, 1},
+        {"cylinder: a box whose corner reaches in but not its centre", &cylinder, {160, 60, 100}, 16, 0},
+        {"disk: a point inside the circle", &disk, {100, 0, 0}, 0, 0},
+        {"disk: a point on the circle", &disk, {200, 0, 0}, 0, 1},
+        {"disk: a box across the circle", &disk, {210, 0, 0}, 15, 0},
+        {"disk: a box wholly outside the circle", &disk, {0, 230, 0}, 15, 1},
+        {"disk: a box outside its bounds", &disk, {300, 0, 0}, 15, 0},
+    };
+    for (const Case &c : cases)
+    {
+        const float mins[3] = {c.centre.x - c.half, c.centre.y - c.half, c.centre.z - c.half};
+        const float maxs[3] = {c.centre.x + c.half, c.centre.y + c.half, c.centre.z + c.half};
+        EXPECT_EQ(c.touching, SV_EntityContact(mins, maxs, c.ent)) << c.what;
+    }
 }
 
 } // namespace
