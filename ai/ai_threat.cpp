@@ -2,6 +2,7 @@
 // and the entity target, and the unattackable flags.
 #include "ai/ai_threat.h"
 
+#include "ai/ai_senses.h"
 #include "ai/ai_threat_local.h"
 #include "core/dvar.h"
 #include "game/g_debug_draw.h"
@@ -146,7 +147,9 @@ void Actor_UpdateThreat(Actor *actor)
         return;
 
     const Sentient *favourite = SentientOfHandle(actor->favoriteenemy);
-    const bool onTurret = actor->turret != nullptr;
+    // Only a gunner manning its own turret treats every candidate as seen;
+    // one merely assigned a turret (on its way, or off it in pain) does not.
+    const bool onTurret = Actor_IsUsingTurret(actor);
     int32_t best = kNoBest;
     GameEntity *bestEntity = nullptr;
     bool bestAware = onTurret;
@@ -164,7 +167,7 @@ void Actor_UpdateThreat(Actor *actor)
         // Once an aware candidate is held, the unaware ones are not scored.
         if (!aware && bestAware)
             continue;
-        if (onTurret && candidate->turretinvulnerability)
+        if (actor->turret && candidate->turretinvulnerability)
             continue;
         const int32_t score = Actor_ThreatOfSentient(actor, candidate);
         if (score == ACTOR_THREAT_NONE)

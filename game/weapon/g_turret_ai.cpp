@@ -104,9 +104,10 @@ bool SuppressOrRest(GameEntity *ent, Actor *actor, ActorSentientInfo *record, Ga
             const ActorSentientInfo *info = Actor_GetSentientInfo(actor, scripted->sentient);
             if (info && info->visible)
             {
+                // A target the gun cannot reach gives no angles to turn to.
                 float angles[2];
-                Turret_AimAtSentient(scripted->sentient, ent, true, turret->convergenceTime[1], angles);
-                Turret_TrackAngles(ent, angles, true);
+                if (Turret_AimAtSentient(scripted->sentient, ent, true, turret->convergenceTime[1], angles))
+                    Turret_TrackAngles(ent, angles, true);
                 return true;
             }
         }

@@ -150,11 +150,12 @@ void G_TurretShoot(GameEntity *ent, GameEntity *shooter)
     }
 }
 
-void G_CapPlayerTurretHeat(GameEntity *ent)
+void G_HeatPlayerTurret(GameEntity *ent, float amount)
 {
     TurretInfo *turret = ent->turret;
     if (!turret)
         return;
+    turret->heat += amount;
     if (turret->heat >= 100.0f)
     {
         turret->heat = 100.0f;

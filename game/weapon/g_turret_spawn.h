@@ -29,9 +29,9 @@ void G_PlayerTurretThink(GameEntity *player, GameEntity *turret);
 void G_ClientStopUsingTurret(GameEntity *turret);
 // The player's mountable weapon set up as a turret in front of him.
 void G_DeployMountableWeapon(GameEntity *player);
-// The heat of the turret a player fires kept within 100, the overheated
-// flag set at 100.
-void G_CapPlayerTurretHeat(GameEntity *turret);
+// A frame of firing heats the turret a player fires, on top of what each
+// shot adds; at 100 it is held there and overheated.
+void G_HeatPlayerTurret(GameEntity *turret, float amount);
 
 // One shot of the turret's weapon for the shooter (none: the turret itself);
 // nothing while its fire is disabled.

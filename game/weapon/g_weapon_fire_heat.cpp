@@ -73,7 +73,7 @@ void G_UpdateWeaponHeat(GameEntity *player)
         GameEntity *turret = &g_entities[ps.viewlocked_entNum];
         const WeaponDef *weapDef = BG_GetWeaponDef(turret->s.weapon);
         if (turret->inUse && turret->turret && weapDef->overheatWeapon && (turret->s.lerp.eFlags & EF_WEAPON_FIRING))
-            G_CapPlayerTurretHeat(turret);
+            G_HeatPlayerTurret(turret, dt * weapDef->overheatRate / 1000.0f);
     }
     if ((ps.eFlags & EF_USING_VEHICLE) && ps.vehiclePos >= 1 && ps.vehiclePos <= VEHICLE_GUNNER_SEATS)
     {

@@ -256,7 +256,9 @@ int PM_SurfaceParameter(const PmoveContext *pm, const PmoveLocals *pml)
 void PM_CrashLand(PmoveContext *pm, PmoveLocals *pml)
 {
     PlayerState *ps = pm->ps;
-    if (ps->waterLevel == 3)
+    // A swimmer does not land: deeper water no more than the first level
+    // that swims.
+    if (ps->waterLevel >= 3)
         return;
 
     // The fall this step ended: the origin came from previous_origin with

@@ -274,7 +274,11 @@ void PM_CheckProneGround(PmoveContext *pm, PmoveLocals *pml)
         float torso, waist;
         const bool fits = ProneBodyPitches(PM_Callbacks(pm).trace, ps->clientNum, PmVec(ps->origin), ps->proneDirection,
                                            PRONE_BODY_LENGTH, &torso, &waist);
-        if (!fits || ps->waterLevel >= 2)
+        // Only a body without ground under it is refused for its bend: on
+        // the ground the move check keeps it out of places it cannot lie,
+        // and a body that lay down over a crest keeps lying there rather
+        // than being pushed up and going down again every step.
+        if (!onGround && (!fits || ps->waterLevel >= 2))
         {
             ForceProneToCrouch(pm, true);
             return;

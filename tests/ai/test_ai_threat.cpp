@@ -572,10 +572,19 @@ TEST_F(ActorThreatTest, TurretSeesEveryCandidate)
     GameEntity turret{};
     actor->turret = &turret;
     Actor_UpdateThreat(actor);
+    EXPECT_EQ(Enemy(2).ent, EnemyEnt()) << "a turret not yet manned sees nothing for the actor";
+    EntHandle_SetEnt(&turret.ownerNum, actor->ent);
+    Actor_UpdateThreat(actor);
     EXPECT_EQ(Enemy(1).ent, EnemyEnt());
     Enemy(1).turretinvulnerability = 1;
     Actor_UpdateThreat(actor);
     EXPECT_EQ(Enemy(2).ent, EnemyEnt());
+    EntHandle_SetEnt(&turret.ownerNum, nullptr);
+    Enemy(1).turretinvulnerability = 0;
+    Enemy(2).turretinvulnerability = 1;
+    Actor_UpdateThreat(actor);
+    EXPECT_EQ(Enemy(1).ent, EnemyEnt()) << "an assigned turret still passes over the invulnerable";
+    Enemy(2).turretinvulnerability = 0;
     actor->turret = nullptr;
 }
 

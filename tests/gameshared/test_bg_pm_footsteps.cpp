@@ -106,9 +106,13 @@ TEST_F(LandingTest, WaterHalvesTheDamageAndSafeSurfacesOrDeathPreventIt)
     ps.waterLevel = 2;
     Land(275);
     EXPECT_EQ(25, Damage());
-    ps.waterLevel = 3;   // swimming: no landing at all
-    Land(275);
-    EXPECT_TRUE(Events().empty());
+    for (int level : {3, 4, 5})   // swimming: no landing at all
+    {
+        SCOPED_TRACE(level);
+        ps.waterLevel = level;
+        Land(275);
+        EXPECT_TRUE(Events().empty());
+    }
     ps.waterLevel = 0;
 
     Land(275, CONCRETE_FLAGS | 0x1);

@@ -225,7 +225,7 @@ TEST_F(ProneTest, GroundCheckForcesCrouchInWaterOnSteepGroundAndInTheAir)
         bool refused;
     } cases[] = {
         {"flat", 0, true, true, PM_VIEWHEIGHT_PRONE, false, false},
-        {"water", 2, true, true, PM_VIEWHEIGHT_PRONE, true, true},
+        {"water in the air", 2, false, true, PM_VIEWHEIGHT_PRONE, true, true},
         {"steep", 0, true, false, PM_VIEWHEIGHT_PRONE, true, false},
         {"last stand in the air", 0, false, true, PM_VIEWHEIGHT_LASTSTAND, true, false},
     };
@@ -251,6 +251,35 @@ TEST_F(ProneTest, GroundCheckForcesCrouchInWaterOnSteepGroundAndInTheAir)
             EXPECT_FALSE(ps.pm_flags & PMF_PRONE);
         }
         EXPECT_EQ(c.refused, (ps.pm_flags & PMF_STANCE_REFUSED) != 0);
+    }
+}
+
+// A crest under the waist bends the body past its limit: on the ground the
+// body keeps lying there with its pitches measured; without ground under it
+// the bend forces it up.
+TEST_F(ProneTest, ABentBodyIsForcedUpOnlyInTheAir)
+{
+    mapwriter::WorldLayout layout = EmptyLayout();
+    layout.brushes.push_back(Box(-1024, -1024, -16, 1024, 1024, 0));
+    layout.brushes.push_back(Box(-34, -100, 0, -20, 100, 20));
+    LoadLayout(layout);
+    ps.proneDirection = 0;
+    for (bool onGround : {true, false})
+    {
+        SCOPED_TRACE(onGround);
+        ps.pm_flags = PMF_PRONE;
+        ps.eventSequence = 0;
+        ps.fTorsoPitch = 0;
+        ps.groundEntityNum = onGround ? ENTITYNUM_WORLD : ENTITYNUM_NONE;
+        PmoveLocals pml = Locals(50);
+        pml.groundPlane = onGround;
+        pml.walking = onGround;
+        pml.groundTrace.normal = {0, 0, 1};
+        pml.groundTrace.walkable = 1;
+        PM_CheckProneGround(Context(), &pml);
+        EXPECT_EQ(onGround, (ps.pm_flags & PMF_PRONE) != 0);
+        EXPECT_EQ(onGround ? 0 : 1, ps.eventSequence);
+        EXPECT_EQ(onGround, ps.fTorsoPitch > 40.0f);
     }
 }
 

@@ -359,6 +359,32 @@ TEST_F(TurretTest, TheDefaultTeamConsidersOnlyTeamFreeSentients)
     EXPECT_EQ(&g_sentients[3], found);
 }
 
+// An actor's gun told to shoot a seen sentient that stands outside its arcs
+// has nothing to turn to: it holds its angles and keeps the gunner.
+TEST_F(TurretTest, AGunnersScriptTargetBeyondTheArcsLeavesTheGunStill)
+{
+    GameEntity &ent = Turret(TURRET_ENT);
+    Sentient *gunner = Target(201, SENTIENT_TEAM_AXIS, {-20, 0, 0});
+    Sentient *behind = Target(202, SENTIENT_TEAM_ALLIES, {-300, 0, 40});
+    Actor &actor = g_actors[0];
+    actor.ent = gunner->ent;
+    actor.sentient = gunner;
+    gunner->ent->actor = &actor;
+    Actor_GetSentientInfo(&actor, behind)->visible = 1;
+    EntHandle_SetEnt(&ent.turret->targetEnt, behind->ent);
+    ent.turret->flags |= TURRET_USER_SETTLE_INIT;
+    float *gun = Turret_GunAngles(&ent);
+    gun[0] = 3.0f;
+    gun[1] = 4.0f;
+    EXPECT_TRUE(Turret_AIUserThink(&ent, &actor));
+    EXPECT_EQ(3.0f, gun[0]);
+    EXPECT_EQ(4.0f, gun[1]);
+    gunner->ent->actor = nullptr;
+    memset(&actor.sentientInfo, 0, sizeof(actor.sentientInfo));
+    actor.ent = nullptr;
+    actor.sentient = nullptr;
+}
+
 TEST_F(TurretTest, ShotsFollowTheFireSwitchAndTheTrigger)
 {
     GameEntity &ent = Turret(TURRET_ENT, "mg_single");
@@ -406,6 +432,19 @@ TEST_F(TurretTest, ShotsFollowTheFireSwitchAndTheTrigger)
     client.ps.perks |= 1u << 23;
     G_TurretShoot(&ent, player);
     EXPECT_NEAR(8.5f, ent.turret->heat, 1e-4f);
+    // Every frame that the gun's firing flag stays up heats it by a frame's
+    // rate as well, up to 100 and the overheat.
+    ent.s.lerp.eFlags |= EF_FIRING;
+    G_UpdateWeaponHeat(player);
+    EXPECT_NEAR(13.5f, ent.turret->heat, 1e-4f);
+    EXPECT_EQ(0, ent.turret->overheated);
+    ent.turret->heat = 97.0f;
+    G_UpdateWeaponHeat(player);
+    EXPECT_EQ(100.0f, ent.turret->heat);
+    EXPECT_EQ(1, ent.turret->overheated);
+    ent.s.lerp.eFlags &= ~EF_FIRING;
+    ent.turret->heat = 0;
+    ent.turret->overheated = 0;
 
     // Fire disabled: the shot is ignored.
     ent.turret->flags |= TURRET_FIRING_DISABLED;
