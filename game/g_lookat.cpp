@@ -269,7 +269,7 @@ void G_UpdatePlayerLookAt(GameEntity *ent)
     if (hit && hit->classname && hit->classname == scr_const.trigger_lookat)
     {
         EntHandle_SetEnt(&client->lookAtEnt, hit);
-        G_AddTriggerNotify(hit, ent);
+        Trigger_QueueNotify(hit, ent);
         hit = G_TraceCrosshair(ent->s.number, &trace, eye, CROSSHAIR_CONTENTS, priorities, forward);
     }
     if (!hit)

@@ -128,7 +128,9 @@ void NewClientHudElem(int type)
     AddHudElem(hud);
 }
 
-void SetTimer(scr_entref_t entref, int type, const char *methodName, bool zeroAllowed)
+// With anyStart (the up timer and up clock) a start in the past is taken too:
+// it shows the time already run.
+void SetTimer(scr_entref_t entref, int type, const char *methodName, bool anyStart)
 {
     GameHudElem *hud = HudElemForRef(entref);
     if (!hud)
@@ -139,7 +141,7 @@ void SetTimer(scr_entref_t entref, int type, const char *methodName, bool zeroAl
         return;
     }
     const int msec = TimerMsec(Scr_GetFloat(kInst, 0));
-    if (msec < (zeroAllowed ? 0 : 1))
+    if (!anyStart && msec < 1)
     {
         Scr_ParamErrorf(0, kInst, "time %g should be > 0", (double)(msec * 0.001f));
         return;
@@ -149,7 +151,7 @@ void SetTimer(scr_entref_t entref, int type, const char *methodName, bool zeroAl
     hud->elem.time = ClampedIntSum(level.time, msec);
 }
 
-void SetClock(scr_entref_t entref, int type, const char *methodName, bool zeroAllowed)
+void SetClock(scr_entref_t entref, int type, const char *methodName, bool anyStart)
 {
     GameHudElem *hud = HudElemForRef(entref);
     if (!hud)
@@ -164,7 +166,7 @@ void SetClock(scr_entref_t entref, int type, const char *methodName, bool zeroAl
         return;
     }
     const int msec = TimerMsec(Scr_GetFloat(kInst, 0));
-    if (msec < (zeroAllowed ? 0 : 1))
+    if (!anyStart && msec < 1)
     {
         Scr_ParamErrorf(0, kInst, "time %g should be > 0", (double)(msec * 0.001f));
         return;

@@ -12,6 +12,8 @@
 #include "game/g_entity_pool.h"
 #include "game/g_use.h"
 #include "game/g_use_standins.h"
+#include "game/trigger/g_trigger.h"
+#include "script/scr_local.h"
 #include "tests/ai/path_graph_fixture.h"
 #include "tests/support/actor_test_support.h"
 #include "gameshared/bg_dvars.h"
@@ -242,6 +244,28 @@ TEST_F(CrosshairTest, AFriendlyInFireRangeSetsItsFlagsAndAnEnemyInRangeItsOwn)
     g_actors[1].activatecrosshair = 0;
     EXPECT_EQ(LookFlags(), 0);
     EXPECT_EQ(LookAt(), nullptr);
+}
+
+// A look-at trigger in view sends its notify through the trigger queue: with
+// the queue full it goes out at once, and without running scripts not at all.
+TEST_F(CrosshairTest, ALookAtTriggerNotifiesThroughTheTriggerQueue)
+{
+    GameEntity *trigger = Thing(6, 0, TRIGGER_CONTENTS_LOOKAT, At(50, 0, 40), 30.0f);
+    trigger->classname = scr_const.trigger_lookat;
+    ScrVarPub &pub = scr_varPub[SCRIPTINSTANCE_SERVER];
+    const unsigned savedTimes = pub.timeArrayId;
+    pub.timeArrayId = 1;   // scripts running
+    G_ClearTriggerNotifies();
+    level.pendingTriggerNotifies.count = TRIGGER_NOTIFY_QUEUE_SIZE;
+    LookFlags();
+    EXPECT_EQ(Notified("6 trigger 0"), 1);
+    EXPECT_EQ(LookAt(), trigger);
+
+    pub.timeArrayId = 0;   // no scripts: nothing is queued
+    G_ClearTriggerNotifies();
+    LookFlags();
+    EXPECT_EQ(level.pendingTriggerNotifies.count, 0);
+    pub.timeArrayId = savedTimes;
 }
 
 // A gunner looks along his gun's bone, and sees his vehicle when the vehicle
