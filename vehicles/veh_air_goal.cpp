@@ -418,7 +418,7 @@ void VEH_ReleaseDriverControl(GameEntity *ent)
         return;
     const VehicleInfo &info = vehair::InfoOf(veh);
     client->ps.eFlags &= ~VEH_PS_STEERING;
-    client->linkState[0] = 0;
+    client->linkViewFraction = 0.0f;
     client->linkArcs[0] = -info.turretVertSpanUp;
     client->linkArcs[1] = info.turretVertSpanDown;
     client->linkArcs[2] = -info.turretHorizSpanRight;

@@ -310,12 +310,14 @@ TEST_F(AirTest, WhileScriptsFlyTheDriverDoesNotSteerAndLooksWithinTheTurretSpans
     GameClient *client = &g_clients[0];
     driver->client = client;
     client->ps.eFlags = VEH_PS_STEERING | 0x4000;
-    client->linkState[0] = 1;
+    client->linkViewFraction = 1.0f;
+    client->linkState[0] = 1;   // a link flag, not the view's share: left alone
     veh->occupant[0] = 0;
     veh->airState = VEH_AIR_NONE;
     Step();
     EXPECT_EQ(0x4000, client->ps.eFlags);
-    EXPECT_EQ(0, client->linkState[0]);
+    EXPECT_EQ(0.0f, client->linkViewFraction);
+    EXPECT_EQ(1, client->linkState[0]);
     EXPECT_FLOAT_EQ(-10.0f, client->linkArcs[0]);
     EXPECT_FLOAT_EQ(20.0f, client->linkArcs[1]);
     EXPECT_FLOAT_EQ(-30.0f, client->linkArcs[2]);
