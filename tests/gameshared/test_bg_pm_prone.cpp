@@ -22,6 +22,14 @@ protected:
         PmoveWorldTest::SetUp();
         MakeProne();
     }
+    // The floor of the prone tests and one brush on it.
+    void LoadFloorWith(const mapwriter::Brush &brush)
+    {
+        mapwriter::WorldLayout layout = EmptyLayout();
+        layout.brushes.push_back(Box(-1024, -1024, -16, 1024, 1024, 0));
+        layout.brushes.push_back(brush);
+        LoadLayout(layout);
+    }
     void MakeProne()
     {
         ps.pm_flags |= PMF_PRONE;
@@ -48,13 +56,7 @@ protected:
         PM_UpdateProneTurning(ctx, &pml);
     }
     // A wall along -y just outside the player box, from x -80 to 80.
-    void LoadSideWall()
-    {
-        mapwriter::WorldLayout layout = EmptyLayout();
-        layout.brushes.push_back(Box(-1024, -1024, -16, 1024, 1024, 0));
-        layout.brushes.push_back(Box(-80, -40, 0, 80, -16, 80));
-        LoadLayout(layout);
-    }
+    void LoadSideWall() { LoadFloorWith(Box(-80, -40, 0, 80, -16, 80)); }
 };
 
 TEST_F(ProneTest, TurnsTowardTheViewAtItsRate)
@@ -155,10 +157,7 @@ TEST_F(ProneTest, CheckProneOnFlatGroundASlopeAndAgainstAWall)
     }
     {
         // A wall 30 units behind: no room for the legs, even raised.
-        mapwriter::WorldLayout layout = EmptyLayout();
-        layout.brushes.push_back(Box(-1024, -1024, -16, 1024, 1024, 0));
-        layout.brushes.push_back(Box(-60, -100, 0, -30, 100, 200));
-        LoadLayout(layout);
+        LoadFloorWith(Box(-60, -100, 0, -30, 100, 200));
         float torso = 0, waist = 0;
         EXPECT_FALSE(BG_CheckProne(0, {0, 0, 0}, 0, &torso, &waist, false));
         EXPECT_TRUE(BG_CheckProne(0, {0, 0, 0}, 180, &torso, &waist, false));
@@ -201,10 +200,7 @@ TEST_F(ProneTest, BodyPitchesFollowTheGroundAndAlwaysAnswer)
 
     // Over a ridge under the waist the body bends the other way, no more
     // than 70 degrees.
-    mapwriter::WorldLayout layout = EmptyLayout();
-    layout.brushes.push_back(Box(-1024, -1024, -16, 1024, 1024, 0));
-    layout.brushes.push_back(Box(-24, -100, 0, -12, 100, 20));
-    LoadLayout(layout);
+    LoadFloorWith(Box(-24, -100, 0, -12, 100, 20));
     ps.origin[0] = 0;
     BG_GetProneBodyPitches(PMOVE_SIDE_SERVER, &ps, 0, 50, &torso, &waist);
     EXPECT_GT(torso, 40.0f);
@@ -259,10 +255,7 @@ TEST_F(ProneTest, GroundCheckForcesCrouchInWaterOnSteepGroundAndInTheAir)
 // the bend forces it up.
 TEST_F(ProneTest, ABentBodyIsForcedUpOnlyInTheAir)
 {
-    mapwriter::WorldLayout layout = EmptyLayout();
-    layout.brushes.push_back(Box(-1024, -1024, -16, 1024, 1024, 0));
-    layout.brushes.push_back(Box(-34, -100, 0, -20, 100, 20));
-    LoadLayout(layout);
+    LoadFloorWith(Box(-34, -100, 0, -20, 100, 20));
     ps.proneDirection = 0;
     for (bool onGround : {true, false})
     {
@@ -310,10 +303,7 @@ TEST_F(ProneTest, BodyPitchesEaseOntoTheSlopeAtSeventyDegreesASecond)
 
 TEST_F(ProneTest, AMoveThatPutsTheLegsIntoAWallIsUndone)
 {
-    mapwriter::WorldLayout layout = EmptyLayout();
-    layout.brushes.push_back(Box(-1024, -1024, -16, 1024, 1024, 0));
-    layout.brushes.push_back(Box(-100, -100, 0, -56, 100, 200));
-    LoadLayout(layout);
+    LoadFloorWith(Box(-100, -100, 0, -56, 100, 200));
     ps.proneDirection = 0;
     PmoveContext *ctx = Context();
     PmoveLocals pml = Locals(50);   // the move started at the origin
