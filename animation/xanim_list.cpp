@@ -65,7 +65,7 @@ void XAnimCheckSyncNode(XAnim *anims, unsigned entry, bool looping)
     if (e.u.blend.flags & (XANIM_FLAG_SYNC_LOOP | XANIM_FLAG_SYNC_NONLOOP))
     {
         char buffer[16];
-        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "duplicate specification of animation sync in '%s', %d nodes above '%s'",
+        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "duplicate declaration of animation sync in '%s', %d nodes above '%s'",
                   anims->debugName ? anims->debugName : "", XAnimDepthToAnimation(anims, entry),
                   XAnimEntryName(anims, entry, buffer, sizeof(buffer)));
     }

@@ -163,9 +163,9 @@ TEST_F(XAnimListTest, SyncGroupsAreMarkedFromTheirRoot)
         {XANIM_FLAG_SYNC_LOOP | XANIM_FLAG_SYNC_NONLOOP, 0, "animation cannot be sync looping and sync nonlooping",
          true},
         {XANIM_FLAG_SYNC_LOOP, XANIM_FLAG_SYNC_NONLOOP,
-         "duplicate specification of animation sync in 'sync', 1 nodes above 'inner'", true},
+         "duplicate declaration of animation sync in 'sync', 1 nodes above 'inner'", true},
         {XANIM_FLAG_SYNC_NONLOOP, XANIM_FLAG_SYNC_NONLOOP,
-         "duplicate specification of animation sync in 'sync', 1 nodes above 'inner'", false},
+         "duplicate declaration of animation sync in 'sync', 1 nodes above 'inner'", false},
         // The animations' own loop flags must agree with their group.
         {XANIM_FLAG_SYNC_LOOP, 0, "animation 'c' in 'sync' cannot be sync looping and nonlooping", false},
         {XANIM_FLAG_SYNC_NONLOOP, 0, "animation 'lc' in 'sync' cannot be sync nonlooping and looping", true},

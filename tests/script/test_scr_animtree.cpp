@@ -352,7 +352,7 @@ TEST_F(AnimTreeTest, BuildErrors)
         {"a : additive\n{\nb : additive\n{\nc\n}\n}\n", {"c"}, "Do not nest additives"},
         {"a : loopsync\n{\nb : nonloopsync\n{\nc\n}\n}\n",
          {"c"},
-         "duplicate specification of animation sync in 't5', 1 nodes above 'b'"},
+         "duplicate declaration of animation sync in 't5', 1 nodes above 'b'"},
     };
     int n = 0;
     for (const Case &c : cases)

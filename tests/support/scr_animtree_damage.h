@@ -179,7 +179,7 @@ inline bool AcceptableOutcome(const Outcome &o)
         return false;
     static const char *const known[] = {"script compile error",   "not defined in anim tree",
                                         "duplicate animation",    "Do not nest additives",
-                                        "cannot be sync looping", "duplicate specification of animation sync"};
+                                        "cannot be sync looping", "duplicate declaration of animation sync"};
     return scrdamagecommon::NamesOneOf(o.message, known);
 }
 } // namespace scranimdamage
