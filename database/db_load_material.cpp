@@ -203,6 +203,10 @@ void Load_TechniqueSet(void *record)
 
 void *DB_AddTechniqueSet(XAssetType type, void *record)
 {
+    // The pointer to itself is the program's, never the zone's: a set that
+    // overrides a visible one reaches the visible record only later, as a
+    // copy of its pool record, and must not bring a value the zone stored.
+    ((TechniqueSet *)record)->self = nullptr;
     TechniqueSet *header = (TechniqueSet *)DB_LoadAddAsset(type, record);
     header->self = header;
     return header;

@@ -105,6 +105,39 @@ TEST_F(MaterialLayoutTest, TechniqueWithoutPassesIsItsHeadAndName)
     EXPECT_EQ(harness.zone.blocks[4].size, 12u + 8 + 6);
 }
 
+// A set added behind a visible one (an override, shown later by copying its
+// pool record over the visible record) points nowhere the zone chose; the
+// visible record returned points at itself.
+alignas(4) char g_visibleSet[248];
+
+XAssetHeader KeepBehindVisibleSet(XAssetType type, XAssetHeader header)
+{
+    KeepAsset(type, header);
+    XAssetHeader visible;
+    visible.data = g_visibleSet;
+    return visible;
+}
+
+TEST_F(MaterialLayoutTest, ASetAddedBehindAVisibleOneKeepsNoPointerOfTheZone)
+{
+    testzones::Zone zone;
+    ZwRec rec = ZW_BuildTechSet(zone, SampleTechSet("ts_over"));
+    ZW_SetU32(rec, 8, 0x12345678u);
+    ZW_AddAsset(zone, ZW_TYPE_TECHSET, rec);
+    std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(ZW_WriteZone(zone, &file, &error)) << error;
+    ASSERT_TRUE(ffzone::WriteFile("layout.ff", std::string(file.begin(), file.end())));
+    memset(g_visibleSet, 0, sizeof(g_visibleSet));
+    DbLoaderHooks hooks = g_hooks;
+    hooks.addAsset = KeepBehindVisibleSet;
+    LoadResult result = LoadFile(&harness, "layout.ff", "layout", INVALID_HANDLE_VALUE, &hooks);
+    ASSERT_TRUE(result.loaded) << result.error;
+    EXPECT_EQ(Ptr(g_visibleSet, 8), (const uint8_t *)g_visibleSet);
+    ASSERT_EQ(harness.added.size(), 1u);
+    EXPECT_EQ(Ptr(harness.added[0].header, 8), nullptr);
+}
+
 // What a zone stored for a declaration's device objects never reaches the
 // renderer as objects: the slots start empty and, without a device, the
 // record stays unmade.
