@@ -5,7 +5,9 @@
 #include <math.h>
 
 #include "core/core.h"
+#include "game/game.h"
 #include "gameshared/bg_item_standins.h"
+#include "gameshared/pmove/bg_pmove.h"
 #include "gameshared/weapon/bg_weapons.h"
 
 namespace
@@ -16,8 +18,6 @@ enum
     OFFHAND_CLASS_FRAG = 1,
     OFFHAND_CLASS_SMOKE = 2,
     OFFHAND_CLASS_FLASH = 3,
-    PM_LASTSTAND = 6,
-    PM_LASTSTAND_DEAD = 7,
 };
 
 constexpr float ITEM_TOUCH_RADIUS = 36.0f;
@@ -58,7 +58,7 @@ bool BG_PlayerCanTakeAmmoForWeapon(const PlayerState *ps, int weapon)
 bool BG_CanWeaponBeGrabbed(int weapon, const EntityState *item, const PlayerState *ps, bool checkAmmo)
 {
     const WeaponDef *def = BG_GetWeaponDef(weapon);
-    if ((ps->pm_type == PM_LASTSTAND || ps->pm_type == PM_LASTSTAND_DEAD) && def->weaponClass != WEAPCLASS_GRENADE)
+    if ((ps->pm_type == PM_LASTSTAND || ps->pm_type == PM_LASTSTAND_LINKED) && def->weaponClass != WEAPCLASS_GRENADE)
         return false;
     if (def->offhandClass == OFFHAND_CLASS_SMOKE && ps->offhandSecondary != 0)
         return false;
@@ -112,7 +112,9 @@ int BG_FindItemSlotForWeaponName(const char *name, int variant)
 {
     if (variant < 0 || variant >= ITEM_WEAPON_MODELS)
         return 0;
-    const int weapon = BG_GetWeaponIndexForName(name, nullptr);
+    // A weapon new to the level registers with the server game, which
+    // precaches its assets and lists it for the clients.
+    const int weapon = BG_GetWeaponIndexForName(name, G_RegisterWeaponAssets);
     if (weapon <= 0)
         return 0;
     return weapon + MAX_WEAPONS * variant;

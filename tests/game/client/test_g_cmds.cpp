@@ -388,6 +388,9 @@ TEST_F(ClientCommandTest, APeersGiveRegistersNoWeaponAndTheHostsMay)
     ASSERT_NE(0, gun);
     EXPECT_EQ(before + 1, BG_GetNumWeapons());
     EXPECT_TRUE(BG_PlayerHasWeapon(gun, &client->ps));
+    // Registered with the level, so its assets and the weapon lists the
+    // clients read name it.
+    EXPECT_TRUE(G_IsWeaponItemRegistered(gun));
     EXPECT_EQ(-1, Run("give HOSTS_GUN", 1));
     EXPECT_TRUE(BG_PlayerHasWeapon(gun, &g_clients[1].ps)) << "a loaded weapon is given to a peer";
     EXPECT_EQ(before + 1, BG_GetNumWeapons());
