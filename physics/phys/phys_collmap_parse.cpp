@@ -420,8 +420,10 @@ PhysCollmap *PhysCollmap_Build(const char **cursor, const char *path, int count,
         {
             Com_UngetToken();
             geom->type = PHYS_COLLMAP_BRUSH;
+            // The brush's side lines end at the primitive's own closing
+            // brace: a brush has no inner block.
             geom->brush = ParseBrush(cursor, path, built, alloc);
-            ok = geom->brush && Com_MatchToken(cursor, "}", true);
+            ok = geom->brush != nullptr;
         }
         ++built;
     }

@@ -472,5 +472,28 @@ TEST_F(CollmapTest, PhysicsAndTraceMapsComeFromTheirFolders)
     EXPECT_TRUE(PhysCollmap_IsWellFormed(physics));
     EXPECT_TRUE(PhysCollmap_IsWellFormed(trace));
 }
+
+// Every primitive closes with one brace, a brush too: brushes followed by
+// further primitives all load, in file order.
+TEST_F(CollmapTest, BrushesFollowedByMorePrimitivesAllLoad)
+{
+    cw::CollmapFile file;
+    file.primitives.push_back(cw::BrushPrimitive(cw::BoxBrush(P(-8, -8, -8), P(8, 8, 8))));
+    file.primitives.push_back(cw::BrushPrimitive(cw::BoxBrush(P(20, -4, -4), P(28, 4, 4))));
+    cw::Box box;
+    box.origin = P(0, 0, 40);
+    box.halfLengths = P(1, 2, 3);
+    file.primitives.push_back(cw::BoxPrimitive(box));
+    const PhysCollmap *map = LoadText(cw::WriteCollmap(file));
+    EXPECT_EQ(Console(), "");
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->count, 3u);
+    ASSERT_NE(map->geoms[0].brush, nullptr);
+    ASSERT_NE(map->geoms[1].brush, nullptr);
+    EXPECT_EQ(map->geoms[0].brush->brush.maxs.x, 8.0f);
+    EXPECT_EQ(map->geoms[1].brush->brush.mins.x, 20.0f);
+    EXPECT_EQ(map->geoms[2].type, PHYS_COLLMAP_BOX);
+    EXPECT_EQ(map->geoms[2].origin.z, 40.0f);
+}
 }   // namespace
 }   // namespace collmaptest
