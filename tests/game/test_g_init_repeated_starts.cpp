@@ -51,4 +51,28 @@ TEST_F(GInitRepeatedStartTest, EveryStartBuildsThePlayersTreeOfItsOwnLoad)
             << "no slot of an earlier load";
     }
 }
+
+// The game's dvars are registered by a level's first start only: a restart
+// keeps what was set, where a new start puts the saved-game dvars and, with
+// cheats off, the cheat-protected ones back to their defaults.
+TEST_F(GInitRepeatedStartTest, OnlyANewLevelResetsTheSavedAndCheatProtectedDvars)
+{
+    ASSERT_FALSE(gdvar.sv_cheats->current.enabled);
+    for (const bool restart : {true, false})
+    {
+        SCOPED_TRACE(restart ? "a restart" : "a new level");
+        Dvar_SetFloat(gdvar.compassMaxRange, 100.0f, DVAR_SOURCE_INTERNAL);   // saved-game dvar
+        Dvar_SetFloat(gdvar.g_entinfo_scale, 5.0f, DVAR_SOURCE_INTERNAL);     // cheat-protected
+        G_ShutdownGame(!restart);
+        const std::string error = scrload::Guarded(
+            [restart]
+            {
+                SaveGame *save = nullptr;
+                G_InitGame(1, restart, "", false, false, &save);
+            });
+        ASSERT_EQ("", gloadtest::StripMarker(error));
+        EXPECT_FLOAT_EQ(restart ? 100.0f : 3500.0f, gdvar.compassMaxRange->current.value);
+        EXPECT_FLOAT_EQ(restart ? 5.0f : 1.0f, gdvar.g_entinfo_scale->current.value);
+    }
+}
 }   // namespace
