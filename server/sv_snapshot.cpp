@@ -71,7 +71,8 @@ void SV_CopySnapshotEntity(EntityState *out, const GameEntity *ent)
     if (ent->targetname && (ent->svFlags & SVF_TARGETNAME_HASH))
     {
         const char *name = Scr_StringFromId(ent->targetname, 0);
-        word |= (Scr_HashString((int)strlen(name), name) & 0xFFFFu) << 16;
+        // Hashed as the script string table hashes, the zero included.
+        word |= (Scr_HashString((int)strlen(name) + 1, name) & 0xFFFFu) << 16;
     }
     out->targetname = (int)word;
 }

@@ -311,7 +311,9 @@ TEST_F(SnapshotBuildTest, FrameCopiesTheSeenEntitiesClientsAndTheTargetNameHash)
     EXPECT_EQ((std::vector<int>{10, 12, 13}), FrameEntities());
     EXPECT_EQ(SV_SNAPSHOT_ENTITIES + 2, svs.snapshotEntities.written[kSlot]);
     const EntityState &hashed = svs.snapshotRings[kSlot].entities[0];
-    EXPECT_EQ((int)((Scr_HashString(6, "door_a") & 0xFFFF) << 16 | 0x1234), hashed.targetname);
+    // The hash is the script string table's bucket of the name, whose length
+    // counts the terminating zero: the client game's look-up compares with it.
+    EXPECT_EQ((int)((Scr_HashString(7, "door_a") & 0xFFFF) << 16 | 0x1234), hashed.targetname);
     EXPECT_EQ(0x1234, svs.snapshotRings[kSlot].entities[1].targetname) << "no hash without the flag";
     EXPECT_EQ(0x1234, entities[12].s.targetname) << "the game's state is left as it was";
     EXPECT_EQ(1, f.numClients);
