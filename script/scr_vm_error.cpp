@@ -81,7 +81,9 @@ void Scr_PrintCodePos(int inst, const uint8_t *codePos, int channel, int index)
         int line, column;
         char lineText[1024];
         Scr_GetLineInfo(sourceText, sourceLength, sourcePos, &line, &column, lineText, (int)sizeof(lineText));
-        snprintf(text, sizeof(text), "(file '%s', line %d)\n", Scr_GetSourceBufferName(inst, bufferIndex), line + 1);
+        // Sources that a saved game carried are marked, as in compile errors.
+        snprintf(text, sizeof(text), "(file '%s'%s, line %d)\n", Scr_GetSourceBufferName(inst, bufferIndex),
+                 Scr_SourcesFromSaveGame(inst) ? " (savegame)" : "", line + 1);
         Scr_ReportText(channel, PRINT_KIND_ERROR, text);
         snprintf(text, sizeof(text), "%s\n", lineText);
         Scr_ReportText(channel, PRINT_KIND_ERROR, text);

@@ -129,6 +129,30 @@ TEST_F(VmTest, ReportShowsTheCallChain)
               g_log);
 }
 
+// Scripts whose texts came from a saved game say so in every location of
+// the report, the faulting line and the call chain alike.
+TEST_F(VmTest, ReportMarksSourcesFromASavedGame)
+{
+    ASSERT_TRUE(Load("main() {\n"
+                     "  f();\n"
+                     "}\n"
+                     "f() {\n"
+                     "  x = 1;\n"
+                     "  y = x[2];\n"
+                     "}\n",
+                     {"main"}, true));
+    // The loader took one text from a saved game's list: a file that was
+    // missing when the game was saved, which has no code of its own.
+    Scr_AddSavedSourceText(g_inst, nullptr, -1);
+    ScrSourceText missing;
+    EXPECT_FALSE(Scr_ReadFileForInstance("maps/gone", nullptr, g_inst, &missing));
+    Run("main");
+    EXPECT_NE(std::string::npos, g_log.find("int is not an array, string, or vector: (file 'maps/test' (savegame), "
+                                            "line 6)\n  y = x[2];\n"))
+        << g_log;
+    EXPECT_NE(std::string::npos, g_log.find("called from:\n(file 'maps/test' (savegame), line 2)\n  f();\n")) << g_log;
+}
+
 // Without debug information and not terminal, a runtime error prints
 // nothing and the thread goes on.
 TEST_F(VmTest, QuietWithoutDebugInformation)
