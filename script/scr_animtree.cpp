@@ -729,7 +729,7 @@ void Scr_UsingTree(int inst, ScrStringId name, int pos)
         return;
     }
     const char *text = Scr_StringFromId(name, inst);
-    const bool valid = Scr_IsAnimIdentifier(text);
+    const bool valid = Scr_IsIdentifier(text);
     int set;
     if (Dvar_GetBool("sv_running"))
     {

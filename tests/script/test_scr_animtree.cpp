@@ -573,6 +573,11 @@ TEST_F(AnimTreeTest, UsingDirectiveChecksTheTreeName)
     int slot;
     Scr_UsingAnimTree("GOOD", 1, kInst, &slot);
     EXPECT_EQ(1, slot) << "the directive put the tree in user set 1";
+    // A tree name may begin with a digit: only letters, digits and '_' count.
+    r = ScrCompileTest_Add(kInst, "#using_animtree(\"3rdperson\");\nf() { a = #animtree; }\n", "maps/third");
+    EXPECT_TRUE(r.ok) << r.error;
+    Scr_UsingAnimTree("3rdperson", 1, kInst, &slot);
+    EXPECT_EQ(2, slot);
 }
 
 // A load told that the last load's lists live on (a quick restart keeps the
