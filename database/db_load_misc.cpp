@@ -43,8 +43,11 @@ void Load_RawFile(void *record)
     // terminator, and the readers copy the length as it is.
     if (rawfile->len < 0)
         DB_ZoneCorrupt();
-    // The text and one byte more for its terminator.
-    DB_LoadInline(&rawfile->buffer, (int64_t)rawfile->len + 1, 1, 1, nullptr);
+    // The text and one byte more for its terminator, which must be there:
+    // the readers take the text as a string.
+    const char *text = (const char *)DB_LoadInline(&rawfile->buffer, (int64_t)rawfile->len + 1, 1, 1, nullptr);
+    if (text && text[rawfile->len] != '\0')
+        DB_ZoneCorrupt();
 }
 
 void Load_StringTable(void *record)

@@ -303,6 +303,26 @@ TEST_F(ZoneFileTest, RawFileLengthBelowZeroIsCorrupt)
     }
 }
 
+// The byte behind a raw file's text is its terminator: any other byte there
+// would run its readers' text on into whatever the zone holds next.
+TEST_F(ZoneFileTest, RawFileWithoutItsTerminatorIsCorrupt)
+{
+    for (char last : {'\0', 'y'})
+    {
+        Bytes b;
+        b.sizes(0, {12, 0, 0, 0, 20 + 4 + 4, 0, 0});
+        b.i32(0).u32(0).i32(1).u32(FOLLOWS);
+        b.i32(ASSET_TYPE_RAWFILE).u32(FOLLOWS);
+        b.u32(FOLLOWS).i32(3).u32(FOLLOWS).text("big").raw("abc", 3).u8((uint8_t)last);
+        LoadResult result = LoadBytes(&harness, ZoneFile(b.data));
+        EXPECT_EQ(last == '\0', result.loaded) << result.error;
+        if (last != '\0')
+        {
+            EXPECT_EQ(Corrupt(), result.error);
+        }
+    }
+}
+
 // The zone's bytes served through a message pipe, one read's worth a message,
 // each written a little after the reader asked for it: every read is still
 // in flight when it is issued and completes while the reader waits. With
