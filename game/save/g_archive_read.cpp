@@ -21,6 +21,7 @@
 #include "game/weapon/g_missile.h"
 #include "game/weapon/g_turret.h"
 #include "gameshared/gameshared.h"
+#include "physics/physics.h"
 #include "script/script.h"
 #include "server/server.h"
 #include "vehicles/vehicles.h"
@@ -736,6 +737,11 @@ void G_LoadGameState(MemoryFile *memFile)
     ReadSegments(memFile);
     g_scriptStateRead = false;
     Scr_LoadFinish(kInst);
+    // The physics world goes on from the saved level time, not from the
+    // clock's reset at the level start.
+    physPrevTime = level.time;
+    physTime = level.time;
+    physFraction = 1.0f;
 }
 
 bool G_LoadGame(int)

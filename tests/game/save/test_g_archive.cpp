@@ -8,6 +8,7 @@
 #include "core/com_dobj.h"
 #include "game/g_frame.h"
 #include "game/weapon/g_missile.h"
+#include "physics/physics.h"
 #include "server/server.h"
 #include "tests/support/test_console.h"
 #include "vehicles/vehicles.h"
@@ -544,7 +545,8 @@ TEST_F(ArchiveTest, CorpseSlotsThatNameNoBodyOfTheirOwnRefuseTheSave)
 }
 
 // The level goes on from its saved time: the server takes it, wherever its
-// clock stood before the load.
+// clock stood before the load, and so does the physics clock, whose first
+// step would otherwise cover the whole time from its own reset.
 TEST_F(ArchiveTest, TheServerGoesOnFromTheSavedLevelTime)
 {
     BuildLevel();
@@ -554,11 +556,18 @@ TEST_F(ArchiveTest, TheServerGoesOnFromTheSavedLevelTime)
     {
         SCOPED_TRACE(before);
         SV_SetServerTime(before);
+        physTime = before;
+        physPrevTime = 0;
+        physFraction = 0.25f;
         ASSERT_EQ(-1, LoadImage(image).code);
         EXPECT_EQ(22850, SV_GetServerTime());
         EXPECT_EQ(22850, level.time);
+        EXPECT_EQ(22850, physTime);
+        EXPECT_EQ(22850, physPrevTime);
+        EXPECT_EQ(1.0f, physFraction);
     }
     SV_SetServerTime(0);
+    physTime = physPrevTime = 0;
 }
 
 // ---- the tables -----------------------------------------------------------
