@@ -31,6 +31,27 @@ void FreeCollmapFile(void *buffer)
         FS_FreeFile(buffer);
 }
 
+// The file text being built from, while a load builds it: a parse error
+// unwinds past the loader, so the buffer is released before it is raised.
+void *collmap_buildBuffer = nullptr;
+
+// A shape's closing "}"; anything else is a parse error, raised once the
+// file being built from is released (the message keeps its own copy of the
+// token, and the parse session still names the file and the line).
+bool MatchClosingBrace(const char **cursor)
+{
+    const char *token = Com_Parse(cursor);
+    if (strcmp(token, "}") == 0)
+        return true;
+    char got[MAX_TOKEN_CHARS];
+    snprintf(got, sizeof(got), "%s", token);
+    void *buffer = collmap_buildBuffer;
+    collmap_buildBuffer = nullptr;
+    FreeCollmapFile(buffer);
+    Com_ParseError("MatchToken: got '%s', expected '%s'\n", got, "}");
+    return false;
+}
+
 bool EndsWith(const char *text, char c)
 {
     size_t len = strlen(text);
@@ -293,7 +314,7 @@ bool ParseBox(const char **cursor, PhysCollmapGeom *geom, const char *path)
         Com_PrintError(CON_CHANNEL_ANIM, "ERROR: '%s': physics box axis is not a rotation\n", path);
         return false;
     }
-    Com_MatchToken(cursor, "}", false);
+    MatchClosingBrace(cursor);
     return true;
 }
 
@@ -317,7 +338,7 @@ bool ParseCylinder(const char **cursor, PhysCollmapGeom *geom, const char *path)
     AnglesToAxis(angles, axis);
     for (int i = 0; i < 3; ++i)
         geom->axis[i] = axis[i];
-    Com_MatchToken(cursor, "}", false);
+    MatchClosingBrace(cursor);
     return true;
 }
 
@@ -413,9 +434,9 @@ PhysCollmap *PhysCollmap_Build(const char **cursor, const char *path, int count,
         if (RefusedPrimitive(token))
             ok = false;
         else if (strcmp(token, "physics_box") == 0)
-            ok = ParseBox(cursor, geom, path) && Com_MatchToken(cursor, "}", false);
+            ok = ParseBox(cursor, geom, path) && MatchClosingBrace(cursor);
         else if (strcmp(token, "physics_cylinder") == 0)
-            ok = ParseCylinder(cursor, geom, path) && Com_MatchToken(cursor, "}", false);
+            ok = ParseCylinder(cursor, geom, path) && MatchClosingBrace(cursor);
         else
         {
             Com_UngetToken();
@@ -503,7 +524,9 @@ PhysCollmap *PhysCollmap_Load(const char *modelName, bool physics, PhysCollmapAl
         return nullptr;
     }
     cursor = (const char *)buffer;
+    collmap_buildBuffer = buffer;
     PhysCollmap *map = PhysCollmap_Build(&cursor, path, count, alloc);
+    collmap_buildBuffer = nullptr;
     FreeCollmapFile(buffer);
     return map;
 }

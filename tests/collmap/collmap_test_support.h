@@ -22,14 +22,20 @@ namespace collmaptest
 {
 inline std::map<std::string, std::string> g_files;
 inline std::vector<void *> g_blocks;
+// File buffers read and not yet released.
+inline int g_openFiles = 0;
 
 inline int ReadFile(const char *path, void **buffer)
 {
-    return servedfiles::Read(g_files, path, buffer);
+    int length = servedfiles::Read(g_files, path, buffer);
+    if (*buffer)
+        ++g_openFiles;
+    return length;
 }
 
 inline void FreeFile(void *buffer)
 {
+    --g_openFiles;
     servedfiles::Free(buffer);
 }
 
@@ -64,6 +70,7 @@ protected:
     {
         _putenv("VARNHOLD_UNATTENDED=1");
         g_files.clear();
+        g_openFiles = 0;
         testconsole::g_console.clear();
         Sys_SetConsoleCapture(testconsole::CaptureConsole);
         PhysCollmap_SetFileHooks(ReadFile, FreeFile);

@@ -378,7 +378,13 @@ TEST_F(CollmapTest, ShapeWithoutItsClosingBraceIsAParseError)
         EXPECT_EQ(map, nullptr);
         EXPECT_EQ(raised.code, 1);
         EXPECT_NE(raised.message.find("MatchToken: got '9', expected '}'"), std::string::npos) << raised.message;
+        EXPECT_NE(raised.message.find("collmaps/m.map"), std::string::npos) << raised.message;
+        // The error unwinds past the loader: the file is released first.
+        EXPECT_EQ(g_openFiles, 0);
     }
+    // Files refused without a raise are released too.
+    EXPECT_EQ(LoadText("zqmap 3\n{\n}\n"), nullptr);
+    EXPECT_EQ(g_openFiles, 0);
 }
 
 TEST_F(CollmapTest, NewlineInKeyOrValueIsRefused)
