@@ -2,6 +2,7 @@
 // objects that live for one level, and the interpreter records that start
 // each instance clean.
 #include "script/scr_local.h"
+#include "script/scr_vm_local.h"
 
 #include "core/core.h"
 #include "game/game.h"
@@ -49,7 +50,11 @@ void Scr_InitInstance(int inst)
     scr_varPub[inst].varsAllocated = true;
 }
 
-void Scr_InitInterpreterState(int inst)
+namespace
+{
+// The interpreter's own records: an empty value stack and no frames, and no
+// error, notify or level start in progress.
+void Scr_ResetInterpreterRecords(int inst)
 {
     ScrVarPub &pub = scr_varPub[inst];
     if (inst == SCRIPTINSTANCE_SERVER)
@@ -59,11 +64,18 @@ void Scr_InitInterpreterState(int inst)
     pub.errorIndex = 0;
     pub.errorPos = 0;
     pub.terminalError = false;
-    pub.frameCount = 0;
     Scr_ResetVm(inst);
-    // Starting over inside a live instance (a level ended from script code)
-    // gives back the loose variables of the previous start, which would
-    // otherwise be lost for the life of the process.
+    pub.levelStart = false;
+}
+}   // namespace
+
+void Scr_InitInterpreterState(int inst)
+{
+    ScrVarPub &pub = scr_varPub[inst];
+    Scr_ResetInterpreterRecords(inst);
+    // Starting over inside a live instance gives back the loose variables of
+    // the previous start, which would otherwise be lost for the life of the
+    // process.
     if (pub.tempVariable)
         Scr_FreeUnhashedChild(pub.tempVariable, inst);
     if (pub.gameId)
@@ -75,7 +87,6 @@ void Scr_InitInterpreterState(int inst)
     pub.animId = 0;
     pub.gameId = 0;
     pub.freeEntList = 0;
-    pub.levelStart = false;
     if (inst == SCRIPTINSTANCE_SERVER)
         Dvar_RegisterBool("sv_clientside", false, 0, "Used to toggle systems in script on and off on the server.");
 }
@@ -99,19 +110,20 @@ void Scr_FreeGlobalObjects(int inst, bool freeGameVariable)
         return;
     Scr_FreeThreads(inst);
     Scr_ReleaseGameVariable(freeGameVariable, inst);
-    int frames = pub.frameCount;
-    pub.frameCount = 0;
+    // Frames still recorded mean that the level ended from inside script
+    // code: an error unwound past the interpreter and left them behind.
+    const int frames = scr_vm[inst].frameCount;
     // The time lists and the pause table are empty now.
     Scr_FreeGlobalObject(inst, &pub.levelId);
     Scr_FreeGlobalObject(inst, &pub.animId);
     Scr_FreeGlobalObject(inst, &pub.timeArrayId);
     Scr_FreeGlobalObject(inst, &pub.pauseArrayId);
     Scr_FreeAllStructs(inst);
+    // The interpreter starts over. The class table, the scratch variable
+    // and a game variable the caller keeps stay: the level's shutdown frees
+    // the class arrays after this, and the next level reads the game array.
     if (frames)
-    {
-        pub.varsAllocated = false;
-        Scr_InitInstance(inst);
-    }
+        Scr_ResetInterpreterRecords(inst);
 }
 
 void Scr_FreeInstanceVariables(int inst)

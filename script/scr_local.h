@@ -127,7 +127,6 @@ struct ScrVarPub
     int errorPos;               // operand slot an error points at
     unsigned time;              // 24-bit script time
     int nesting;                // active interpreter activations, -1 when none
-    int frameCount;
     unsigned runMilliseconds;
     uint16_t entityFieldObject;   // entity whose built-in field a lookup found (no variable)
     uint32_t entityFieldName;

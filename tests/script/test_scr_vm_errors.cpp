@@ -318,7 +318,13 @@ TEST_P(UnwindTest, CleanUpLeavesNoActivationBehind)
     EXPECT_TRUE(dropped);
     EXPECT_EQ(ERR_DROP, Com_GetLastErrorCode());
 
+    // The level's end starts the interpreter's records over: nothing of the
+    // unwound frames is left for what runs before the next level.
     Scr_FreeGlobalObjects(g_inst, true);
+    const ScrVm &vm = scr_vm[g_inst];
+    EXPECT_EQ(0, vm.frameCount);
+    EXPECT_EQ(&vm.stack[0], vm.top);
+    EXPECT_EQ(nullptr, scr_varPub[g_inst].errorMessage);
     ASSERT_TRUE(Load("later() { print(\"later\"); }\n", {"later"}));
     g_log.clear();
     Run("later");
