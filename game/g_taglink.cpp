@@ -55,9 +55,12 @@ void SetLinkedPlayerType(PlayerState *ps, bool linked)
     }
 }
 
+// A script mover drawn from a model rather than a brush model: its clients
+// place the model at the parent's tag themselves. Its model index is in
+// s.index like a brush model's number, so the brush flag tells them apart.
 bool IsScriptMoverModel(const GameEntity *ent)
 {
-    return ent->s.eType == ET_SCRIPTMOVER && !ent->s.index;
+    return ent->s.eType == ET_SCRIPTMOVER && !ent->bmodel;
 }
 }   // namespace
 

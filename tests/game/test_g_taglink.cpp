@@ -179,6 +179,7 @@ TEST_F(TagLinkTest, UnlinkingKeepsTheWorldPlacementAndLeavesTheOtherChildren)
 {
     GameEntity &parent = Ent(PARENT), &mover = Ent(CHILD), &first = Ent(OTHER), &last = Ent(THIRD);
     mover.s.eType = ET_SCRIPTMOVER;
+    mover.s.index = 7;   // the model index of a script model
     ASSERT_EQ(G_EntLinkTo(&first, &parent, 0), 1);
     ASSERT_EQ(G_EntLinkTo(&mover, &parent, 0), 1);
     ASSERT_EQ(G_EntLinkTo(&last, &parent, 0), 1);
@@ -209,6 +210,12 @@ TEST_F(TagLinkTest, UnlinkingKeepsTheWorldPlacementAndLeavesTheOtherChildren)
     G_EntUnlink(&first);
     G_EntUnlink(&last);
     EXPECT_EQ(parent.tagChildren, nullptr);
+
+    // A brush-model mover keeps no attachment for its clients.
+    mover.bmodel = 1;
+    ASSERT_EQ(G_EntLinkTo(&mover, &parent, 0), 1);
+    EXPECT_EQ(mover.s.lerp.u.scriptMover.attachedEntNum, ENTITYNUM_NONE);
+    G_EntUnlink(&mover);
 }
 
 TEST_F(TagLinkTest, LinkedPlayersChangeTheirMoveType)
