@@ -56,9 +56,6 @@ void SetLinkedPlayerType(PlayerState *ps, bool linked)
     }
 }
 
-// A script mover drawn from a model rather than a brush model: its clients
-// place the model at the parent's tag themselves. Its model index is in
-// s.index like a brush model's number, so the brush flag tells them apart.
 // A child linked while it plays a scripted animation: the playback's frame,
 // which was the world, becomes the tag's frame as it is now, so the child
 // stays where the animation has it.
@@ -97,6 +94,9 @@ void FoldAnimPlacementIntoWorld(GameEntity *ent)
     state->axis = axis;
 }
 
+// A script mover drawn from a model rather than a brush model: its clients
+// place the model at the parent's tag themselves. Its model index is in
+// s.index like a brush model's number, so the brush flag tells them apart.
 bool IsScriptMoverModel(const GameEntity *ent)
 {
     return ent->s.eType == ET_SCRIPTMOVER && !ent->bmodel;
