@@ -9,6 +9,7 @@
 
 #include "animation/animation.h"
 #include "core/core.h"
+#include "game/g_anim_cmds.h"
 #include "game/spawn/g_simple_spawns.h"
 #include "gameshared/gameshared.h"
 #include "server/server.h"
@@ -55,9 +56,50 @@ void SetLinkedPlayerType(PlayerState *ps, bool linked)
     }
 }
 
+// A child linked while it plays a scripted animation: the playback's frame,
+// which was the world, becomes the tag's frame as it is now, so the child
+// stays where the animation has it.
+void SetAnimPlacementFromTag(GameEntity *child)
+{
+    Matrix43 tag;
+    G_GetTagLinkMatrix(child, &tag);
+    Matrix43 inverse;
+    MatrixInverseOrthogonal43(tag, inverse);
+    TagLinkInfo *link = child->tagInfo;
+    for (int i = 0; i < 3; ++i)
+        link->animAxis[i] = inverse.row[i];
+    link->animOrigin = inverse.row[3];
+}
+
+// Undoing the link of a child that plays a scripted animation: the playback's
+// placement is carried into the world by the link as it is now, so that the
+// animation goes on where the child is.
+void FoldAnimPlacementIntoWorld(GameEntity *ent)
+{
+    AnimScriptedState *state = static_cast<AnimScriptedState *>(ent->scriptedAnim);
+    const TagLinkInfo *link = ent->tagInfo;
+    Matrix43 anim;
+    for (int i = 0; i < 3; ++i)
+        anim.row[i] = link->animAxis[i];
+    anim.row[3] = link->animOrigin;
+    Matrix43 tag;
+    G_GetTagLinkMatrix(ent, &tag);
+    Matrix43 toWorld;
+    MatrixMultiply43(anim, tag, toWorld);
+    const Axis3 rotation = {{toWorld.row[0], toWorld.row[1], toWorld.row[2]}};
+    state->origin = MatrixTransformVector43(state->origin, toWorld);
+    state->originOffset = MatrixTransformVector(state->originOffset, rotation);
+    Axis3 axis;
+    MatrixMultiply(state->axis, rotation, axis);
+    state->axis = axis;
+}
+
+// A script mover drawn from a model rather than a brush model: its clients
+// place the model at the parent's tag themselves. Its model index is in
+// s.index like a brush model's number, so the brush flag tells them apart.
 bool IsScriptMoverModel(const GameEntity *ent)
 {
-    return ent->s.eType == ET_SCRIPTMOVER && !ent->s.index;
+    return ent->s.eType == ET_SCRIPTMOVER && !ent->bmodel;
 }
 }   // namespace
 
@@ -90,6 +132,8 @@ int G_EntLinkTo(GameEntity *child, GameEntity *parent, ScrStringId tagName)
     link->index = bone;
     parent->tagChildren = child;
     child->tagInfo = link;
+    if (child->scriptedAnim)
+        SetAnimPlacementFromTag(child);
 
     if (child->client)
         SetLinkedPlayerType(&child->client->ps, true);
@@ -109,6 +153,8 @@ void G_EntUnlink(GameEntity *ent)
     TagLinkInfo *link = ent->tagInfo;
     if (!link)
         return;
+    if (ent->scriptedAnim)
+        FoldAnimPlacementIntoWorld(ent);
     MakeStationary(ent);
     if (ent->client)
     {

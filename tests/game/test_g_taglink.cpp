@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/com_dobj.h"
+#include "game/g_anim_cmds.h"
 #include "game/g_configstrings.h"
 #include "game/g_local.h"
 #include "game/g_taglink.h"
@@ -179,6 +180,7 @@ TEST_F(TagLinkTest, UnlinkingKeepsTheWorldPlacementAndLeavesTheOtherChildren)
 {
     GameEntity &parent = Ent(PARENT), &mover = Ent(CHILD), &first = Ent(OTHER), &last = Ent(THIRD);
     mover.s.eType = ET_SCRIPTMOVER;
+    mover.s.index = 7;   // the model index of a script model
     ASSERT_EQ(G_EntLinkTo(&first, &parent, 0), 1);
     ASSERT_EQ(G_EntLinkTo(&mover, &parent, 0), 1);
     ASSERT_EQ(G_EntLinkTo(&last, &parent, 0), 1);
@@ -209,6 +211,64 @@ TEST_F(TagLinkTest, UnlinkingKeepsTheWorldPlacementAndLeavesTheOtherChildren)
     G_EntUnlink(&first);
     G_EntUnlink(&last);
     EXPECT_EQ(parent.tagChildren, nullptr);
+
+    // A brush-model mover keeps no attachment for its clients.
+    mover.bmodel = 1;
+    ASSERT_EQ(G_EntLinkTo(&mover, &parent, 0), 1);
+    EXPECT_EQ(mover.s.lerp.u.scriptMover.attachedEntNum, ENTITYNUM_NONE);
+    G_EntUnlink(&mover);
+}
+
+// A child that plays a scripted animation keeps the animation's world
+// placement when it is linked, and carries the moved link into the
+// animation's placement when it is unlinked.
+TEST_F(TagLinkTest, AScriptedAnimationStaysInPlaceAcrossLinkAndUnlink)
+{
+    GameEntity &parent = Ent(PARENT), &child = Ent(CHILD);
+    parent.currentOrigin = {100.0f, -20.0f, 8.0f};
+    parent.currentAngles = {0.0f, 90.0f, 0.0f};
+    AnimScriptedState state = {};
+    state.origin = {10.0f, 20.0f, 30.0f};
+    AnglesToAxis(Vec3{0.0f, 30.0f, 0.0f}, state.axis);
+    state.originOffset = {1.0f, 0.0f, 0.0f};
+    child.scriptedAnim = &state;
+
+    ASSERT_EQ(G_EntLinkTo(&child, &parent, 0), 1);
+    const TagLinkInfo &link = *child.tagInfo;
+    Matrix43 tag;
+    G_GetTagLinkMatrix(&child, &tag);
+    for (const Vec3 &point : {Vec3{0, 0, 0}, Vec3{10, 20, 30}, Vec3{-5, 7, 1}})
+    {
+        const Vec3 inLink = Vec3Add(MatrixTransformVector(point, link.animAxis), link.animOrigin);
+        const Vec3 world = MatrixTransformVector43(inLink, tag);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(world[i], point[i], 1e-3f) << i;
+    }
+
+    // The parent turns and moves on; unlinked, the animation goes on there.
+    parent.currentOrigin = {0.0f, 50.0f, 0.0f};
+    parent.currentAngles = {0.0f, 180.0f, 0.0f};
+    G_GetTagLinkMatrix(&child, &tag);
+    const Vec3 expected =
+        MatrixTransformVector43(Vec3Add(MatrixTransformVector(state.origin, link.animAxis), link.animOrigin), tag);
+    Axis3 expectedAxis;
+    {
+        Axis3 inLink;
+        MatrixMultiply(state.axis, link.animAxis, inLink);
+        const Axis3 tagAxis = {{tag.row[0], tag.row[1], tag.row[2]}};
+        MatrixMultiply(inLink, tagAxis, expectedAxis);
+    }
+    G_EntUnlink(&child);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR(state.origin[i], expected[i], 1e-3f) << i;
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR(state.axis[i][j], expectedAxis[i][j], 1e-4f) << i << j;
+    }
+    // The parent turned a quarter on since the link: so did the offset.
+    EXPECT_NEAR(state.originOffset.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(state.originOffset.y, 1.0f, 1e-4f);
+    child.scriptedAnim = nullptr;
 }
 
 TEST_F(TagLinkTest, LinkedPlayersChangeTheirMoveType)
