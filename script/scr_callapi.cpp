@@ -351,16 +351,19 @@ void Scr_AddArrayElement(int inst)
     Scr_SetVariableValue(inst, value, Scr_ChildEntry(inst, id)->index);
 }
 
-// Children run from the last (the oldest) towards the first.
+// Children run from the first (the newest) to the last, so the keys of an
+// array built by appending come out newest first. The walk goes by records:
+// the new array's elements may move the source's children to other ids, but
+// never their records.
 void Scr_AddArrayKeys(int inst, unsigned array)
 {
     // The argument that the first push drops may hold the array's only
     // reference.
     Scr_AddRefToObject(inst, array);
     Scr_MakeArray(inst);
-    for (unsigned id = Scr_GetLastChildId(array, inst); id; id = Scr_ChildEntry(inst, id)->prev)
+    for (unsigned record = Scr_ObjectEntry(inst, array)->nextSibling; record;)
     {
-        const unsigned name = Scr_EntryName(Scr_ChildEntry(inst, Scr_ChildEntry(inst, id)->index));
+        const unsigned name = Scr_EntryName(Scr_ChildEntry(inst, record));
         if (Scr_IsIntKeyName(name))
             Scr_AddInt(inst, Scr_NameIntKey(name));
         else if (name > VAR_OBJECT_KEY_BASE)
@@ -368,6 +371,8 @@ void Scr_AddArrayKeys(int inst, unsigned array)
         else
             Scr_AddConstString(inst, (ScrStringId)name);
         Scr_AddArrayElement(inst);
+        const unsigned next = Scr_ChildEntry(inst, record)->nextSibling;
+        record = next ? Scr_RecordOfId(inst, next) : 0;
     }
     Scr_ReleaseObject(array, inst);
 }

@@ -173,6 +173,9 @@ TEST_F(MiscBuiltinsTest, ArrayKeysOfIntAndStringKeys)
                                   "for (i = 0; i < k.size; i++) { if (isstring(k[i])) x = k[i] == \"x\";"
                                   " else { s += k[i]; n++; } }"
                                   "log(k.size, s == 7, n == 2, x);"));
+    // The newest element comes first in the keys.
+    EXPECT_EQ("2 1 0\n", Script("a = []; for (i = 0; i < 3; i++) a[a.size] = i; k = getarraykeys(a);"
+                                "log(k[0], k[1], k[2]);"));
     EXPECT_EQ("3\n", Script("k = clearlocalizedstrings(strtok(\"a b\", \" \")); log(k[0] + k[1] + k.size);"));
     EXPECT_EQ("ERR Parameter (string) must be an array\n", Script("getarraykeys(\"a\");"));
 }
