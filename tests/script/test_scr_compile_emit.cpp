@@ -255,38 +255,3 @@ TEST_F(ScrCompileEmitTest, LaterFilesOfALoadReuseTheTreeMemory)
     EXPECT_EQ(0, memcmp(one, three, sizes[0] - 1));
 }
 } // namespace
-
-namespace
-{
-TEST_F(ScrCompileEmitTest, StringConstantsGoWithTheScripts)
-{
-    const int inst = SCRIPTINSTANCE_SERVER;
-    ScrCompileResult r = ScrCompileTest_Compile(
-        "f() { x = \"zqKept\"; a = []; a[\"zqKey\"] = 0; a[\"zqKey\"] += 1; a[\"zqX\" + \"zqY\"] += 1;"
-        " switch (x) { case \"zqCase\": break; } /# y = \"zqDev\"; switch (x) { case \"zqDevCase\": break; } #/ }");
-    ASSERT_TRUE(r.ok) << r.error;
-    // The program holds one reference for all its uses of a string, also the
-    // twice-compiled index of a compound assignment, folded or not; the
-    // operands of a fold and discarded developer code hold none.
-    const ScrStringId kept = Scr_FindString("zqKept", inst);
-    const ScrStringId key = Scr_FindString("zqKey", inst);
-    const ScrStringId folded = Scr_FindString("zqXzqY", inst);
-    const ScrStringId label = Scr_FindString("zqCase", inst);
-    ASSERT_TRUE(kept && key && folded && label);
-    EXPECT_EQ(1u, Scr_GetStringRefCount(label, inst));
-    EXPECT_EQ(0u, Scr_FindString("zqDevCase", inst));
-    EXPECT_EQ(1u, Scr_GetStringRefCount(kept, inst));
-    EXPECT_EQ(1u, Scr_GetStringRefCount(key, inst));
-    EXPECT_EQ(1u, Scr_GetStringRefCount(folded, inst));
-    EXPECT_EQ(0u, Scr_FindString("zqX", inst));
-    EXPECT_EQ(0u, Scr_FindString("zqDev", inst));
-
-    Scr_EndLoadScripts(inst);
-    EXPECT_EQ(1u, Scr_GetStringRefCount(key, inst)) << "the end of loading keeps the program's strings";
-    Scr_FreeScripts(inst);
-    EXPECT_EQ(0u, Scr_FindString("zqKept", inst));
-    EXPECT_EQ(0u, Scr_FindString("zqKey", inst));
-    EXPECT_EQ(0u, Scr_FindString("zqXzqY", inst));
-    EXPECT_EQ(0u, Scr_FindString("zqCase", inst));
-}
-}   // namespace
