@@ -300,10 +300,13 @@ bool Scr_CompilePrimitive(int inst, ScrSlot *e, ScrLocalBlock *block, ScrConstan
         *out = Scr_MakeConstant(e[1] ^ 0x80000000u, SCR_TYPE_FLOAT, (int)e[2]);
         return true;
     case NODE_STRING:
-        *out = Scr_MakeConstant(e[1], SCR_TYPE_STRING, (int)e[2]);
-        return true;
     case NODE_ISTRING:
-        *out = Scr_MakeConstant(e[1], SCR_TYPE_ISTRING, (int)e[2]);
+        // A string constant owns one reference, which its emission or a
+        // folding operator consumes; a literal compiled a second time
+        // (compound assignments) takes its own instead of the tree's.
+        if (scr_compile[inst].keepReferences)
+            Scr_AddRefToStringId((ScrStringId)e[1], inst);
+        *out = Scr_MakeConstant(e[1], e[0] == NODE_STRING ? SCR_TYPE_STRING : SCR_TYPE_ISTRING, (int)e[2]);
         return true;
     case NODE_UNDEFINED:
         *out = Scr_MakeConstant(0, SCR_TYPE_UNDEFINED, (int)e[1]);

@@ -255,3 +255,20 @@ TEST_F(ScrCompileEmitTest, LaterFilesOfALoadReuseTheTreeMemory)
     EXPECT_EQ(0, memcmp(one, three, sizes[0] - 1));
 }
 } // namespace
+
+namespace
+{
+// The index of a compound assignment is compiled twice; a string folded there
+// takes a reference of its own for the second time instead of giving the
+// tree's up twice.
+TEST_F(ScrCompileEmitTest, AFoldedStringIndexOfACompoundAssignmentIsHeldOncePerUse)
+{
+    const int inst = SCRIPTINSTANCE_SERVER;
+    ScrCompileResult r = ScrCompileTest_Compile("f() { a = []; a[\"zqX\" + \"zqY\"] = 0; a[\"zqX\" + \"zqY\"] += 1; }");
+    ASSERT_TRUE(r.ok) << r.error;
+    const ScrStringId folded = Scr_FindString("zqXzqY", inst);
+    ASSERT_NE(0u, folded);
+    // Three uses in the code: the plain store and both of the compound's.
+    EXPECT_EQ(3u, Scr_GetStringRefCount(folded, inst));
+}
+}   // namespace
