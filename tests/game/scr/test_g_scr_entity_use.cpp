@@ -140,14 +140,14 @@ TEST_F(EntityUseTest, CursorHintNamesAreMatchedWithoutCase)
 // empty text clears a trigger's and an actor's hint.
 TEST_F(EntityUseTest, HintStringsShareFortyEightSlots)
 {
-    const std::string log = Run("t = getent(5);\n"
+    const std::string log = Run("getent(9) sethintstring(&\"\");\n"
+                                "t = getent(5);\n"
                                 "for (i = 0; i < 48; i++) t sethintstring(\"text\", i);\n"
                                 "t sethintstring(\"text\", 3);\n"
                                 "log(\"repeated\");\n"
                                 "t sethintstring(\"text\", 48);\n"
                                 "getent(6) sethintstring(\"\");\n"
                                 "getent(7) sethintstring(\"\");\n"
-                                "getent(9) sethintstring(&\"\");\n"
                                 "getent(8) sethintstring(\"text\", 1);\n"
                                 "t sethintstring();",
                                 []
