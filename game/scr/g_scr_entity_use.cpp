@@ -186,8 +186,11 @@ void ScrCmd_SetHintString(scr_entref_t entref)
     {
         char text[HINT_MESSAGE_SIZE];
         GScr_BuildMessageString(0, (int)count - 1, "Hint String", text, sizeof(text));
-        index = G_GetHintStringIndex(text);
-        if (index < 0)
+        // An empty text (an empty localized string) clears the hint: given a
+        // slot, that slot would stay empty and the next new text would take
+        // it and show here too.
+        index = text[0] ? G_GetHintStringIndex(text) : -1;
+        if (text[0] && index < 0)
         {
             Scr_Errorf(kInst, false, "Too many different hintstring values. Max allowed is %i different strings",
                        ITEM_HINT_STRING_SLOTS);

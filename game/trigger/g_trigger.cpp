@@ -139,7 +139,9 @@ int CursorHintFromSpawn()
 int HintStringFromSpawn()
 {
     const char *text;
-    if (!G_LevelSpawnString("hintstring", "", &text))
+    // An empty text would hold a slot that stays empty, so the next new text
+    // would take it and show on this trigger too.
+    if (!G_LevelSpawnString("hintstring", "", &text) || !text[0])
         return TRIGGER_HINT_STRING_NONE;
     const int index = G_GetHintStringIndex(text);
     if (index >= 0)

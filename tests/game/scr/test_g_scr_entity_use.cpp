@@ -140,7 +140,8 @@ TEST_F(EntityUseTest, CursorHintNamesAreMatchedWithoutCase)
 // empty text clears a trigger's and an actor's hint.
 TEST_F(EntityUseTest, HintStringsShareFortyEightSlots)
 {
-    const std::string log = Run("t = getent(5);\n"
+    const std::string log = Run("getent(9) sethintstring(&\"\");\n"
+                                "t = getent(5);\n"
                                 "for (i = 0; i < 48; i++) t sethintstring(\"text\", i);\n"
                                 "t sethintstring(\"text\", 3);\n"
                                 "log(\"repeated\");\n"
@@ -155,6 +156,7 @@ TEST_F(EntityUseTest, HintStringsShareFortyEightSlots)
                                     Classed(6, scr_const.trigger_radius).kind.trigger.hintString = 7;
                                     Classed(7, scr_const.script_model).actor = &g_actors[0];
                                     Classed(8, scr_const.script_model);
+                                    Classed(9, scr_const.trigger_use_touch).kind.trigger.hintString = 7;
                                     Actor_SetHintString(&g_actors[0], 9);
                                 });
     EXPECT_EQ("repeated\n"
@@ -165,6 +167,7 @@ TEST_F(EntityUseTest, HintStringsShareFortyEightSlots)
     EXPECT_EQ(g_entities[5].kind.trigger.hintString, 3) << "the repeat found its slot; the 49th changed nothing";
     EXPECT_EQ(g_entities[6].kind.trigger.hintString, 255);
     EXPECT_EQ(Actor_GetHintString(&g_actors[0]), -1);
+    EXPECT_EQ(g_entities[9].kind.trigger.hintString, 255) << "an empty text clears the hint and takes no slot";
     char held[64];
     SV_GetConfigstring(CS_HINT_STRINGS + 47, held, sizeof(held));
     EXPECT_NE(std::string(held).find("47"), std::string::npos);

@@ -185,6 +185,7 @@ TEST_F(TriggerSpawnTest, UseTriggersTakeTheirCursorHintAndShareHintStrings)
         {{{"cursorhint", "HINT_BOGUS"}}, 3, 255},
         {{{"hintstring", "Open the door"}}, 3, 0},
         {{{"hintstring", "Press the button"}}, 3, 1},
+        {{{"hintstring", ""}}, 3, 255},
         {{{"hintstring", "Open the door"}}, 3, 0},
     };
     for (Case &c : cases)
