@@ -37,7 +37,7 @@ void Path_Copy(const ActorPath *path, ActorPath *out);
 void Path_CreditTravelled(ActorPath *path, const Vec3 &position);
 
 // Following. Path_Update returns false only when the re-search of a cut path
-// that is about to run out fails.
+// that is about to run out fails; the path is then empty.
 bool Path_Update(ActorPath *path, const Vec3 &actorPos, bool skipTrace, bool consumeTravelled, bool allowBacktrack);
 void Path_Reproject(ActorPath *path, const Vec3 &actorPos);
 bool Path_PredictLookaheadPos(const ActorPath *path, const Vec3 &actorPos, float out[2]);

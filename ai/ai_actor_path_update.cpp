@@ -298,8 +298,17 @@ bool Path_Update(ActorPath *path, const Vec3 &actorPos, bool skipTrace, bool con
     if (Dot2(path->lookaheaddir, path->currentPoint, actorPos) <= 0.0f)
     {
         if ((path->flags & PATH_FLAG_CUT) && path->pointCount <= PATH_RESEARCH_POINTS)
-            return Path_FindPath(path, path->team, actorPos, path->pathgoalpos,
-                                 (path->flags & PATH_FLAG_NEGOTIATION_OK) != 0);
+        {
+            if (Path_FindPath(path, path->team, actorPos, path->pathgoalpos,
+                              (path->flags & PATH_FLAG_NEGOTIATION_OK) != 0))
+                return true;
+            // No way on from here: the old points would leave the lookahead
+            // where it was and the actor walking past it, so the path is
+            // dropped and the goal logic asks for a new one.
+            Path_CreditTravelled(path, actorPos);
+            Path_Clear(path);
+            return false;
+        }
         if ((path->flags & PATH_FLAG_LOOKAHEAD_CLEAR) || path->lookaheadArea <= 16384.0f)
             AdvanceCurrentPoint(path, actorPos);
         if (consumeTravelled)

@@ -268,6 +268,24 @@ TEST_F(ActorPathTest, ALongRouteIsCutAndSearchedAgainNearItsCutEnd)
     }
     EXPECT_TRUE(searchedAgain);
     EXPECT_EQ(8, lowest) << "the last frame before the new search";
+
+    // A goal that no node reaches any more: the failed search empties the
+    // path instead of leaving the actor on its old lookahead.
+    ASSERT_TRUE(Build(0, 39, &goal));
+    path.pathgoalpos = Vec3{3950, 3000, 0};
+    bool failed = false;
+    for (float x = 50; x <= 3100 && !failed; x += 50)
+    {
+        const int before = path.pointCount;
+        failed = !Path_Update(&path, At(x), false, false, true);
+        if (failed)
+        {
+            EXPECT_LE(before, 8);
+            EXPECT_EQ(0, path.pointCount);
+            EXPECT_EQ(0, path.builtPointCount);
+        }
+    }
+    EXPECT_TRUE(failed);
 }
 
 // Pushed back behind its current point, the actor regains travelled points
