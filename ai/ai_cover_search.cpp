@@ -318,8 +318,9 @@ bool Actor_IsNodeSafeFromEnemy(Actor *actor, PathNode *node, bool assumeThreat)
     }
     if ((enemy->flags & kNoTargetFlag) || s->ignoreme)
         return true;
+    // The matrix is read threatener first: S's group against the actor's.
     if (actor->sentient &&
-        Actor_GetThreatBias(actor->sentient->threatbiasgroup, s->threatbiasgroup) == THREAT_BIAS_IGNORE)
+        Actor_GetThreatBias(s->threatbiasgroup, actor->sentient->threatbiasgroup) == THREAT_BIAS_IGNORE)
         return true;
     const int slot = (int)(s - g_sentients);
     if (slot < 0 || slot >= ACTOR_SENTIENT_INFOS)

@@ -200,8 +200,10 @@ bool Actor_MayFightFromHere(Actor *actor)
     PathNode *claimed = HeldNode(actor);
     if (claimed && !Actor_KeepsClaimedNode(actor))
         return Actor_AtPoint(claimed->origin, origin);
+    // Away from a node the actor fights only well inside its goal, so that it
+    // does not stop on the goal's rim.
     const float margin = fminf(kGoalMarginMax, actor->codeGoal.radius * 0.5f);
-    return Actor_PointInGoalMargin(origin, &actor->codeGoal, margin);
+    return Actor_PointInGoalMargin(origin, &actor->codeGoal, -margin);
 }
 
 bool Actor_IsPathFreshAndShort(const Actor *actor)

@@ -283,6 +283,30 @@ TEST_F(CoverTest, SafetyAgainstGrenadesAndScriptlessNodes)
     EXPECT_TRUE(Actor_IsCoverNodeUsable(Node(2), actor));
 }
 
+// A sentient enemy seen where it stands: a node is safe only when it covers
+// the enemy, unless the actor's group ignores the enemy's group (the bias
+// matrix read threatener first) or the enemy is no target.
+TEST_F(CoverTest, SafetyFromASentientEnemyFollowsTheIgnoreBias)
+{
+    path_test::Begin();
+    path_test::AddNode(NODE_COVER_STAND, {0, 0, 0}, 0, 180.0f);   // covers the other way
+    path_test::Finish();
+    g_sentients[1].threatbiasgroup = 1;
+    g_sentients[0].threatbiasgroup = 2;
+    EXPECT_FALSE(Actor_IsNodeSafeFromEnemy(actor, Node(0), true));
+    Actor_SetThreatBias(2, 1, THREAT_BIAS_IGNORE);
+    EXPECT_FALSE(Actor_IsNodeSafeFromEnemy(actor, Node(0), true)) << "the enemy ignores the actor, not the reverse";
+    Actor_SetThreatBias(1, 2, THREAT_BIAS_IGNORE);
+    EXPECT_TRUE(Actor_IsNodeSafeFromEnemy(actor, Node(0), true)) << "the actor's group ignores the enemy's";
+    Actor_SetThreatBias(1, 2, 0);
+    Actor_SetThreatBias(2, 1, 0);
+    g_sentients[1].threatbiasgroup = 0;
+    g_sentients[0].threatbiasgroup = 0;
+    enemy->flags |= 0x4;
+    EXPECT_TRUE(Actor_IsNodeSafeFromEnemy(actor, Node(0), true)) << "no target";
+    enemy->flags &= ~0x4;
+}
+
 // The goal-volume view draws the cover nodes of the goal radius that lie in
 // the goal volume, each as a box in its type's colour under its type's name;
 // without a volume it draws nothing.

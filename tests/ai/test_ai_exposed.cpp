@@ -136,6 +136,47 @@ TEST_F(ExposedTest, TheStopRule)
     EXPECT_EQ(AI_MOVE_WALK, actor->movemode) << "animation mode 1 is left alone";
 }
 
+// An actor may stop its path to fight only from well inside its goal (the
+// goal shrunk by min(64, half its radius)), at its claimed node, or when it is
+// held up behind another actor.
+TEST_F(ExposedTest, MayFightFromHereOnlyWellInsideTheGoal)
+{
+    path_test::Begin();
+    path_test::AddNode(NODE_PATHNODE, {100, 200, 8});
+    path_test::Finish();
+    PathNode *node = Path_NodeAt(0);
+    Actor other{};
+    struct Case
+    {
+        const char *what;
+        float radius;
+        float offset;   // of the goal's centre from the actor, along x
+        bool claimNode;
+        bool blocked;
+        bool may;
+    } cases[] = {
+        {"near the centre", 200, 100, false, false, true},
+        {"at radius - 64", 200, 136, false, false, true},
+        {"in the goal's outer 64 units", 200, 150, false, false, false},
+        {"small goal, inside half its radius", 40, 19, false, false, true},
+        {"small goal, outside half its radius", 40, 30, false, false, false},
+        {"outside the goal", 200, 250, false, false, false},
+        {"outside the goal but blocked", 200, 250, false, true, true},
+        {"at its claimed node on the rim", 200, 190, true, false, true},
+    };
+    for (const Case &c : cases)
+    {
+        actor->codeGoal.pos = actor->ent->currentOrigin;
+        actor->codeGoal.pos.x += c.offset;
+        actor->codeGoal.radius = c.radius;
+        actor->blockedBy = c.blocked ? &other : nullptr;
+        actor->sentient->node = c.claimNode ? node : nullptr;
+        EXPECT_EQ(c.may, Actor_MayFightFromHere(actor)) << c.what;
+    }
+    actor->blockedBy = nullptr;
+    actor->sentient->node = nullptr;
+}
+
 // Standing in combat with no enemy in sight the actor faces its enemy; with
 // no enemy it stands in non-combat and, with a pending turn, turns once.
 TEST_F(ExposedTest, StandingCombatAndNonCombat)
