@@ -396,8 +396,10 @@ bool Actor_MoveAlongPath(Actor *actor)
         for (int attempt = 0; attempt < 2; ++attempt)
         {
             length *= 0.75f;
-            // Step to the side of the obstacle on which the path goes on.
-            const PathPoint *current = path.pointCount > 0 ? &path.points[path.pointCount - 1] : nullptr;
+            // Step to the side of the obstacle on which the path goes on. The
+            // segment being walked ends at point pointCount - 2 and keeps its
+            // direction there; following nodes means that point exists.
+            const PathPoint *current = path.pointCount >= 2 ? &path.points[path.pointCount - 2] : nullptr;
             const float dirX = current ? current->direction[0] : delta.x;
             const float dirY = current ? current->direction[1] : delta.y;
             const float toX = path.currentPoint.x - phys.hitPos[0];

@@ -440,6 +440,42 @@ TEST_F(ActorMoveTest, PushedActorStepsAsideOfThePlayersWay)
     EXPECT_LT(actor->ent->currentOrigin.z, 1.0f) << "set down on the floor";
 }
 
+TEST_F(ActorMoveTest, BlockedPathWalkStepsTowardThePathSide)
+{
+    // A wall across the way at x 20. The actor walks the segment from
+    // (-100, 0) to (200, 0) after a corner it came down from the north; its
+    // progress point lies 10 units to the left of where it meets the wall.
+    mw::WorldLayout layout = Layout();
+    AddFloor(layout);
+    layout.brushes.push_back(Box(20, -200, 0, 100, 200, 200, MAT_WALL));
+    LoadLayout(layout);
+    Place(Vec3{0, 0, 1});
+    ActorPath &path = actor->path;
+    path = ActorPath{};
+    const Vec3 corners[] = {{200, 200, 0}, {200, 0, 0}, {-100, 0, 0}, {-100, 100, 0}};
+    for (int i = 0; i < 4; ++i)
+    {
+        path.points[i].position = corners[i];
+        path.points[i].node = i;
+    }
+    path.points[0].direction[1] = 1.0f;    // (200, 0) -> (200, 200)
+    path.points[1].direction[0] = 1.0f;    // the segment being walked
+    path.points[2].direction[1] = -1.0f;   // the one already walked
+    path.pointCount = 3;
+    path.builtPointCount = 4;
+    path.currentPoint = Vec3{0, 10, 0};
+    path.lookaheadArea = 100.0f;
+    path.buildTime = level.time;
+    actor->physics.physicsMode = AIPHYS_WALK;
+    actor->physics.moveDelta = Vec3{10, 0, 0};
+    actor->physics.origin = actor->ent->currentOrigin;
+
+    EXPECT_TRUE(Actor_MoveAlongPath(actor));
+    EXPECT_NEAR(0.0f, actor->physics.origin.x, 0.01f) << "the side-step takes the place of the step into the wall";
+    EXPECT_NEAR(7.5f, actor->physics.origin.y, 0.2f) << "a side-step of 0.75 of the delta toward the path";
+    EXPECT_EQ(ACTOR_SIDESTEP_SECOND, actor->ent->flags & ACTOR_SIDESTEP_FLAGS);
+}
+
 TEST_F(ActorMoveTest, FootstepsFollowTheFramesMode)
 {
     mw::WorldLayout layout = Layout();
