@@ -73,7 +73,15 @@ void Scr_CompileSwitch(int inst, ScrSlot *s, bool isLast, int endPos, ScrLocalBl
                     key = Scr_IntKeyName(v);
                 }
                 else if (value[0] == NODE_STRING)
+                {
+                    // Held by the program like any string constant, and
+                    // given up with the code of a discarded block.
                     key = value[1];
+                    if (cs.codeMode == SCR_CODE_DISCARDED)
+                        Scr_ReleaseString((ScrStringId)key, inst);
+                    else
+                        Scr_TransferRefToUser((ScrStringId)key, SCR_STRING_USER_CONST, inst);
+                }
                 else
                     Scr_CompileError(inst, pos, "case expression must be an int or string");
             }

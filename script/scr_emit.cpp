@@ -228,8 +228,15 @@ void Scr_EmitCanonicalName(int inst, ScrStringId id)
 
 void Scr_EmitStringId(int inst, ScrStringId id)
 {
-    // The program keeps the reference the tree handed over.
+    // The constant's reference becomes the program's user reference, which
+    // goes when the instance's scripts are freed; a string the program kept
+    // as a plain reference would outlive every level. Discarded code keeps
+    // none.
     Scr_EmitShort(inst, id);
+    if (scr_compile[inst].codeMode == SCR_CODE_DISCARDED)
+        Scr_ReleaseString(id, inst);
+    else
+        Scr_TransferRefToUser(id, SCR_STRING_USER_CONST, inst);
 }
 
 void Scr_PushConstant(int inst, const ScrConstant &c)

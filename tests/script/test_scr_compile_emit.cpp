@@ -258,17 +258,35 @@ TEST_F(ScrCompileEmitTest, LaterFilesOfALoadReuseTheTreeMemory)
 
 namespace
 {
-// The index of a compound assignment is compiled twice; a string folded there
-// takes a reference of its own for the second time instead of giving the
-// tree's up twice.
-TEST_F(ScrCompileEmitTest, AFoldedStringIndexOfACompoundAssignmentIsHeldOncePerUse)
+TEST_F(ScrCompileEmitTest, StringConstantsGoWithTheScripts)
 {
     const int inst = SCRIPTINSTANCE_SERVER;
-    ScrCompileResult r = ScrCompileTest_Compile("f() { a = []; a[\"zqX\" + \"zqY\"] = 0; a[\"zqX\" + \"zqY\"] += 1; }");
+    ScrCompileResult r = ScrCompileTest_Compile(
+        "f() { x = \"zqKept\"; a = []; a[\"zqKey\"] = 0; a[\"zqKey\"] += 1; a[\"zqX\" + \"zqY\"] += 1;"
+        " switch (x) { case \"zqCase\": break; } /# y = \"zqDev\"; switch (x) { case \"zqDevCase\": break; } #/ }");
     ASSERT_TRUE(r.ok) << r.error;
+    // The program holds one reference for all its uses of a string, also the
+    // twice-compiled index of a compound assignment, folded or not; the
+    // operands of a fold and discarded developer code hold none.
+    const ScrStringId kept = Scr_FindString("zqKept", inst);
+    const ScrStringId key = Scr_FindString("zqKey", inst);
     const ScrStringId folded = Scr_FindString("zqXzqY", inst);
-    ASSERT_NE(0u, folded);
-    // Three uses in the code: the plain store and both of the compound's.
-    EXPECT_EQ(3u, Scr_GetStringRefCount(folded, inst));
+    const ScrStringId label = Scr_FindString("zqCase", inst);
+    ASSERT_TRUE(kept && key && folded && label);
+    EXPECT_EQ(1u, Scr_GetStringRefCount(label, inst));
+    EXPECT_EQ(0u, Scr_FindString("zqDevCase", inst));
+    EXPECT_EQ(1u, Scr_GetStringRefCount(kept, inst));
+    EXPECT_EQ(1u, Scr_GetStringRefCount(key, inst));
+    EXPECT_EQ(1u, Scr_GetStringRefCount(folded, inst));
+    EXPECT_EQ(0u, Scr_FindString("zqX", inst));
+    EXPECT_EQ(0u, Scr_FindString("zqDev", inst));
+
+    Scr_EndLoadScripts(inst);
+    EXPECT_EQ(1u, Scr_GetStringRefCount(key, inst)) << "the end of loading keeps the program's strings";
+    Scr_FreeScripts(inst);
+    EXPECT_EQ(0u, Scr_FindString("zqKept", inst));
+    EXPECT_EQ(0u, Scr_FindString("zqKey", inst));
+    EXPECT_EQ(0u, Scr_FindString("zqXzqY", inst));
+    EXPECT_EQ(0u, Scr_FindString("zqCase", inst));
 }
 }   // namespace

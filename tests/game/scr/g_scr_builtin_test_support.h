@@ -107,6 +107,10 @@ protected:
         memset(g_entities, 0, sizeof(g_entities));
         memset(g_clients, 0, sizeof(g_clients));
         level.num_entities = MAX_GAME_CLIENTS;
+        // An earlier test's free list would hand out slots the count hands
+        // out again.
+        level.firstFreeEnt = nullptr;
+        level.lastFreeEnt = nullptr;
         level.time = 0;
         for (int i = 0; i < MAX_GENTITIES; ++i)
             g_entities[i].s.number = i;
