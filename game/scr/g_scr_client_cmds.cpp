@@ -86,9 +86,11 @@ void CheckArgumentCount(unsigned least, unsigned most)
         Scr_Error(kInst, "Incorrect number of parameters\n", false);
 }
 
+// A client command's dvar name: an empty one, which the dvar rules allow,
+// would leave the value as the command's first word.
 void CheckDvarName(const char *name)
 {
-    if (!Dvar_IsValidName(name))
+    if (!Dvar_IsValidName(name) || !*name)
         Scr_Errorf(kInst, false, "Dvar %s has an invalid dvar name", name);
 }
 

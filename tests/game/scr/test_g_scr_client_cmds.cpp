@@ -148,6 +148,8 @@ TEST_F(ScrClientCmdsTest, ClientDvarValuesStayOneQuotedWord)
         {"p setclientdvar(\"cg_hint\\\" 1; quit\", \"plain\");",
          "ERR Dvar cg_hint\" 1; quit has an invalid dvar name",
          {}},
+        // No name would make the command's first word the value.
+        {"p setclientdvar(\"\", \"cg_hint\");", "ERR Dvar  has an invalid dvar name", {}},
         {"p setclientdvar(\"cg_hint\");", "ERR parameter 2 does not exist", {}},
         {"p setclientdvars(\"a\", 1, \"b\", \"x\\\"y\\\\\");", "", {To("v a \"1\" b \"x'y\"")}},
         {"p setclientdvars(\"a\", 1, \"b\");",
