@@ -155,7 +155,8 @@ TEST_F(RagdollSimTest, AShortDefinitionChecksOnlyItsOwnBones)
 
 // Paused, nothing changes state or time; a definition change while
 // simulating sends the ragdoll back to waiting without its old bodies, and it
-// builds again from the new definition.
+// builds again from the new definition: the frames it spent simulating do not
+// count towards the wait for the display object.
 TEST_F(RagdollSimTest, PausingHoldsAndADefinitionChangeRebuilds)
 {
     LoadLevel();
@@ -166,10 +167,17 @@ TEST_F(RagdollSimTest, PausingHoldsAndADefinitionChangeRebuilds)
     Ragdoll_UpdateAll(kFrameMsec);
     EXPECT_EQ(time, r->stateTime);
     Dvar_SetInt(Dvar_FindVar("cl_paused"), 0, DVAR_SOURCE_INTERNAL);
+    // Long enough in simulation that the frames counted there would exceed
+    // the wait for the display object.
+    for (int f = 0; f < 6; ++f)
+        Frame();
+    ASSERT_EQ(RAGDOLL_STATE_SIMULATING, r->state);
 
     // Back to waiting, which finds the bones at once and starts capturing.
+    testconsole::g_console.clear();
     ASSERT_EQ("", Run("ragdoll_selfpair 1 0 1"));
-    EXPECT_EQ(RAGDOLL_STATE_CAPTURING, r->state);
+    EXPECT_EQ(RAGDOLL_STATE_CAPTURING, r->state) << testconsole::g_console;
+    EXPECT_EQ(std::string::npos, testconsole::g_console.find("timed out")) << testconsole::g_console;
     EXPECT_EQ(0, ObjectCount());
     EXPECT_EQ(nullptr, r->compound);
     Frame();
