@@ -258,8 +258,10 @@ void CreateJoint(RagdollBody *r, int j)
         jointDef->friction[0] = 0.0f;
     }
     int count = jointDef->limitCount > RAGDOLL_MAX_LIMITS ? RAGDOLL_MAX_LIMITS : jointDef->limitCount;
+    // Every axis slot is turned, used or not: a swivel's swing takes the
+    // second as its reference even when it has a single limit.
     Vec3 axes[RAGDOLL_MAX_LIMITS];
-    for (int l = 0; l < count; ++l)
+    for (int l = 0; l < RAGDOLL_MAX_LIMITS; ++l)
         axes[l] = AlongAxis(axis, jointDef->limitAxis[l]);
     int parent = r->bones[b].parent;
     if (parent < 0 || parent >= BoneCountOf(r) || !r->bones[parent].obj)

@@ -97,6 +97,9 @@ bool EnterWaiting(RagdollBody *r, int, int)
     ClearJointSlots(r);
     Ragdoll_FreePhysics(r);
     InitFromDef(r, RAGDOLL_STATE_WAITING, RAGDOLL_STATE_WAITING);
+    // The wait counts its own frames, not those of the state it came from.
+    r->stateTime = 0;
+    r->stateFrames = 0;
     WaitForDObj(r, 0);
     return true;
 }

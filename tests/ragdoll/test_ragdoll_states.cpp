@@ -153,9 +153,41 @@ TEST_F(RagdollSimTest, AShortDefinitionChecksOnlyItsOwnBones)
         EXPECT_EQ(0.0f, r->bones[i].obj->body->force[2]) << "bone " << i;
 }
 
+// A swivel's swing takes the definition's second limit axis, negated, as its
+// reference, also when the joint has a single limit: the builder reads what
+// the definition holds (empty unless set), not whatever its memory held.
+TEST_F(RagdollSimTest, ASwivelWithOneLimitTakesItsSecondAxisFromTheDefinition)
+{
+    LoadLevel();
+    ASSERT_EQ("", RunAll("ragdoll_clear 1\n"
+                         "ragdoll_bone 1 j_mainroot j_spinelower 6 0 12000 0.6 -1 0 cap 1\n"
+                         "ragdoll_bone 1 j_spinelower j_spineupper 6 0 10000 0.6 0 0 cap 1\n"
+                         "ragdoll_joint 1 1 swivel\n"
+                         "ragdoll_limit 1 0 x 0 -30 30\n"));
+    ragdollDefs[1].joints[0].limitAxis[1] = Vec3{0.0f, 1.0f, 0.0f};
+    RagdollBody *r = Simulating(Vec3{0.0f, 0.0f, 20.0f});
+    ASSERT_NE(nullptr, r);
+    const VT_JointConstraint *joint = r->joints[0].joint;
+    ASSERT_NE(nullptr, joint);
+    const float *ref = joint->referenceA;
+    EXPECT_NEAR(1.0f, ref[0] * ref[0] + ref[1] * ref[1] + ref[2] * ref[2], 1e-4f)
+        << ref[0] << " " << ref[1] << " " << ref[2];
+    // The reference is the second axis, not the first (x of the bone).
+    Axis3 axis;
+    Vec3 origin;
+    Phys_ObjGetTransform(r->bones[1].obj, axis, origin);
+    float worldRef[3];
+    for (int j = 0; j < 3; ++j)
+        worldRef[j] = ref[0] * joint->header.bodyA->transform[0][j] + ref[1] * joint->header.bodyA->transform[1][j] +
+                      ref[2] * joint->header.bodyA->transform[2][j];
+    for (int j = 0; j < 3; ++j)
+        EXPECT_NEAR(-axis[1][j], worldRef[j], 1e-3f) << j;
+}
+
 // Paused, nothing changes state or time; a definition change while
 // simulating sends the ragdoll back to waiting without its old bodies, and it
-// builds again from the new definition.
+// builds again from the new definition: the frames it spent simulating do not
+// count towards the wait for the display object.
 TEST_F(RagdollSimTest, PausingHoldsAndADefinitionChangeRebuilds)
 {
     LoadLevel();
@@ -166,10 +198,17 @@ TEST_F(RagdollSimTest, PausingHoldsAndADefinitionChangeRebuilds)
     Ragdoll_UpdateAll(kFrameMsec);
     EXPECT_EQ(time, r->stateTime);
     Dvar_SetInt(Dvar_FindVar("cl_paused"), 0, DVAR_SOURCE_INTERNAL);
+    // Long enough in simulation that the frames counted there would exceed
+    // the wait for the display object.
+    for (int f = 0; f < 6; ++f)
+        Frame();
+    ASSERT_EQ(RAGDOLL_STATE_SIMULATING, r->state);
 
     // Back to waiting, which finds the bones at once and starts capturing.
+    testconsole::g_console.clear();
     ASSERT_EQ("", Run("ragdoll_selfpair 1 0 1"));
-    EXPECT_EQ(RAGDOLL_STATE_CAPTURING, r->state);
+    EXPECT_EQ(RAGDOLL_STATE_CAPTURING, r->state) << testconsole::g_console;
+    EXPECT_EQ(std::string::npos, testconsole::g_console.find("timed out")) << testconsole::g_console;
     EXPECT_EQ(0, ObjectCount());
     EXPECT_EQ(nullptr, r->compound);
     Frame();
