@@ -48,7 +48,9 @@ int G_ParseIPFilter(const char *text, IPFilter *filter)
             return 0;
         }
         const char *run = p;
-        int value = 0;
+        // Unsigned arithmetic wraps by 2^32, which keeps the low 8 bits of
+        // the whole number however long the run.
+        uint32_t value = 0;
         int digits = 0;
         while (IsDigit(*p))
         {
@@ -57,10 +59,10 @@ int G_ParseIPFilter(const char *text, IPFilter *filter)
                 Com_Printf(CON_CHANNEL_SERVER, "Bad filter address: %s\n", run);
                 return 0;
             }
-            value = (value * 10 + (*p - '0')) & 0xFF;   // the low 8 bits of the whole number
+            value = value * 10 + (uint32_t)(*p - '0');
             ++p;
         }
-        const uint32_t octet = (uint32_t)value & 0xFFu;
+        const uint32_t octet = value & 0xFFu;
         compare |= octet << (8 * i);
         if (octet)
             mask |= 0xFFu << (8 * i);
