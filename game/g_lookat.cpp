@@ -291,10 +291,12 @@ void G_UpdatePlayerLookAt(GameEntity *ent)
                                                                                 : WEAPFLAG_FRIENDLY_IN_FIRE;
         return;
     }
-    if (hit->lookAtName && d < gdvar.g_friendlyNameDist->current.value)
-    {
+    if (!hit->lookAtName)
+        return;
+    // The two distances are separate dvars: a named mover in fire range blocks
+    // the weapon even when names show only nearer than that.
+    if (d < gdvar.g_friendlyNameDist->current.value)
         EntHandle_SetEnt(&client->lookAtEnt, hit);
-        if (hit->s.eType == ET_SCRIPTMOVER && d < gdvar.g_friendlyfireDist->current.value)
-            ps.weapFlags |= WEAPFLAG_FRIENDLY_IN_FIRE;
-    }
+    if (hit->s.eType == ET_SCRIPTMOVER && d < gdvar.g_friendlyfireDist->current.value)
+        ps.weapFlags |= WEAPFLAG_FRIENDLY_IN_FIRE;
 }

@@ -14,9 +14,10 @@ namespace
 {
 constexpr uint32_t kFreeCompare = 0xFFFFFFFFu;
 constexpr int kBannedIPTextSize = 1536;
-// An octet never has more than three digits; a longer run is refused
-// instead of being read into a number buffer it could overrun.
-constexpr int kMaxOctetDigits = 3;
+// An octet's run of digits is read into a number buffer of 128 characters;
+// a run that would not fit is refused instead of overrunning it. Shorter runs
+// of any length keep the low 8 bits of their value, as "256" keeps 0.
+constexpr int kMaxOctetDigits = 127;
 
 bool IsDigit(char c)
 {
@@ -47,7 +48,9 @@ int G_ParseIPFilter(const char *text, IPFilter *filter)
             return 0;
         }
         const char *run = p;
-        int value = 0;
+        // Unsigned arithmetic wraps by 2^32, which keeps the low 8 bits of
+        // the whole number however long the run.
+        uint32_t value = 0;
         int digits = 0;
         while (IsDigit(*p))
         {
@@ -56,10 +59,10 @@ int G_ParseIPFilter(const char *text, IPFilter *filter)
                 Com_Printf(CON_CHANNEL_SERVER, "Bad filter address: %s\n", run);
                 return 0;
             }
-            value = value * 10 + (*p - '0');
+            value = value * 10 + (uint32_t)(*p - '0');
             ++p;
         }
-        const uint32_t octet = (uint32_t)value & 0xFFu;
+        const uint32_t octet = value & 0xFFu;
         compare |= octet << (8 * i);
         if (octet)
             mask |= 0xFFu << (8 * i);

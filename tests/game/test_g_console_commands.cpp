@@ -74,8 +74,10 @@ const FilterCase kFilterCases[] = {
     {"*.1.2.3", false, 0, 0, "", "Bad filter address: *.1.2.3\n"},
     {"1..2.3", false, 0, 0, "", "Bad filter address: .2.3\n"},
     {"10.", false, 0, 0, "", "Bad filter address: \n"},
-    {"1234.1.1.1", false, 0, 0, "", "Bad filter address: 1234.1.1.1\n"},
-    {"1.2.0999", false, 0, 0, "", "Bad filter address: 0999\n"},
+    {"1234.1.1.1", true, 0xFFFFFFFF, 0x010101D2, "210.1.1.1 ", ""},
+    {"1.2.0999", true, 0x00FFFFFF, 0x00E70201, "1.2.231.0 ", ""},
+    {"0010.0.0.1", true, 0xFF0000FF, 0x0100000A, "10.0.0.1 ", ""},
+    {"99999999999999999999.1", true, 0x0000FFFF, 0x000001FF, "255.1.0.0 ", ""},
 };
 // clang-format on
 
@@ -103,8 +105,8 @@ TEST_F(ConsoleCommandTest, AddIPParsesEachAddressIntoMaskAndCompareBytes)
     }
 }
 
-// An octet's digits never run past three: a long run is a bad address, not a
-// read past the number buffer.
+// A run of digits longer than the number buffer is a bad address, not a
+// read past it; the longest that fits keeps the low 8 bits of its value.
 TEST_F(ConsoleCommandTest, ALongDigitRunIsABadAddress)
 {
     IPFilter filter = {0x12345678, 0x9abcdef0};
@@ -113,6 +115,13 @@ TEST_F(ConsoleCommandTest, ALongDigitRunIsABadAddress)
     EXPECT_EQ("Bad filter address: " + kLongRun + "\n", Console());
     EXPECT_EQ(0x12345678u, filter.mask) << "a bad address leaves the filter as it was";
     EXPECT_EQ(0x9abcdef0u, filter.compare);
+
+    Console().clear();
+    const std::string longest = "1." + std::string(127, '7');
+    ASSERT_EQ(1, G_ParseIPFilter(longest.c_str(), &filter));
+    EXPECT_EQ("", Console());
+    EXPECT_EQ(0x0000FFFFu, filter.mask);
+    EXPECT_EQ(0x00000001u | (113u << 8), filter.compare);
 }
 
 TEST_F(ConsoleCommandTest, RemoveIPFindsTheEntryOfTheSameMaskAndCompare)

@@ -246,6 +246,44 @@ TEST_F(CrosshairTest, AFriendlyInFireRangeSetsItsFlagsAndAnEnemyInRangeItsOwn)
     EXPECT_EQ(LookAt(), nullptr);
 }
 
+// A named script mover in fire range blocks the weapon; the name distance
+// decides only whether it is named.
+TEST_F(CrosshairTest, ANamedMoverInFireRangeSetsTheFriendlyFlag)
+{
+    // A brush mover (the map's inline model 1) centred on the view line.
+    GameEntity *mover = &g_entities[5];
+    mover->inUse = 1;
+    mover->bmodel = 1;
+    mover->s.index = 1;
+    mover->s.eType = ET_SCRIPTMOVER;
+    mover->contents = 1;
+    CM_ModelBounds(1, &mover->mins.x, &mover->maxs.x);
+    const Vec3 centre = Vec3Scale(Vec3Add(mover->mins, mover->maxs), 0.5f);
+    auto PlaceMover = [&](float ahead)
+    {
+        const Vec3 at = Vec3Sub(At(ahead, 0, 60), centre);
+        const float origin[3] = {at.x, at.y, at.z};
+        G_SetOrigin(mover, origin);
+        SV_LinkEntity(mover);
+    };
+    PlaceMover(100.0f);
+    EXPECT_EQ(LookFlags(), 0) << "no look-at name: nothing";
+    mover->lookAtName = scr_const.touch;
+    EXPECT_EQ(LookFlags(), WEAPFLAG_FRIENDLY_IN_FIRE);
+    EXPECT_EQ(LookAt(), mover);
+
+    const Dvar *nameDist = gdvar.g_friendlyNameDist;
+    const float savedNameDist = nameDist->current.value;
+    Dvar_SetFloatDirect(nameDist, 50.0f);
+    EXPECT_EQ(LookFlags(), WEAPFLAG_FRIENDLY_IN_FIRE);
+    EXPECT_EQ(LookAt(), nullptr);
+    Dvar_SetFloatDirect(nameDist, savedNameDist);
+
+    PlaceMover(400.0f);
+    EXPECT_EQ(LookFlags(), 0);
+    EXPECT_EQ(LookAt(), mover);
+}
+
 // A look-at trigger in view sends its notify through the trigger queue: with
 // the queue full it goes out at once, and without running scripts not at all.
 TEST_F(CrosshairTest, ALookAtTriggerNotifiesThroughTheTriggerQueue)
