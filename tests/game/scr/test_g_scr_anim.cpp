@@ -383,6 +383,29 @@ TEST_F(ScrAnimTest, AnActorsScriptedInitGetsTheArgumentsAfterItsAnimationScriptI
     actortest::ClearActors();
 }
 
+// animrelative moves an actor by the animation relative to its start point;
+// the mode has to be the script's as well, or the next think's refresh of
+// the running animation script puts the actor's own mode back.
+TEST_F(ScrAnimTest, AnimRelativeKeepsAnActorPointRelativeAcrossItsThink)
+{
+    GameEntity &crate = g_entities[kCrate];
+    static Sentient sentient;
+    sentient = Sentient{};
+    sentient.inUse = 1;
+    sentient.team = SENTIENT_TEAM_AXIS;
+    crate.sentient = &sentient;
+    crate.health = 100;
+    Actor *actor = actortest::MakeActor(0, &crate, &sentient);
+    EXPECT_EQ(Run("e animrelative(\"s\", (0,0,0), (0,0,0), %slide);"), "");
+    EXPECT_EQ(actor->animMode, AI_ANIM_POINT_RELATIVE);
+    EXPECT_EQ(actor->forcedAnimMode, AI_ANIM_POINT_RELATIVE);
+    Actor_SetAnimScript(actor, actor->animScriptEntry, 0, AI_ANIM_GRAVITY);
+    EXPECT_EQ(actor->animMode, AI_ANIM_POINT_RELATIVE);
+    actortest::ClearActors();
+    crate.actor = nullptr;
+    crate.sentient = nullptr;
+}
+
 // One server frame of the crate: its playback moves, then its tree steps and
 // the script threads hear the marks.
 void Frame(GameEntity *crate)
