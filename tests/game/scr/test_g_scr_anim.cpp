@@ -294,6 +294,9 @@ TEST_F(ScrAnimTest, MethodErrorsCarryTheirMessages)
          "Illegal mode sideways for animScripted. Valid modes are normal and deathplant"},
         {"e animrelative(\"s\", (0,0,0), (0,0,0), %lid_open, \"normal\", %lid, 0);", "too many parameters"},
         {"e animrelative(\"s\", (0,0,0), (0,0,0));", "Incorrect number of parameters for ScrCmd_animrelative command"},
+        {"getent(1) setanim(%lid_open);",
+         "entity of type 'ET_GENERAL', classname '', origin (0.000000, 0.000000, 0.000000) does not have an "
+         "animation tree"},
         {"getent(1) playeranimscriptevent(\"wave\");", "entity 1 is not a player"},
         {"getent(1) playeranimscripteventend();", "entity 1 is not a player"},
     };
