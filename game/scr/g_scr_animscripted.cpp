@@ -523,8 +523,13 @@ void ScrCmd_AnimRelative(scr_entref_t entref)
     if (RefuseDeadActor(args.ent))
         return;
     G_StartAnimScripted(args.ent, args.origin, args.angles, args.anim, args.root, args.notifyName, args.deathplant);
-    if (args.ent->actor)
-        Actor_SetPointRelativeAnimMode(args.ent->actor);
+    if (Actor *actor = args.ent->actor)
+    {
+        Actor_SetPointRelativeAnimMode(actor);
+        // The script's mode as well: the think refreshes the running animation
+        // script every frame, and without it the actor's own mode comes back.
+        actor->forcedAnimMode = actor->animMode;
+    }
 }
 
 void ScrCmd_StopAnimScripted(scr_entref_t entref)

@@ -294,6 +294,9 @@ TEST_F(ScrAnimTest, MethodErrorsCarryTheirMessages)
          "Illegal mode sideways for animScripted. Valid modes are normal and deathplant"},
         {"e animrelative(\"s\", (0,0,0), (0,0,0), %lid_open, \"normal\", %lid, 0);", "too many parameters"},
         {"e animrelative(\"s\", (0,0,0), (0,0,0));", "Incorrect number of parameters for ScrCmd_animrelative command"},
+        {"getent(1) setanim(%lid_open);",
+         "entity of type 'ET_GENERAL', classname '', origin (0.000000, 0.000000, 0.000000) does not have an "
+         "animation tree"},
         {"getent(1) playeranimscriptevent(\"wave\");", "entity 1 is not a player"},
         {"getent(1) playeranimscripteventend();", "entity 1 is not a player"},
     };
@@ -381,6 +384,29 @@ TEST_F(ScrAnimTest, AnActorsScriptedInitGetsTheArgumentsAfterItsAnimationScriptI
     EXPECT_EQ(scrvm::Summarize(g_log), "s\n(1, 2, 3)\n(0, 90, 0)\n1\nreturned\n");
     EXPECT_EQ(0, actor->animScriptThread) << "the running script was killed";
     actortest::ClearActors();
+}
+
+// animrelative moves an actor by the animation relative to its start point;
+// the mode has to be the script's as well, or the next think's refresh of
+// the running animation script puts the actor's own mode back.
+TEST_F(ScrAnimTest, AnimRelativeKeepsAnActorPointRelativeAcrossItsThink)
+{
+    GameEntity &crate = g_entities[kCrate];
+    static Sentient sentient;
+    sentient = Sentient{};
+    sentient.inUse = 1;
+    sentient.team = SENTIENT_TEAM_AXIS;
+    crate.sentient = &sentient;
+    crate.health = 100;
+    Actor *actor = actortest::MakeActor(0, &crate, &sentient);
+    EXPECT_EQ(Run("e animrelative(\"s\", (0,0,0), (0,0,0), %slide);"), "");
+    EXPECT_EQ(actor->animMode, AI_ANIM_POINT_RELATIVE);
+    EXPECT_EQ(actor->forcedAnimMode, AI_ANIM_POINT_RELATIVE);
+    Actor_SetAnimScript(actor, actor->animScriptEntry, 0, AI_ANIM_GRAVITY);
+    EXPECT_EQ(actor->animMode, AI_ANIM_POINT_RELATIVE);
+    actortest::ClearActors();
+    crate.actor = nullptr;
+    crate.sentient = nullptr;
 }
 
 // One server frame of the crate: its playback moves, then its tree steps and
