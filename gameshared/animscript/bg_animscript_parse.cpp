@@ -1013,6 +1013,11 @@ void BG_ParseCommands(const char **text, PlayerAnimItem *item, const AnimScriptC
             {
                 cmd->flags |= ANIMCMD_THROW_GRENADE;
             }
+            else if (!strcmp(token, "{"))
+            {
+                // No block opens inside an item.
+                BG_AnimParseError("BG_AnimParseAnimScript: unexpected '%s'", token);
+            }
             else if (!strcmp(token, "}"))
             {
                 // The item's end on the command's own line.

@@ -114,6 +114,8 @@ TEST_F(AnimScriptTest, EveryParseErrorNamesTheScriptAndTheLine)
         {Item(cmd, "both a sound"), "BG_ParseCommands: expected sound", 6},
         {Item(cmd, "sound step.wav"), "BG_ParseCommands: wav files not supported, only sound scripts", 6},
         {Item(cmd, "both a fly"), "BG_ParseCommands: unknown parameter 'fly'", 6},
+        {Item(cmd, "{\nboth a\n}"), "BG_AnimParseAnimScript: unexpected '{'", 6},   // a block within an item
+        {Item(cmd, "both a {"), "BG_AnimParseAnimScript: unexpected '{'", 6},
         {Item(cmd, "duration 5"), "BG_ParseCommands: unknown parameter 'duration'", 6},
         {Item(cmd, "both a torso b"), "BG_ParseCommands: unknown parameter 'torso'", 6},
         {Item(cmd, "legs a torso b legs c"), "BG_ParseCommands: unknown parameter 'legs'", 6},
