@@ -112,7 +112,10 @@ bool Actor_InitMoveCheck(Actor *actor, bool useInterval, MoveCheck *check)
     const ActorPath &path = actor->path;
     float vx = actor->physics.velocity.x, vy = actor->physics.velocity.y;
     float speedSq = vx * vx + vy * vy;
-    if (speedSq < 1.0f)
+    // The check's motion falls back to the lookahead, but whether the actor
+    // stands still is a question about the actor.
+    check->standing = speedSq < 1.0f;
+    if (check->standing)
     {
         const float speed = actor->type == ACTOR_SPECIES_DOG ? TEAM_MOVE_DOG_SPEED : TEAM_MOVE_HUMAN_SPEED;
         vx = path.lookaheaddir.x * speed;

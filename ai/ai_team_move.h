@@ -53,6 +53,7 @@ struct MoveCheck
     float closeRadiusSq;
     float searchRadiusSq;   // narrowed to the nearest blocker found
     bool stuck;             // the lookahead has no area left
+    bool standing;          // the actor itself moves slower than 1 unit a second
     bool inGoalOrQueued;
     int metCount;
     int met[TEAM_MOVE_MAX_MET];   // entity numbers of the actors met

@@ -109,7 +109,7 @@ bool Actor_SentientBlocksMove(MoveObstacle *blocker, MoveCheck *check)
     }
     if (toward)
     {
-        if (check->inGoalOrQueued || (check->speedSq < 1.0f && blocker->distSq < kAvoidSq))
+        if (check->inGoalOrQueued || (check->standing && blocker->distSq < kAvoidSq))
             return true;
         return lowerNumber;
     }

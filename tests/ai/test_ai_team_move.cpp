@@ -563,3 +563,45 @@ TEST_F(TeamMoveTest, NeverKnewASentient)
     EXPECT_TRUE(Actor_NeverKnewSentient(a, s));
 }
 }   // namespace
+
+namespace
+{
+// Right of way for one coming head-on within arm's length: a moving actor
+// with the lower entity number walks on, the higher one gives way; one that
+// stands still (its own velocity, not the lookahead's fallback) always gives
+// way, whatever its number.
+TEST_F(TeamMoveTest, HeadOnWithinReachRightOfWay)
+{
+    const struct
+    {
+        const char *what;
+        float actorSpeed;
+        int actorSlot;   // the one asked about: 0 the lower entity number
+        bool blocks;
+    } cases[] = {
+        {"moving, lower number", 120.0f, 0, false},
+        {"moving, higher number", 120.0f, 1, true},
+        {"standing, lower number", 0.0f, 0, true},
+        {"standing, higher number", 0.0f, 1, true},
+    };
+    Corridor(96.0f);
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        count = 0;
+        Actor *actor = AddActor(c.actorSlot, 0, 0);
+        Actor *other = AddActor(1 - c.actorSlot, 25, 0);
+        GivePath(actor, {Vec3{300, 0, 0}});
+        actor->movemode = c.actorSpeed > 0.0f ? AI_MOVE_RUN : AI_MOVE_STOP;
+        actor->physics.velocity = Vec3{c.actorSpeed, 0, 0};
+        other->physics.velocity = Vec3{-100, 0, 0};
+        MoveCheck check;
+        ASSERT_TRUE(Actor_InitMoveCheck(actor, false, &check));
+        EXPECT_EQ(c.actorSpeed == 0.0f, check.standing);
+        MoveObstacle obstacle;
+        Actor_InitMoveObstacle(other->sentient, &check, &obstacle);
+        EXPECT_EQ(c.blocks, Actor_SentientBlocksMove(&obstacle, &check));
+        actor->inUse = other->inUse = 0;
+    }
+}
+}   // namespace
