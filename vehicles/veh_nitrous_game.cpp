@@ -273,7 +273,12 @@ void NitrousVeh_TraceAllWheels()
             // The trace only shortens the fraction it is given: it starts clear.
             TraceResult trace;
             CM_ClearTraceResult(&trace);
-            CM_BoxTrace(&trace, ToVec(start), ToVec(end), zero, zero, 0, kWheelTraceMask);
+            // A server vehicle's wheels also stand on solid entities (a
+            // bridge, another vehicle) but never on the vehicle's own hull.
+            if (veh->owner)
+                G_TraceCapsule(&trace, ToVec(start), zero, zero, ToVec(end), veh->entityNumber, kWheelTraceMask);
+            else
+                CM_BoxTrace(&trace, ToVec(start), ToVec(end), zero, zero, 0, kWheelTraceMask);
             if (trace.fraction == 1.0f || trace.fraction == 0.0f)
             {
                 VT_WheelClearContact(wheel);

@@ -3,6 +3,8 @@
 // reconciliation with the server's state and its smoothed render pose.
 #include "tests/vehicles/veh_nitrous_fixture.h"
 
+#include "tools/mapwriter/mapwriter.h"
+
 namespace
 {
 using nitroustest::EnsureBool;
@@ -162,6 +164,51 @@ TEST_F(NitrousTest, ExplosiveDamagePushesTheBodyThroughAnEventAtTheHitPoint)
     const Vec3 centre = {body->transform[3][0], body->transform[3][1], body->transform[3][2]};
     NitrousVeh_ClientBulletImpulse(veh, centre, Vec3{0, 0, 10});
     EXPECT_NEAR(10.0f * Dvar_FindVar("dynEnt_bulletForce")->current.value * 0.001f, body->force[2], 1e-3f);
+}
+
+// The wheels trace the ground under a server vehicle: the floor, and a
+// solid entity under the front left wheel, but not the vehicle's own hull
+// that encloses every wheel.
+TEST_F(NitrousTest, ServerWheelsStandOnSolidEntitiesButNotOnTheirOwnHull)
+{
+    mapwriter::WorldLayout layout;
+    layout.materials = {{"floor", 5u << 20, 0x1}};
+    layout.brushes.push_back(mapwriter::BoxBrush(-512, -512, -16, 512, 512, 0, 0));
+    Load(mapwriter::BuildWorld(layout));
+    NitrousVehicle *veh = Record(630, "nitrous_car", WHEELED_INFO);
+    ASSERT_NE(nullptr, veh);
+    ASSERT_NE(nullptr, veh->wheel[0]);
+    // Lower the body until the middle of the wheels' rays lies on the floor.
+    float start[3], end[3];
+    VT_WheelGetRay(veh->wheel[0], veh->body->body->transform, start, end);
+    Axis3 axis;
+    Vec3 at;
+    Phys_ObjGetTransform(veh->body, axis, at);
+    at.z -= (start[2] + end[2]) * 0.5f;
+    PlaceBody(veh, at, Vec3{0, 0, 0});
+    GameEntity &self = g_entities[630];
+    self.inUse = 1;
+    self.contents = 0x1;
+    self.mins = Vec3{-120, -80, -60};
+    self.maxs = Vec3{120, 80, 60};
+    self.currentOrigin = at;
+    SV_LinkEntity(&self);
+    GameEntity &step = g_entities[631];
+    step.inUse = 1;
+    step.contents = 0x1;
+    VT_WheelGetRay(veh->wheel[0], veh->body->body->transform, start, end);
+    step.mins = Vec3{-8, -8, -4};
+    step.maxs = Vec3{8, 8, 4};
+    step.currentOrigin = Vec3{start[0], start[1], 0.0f};
+    SV_LinkEntity(&step);
+    NitrousVeh_TraceAllWheels();
+    for (int slot = 0; slot < 4; ++slot)
+    {
+        VT_WheelConstraint *wheel = veh->wheel[slot];
+        ASSERT_NE(nullptr, wheel);
+        EXPECT_TRUE(wheel->flags & NITROUS_WHEEL_ON_GROUND) << slot;
+        EXPECT_NEAR(slot == 0 ? 4.0f : 0.0f, wheel->contactPoint[2], 0.25f) << slot;
+    }
 }
 
 class NitrousClientTest : public NitrousTest
