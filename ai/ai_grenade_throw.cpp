@@ -130,8 +130,12 @@ Vec3 Actor_GetGrenadeBounceAim(int weapon, const Vec3 &aim, const Vec3 &start)
     TraceResult trace;
     G_MissileTrace(&trace, Vec3{aim.x, aim.y, aim.z + 1}, Vec3{aim.x, aim.y, aim.z - 1}, ENTITYNUM_NONE,
                    AI_GRENADE_AIM_MASK);
-    const int surface = trace.fraction < 1.0f ? (trace.surfaceFlags >> 20) & 0x1f : 0;
+    int surface = trace.fraction < 1.0f ? (trace.surfaceFlags >> 20) & 0x1f : 0;
     const WeaponDef *def = BG_GetWeaponDef(weapon);
+    // The map's surface flags can name a type past the weapon's tables; such
+    // a surface rolls the grenade on as the default one.
+    if (surface >= (int)(sizeof(def->parallelBounce) / sizeof(def->parallelBounce[0])))
+        surface = 0;
     const float p = def->parallelBounce[surface];
     const float q = def->perpendicularBounce[surface];
     const float f = p + (q - p) * kBounceIncidence;

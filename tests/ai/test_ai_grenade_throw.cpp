@@ -28,6 +28,7 @@ enum
     FRAG = 6,
 };
 const float kWallX = 981;   // the wall's face toward the actor
+const float kSlabX = -1900, kSlabY = 1900;   // a slab of surface type 31, top at z 8
 
 float Speed(const Vec3 &v)
 {
@@ -67,11 +68,14 @@ protected:
         path_test::Begin();
         path_test::Finish();
         mapwriter::WorldLayout layout;
-        layout.materials = {{"floor", 5 << 20, 0x1}};
+        layout.materials = {{"floor", 5 << 20, 0x1}, {"odd", 31u << 20, 0x1}};
         const float floorMins[3] = {-2048, -2048, -16}, floorMaxs[3] = {2048, 2048, 0};
         const float wallMins[3] = {kWallX, -200, 0}, wallMaxs[3] = {kWallX + 16, 200, 300};
         layout.brushes.push_back(mapwriter::BoxBrush(floorMins, floorMaxs, 0));
         layout.brushes.push_back(mapwriter::BoxBrush(wallMins, wallMaxs, 0));
+        // A slab in a far corner whose surface type (31) is past the
+        // weapons' bounce tables.
+        layout.brushes.push_back(mapwriter::BoxBrush(kSlabX - 50, kSlabY - 50, 0, kSlabX + 50, kSlabY + 50, 8, 1));
         Load(mapwriter::BuildWorld(layout));
 
         weapontest::ResetTestWeaponTable();
@@ -277,6 +281,15 @@ TEST_F(GrenadeThrowTest, TheThrowCheckAimsShortOfAClearTargetAndScattersWithTheG
     EXPECT_NEAR(40 - 40 * (1 - f), corrected.z, 0.01f);
     const Vec3 inAir = Actor_GetGrenadeBounceAim(FRAG, {-500, 0, 100}, start);
     EXPECT_EQ(-500.0f, inAir.x) << "nothing under the aim: surface 0, whose factors are 0";
+    // A surface type past the tables rolls on as the default surface.
+    frag.parallelBounce[0] = 0.1f;
+    frag.perpendicularBounce[0] = 0.3f;
+    const float f0 = 0.1f + 0.2f * 0.9397f;
+    const Vec3 slabStart = {kSlabX + 500, kSlabY, 48};
+    const Vec3 onSlab = Actor_GetGrenadeBounceAim(FRAG, {kSlabX, kSlabY, 8}, slabStart);
+    EXPECT_NEAR(kSlabX + 500 - 500 * (1 - f0), onSlab.x, 0.01f);
+    EXPECT_NEAR(48 - 40 * (1 - f0), onSlab.z, 0.01f);
+    frag.parallelBounce[0] = frag.perpendicularBounce[0] = 0;
 
     actor->ent->currentAngles = {0, 180, 0};   // facing -x: the hand offset's forward is -x
     Vec3 out, v;
