@@ -543,6 +543,37 @@ TEST_F(ActorTurretTest, AnObstructionNarrowsTheArcADegreeAFrameThenTheGunnerGoes
     }
 }
 
+// A player of the gunner's own side in the way of its walk to the gun
+// drives it off at once, with no warning; while the level's scripts are
+// down the gunner leaves without telling them.
+TEST_F(ActorTurretTest, APlayerInTheWayTakesTheGunnerOffAtOnce)
+{
+    Floor(0);
+    GameEntity &turret = Turret("mg_noaim");
+    Actor *gunner = Gunner(turret, {-50, 0, 0.125f});
+    Body(gunner);
+    SV_LinkEntity(gunner->ent);
+    Join(FRIEND, SENTIENT_TEAM_ALLIES, {-10, 0, 0.125f});
+    GameEntity &player = g_entities[FRIEND];
+    player.client = &g_clients[0];
+    player.mins = Vec3{-15, -15, 0};
+    player.maxs = Vec3{15, 15, 72};
+    player.contents = 0x2000000;
+    SV_LinkEntity(&player);
+    ASSERT_TRUE(Actor_Turret_Start(gunner, AIS_EXPOSED));
+    TurretInfo *info = turret.turret;
+    info->flags |= TURRET_USER_SETTLE_INIT;
+    gunner->stateStartTime = level.time - 1000;
+    ASSERT_FALSE(Scr_IsActive());
+    EXPECT_EQ(ACTOR_THINK_AGAIN, Actor_Turret_Behavior(gunner)) << testconsole::g_console;
+    EXPECT_EQ(FRIEND, gunner->physics.hitEntity);
+    EXPECT_FALSE(Actor_IsUsingTurret(gunner));
+    EXPECT_EQ(std::string::npos, testconsole::g_console.find("WARNING")) << testconsole::g_console;
+    SV_UnlinkEntity(&player);
+    player = GameEntity{};
+    G_FreeTurret(&turret);
+}
+
 // A gunner put on a riding gun, thinking there a few frames, then taken off,
 // deleted on it, killed on it, or left on a gun that is deleted under it.
 // Besides the heap, what the cycle takes comes back: the turret records,
