@@ -339,7 +339,7 @@ void StepAnglesAlongOffset(Vec3 &offset, Vec3 &angles, float step)
     {
         float &left = (&offset.x)[i];
         float &angle = (&angles.x)[i];
-        if (fabsf(left) > step)
+        if (fabsf(left) >= step)
         {
             const float part = left > 0.0f ? step : -step;
             angle = AI_Normalize360(angle + part);

@@ -247,6 +247,31 @@ TEST_F(ActorTurretTest, OnARidingGunTheGunnerBlendsTwoHeightsAndSettlesThreeUnit
     EXPECT_EQ(&parent, g_entities[GUNNER].tagInfo->parent);
 }
 
+// Angles settle 27 degrees a frame; a full step, an offset of exactly 27
+// included, leaves the angle within [0, 360).
+TEST_F(ActorTurretTest, AFullSettleStepOfTheAnglesKeepsThemWithinAFullTurn)
+{
+    GameEntity &parent = Modelled(PARENT, "crate", {0, 0, 0});
+    GameEntity &turret = Turret("mg_noaim");
+    ASSERT_TRUE(G_EntLinkTo(&turret, &parent, 0));
+    turret.currentAngles = Vec3{0, 10, 0};
+    Actor *gunner = Gunner(turret, {kBack, 0, 0});
+    ASSERT_TRUE(Actor_Turret_Start(gunner, AIS_EXPOSED));
+    TurretInfo *info = turret.turret;
+    info->flags |= TURRET_USER_SETTLE_INIT;
+    ASSERT_EQ(ACTOR_THINK_DONE, Actor_Turret_Behavior(gunner));
+    const float seatYaw = g_entities[GUNNER].currentAngles.y;
+    for (const float offset : {-28.0f, -27.0f})
+    {
+        SCOPED_TRACE(offset);
+        info->userSettleAngles = Vec3{0, offset, 0};
+        ASSERT_EQ(ACTOR_THINK_DONE, Actor_Turret_Behavior(gunner));
+        EXPECT_NEAR(AI_Normalize360(seatYaw - 27.0f), g_entities[GUNNER].currentAngles.y, 1e-3f);
+        EXPECT_NEAR(offset + 27.0f, info->userSettleAngles.y, 1e-4f);
+    }
+    Actor_StopUsingTurret(gunner);
+}
+
 TEST_F(ActorTurretTest, WhatAGunnerKeepsOfItsLastFrameFollowsTheGunsYawItsHeightAndItsLook)
 {
     GameEntity &turret = Turret("mg_noaim");
