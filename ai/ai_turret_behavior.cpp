@@ -15,6 +15,7 @@
 #include "core/com_dobj.h"
 #include "game/game.h"
 #include "game/g_sentient.h"
+#include "script/script.h"
 #include "server/server.h"
 
 namespace
@@ -338,7 +339,7 @@ void StepAnglesAlongOffset(Vec3 &offset, Vec3 &angles, float step)
     {
         float &left = (&offset.x)[i];
         float &angle = (&angles.x)[i];
-        if (fabsf(left) > step)
+        if (fabsf(left) >= step)
         {
             const float part = left > 0.0f ? step : -step;
             angle = AI_Normalize360(angle + part);
@@ -468,7 +469,8 @@ int CheckObstruction(Actor *actor, GameEntity *turretEnt)
         return 0;
     GameEntity *self = actor->ent;
     Actor_StopUsingTurret(actor);
-    if (blocker->client && blocker->sentient && actor->sentient &&
+    // Told to the level's scripts only while they run without a pending error.
+    if (Scr_IsActive() && blocker->client && blocker->sentient && actor->sentient &&
         blocker->sentient->team != Actor_GetEnemyTeam(actor->sentient->team))
     {
         Scr_AddEntity(blocker);

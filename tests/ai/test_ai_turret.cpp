@@ -247,6 +247,31 @@ TEST_F(ActorTurretTest, OnARidingGunTheGunnerBlendsTwoHeightsAndSettlesThreeUnit
     EXPECT_EQ(&parent, g_entities[GUNNER].tagInfo->parent);
 }
 
+// Angles settle 27 degrees a frame; a full step, an offset of exactly 27
+// included, leaves the angle within [0, 360).
+TEST_F(ActorTurretTest, AFullSettleStepOfTheAnglesKeepsThemWithinAFullTurn)
+{
+    GameEntity &parent = Modelled(PARENT, "crate", {0, 0, 0});
+    GameEntity &turret = Turret("mg_noaim");
+    ASSERT_TRUE(G_EntLinkTo(&turret, &parent, 0));
+    turret.currentAngles = Vec3{0, 10, 0};
+    Actor *gunner = Gunner(turret, {kBack, 0, 0});
+    ASSERT_TRUE(Actor_Turret_Start(gunner, AIS_EXPOSED));
+    TurretInfo *info = turret.turret;
+    info->flags |= TURRET_USER_SETTLE_INIT;
+    ASSERT_EQ(ACTOR_THINK_DONE, Actor_Turret_Behavior(gunner));
+    const float seatYaw = g_entities[GUNNER].currentAngles.y;
+    for (const float offset : {-28.0f, -27.0f})
+    {
+        SCOPED_TRACE(offset);
+        info->userSettleAngles = Vec3{0, offset, 0};
+        ASSERT_EQ(ACTOR_THINK_DONE, Actor_Turret_Behavior(gunner));
+        EXPECT_NEAR(AI_Normalize360(seatYaw - 27.0f), g_entities[GUNNER].currentAngles.y, 1e-3f);
+        EXPECT_NEAR(offset + 27.0f, info->userSettleAngles.y, 1e-4f);
+    }
+    Actor_StopUsingTurret(gunner);
+}
+
 TEST_F(ActorTurretTest, WhatAGunnerKeepsOfItsLastFrameFollowsTheGunsYawItsHeightAndItsLook)
 {
     GameEntity &turret = Turret("mg_noaim");
@@ -541,6 +566,37 @@ TEST_F(ActorTurretTest, AnObstructionNarrowsTheArcADegreeAFrameThenTheGunnerGoes
         Actor_StopUsingTurret(gunner);
         G_FreeTurret(&turret);
     }
+}
+
+// A player of the gunner's own side in the way of its walk to the gun
+// drives it off at once, with no warning; while the level's scripts are
+// down the gunner leaves without telling them.
+TEST_F(ActorTurretTest, APlayerInTheWayTakesTheGunnerOffAtOnce)
+{
+    Floor(0);
+    GameEntity &turret = Turret("mg_noaim");
+    Actor *gunner = Gunner(turret, {-50, 0, 0.125f});
+    Body(gunner);
+    SV_LinkEntity(gunner->ent);
+    Join(FRIEND, SENTIENT_TEAM_ALLIES, {-10, 0, 0.125f});
+    GameEntity &player = g_entities[FRIEND];
+    player.client = &g_clients[0];
+    player.mins = Vec3{-15, -15, 0};
+    player.maxs = Vec3{15, 15, 72};
+    player.contents = 0x2000000;
+    SV_LinkEntity(&player);
+    ASSERT_TRUE(Actor_Turret_Start(gunner, AIS_EXPOSED));
+    TurretInfo *info = turret.turret;
+    info->flags |= TURRET_USER_SETTLE_INIT;
+    gunner->stateStartTime = level.time - 1000;
+    ASSERT_FALSE(Scr_IsActive());
+    EXPECT_EQ(ACTOR_THINK_AGAIN, Actor_Turret_Behavior(gunner)) << testconsole::g_console;
+    EXPECT_EQ(FRIEND, gunner->physics.hitEntity);
+    EXPECT_FALSE(Actor_IsUsingTurret(gunner));
+    EXPECT_EQ(std::string::npos, testconsole::g_console.find("WARNING")) << testconsole::g_console;
+    SV_UnlinkEntity(&player);
+    player = GameEntity{};
+    G_FreeTurret(&turret);
 }
 
 // A gunner put on a riding gun, thinking there a few frames, then taken off,
