@@ -343,6 +343,18 @@ TEST_F(ScrAnimTest, UseAnimTreeWithTheSameTreeChangesNothingButEndsPlayback)
               "tree 1 playing 1\ntree 1 playing 0\n2:0:0:0 3:2:0:0 \n");
 }
 
+// The entity as an axis actor of 100 health, with a sentient of its own.
+Actor *MakeAxisActor(GameEntity &crate)
+{
+    static Sentient sentient;
+    sentient = Sentient{};
+    sentient.inUse = 1;
+    sentient.team = SENTIENT_TEAM_AXIS;
+    crate.sentient = &sentient;
+    crate.health = 100;
+    return actortest::MakeActor(0, &crate, &sentient);
+}
+
 // On an actor the method hands the animation to the actor's animscripted
 // state, which kills the running animation script first: the method's own
 // arguments outlive the "killanimscript" notify of that kill and all reach
@@ -350,15 +362,7 @@ TEST_F(ScrAnimTest, UseAnimTreeWithTheSameTreeChangesNothingButEndsPlayback)
 TEST_F(ScrAnimTest, AnActorsScriptedInitGetsTheArgumentsAfterItsAnimationScriptIsKilled)
 {
     GameEntity &crate = g_entities[kCrate];
-    static Sentient sentient;
-    sentient = Sentient{};
-    sentient.inUse = 1;
-    sentient.team = SENTIENT_TEAM_AXIS;
-    sentient.ent = &crate;
-    crate.sentient = &sentient;
-    crate.health = 100;
-    Actor *actor = actortest::MakeActor(0, &crate, &sentient);
-    crate.actor = actor;
+    Actor *actor = MakeAxisActor(crate);
     Hunk_ResetLowToMark(0);
     Scr_ForgetAnimTrees(g_inst);
     functionLookup = Functions;
@@ -392,13 +396,7 @@ TEST_F(ScrAnimTest, AnActorsScriptedInitGetsTheArgumentsAfterItsAnimationScriptI
 TEST_F(ScrAnimTest, AnimRelativeKeepsAnActorPointRelativeAcrossItsThink)
 {
     GameEntity &crate = g_entities[kCrate];
-    static Sentient sentient;
-    sentient = Sentient{};
-    sentient.inUse = 1;
-    sentient.team = SENTIENT_TEAM_AXIS;
-    crate.sentient = &sentient;
-    crate.health = 100;
-    Actor *actor = actortest::MakeActor(0, &crate, &sentient);
+    Actor *actor = MakeAxisActor(crate);
     EXPECT_EQ(Run("e animrelative(\"s\", (0,0,0), (0,0,0), %slide);"), "");
     EXPECT_EQ(actor->animMode, AI_ANIM_POINT_RELATIVE);
     EXPECT_EQ(actor->forcedAnimMode, AI_ANIM_POINT_RELATIVE);
