@@ -165,9 +165,10 @@ void ScriptMover_GetMoveTimes(unsigned first, float *total, float *accel, float 
     const unsigned count = Scr_GetNumParam(kInst);
     // Each time becomes whole milliseconds of the move's phases.
     *total = Scr_GetFloat(kInst, first);
-    GScr_IntRangeFloat(first, *total, 1000.0f, "total time");
+    // The sign first: a negative time of any size is refused as negative.
     if (*total <= 0.0f)
         Scr_ParamError(first, kInst, "total time must be positive");
+    GScr_IntRangeFloat(first, *total, 1000.0f, "total time");
     if (*total < 0.001f)
         *total = 0.001f;
     *accel = 0.0f;
@@ -175,15 +176,15 @@ void ScriptMover_GetMoveTimes(unsigned first, float *total, float *accel, float 
     if (count > first + 1)
     {
         *accel = Scr_GetFloat(kInst, first + 1);
-        GScr_IntRangeFloat(first + 1, *accel, 1000.0f, "accel time");
         if (*accel < 0.0f)
             Scr_ParamError(first + 1, kInst, "accel time must be nonnegative");
+        GScr_IntRangeFloat(first + 1, *accel, 1000.0f, "accel time");
         if (count > first + 2)
         {
             *decel = Scr_GetFloat(kInst, first + 2);
-            GScr_IntRangeFloat(first + 2, *decel, 1000.0f, "decel time");
             if (*decel < 0.0f)
                 Scr_ParamError(first + 2, kInst, "decel time must be nonnegative");
+            GScr_IntRangeFloat(first + 2, *decel, 1000.0f, "decel time");
         }
     }
     // Times that add up to the total in decimal may exceed it by a rounding.

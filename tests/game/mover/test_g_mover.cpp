@@ -71,6 +71,10 @@ TEST_F(MoverTest, MoveTimesAreChecked)
         {"movey(10, -1)", "ERR total time must be positive\n"},
         {"movez(10, 1, -0.5)", "ERR accel time must be nonnegative\n"},
         {"movez(10, 1, 0, -0.5)", "ERR decel time must be nonnegative\n"},
+        // Negative however large: the sign is what is wrong.
+        {"movex(10, -3000000.0)", "ERR total time must be positive\n"},
+        {"movez(10, 1, -3000000.0)", "ERR accel time must be nonnegative\n"},
+        {"movez(10, 1, 0, -3000000.0)", "ERR decel time must be nonnegative\n"},
         {"rotateyaw(10, 0)", "ERR total time must be positive\n"},
         {"rotatevelocity((0, 10, 0), 1, 0.7, 0.7)", "ERR accel time plus decel time is greater than total time\n"},
         // Times whose milliseconds an int does not hold.
