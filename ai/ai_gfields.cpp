@@ -114,13 +114,13 @@ void SetWeaponByName(Actor *actor, const ActorFieldDef *field)
     *FieldOf<int>(actor, field) = weapon;
 }
 
+// Index 0 is the "none" weapon, which has a definition of its own: an actor
+// without a grenade reads "none", not nothing.
 void GetWeaponName(Actor *actor, const ActorFieldDef *field)
 {
     const int weapon = *FieldOf<int>(actor, field);
-    if (!Actor_IsLoadedWeapon(weapon))
-        return;
-    const WeaponDef *def = bg_weaponTable.defs[weapon];
-    if (def->internalName)
+    const WeaponDef *def = weapon == 0 || Actor_IsLoadedWeapon(weapon) ? bg_weaponTable.defs[weapon] : nullptr;
+    if (def && def->internalName)
         Scr_AddString(kInst, def->internalName);
 }
 

@@ -571,6 +571,15 @@ TEST_F(AiFieldsTest, GrenadeWeaponByName)
         // An index past the table names nothing.
         {"print(typeof(e.grenadeweapon));", "undefined\n", [](Actor &a) { a.grenadeweapon = 40; }, nullptr},
         {"print(typeof(e.grenadeweapon));", "undefined\n", [](Actor &a) { a.grenadeweapon = -1; }, nullptr},
+        // Index 0 is the "none" weapon, named by a definition of its own.
+        {"print(e.grenadeweapon);", "none\n",
+         [](Actor &)
+         {
+             static WeaponDef none;
+             none.internalName = "none";
+             bg_weaponTable.defs[0] = &none;
+         },
+         [](const Actor &) { bg_weaponTable.defs[0] = nullptr; }},
     };
     RunCases(cases);
     // While the level starts, a registered weapon is found without loading.
