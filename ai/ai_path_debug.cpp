@@ -317,7 +317,6 @@ void RunFindPathTool(const Vec3 &view)
         s_tool = FindPathTool{};
         return;
     }
-    const Vec3 oldStart = s_tool.start, oldGoal = s_tool.goal;
     if (mode == 1 || mode == 4 || mode == 5)
     {
         s_tool.start = view;
@@ -332,10 +331,11 @@ void RunFindPathTool(const Vec3 &view)
         return;
     if (s_tool.start.x == s_tool.goal.x && s_tool.start.y == s_tool.goal.y && s_tool.start.z == s_tool.goal.z)
         return;
-    const bool moved = memcmp(&oldStart, &s_tool.start, sizeof(Vec3)) || memcmp(&oldGoal, &s_tool.goal, sizeof(Vec3));
     ActorPath *path = Path_ScriptScratchPath();
     bool found = path->pointCount > 0;
-    if (!s_tool.searched || moved || mode != 4)
+    // Mode 4 keeps the path it found, though its start follows the view, so
+    // that the path is seen to advance as an actor walking it would.
+    if (!s_tool.searched || mode != 4)
     {
         found = SearchTool(path);
         s_tool.searched = true;
@@ -446,5 +446,6 @@ void Path_DrawDebug()
     RunFindPathTool(view);
     DrawVisibilityView();
     DrawFriendlyChainsView();
-    // The bad places draw their own view ("ai_showBadPlaces") once they land.
+    // The bad places draw their own view ("ai_showBadPlaces") as they think,
+    // earlier in the same frame.
 }

@@ -188,3 +188,36 @@ TEST_F(PathDebugTest, ClaimedNegotiationIsHidden)
     EXPECT_EQ((Counts{{"red", 2}}), Draw(1));
 }
 }   // namespace
+
+// The find-path tool searches in every frame except in mode 4, which keeps
+// the path it found and moves along it as the view walks from the start.
+TEST_F(PathDebugTest, FindPathToolKeepsItsPathInModeFour)
+{
+    path_test::AddNode(NODE_PATHNODE, {0, 0, 0});
+    path_test::AddNode(NODE_PATHNODE, {100, 0, 0});
+    path_test::AddNode(NODE_PATHNODE, {200, 0, 0});
+    path_test::LinkBoth(0, 1);
+    path_test::LinkBoth(1, 2);
+    path_test::Finish();
+    const Dvar *tool =
+        Dvar_RegisterInt("ai_debugFindPath", 0, 0, 5, 0x80, "Display AI 'find path' debugging information");
+    const auto frame = [&](int mode, const Vec3 &view)
+    {
+        CG_SetStandInLocalView(view, {1, 0, 0}, 1.0f);
+        Dvar_SetInt(tool, mode, DVAR_SOURCE_INTERNAL);
+        Draw(0);
+        return g_pathLevel.searchCounter;
+    };
+    frame(0, {0, 0, 0});
+    frame(2, {200, 0, 0});   // the goal
+    const uint32_t first = frame(1, {0, 0, 0});
+    ASSERT_NE(0u, first);
+    const uint32_t moved = frame(5, {10, 0, 0});
+    EXPECT_GT(moved, first);   // mode 5 searches again from the new start
+    const uint32_t kept = frame(4, {20, 0, 0});
+    EXPECT_EQ(kept, frame(4, {30, 0, 0}));
+    EXPECT_EQ(kept, frame(4, {40, 0, 0}));
+    frame(0, {40, 0, 0});
+    frame(2, {200, 0, 0});
+    EXPECT_GT(frame(4, {40, 0, 0}), kept);   // a forgotten tool searches afresh
+}
