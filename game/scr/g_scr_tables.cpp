@@ -1052,10 +1052,10 @@ BuiltinMethod Scr_GetMethod(const char **name, int *developerOnly)
     if (!name || !*name)
         return nullptr;
     const char *text = *name;
-    // The mover rows' marks are not reported: those calls compile as
-    // ordinary calls. An actor row's mark is, so that "forceteleport" is
-    // refused like the entity table's developer rows.
-    BuiltinMethod handler = GScr_GetActorMethod(text, developerOnly);
+    // The actor and mover rows' marks are not reported: those calls compile
+    // as ordinary calls, so level scripts that call "forceteleport" keep
+    // working in every build.
+    BuiltinMethod handler = GScr_GetActorMethod(text, nullptr);
     if (!handler)
         handler = GScr_GetSentientMethod(text);
     if (!handler)

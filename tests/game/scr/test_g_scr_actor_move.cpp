@@ -1,8 +1,8 @@
 // The actor methods that move an actor, probe its moves and set its goals,
 // through level scripts on a soldier standing in a generated room with a
 // small hand-built path graph: teleports and their checks, the may-move
-// probes, the path questions, stances, the goal setters and tests, and the
-// developer-only mark of "forceteleport".
+// probes, the path questions, stances, the goal setters and tests, and
+// "forceteleport" outside developer scripts.
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -92,8 +92,7 @@ TEST_F(ActorMoveMethodsTest, TeleportChecksAndTheTeleportBit)
     EXPECT_EQ("0\n", Run("log(s teleport((3, -196, 0)));"));
     EXPECT_EQ(Vec3({0, -200, 1}), Soldier().currentOrigin);
     EXPECT_EQ(2, actor->path.pointCount);
-    // forceteleport is a developer's command: it runs in a developer block.
-    EXPECT_EQ("1\n", Run("/# log(s forceteleport((3, -196, 0), (0, 45, 0))); #/", true));
+    EXPECT_EQ("1\n", Run("log(s forceteleport((3, -196, 0), (0, 45, 0)));"));
     EXPECT_EQ(Vec3({3, -196, 0}), Soldier().currentOrigin);
     EXPECT_EQ(Vec3({0, 45, 0}), Soldier().currentAngles);
     EXPECT_FLOAT_EQ(45.0f, actor->codeOrient.yaw);
@@ -145,13 +144,15 @@ TEST_F(ActorMoveMethodsTest, TeleportInThePlayersViewFails)
     player.sentient = nullptr;
 }
 
-TEST_F(ActorMoveMethodsTest, ForceTeleportIsDroppedWithoutDeveloperScript)
+TEST_F(ActorMoveMethodsTest, ForceTeleportRunsWithAndWithoutDeveloperScript)
 {
+    // The actor row's developer mark is not handed to the compiler: level
+    // scripts may call forceteleport in every build.
     for (bool developerScript : {false, true})
     {
         Soldier().currentOrigin = {0, -200, 1};
         EXPECT_EQ("done\n", Run("s forceteleport((40, -200, 1)); log(\"done\");", developerScript));
-        EXPECT_EQ(developerScript ? 40.0f : 0.0f, Soldier().currentOrigin.x) << developerScript;
+        EXPECT_EQ(40.0f, Soldier().currentOrigin.x) << developerScript;
     }
 }
 

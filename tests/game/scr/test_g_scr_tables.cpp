@@ -1100,8 +1100,8 @@ TEST(ScrTablesTest, DeveloperOnlyRows)
         EXPECT_EQ(it == marked.end() ? std::set<std::string>() : it->second, found) << t.table;
     }
 
-    // Only the function lookup and the actor and entity methods report the
-    // mark; the method lookup answers 0 for every other hit.
+    // Only the function lookup and the entity methods report the mark; the
+    // method lookup answers 0 for every other hit, actor rows included.
     struct Case
     {
         const char *name;
@@ -1110,7 +1110,7 @@ TEST(ScrTablesTest, DeveloperOnlyRows)
     };
     const Case cases[] = {
         {"print", false, 1},      {"getdate", false, 1},   {"isdefined", false, 0},    {"getentnum", true, 1},
-        {"getdebugeye", true, 1}, {"getorigin", true, 0},  {"forceteleport", true, 1}, {"devaddpitch", true, 0},
+        {"getdebugeye", true, 1}, {"getorigin", true, 0},  {"forceteleport", true, 0}, {"devaddpitch", true, 0},
         {"devaddroll", true, 0},  {"giveweapon", true, 0}, {"settext", true, 0},
     };
     for (const Case &c : cases)
