@@ -21,14 +21,6 @@ namespace
 const int kInst = SCRIPTINSTANCE_SERVER;
 const float kWeightEpsilon = 0.001f;
 
-// The entity types by their code names, as script messages name them.
-const char *const kEntityTypeCodeNames[ET_EVENTS] = {
-    "ET_GENERAL",        "ET_PLAYER",      "ET_PLAYER_CORPSE", "ET_ITEM",         "ET_MISSILE",
-    "ET_INVISIBLE",      "ET_SCRIPTMOVER", "ET_SOUND_BLEND",   "ET_FX",           "ET_LOOP_FX",
-    "ET_PRIMARY_LIGHT",  "ET_MG42",        "ET_PLANE",         "ET_VEHICLE",      "ET_VEHICLE_COLLMAP",
-    "ET_VEHICLE_CORPSE", "ET_ACTOR",       "ET_ACTOR_SPAWNER", "ET_ACTOR_CORPSE",
-};
-
 bool IsSetClass(int type)
 {
     return type == ANIMCMD_SET || type == ANIMCMD_SET_KNOB || type == ANIMCMD_SET_KNOB_ALL;
@@ -188,11 +180,7 @@ XAnimTree *GScr_GetEntAnimTree(GameEntity *ent)
     if (tree)
         return tree;
     const char *classname = ent->classname ? Scr_StringFromId(ent->classname, kInst) : "";
-    // An event carrier has no type name of its own: it is a temporary entity.
-    const int eType = ent->s.eType;
-    const char *typeName = eType >= 0 && eType < ET_EVENTS ? kEntityTypeCodeNames[eType] : nullptr;
-    if ((ent->classname && ent->classname == scr_const.tempEntity) || !typeName)
-        typeName = "TEMP_ENTITY";
+    const char *typeName = G_EntityTypeCodeName(ent);
     Scr_Errorf(kInst, false, "entity of type '%s', classname '%s', origin (%f, %f, %f) does not have an animation tree",
                typeName, classname, ent->currentOrigin.x, ent->currentOrigin.y, ent->currentOrigin.z);
     return nullptr;

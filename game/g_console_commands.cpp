@@ -14,14 +14,6 @@ namespace
 {
 constexpr int kArgumentSize = 1024;
 
-// The entity types by their code names; event carriers have none.
-const char *const kEntityTypeCodeNames[ET_EVENTS] = {
-    "ET_GENERAL",        "ET_PLAYER",      "ET_PLAYER_CORPSE", "ET_ITEM",         "ET_MISSILE",
-    "ET_INVISIBLE",      "ET_SCRIPTMOVER", "ET_SOUND_BLEND",   "ET_FX",           "ET_LOOP_FX",
-    "ET_PRIMARY_LIGHT",  "ET_MG42",        "ET_PLANE",         "ET_VEHICLE",      "ET_VEHICLE_COLLMAP",
-    "ET_VEHICLE_CORPSE", "ET_ACTOR",       "ET_ACTOR_SPAWNER", "ET_ACTOR_CORPSE",
-};
-
 void G_ConsoleEntityList()
 {
     int count = level.num_entities;
@@ -33,13 +25,7 @@ void G_ConsoleEntityList()
         if (!ent.inUse)
             continue;
         Com_Printf(CON_CHANNEL_DONT_FILTER, "%3i: ", i);
-        // An event carrier has no type name of its own: it is a temporary entity.
-        const int eType = ent.s.eType;
-        const char *typeName = eType >= 0 && eType < ET_EVENTS ? kEntityTypeCodeNames[eType] : nullptr;
-        if ((ent.classname && ent.classname == scr_const.tempEntity) || !typeName)
-            Com_Printf(CON_CHANNEL_DONT_FILTER, "'%s'", "TEMP_ENTITY");
-        else
-            Com_Printf(CON_CHANNEL_DONT_FILTER, "'%s'", typeName);
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "'%s'", G_EntityTypeCodeName(&ent));
         if (ent.classname)
             Com_Printf(CON_CHANNEL_DONT_FILTER, ", '%s'", Scr_StringFromId(ent.classname, SCRIPTINSTANCE_SERVER));
         Com_Printf(CON_CHANNEL_DONT_FILTER, "\n");
@@ -124,6 +110,23 @@ void G_RunWithServerArgs(void (*handler)())
     Cmd_EndTokenizedServerString();
 }
 }   // namespace
+
+// The entity types by their code names; event carriers have none.
+const char *const kEntityTypeCodeNames[ET_EVENTS] = {
+    "ET_GENERAL",        "ET_PLAYER",      "ET_PLAYER_CORPSE", "ET_ITEM",         "ET_MISSILE",
+    "ET_INVISIBLE",      "ET_SCRIPTMOVER", "ET_SOUND_BLEND",   "ET_FX",           "ET_LOOP_FX",
+    "ET_PRIMARY_LIGHT",  "ET_MG42",        "ET_PLANE",         "ET_VEHICLE",      "ET_VEHICLE_COLLMAP",
+    "ET_VEHICLE_CORPSE", "ET_ACTOR",       "ET_ACTOR_SPAWNER", "ET_ACTOR_CORPSE",
+};
+
+const char *G_EntityTypeCodeName(const GameEntity *ent)
+{
+    // An event carrier has no type name of its own: it is a temporary entity.
+    const int eType = ent->s.eType;
+    if ((ent->classname && ent->classname == scr_const.tempEntity) || eType < 0 || eType >= ET_EVENTS)
+        return "TEMP_ENTITY";
+    return kEntityTypeCodeNames[eType];
+}
 
 bool G_ConsoleCommand()
 {

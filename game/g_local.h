@@ -127,6 +127,9 @@ extern int g_timedRadiusDamageCount;   // one past the highest record that may b
 // The entity pool and handles, and the game dvars.
 GameEntity *G_Spawn();
 void G_FreeEntity(GameEntity *ent);
+// The entity's type by its code name ("ET_GENERAL" ...), as the console and
+// script messages name it; "TEMP_ENTITY" for event carriers.
+const char *G_EntityTypeCodeName(const GameEntity *ent);
 void G_FreeEntities();
 void EntHandle_Init();
 void G_RegisterDvars();

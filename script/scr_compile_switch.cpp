@@ -77,10 +77,7 @@ void Scr_CompileSwitch(int inst, ScrSlot *s, bool isLast, int endPos, ScrLocalBl
                     // Held by the program like any string constant, and
                     // given up with the code of a discarded block.
                     key = value[1];
-                    if (cs.codeMode == SCR_CODE_DISCARDED)
-                        Scr_ReleaseString((ScrStringId)key, inst);
-                    else
-                        Scr_TransferRefToUser((ScrStringId)key, SCR_STRING_USER_CONST, inst);
+                    Scr_HoldConstString(inst, (ScrStringId)key);
                 }
                 else
                     Scr_CompileError(inst, pos, "case expression must be an int or string");

@@ -338,6 +338,9 @@ void Scr_EmitFloat(int inst, float value);
 uint8_t *Scr_EmitPlaceholder(int inst, int size);   // zero bytes; their address
 void Scr_EmitCanonicalName(int inst, ScrStringId id);
 void Scr_EmitStringId(int inst, ScrStringId id);
+// A string constant's reference becomes the program's user reference, which
+// goes with the scripts; code being discarded gives it up.
+void Scr_HoldConstString(int inst, ScrStringId id);
 void Scr_PushConstant(int inst, const ScrConstant &c);
 bool Scr_PopConstant(int inst, ScrConstant *c);
 void Scr_FlushConstants(int inst);

@@ -233,6 +233,11 @@ void Scr_EmitStringId(int inst, ScrStringId id)
     // as a plain reference would outlive every level. Discarded code keeps
     // none.
     Scr_EmitShort(inst, id);
+    Scr_HoldConstString(inst, id);
+}
+
+void Scr_HoldConstString(int inst, ScrStringId id)
+{
     if (scr_compile[inst].codeMode == SCR_CODE_DISCARDED)
         Scr_ReleaseString(id, inst);
     else
