@@ -77,8 +77,9 @@ void RB_UploadStaticModelCache()
 
 void RB_BeginFrame(BackEndFrameData *data)
 {
-    memset(rb_frame.renderTargetFrameState, 0, sizeof(rb_frame.renderTargetFrameState));
-    rb_frame.renderTargetFrameFlags = 0;
+    // What the post effects of the last frame asked to clear and no pass
+    // selected since is not carried into this frame.
+    memset(r_renderTargetNeedsClear, 0, sizeof(r_renderTargetNeedsClear));
     rb_frame.backEndCurrentData = data;
     if (!(data->frameFlags & R_FRAME_BEGIN_SCENE))
         return;

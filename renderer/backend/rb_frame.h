@@ -16,10 +16,6 @@ struct RBackEndFrameGlobals
     HRESULT lastDeviceResult;               // the last device test
     int executeMs;                          // this frame's commands
     int remainderMs;                        // the rest of the back end's frame
-    // The frame's render-target bookkeeping of the post effects and the
-    // resolves, cleared when a frame begins.
-    uint8_t renderTargetFrameState[16];
-    uint16_t renderTargetFrameFlags;
 };
 extern RBackEndFrameGlobals rb_frame;
 

@@ -107,6 +107,24 @@ TEST_F(BackEndFrameTest, TheFrameFlagsDecideTheSceneAndAFrameWithoutCommandsStil
     EXPECT_EQ(1u, rb_frame.backEndFrameCount);
 }
 
+// A target the post effects marked for clearing and no pass selected in
+// that frame is not cleared when a later frame first selects it.
+TEST_F(BackEndFrameTest, AFrameStartForgetsTheNeedsClearFlagsOfTheLastFrame)
+{
+    for (int flags : {(int)R_FRAME_ALL, 0})
+    {
+        SCOPED_TRACE(flags);
+        for (int id : {R_RENDERTARGET_PINGPONG_0, R_RENDERTARGET_PINGPONG_1, R_RENDERTARGET_POST_EFFECT_0,
+                       R_RENDERTARGET_POST_EFFECT_1})
+            r_renderTargetNeedsClear[id] = 1;
+        frame->frameFlags = flags;
+        frame->execStart = cmds.End();
+        RunFrame();
+        const uint8_t none[R_RENDERTARGET_COUNT] = {};
+        EXPECT_EQ(0, memcmp(none, r_renderTargetNeedsClear, sizeof(none)));
+    }
+}
+
 TEST_F(BackEndFrameTest, ThePixelCostDisplayKeepsTheColourBuffer)
 {
     Dvar_SetIntByName("r_showPixelCost", 3);
