@@ -130,7 +130,13 @@ void R_CubemapShotCaptureFace(int face)
     r_cubeShot.faces[face] = R_ScreenshotAlloc(size * size * 4);
     uint8_t *pixels = r_cubeShot.faces[face];
     if (!R_ReadBackBuffer(1, 1, size, size, pixels))
-        memset(pixels, 0, (size_t)size * size * 4);
+    {
+        // The read-back printed why; a face that was not read is not
+        // written (nor lit) as if it were black.
+        free(pixels);
+        r_cubeShot.faces[face] = nullptr;
+        return;
+    }
     R_FlipRows(pixels, size * 4, size);
     if (vidConfig.deviceSupportsGamma)
         R_GammaCorrectPixels(pixels, size * size * 4);

@@ -339,6 +339,14 @@ TEST_F(ScreenshotTest, ACubeFaceCarriesTheFresnelFactorInItsAlpha)
         R_GammaCorrectPixels(expected, 3);
     EXPECT_EQ(expected[0], (uint8_t)tga[18 + 4 * 4]);
     EXPECT_EQ(expected[2], (uint8_t)tga[18 + 4 * 4 + 2]);
+
+    // A face the back buffer could not be read for writes no file.
+    faked3d::FailNext("GetRenderTargetData", D3DERR_DEVICELOST);
+    R_CubemapShotCaptureFace(6);
+    EXPECT_TRUE(Printed("ERROR: cannot take screenshot: GetRenderTargetData failed: ")) << testconsole::g_console;
+    EXPECT_EQ(nullptr, r_cubeShot.faces[6]);
+    R_CubemapShotWriteFace("env/probe_dn.tga", 6, 1.0f, 1.333f);
+    EXPECT_FALSE(testfiles::FileExists(std::string(FS_GetUserFolder()) + "\\env\\probe_dn.tga"));
 }
 }   // namespace
 
