@@ -346,8 +346,14 @@ void VT_SetupContactPoint(VT_ContactPatch *patch, VT_PatchPoint *p, VT_Body *a, 
         VT_PointVelocity(a->linearVelocity, a->startAngularVelocity, r1, ca);
         if (b)
         {
-            VT_PointVelocity(b->startLinearVelocity, b->startAngularVelocity, q, sb);
             VT_PointVelocity(b->linearVelocity, b->solverRecord ? b->startAngularVelocity : b->angularVelocity, q, cb);
+            // A body outside the rows (a kinematic copy, the world) is not
+            // integrated, so its start velocities are not this sub-step's:
+            // it moves with its stored velocity throughout.
+            if (b->solverRecord)
+                VT_PointVelocity(b->startLinearVelocity, b->startAngularVelocity, q, sb);
+            else
+                memcpy(sb, cb, sizeof(sb));
         }
         float startAlong = n[0] * (sa[0] - sb[0]) + n[1] * (sa[1] - sb[1]) + n[2] * (sa[2] - sb[2]);
         float nowAlong = n[0] * (ca[0] - cb[0]) + n[1] * (ca[1] - cb[1]) + n[2] * (ca[2] - cb[2]);

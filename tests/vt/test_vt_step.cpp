@@ -305,6 +305,50 @@ TEST_F(StepTest, ContactPointTargetsBiasesAndTimeOfImpact)
     EXPECT_EQ(nullptr, pair->currentManifolds);
 }
 
+// A bouncy ball riding a kinematic platform down at 300 units a second
+// closes in on it at no speed: the platform, external to the rows, moves with
+// its own velocity at the start of the sub-step as well as now, so the point
+// gets no bounce. A platform rising into the ball does make it bounce.
+TEST_F(StepTest, ABallRidingAKinematicPlatformBouncesOnlyOnItsApproach)
+{
+    VT_Transform host;
+    Identity(host, 0, 0, 0);
+    VT_KinematicBody *platform = VT_CreateKinematicBody();
+    ASSERT_NE(nullptr, platform);
+    VT_InitKinematicBody(platform, host);
+    VT_Body *b = &platform->body;
+    VT_Body *a = Ball(0, 1, 0);
+    a->gravityReference[1] = 0.0f;
+    VT_Manifold m = {};
+    m.normal[1] = -1.0f;   // from the ball down to the platform
+    m.restitution = 1.0f;
+    m.maxBounceSpeed = 3400.0f;
+    m.pointCount = 1;
+    VT_SolverContext &context = VT_GetWorld()->contexts[3];
+    std::vector<char> rows(1 << 16);
+    context.arenaStart = context.arenaCursor = context.arenaMark = rows.data();
+    context.arenaEnd = rows.data() + rows.size();
+    VT_AddSolverBody(&context, a);
+    const float r1[3] = {0, -1, 0}, q[3] = {0, 0, 0};   // touching at the origin
+    struct Case
+    {
+        float ball, platform;   // vertical speeds, both this sub-step and at its start
+        float target;           // the point's normal target
+    } cases[] = {{-300.0f, -300.0f, 0.0f}, {0.0f, 300.0f, -300.0f}};
+    for (const Case &c : cases)
+    {
+        a->linearVelocity[1] = a->startLinearVelocity[1] = c.ball;
+        b->linearVelocity[1] = c.platform;   // a platform's start velocity stays its initial 0
+        VT_ContactPatch patch = {};
+        patch.n[1] = -1.0f;
+        VT_PatchPoint point;
+        VT_ImpulseSlot slots[3] = {};
+        VT_SetupContactPoint(&patch, &point, a, r1, b, q, slots, 1.0f / 60.0f, &m);
+        EXPECT_NEAR(c.target, point.targetN, 1e-3f) << c.ball << " " << c.platform;
+    }
+    VT_ReleaseSolverBodies(&context);
+}
+
 // A ball on a point constraint to the world swings with its physical
 // pendulum's period for a minute and keeps to its anchor.
 TEST_F(StepTest, PendulumOnAPointConstraintForAMinute)
