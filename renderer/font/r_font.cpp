@@ -14,7 +14,24 @@ namespace
 Font *s_fonts[R_MAX_FONTS];
 int s_fontCount;
 Font *s_devFont;            // the developer font, kept from start-up
-FontFileReadFn s_readFontFile = FS_ReadFile;
+
+// A font that may not be read as a loose file (-2: it is neither in an
+// archive nor in a localized folder) is told apart from one that is not
+// there at all (-1), so that the message can name the rule.
+int ReadFontFile(const char *name, void **buffer)
+{
+    FileHandle f = 0;
+    const int opened = FS_FOpenFileRead(name, &f);
+    if (opened < 0 || !f)
+    {
+        *buffer = nullptr;
+        return opened == -2 ? -2 : -1;
+    }
+    FS_FCloseFile(f);
+    return FS_ReadFile(name, buffer);
+}
+
+FontFileReadFn s_readFontFile = ReadFontFile;
 FontFileFreeFn s_freeFontFile = FS_FreeFile;
 
 int ReadInt(const uint8_t *bytes)
@@ -152,7 +169,7 @@ Font *R_LoadFont(const char *name, int imageTrack)
     const int size = s_readFontFile(name, &data);
     if (size < 0)
     {
-        if (FS_LanguageHasAssets(FS_CurrentLanguage()))
+        if (size == -2)
             Com_PrintError(CON_CHANNEL_GFX, "ERROR: Couldn't find font in zqd files or localized directories '%s'\n",
                            name);
         else
@@ -166,7 +183,7 @@ Font *R_LoadFont(const char *name, int imageTrack)
 
 void R_SetFontFileSource(FontFileReadFn read, FontFileFreeFn release)
 {
-    s_readFontFile = read && release ? read : FS_ReadFile;
+    s_readFontFile = read && release ? read : ReadFontFile;
     s_freeFontFile = read && release ? release : FS_FreeFile;
 }
 

@@ -40,7 +40,8 @@ FontRefusal R_CheckFontGlyphs(const Glyph *glyphs, int glyphCount);
 Font *R_LoadFontFromBuffer(const void *data, int size, const char *name, int imageTrack);
 // Where font files are read from: the file system, unless a test without
 // one hands in its own reader (both null: the file system again). The
-// reader returns the length, or -1 when the file does not exist.
+// reader returns the length, -1 when the file does not exist, or -2 when
+// only a loose copy that must be in an archive or a localized folder does.
 typedef int (*FontFileReadFn)(const char *name, void **buffer);
 typedef void (*FontFileFreeFn)(void *buffer);
 void R_SetFontFileSource(FontFileReadFn read, FontFileFreeFn release);

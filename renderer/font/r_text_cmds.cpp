@@ -82,7 +82,7 @@ void ApplyGlowColor(GfxCmdDrawText2D *cmd, const float *color, const float *glow
     const float textAlpha = color ? color[3] : 1.0f;
     const float glow[4] = {0.1f * glowColor[0], 0.1f * glowColor[1], 0.1f * glowColor[2], glowColor[3] * textAlpha};
     cmd->renderFlags |= R_TEXT_FLAG_GLOW | R_TEXT_FLAG_GLOW_COLOR;
-    cmd->glowColor = R_PackColor(glow);
+    cmd->glowColor = R_PackColorBgra(glow);
 }
 
 void SetTimes(GfxCmdDrawText2D *cmd, int fxBirthTime, int fxLetterTime, int fxDecayStartTime, int fxDecayDuration)

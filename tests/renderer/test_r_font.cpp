@@ -200,4 +200,34 @@ TEST_F(FontRegistryTest, SixteenFontsThenTheDropErrorAndMissingOrShortFilesPrint
     EXPECT_EQ("R_RegisterFont: Too many fonts registered already.\n", raised.message);
     EXPECT_EQ(16, R_RegisteredFontCount());
 }
+
+// The archive message is for a loose copy that may not be read; a font that
+// is nowhere gets the plain one, localized folders or not.
+TEST_F(FontRegistryTest, OnlyAForbiddenLooseCopyGetsTheArchiveMessage)
+{
+    fstest::WriteText(base + "\\main\\english\\localized.txt", "loc");
+    fstest::WriteText(base + "\\main\\fonts\\loose", std::string(64, 'x'));
+    fstest::StartFileSystem(root);
+
+    const struct
+    {
+        const char *name;
+        const char *message;
+        const char *notMessage;
+    } cases[] = {
+        {"fonts/none", "ERROR: Couldn't find font 'fonts/none'\n", "zqd files"},
+        {"fonts/loose", "ERROR: Couldn't find font in zqd files or localized directories 'fonts/loose'\n", nullptr},
+    };
+    for (const auto &c : cases)
+    {
+        fstest::g_console.clear();
+        testerrors::Raised raised = testerrors::RaiseOf([&] { R_RegisterFont(c.name, 0); });
+        EXPECT_EQ(ERR_DROP, raised.code) << c.name;
+        EXPECT_NE(std::string::npos, fstest::g_console.find(c.message)) << fstest::g_console;
+        if (c.notMessage)
+        {
+            EXPECT_EQ(std::string::npos, fstest::g_console.find(c.notMessage)) << fstest::g_console;
+        }
+    }
+}
 } // namespace

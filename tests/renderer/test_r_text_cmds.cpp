@@ -157,4 +157,15 @@ TEST_F(TextWriterTest, CursorEffectsGlowAndRingsSetTheirFields)
     EXPECT_EQ(0x40 | 0x80 | 0x10 | 0x20, w[6].flags);
     EXPECT_EQ(&fx, w[6].fxMaterial);
 }
+
+// The glow colour is packed as every other colour: an exact half rounds up.
+TEST_F(TextWriterTest, TheGlowColourRoundsAsTheColourPacking)
+{
+    const float text[4] = {1, 1, 1, 0.5f / 255.0f};
+    const float glow[4] = {1, 1, 1, 1};
+    R_AddCmdDrawTextWithGlow("menu", nullptr, 0, 0, 1, 1, text, 0, glow, false);
+    const std::vector<TextCmd> w = Written();
+    ASSERT_EQ(1u, w.size());
+    EXPECT_EQ(1u, w[0].glowColor >> 24);
+}
 } // namespace
