@@ -174,6 +174,15 @@ void VT_VelocityFromTransforms(const VT_Transform from, const VT_Transform to, f
     }
     float q[4];
     VT_MatrixToQuaternion(relative, q);
+    // q and -q are the same turn; the one with w >= 0 is the short way
+    // round. Turns of a third of a revolution or more come out of the
+    // diagonal branches with either sign, and -q would give the angle
+    // 2 pi minus the turn about the opposite axis.
+    if (q[3] < 0.0f)
+    {
+        for (int i = 0; i < 4; ++i)
+            q[i] = -q[i];
+    }
     float angle;
     if (q[3] >= 1.0f)
         angle = 0.0f;

@@ -84,6 +84,16 @@ TEST(VtMotionTest, VelocityFromTransforms)
     VT_PointVelocityFromTransforms(a, b, point, 0.5f, linear, angular);
     EXPECT_NEAR(-3.1415927f, linear[0], 1e-4f);
     EXPECT_NEAR(0.0f, linear[1], 1e-4f);
+    // Turns past a third of a revolution (no positive trace) are still
+    // taken the short way, in either sense.
+    for (float turn : {2.0f, 2.6179938f, 3.0f, -2.6179938f})
+    {
+        RotationZ(a, 0.3f);
+        RotationZ(b, 0.3f + turn);
+        VT_VelocityFromTransforms(a, b, 1.0f, linear, angular);
+        EXPECT_NEAR(turn, angular[2], 1e-4f) << turn;
+        EXPECT_NEAR(0.0f, angular[0], 1e-5f) << turn;
+    }
     // A zero step gives no velocity, not an infinite one.
     VT_VelocityFromTransforms(a, b, 0.0f, linear, angular);
     EXPECT_TRUE(std::isfinite(angular[2]) && std::isfinite(linear[0]));
