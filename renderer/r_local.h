@@ -763,6 +763,9 @@ void R_SetSampler(const GfxCmdBufSourceState *source, GfxCmdBufState *state, int
 void R_SetSamplerStateOnly(GfxCmdBufState *state, int samplerIndex, uint8_t samplerStateByte);
 uint32_t R_ChangeSamplerState(IDirect3DDevice9 *device, int samplerIndex, uint32_t newWord, uint32_t oldWord);
 void R_SetSamplerState(IDirect3DDevice9 *device, int samplerIndex, uint32_t word);
+// Every sampler's state again from its cached byte and the current filter
+// table and mip bias, after the table was rebuilt.
+void R_RefreshSamplerStates(GfxCmdBufState *state);
 void R_UnbindImage(GfxCmdBufState *state, const GfxImage *image);
 void R_SetTexture(IDirect3DDevice9 *device, int samplerIndex, IDirect3DBaseTexture9 *texture);
 void R_ClearTexture(IDirect3DDevice9 *device, int samplerIndex);

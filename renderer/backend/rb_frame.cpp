@@ -36,6 +36,7 @@ void RB_ApplySamplerDvars()
         {
             Dvar_ClearModified(dvar);
             R_SetTextureFilterTable();
+            R_RefreshSamplerStates(&gfxCmdBufState);
             break;
         }
     }

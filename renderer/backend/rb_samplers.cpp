@@ -159,6 +159,24 @@ void R_SetSamplerState(IDirect3DDevice9 *device, int samplerIndex, uint32_t word
     R_SET_SAMPLER_STATE(device, samplerIndex, D3DSAMP_MIPMAPLODBIAS, R_FloatAsDword(r_dx.mipBias));
 }
 
+void R_RefreshSamplerStates(GfxCmdBufState *state)
+{
+    // A sampler whose byte does not change would otherwise keep the filter
+    // and mip bias of the old table for good.
+    IDirect3DDevice9 *device = state->prim.device;
+    if (!device)
+        return;
+    for (int i = 0; i < R_MAX_SAMPLERS; ++i)
+    {
+        uint32_t word = R_SamplerStateWord(state->samplerState[i]);
+        R_SetSamplerState(device, i, word);
+        // An anisotropy of 1 is not sent: the device keeps the one it had.
+        if ((word & SAMPLER_ANISO_MASK) <= 1)
+            word = (word & ~(uint32_t)SAMPLER_ANISO_MASK) | (state->samplerStateWord[i] & SAMPLER_ANISO_MASK);
+        state->samplerStateWord[i] = word;
+    }
+}
+
 void R_SetTexture(IDirect3DDevice9 *device, int samplerIndex, IDirect3DBaseTexture9 *texture)
 {
     RB_LogCall("device->SetTexture( samplerIndex, texture )\n");

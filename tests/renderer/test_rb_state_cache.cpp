@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "renderer/backend/rb_call_log.h"
+#include "renderer/backend/rb_frame.h"
 #include "renderer/device/r_dvars.h"
 #include "renderer/r_image.h"
 #include "tests/renderer/r_device_test.h"
@@ -294,6 +295,43 @@ TEST_F(StateCacheTest, TexFilterModesPickTheMipFilter)
     Dvar_SetInt(r_texFilterMipMode, 0, DVAR_SOURCE_INTERNAL);
     Dvar_SetBool(r_texFilterDisable, false);
     R_SetTextureFilterTable();
+}
+
+TEST_F(StateCacheTest, AChangedFilterDvarReachesSamplersWhoseByteStaysTheSame)
+{
+    const Dvar *const filterDvars[] = {r_texFilterAnisoMax, r_texFilterDisable, r_texFilterAnisoMin, r_texFilterMipMode,
+                                       r_texFilterMipBias};
+    for (const Dvar *dvar : filterDvars)
+        Dvar_ClearModified(dvar);
+    GfxImage image = {};
+    image.name = "lightmap";
+    R_SetSampler(&gfxCmdBufSourceState, state, 2, &image, 0x62);
+    faked3d::ClearCalls();
+
+    // Filtering off: the sampler that keeps drawing with byte 0x62 samples
+    // the nearest texel at once, and the cache agrees with the device.
+    Dvar_SetBool(r_texFilterDisable, true);
+    RB_ApplySamplerDvars();
+    DeviceStates states = StatesOf(faked3d::Calls());
+    EXPECT_EQ((unsigned long)D3DTEXF_POINT, (states.sampler[{2, D3DSAMP_MINFILTER}]));
+    EXPECT_EQ((unsigned long)D3DTEXF_POINT, (states.sampler[{2, D3DSAMP_MAGFILTER}]));
+    faked3d::ClearCalls();
+    R_SetSampler(&gfxCmdBufSourceState, state, 2, &image, 0x62);
+    EXPECT_TRUE(faked3d::Calls().empty());
+
+    // A new mip bias (-1, as its bits) goes to every sampler.
+    Dvar_SetBool(r_texFilterDisable, false);
+    RB_ApplySamplerDvars();
+    Dvar_SetFloat(r_texFilterMipBias, -1.0f, DVAR_SOURCE_INTERNAL);
+    faked3d::ClearCalls();
+    RB_ApplySamplerDvars();
+    states = StatesOf(faked3d::Calls());
+    EXPECT_EQ(0xBF800000ul, (states.sampler[{2, D3DSAMP_MIPMAPLODBIAS}]));
+    EXPECT_EQ(0xBF800000ul, (states.sampler[{15, D3DSAMP_MIPMAPLODBIAS}]));
+    EXPECT_EQ((unsigned long)D3DTEXF_LINEAR, (states.sampler[{2, D3DSAMP_MINFILTER}]));
+
+    Dvar_SetFloat(r_texFilterMipBias, 0.0f, DVAR_SOURCE_INTERNAL);
+    RB_ApplySamplerDvars();
 }
 
 TEST_F(StateCacheTest, DepthRangeTypesSendTheViewportWithTheirRange)
