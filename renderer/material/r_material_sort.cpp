@@ -51,7 +51,8 @@ int Sign(int value)
 
 // Levels 5 and 6 of the order: shaders and arguments of the drawn
 // technique's first pass, then the technique set's name. lit and emissive
-// tell which technique is drawn; both sides have the same of them.
+// tell which technique is drawn: the lit one when there is one, else the
+// emissive one; both sides have the same of them.
 int CompareDrawnSets(const TechniqueSet *a, const TechniqueSet *b, bool lit, bool emissive, bool depthWrite)
 {
     if (a == b)
@@ -318,7 +319,9 @@ int AddRanked(const DrawnSet &drawn, bool depthWrite, int *count)
 {
     RankedSet &ranked = s_ranked[*count];
     ranked.set = drawn.set;
-    ranked.group = (drawn.lit ? 4u : 0u) | (drawn.emissive ? 2u : 0u) | (depthWrite ? 1u : 0u);
+    // A lit set is drawn by its lit technique whether or not it has an
+    // emissive one too: only unlit sets are grouped by the emissive one.
+    ranked.group = (drawn.lit ? 4u : drawn.emissive ? 2u : 0u) | (depthWrite ? 1u : 0u);
     ranked.pass = drawn.lit || drawn.emissive
                       ? FirstPass(Technique(drawn.set, drawn.lit ? TECHNIQUE_LIT : TECHNIQUE_EMISSIVE))
                       : nullptr;

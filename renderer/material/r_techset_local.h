@@ -44,6 +44,9 @@ void Material_ReloadTechniqueSet(TechniqueSet *techSet);
 uint32_t Material_TechniqueSetFeatureFlags();
 uint32_t Material_TechniqueSetShadowVariant();
 void Material_ForceTechniqueSetRemap();         // the next remap runs even with unchanged dvars
+// Registers a variant that preloading found: loaded like any set, but its
+// own variants are not preloaded again (they are among the caller's).
+TechniqueSet *Material_RegisterTechniqueSetVariant(const char *name);
 // Preloading of a registered set's variants; on by default, off while the
 // reflection probes are built.
 void Material_SetTechniqueSetPreload(bool enabled);

@@ -136,7 +136,9 @@ TechniqueSet *Material_FindTechniqueSetFast(const char *name, bool useDefault)
     return (TechniqueSet *)DB_FindAssetHeader(ASSET_TYPE_TECHSET, name, useDefault).data;
 }
 
-TechniqueSet *Material_RegisterTechniqueSet(const char *name)
+namespace
+{
+TechniqueSet *Material_RegisterTechniqueSet(const char *name, bool preloadVariants)
 {
     if (!name || !*name)
         return nullptr;
@@ -151,9 +153,20 @@ TechniqueSet *Material_RegisterTechniqueSet(const char *name)
     if (!techSet)
         return nullptr;
     techSet = Material_InsertTechniqueSet(techSet);
-    if (Material_IsTechniqueSetPreloadEnabled())
+    if (preloadVariants && Material_IsTechniqueSetPreloadEnabled())
         Material_PreloadTechniqueSetVariants(name);
     return techSet;
+}
+}   // namespace
+
+TechniqueSet *Material_RegisterTechniqueSet(const char *name)
+{
+    return Material_RegisterTechniqueSet(name, true);
+}
+
+TechniqueSet *Material_RegisterTechniqueSetVariant(const char *name)
+{
+    return Material_RegisterTechniqueSet(name, false);
 }
 
 TechniqueSet *Material_InsertTechniqueSet(TechniqueSet *techSet)

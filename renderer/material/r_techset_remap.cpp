@@ -45,7 +45,6 @@ bool mtl_forceRemap = true;
 uint32_t mtl_lastFeatureFlags;
 uint32_t mtl_lastShadowVariant;
 bool mtl_preloadEnabled = true;
-bool mtl_preloading;
 TechniqueSet *mtl_remapList[MAX_TECHNIQUE_SETS];
 
 bool IsDigit(char c)
@@ -187,7 +186,6 @@ void Material_ResetTechniqueSetRemap()
     mtl_forceRemap = true;
     mtl_lastFeatureFlags = 0;
     mtl_lastShadowVariant = 0;
-    mtl_preloading = false;
 }
 
 bool Material_TryRemapTechniqueSetName(const char *name, char *out, uint32_t featureFlags, uint32_t shadowVariant,
@@ -273,10 +271,12 @@ void Material_RemapTechniqueSets()
 // Registers every name the remap can produce from this one: one per subset
 // of the features whose tokens the name holds, each under both shadow
 // variants when it holds a shadow token. Names whose file is missing are
-// passed over quietly.
+// passed over quietly. The variants register without preloading their own,
+// so no call nests in another, and no mark is left raised when loading a
+// variant raises an error.
 void Material_PreloadTechniqueSetVariants(const char *name)
 {
-    if (mtl_preloading || !name)
+    if (!name)
         return;
     NameToken tokens[MAX_NAME_TOKENS];
     int count = 0;
@@ -294,8 +294,7 @@ void Material_PreloadTechniqueSetVariants(const char *name)
                 optionalMasks |= row->mask;
         }
     }
-    mtl_preloading = true;
-    static char done[MAX_PRELOAD_NAMES][TECHSET_NAME_MAX + 1];
+    char done[MAX_PRELOAD_NAMES][TECHSET_NAME_MAX + 1];
     int doneCount = 0;
     const uint32_t shadowVariants[2] = {TECHSET_SHADOW_FLOAT_Z, TECHSET_SHADOW_HARDWARE};
     // Every subset of optionalMasks, the empty one included.
@@ -306,12 +305,9 @@ void Material_PreloadTechniqueSetVariants(const char *name)
         {
             char variant[TECHSET_NAME_MAX + 1];
             char failure[256];
-            if (!Material_TryRemapTechniqueSetName(name, variant, subset | TECHSET_REMAP_FORCE_FLAGS,
-                                                   shadowVariants[v], failure, sizeof(failure)))
-            {
-                mtl_preloading = false;
+            if (!Material_TryRemapTechniqueSetName(name, variant, subset | TECHSET_REMAP_FORCE_FLAGS, shadowVariants[v],
+                                                   failure, sizeof(failure)))
                 Com_Error(ERR_DROP, "%s", failure);
-            }
             if (strcmp(variant, name) == 0)
                 continue;
             bool seen = false;
@@ -321,9 +317,8 @@ void Material_PreloadTechniqueSetVariants(const char *name)
                 continue;
             memcpy(done[doneCount++], variant, sizeof(variant));
             if (!Material_FindTechniqueSetLoose(variant, false) && TechniqueSetFileExists(variant))
-                Material_RegisterTechniqueSet(variant);
+                Material_RegisterTechniqueSetVariant(variant);
         }
         subset = (subset - optionalMasks) & optionalMasks;
     } while (subset != 0);
-    mtl_preloading = false;
 }

@@ -53,6 +53,8 @@ protected:
         // Drawn as lit_three: its own technique would sort it first.
         R = f.Set("lit_remapped_src", {{TECHNIQUE_LIT, Tech("ps_0", "vs_0")}, {TECHNIQUE_DEPTH_PREPASS, zprepass}});
         R->remappedTechniqueSet = L3;
+        // Lit with an emissive technique as well: the lit technique decides.
+        LE = f.Set("lit_emissive", {{TECHNIQUE_LIT, Tech("ps_0", "vs_a")}, {TECHNIQUE_EMISSIVE, Tech("ps_z", "vs_z")}});
         T = f.Set("m_treecanopy", {{TECHNIQUE_LIT, Tech("ps_z", "vs_a")}, {TECHNIQUE_UNLIT, Tech("ps_u", "vs_u")}});
         static const float one[4] = {1, 0, 0, 0};
         static const float two[4] = {2, 0, 0, 0};
@@ -133,7 +135,7 @@ protected:
     }
 
     Fixture f;
-    TechniqueSet *L1, *L2, *L3, *L4, *L5, *L6, *L7, *R, *T, *E1, *E2, *E3, *E4, *U1, *U2, *U3;
+    TechniqueSet *L1, *L2, *L3, *L4, *L5, *L6, *L7, *LE, *R, *T, *E1, *E2, *E3, *E4, *U1, *U2, *U3;
 };
 
 TEST_F(MaterialSortTest, FortyMaterialsSortIntoTheGoldenOrderWithTheirKeyBits)
@@ -200,14 +202,15 @@ TEST_F(MaterialSortTest, TreeCanopySetsMarkEveryTechnique)
 // many materials sharing sets, sort keys and flags.
 TEST_F(MaterialSortTest, TheKeyedSortAgreesWithTheComparison)
 {
-    TechniqueSet *sets[] = {L1, L2, L3, L4, L5, L6, L7, R, T, E1, E2, E3, E4, U1, U2, U3, nullptr};
+    TechniqueSet *sets[] = {L1, L2, L3, L4, L5, L6, L7, LE, R, T, E1, E2, E3, E4, U1, U2, U3, nullptr};
+    const int setCount = (int)(sizeof(sets) / sizeof(sets[0]));
     std::mt19937 random(2047);
     std::vector<Material *> made;
     for (int i = 0; i < 1500; ++i)
     {
         const std::string name = (random() % 3 ? "mat_" : "m") + std::to_string(random() % 100000) + "_" +
                                  std::to_string(i % 7);
-        made.push_back(f.Make(name.c_str(), sets[random() % 17], (int)(random() % 64),
+        made.push_back(f.Make(name.c_str(), sets[random() % setCount], (int)(random() % 64),
                               (int)(random() % 2 ? WORLD : 0),
                               (int)((random() % 2 ? DW : 0) | (random() % 4 == 0 ? OFFSET : 0))));
         Fixture::Register(made.back());

@@ -143,6 +143,30 @@ TEST_F(TechsetRemapTest, RegisteringASetPreloadsTheVariantsWhoseFilesExist)
     EXPECT_EQ(1, Material_TechniqueSetCount());
 }
 
+// A variant whose technique raises an error while it preloads: the error
+// reaches the caller, and the next set registered still preloads its own.
+MaterialTechnique *RaisingLoad(const char *name, int renderer)
+{
+    if (strcmp(name, "raising") == 0)
+        Com_Error(ERR_DROP, "technique '%s' raised", name);
+    return rtechsettest::FakeLoad(name, renderer);
+}
+
+TEST_F(TechsetRemapTest, AnErrorWhilePreloadingLeavesLaterPreloadsWorking)
+{
+    Material_SetTechniqueLoader(RaisingLoad);
+    Put("l_sm_r0c0s0", "\"unlit\": l_unlit;\n");
+    Put("l_sm_r0c0", "\"unlit\": raising;\n");
+    testerrors::Raised raised = testerrors::RaiseOf([] { Material_RegisterTechniqueSet("l_sm_r0c0s0"); });
+    EXPECT_EQ(ERR_DROP, raised.code);
+    EXPECT_NE(std::string::npos, raised.message.find("technique 'raising' raised")) << raised.message;
+
+    Put("l_sm_t0c0s0", "\"unlit\": l_unlit;\n");
+    Put("l_sm_t0c0", "\"unlit\": l_unlit;\n");
+    ASSERT_NE(nullptr, Material_RegisterTechniqueSet("l_sm_t0c0s0"));
+    EXPECT_NE(nullptr, Material_FindTechniqueSetLoose("l_sm_t0c0", false));
+}
+
 // What the layer materials of these tests are: a name and the name of their
 // technique set (the name first, where Material_GetName reads it).
 struct LayerMaterial
