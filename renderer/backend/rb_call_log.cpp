@@ -17,6 +17,9 @@ namespace
 // both write; a line goes out whole.
 std::mutex rg_logLock;
 FILE *rg_logFile;
+// The last attempt to open the file failed: the count still runs down, so
+// that the dvar returns to 0 as it would with a file.
+bool rg_openFailed;
 
 const char *const s_techniqueLogNames[] = {
     "TECHNIQUE_DEPTH_PREPASS",
@@ -200,7 +203,7 @@ void RB_UpdateLogging()
     bool open;
     {
         std::lock_guard<std::mutex> lock(rg_logLock);
-        open = rg_logFile != nullptr;
+        open = rg_logFile != nullptr || rg_openFailed;
     }
     // The dvar is set outside the file's lock: its own lock comes first
     // wherever both are held.
@@ -213,15 +216,18 @@ void RB_UpdateLogging()
         if (rg_logFile)
             return;
         rg_logFile = fopen("dx.log", "wt");
+        rg_openFailed = rg_logFile == nullptr;
         if (!rg_logFile)
             return;
         time_t now = time(nullptr);
         fprintf(rg_logFile, "%s\n", asctime(localtime(&now)));
         fflush(rg_logFile);
     }
-    else if (rg_logFile)
+    else
     {
-        fclose(rg_logFile);
+        rg_openFailed = false;
+        if (rg_logFile)
+            fclose(rg_logFile);
         rg_logFile = nullptr;
     }
 }

@@ -177,8 +177,14 @@ void R_PixelCostBegin(GfxCmdBufSourceState *source, GfxCmdBufState *state)
 void R_PixelCostEnd(GfxCmdBufState *)
 {
     const int mode = rb_pixelCost.mode;
-    if (mode != 1 && mode != 2)
+    if (!mode)
         return;
+    if (mode != 1 && mode != 2)
+    {
+        // The display walks the records in the order the draws were measured.
+        rb_pixelCost.currentRecord = (rb_pixelCost.currentRecord + 1) % R_PIXEL_COST_RECORDS;
+        return;
+    }
     uint16_t sample;
     if (mode == 1)
     {

@@ -28,6 +28,7 @@ protected:
         R_RegisterDvars();
         CloseLog();
         remove("dx.log");
+        RemoveDirectoryA("dx.log");
     }
     void TearDown() override { CloseLog(); }
 
@@ -124,6 +125,26 @@ TEST_F(CallLogTest, NothingIsWrittenWhileTheCountIsZeroAndALaterCountReplacesThe
     std::string log = ReadLog();
     EXPECT_EQ(1, Count(log, "RB_SwapBuffers"));
     EXPECT_EQ(0, Count(log, "after the last frame"));
+}
+
+// A folder of the file's name keeps the file from opening: nothing is logged,
+// the count still runs down at the pace of a logged run, and a later count
+// starts its own run.
+TEST_F(CallLogTest, AFileThatCannotOpenLogsNothingAndTheCountStillRunsDown)
+{
+    ASSERT_TRUE(CreateDirectoryA("dx.log", nullptr));
+    for (int run = 0; run < 2; ++run)
+    {
+        Dvar_SetInt(r_logFile, 3, DVAR_SOURCE_INTERNAL);
+        Frame();
+        EXPECT_EQ(3, r_logFile->current.integer) << "run " << run;
+        EXPECT_FALSE(RB_IsLogging());
+        Frame();
+        Frame();
+        Frame();
+        EXPECT_EQ(0, r_logFile->current.integer) << "run " << run;
+    }
+    RemoveDirectoryA("dx.log");
 }
 
 TEST_F(CallLogTest, ACullOnlyChangeMarksOnlyTheCullFace)

@@ -8,6 +8,7 @@
 #include <math.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "animation/animation.h"
 #include "renderer/material/r_material_build_local.h"
@@ -333,6 +334,24 @@ TEST_F(ShaderArgsTest, PixelCostRecordsTakeSamplesWhileMeasuringAndFeedTheConsta
     EXPECT_FLOAT_EQ((((cost >> 2) & 3) + 0.01f) / 255.0f, fracs[2]);
     EXPECT_FLOAT_EQ(((cost & 3) + 0.01f) / 255.0f, fracs[3]);
     EXPECT_EQ(version + 1, source->constVersions[CONST_SRC_CODE_PIXEL_COST_FRACS]);
+
+    // Each displayed draw shows the next record, in the order the draws were
+    // measured, not the first record's cost for every surface.
+    uint16_t(&firstSamples)[R_PIXEL_COST_SAMPLES] = rb_pixelCost.records[first].samples;
+    uint16_t(&secondSamples)[R_PIXEL_COST_SAMPLES] = rb_pixelCost.records[first + 1].samples;
+    std::fill(std::begin(firstSamples), std::end(firstSamples), (uint16_t)0);
+    std::fill(std::begin(secondSamples), std::end(secondSamples), (uint16_t)0);
+    firstSamples[0] = 100;
+    secondSamples[0] = 500;
+    R_PixelCostBeginFrame(3, 1.0f);
+    rb_pixelCost.currentRecord = first;
+    for (int shown : {100, 500})
+    {
+        R_PixelCostBegin(source, state);
+        EXPECT_FLOAT_EQ(((shown >> 6) + 0.01f) / 255.0f, fracs[0]) << shown;
+        EXPECT_FLOAT_EQ(((shown & 3) + 0.01f) / 255.0f, fracs[3]) << shown;
+        R_PixelCostEnd(state);
+    }
     R_PixelCostBeginFrame(0, 1.0f);
 }
 
