@@ -184,6 +184,41 @@ TEST_F(CoronaTest, AWorldWithoutCoronaLightsAddsNoCandidatesAndDrawsNothing)
     EXPECT_EQ(0, Count("Issue"));
 }
 
+// The sprite's brightness: the light's colour times its intensity and the
+// drawn fraction, each channel rounded and held to a byte.
+TEST_F(CoronaTest, TheCoronaGlowsInItsColourByIntensityAndDrawnFraction)
+{
+    UseLights(1);
+    CoronaFrame();   // the pass keeps the view
+    const struct
+    {
+        float colour[3];
+        float intensity;
+        float current;
+        uint32_t drawn;
+    } cases[] = {
+        {{1.0f, 0.5f, 0.0f}, 1.0f, 1.0f, 0xFFFF8000u},
+        {{1.0f, 0.5f, 0.25f}, 1.0f, 0.5f, 0xFF804020u},
+        {{1.0f, 0.5f, 0.1f}, 2.0f, 1.0f, 0xFFFFFF33u},
+        {{1.0f, 1.0f, 1.0f}, 1.0f, 0.0f, 0xFF000000u},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.intensity << " x " << c.current);
+        memcpy(lights[0].color, c.colour, sizeof(c.colour));
+        lights[0].intensity = c.intensity;
+        CoronaSlot slot = {};
+        slot.inUse = true;
+        slot.light = &lights[0];
+        slot.current = slot.target = c.current;
+        faked3d::ClearCalls();
+        RB_DrawCorona(&slot, 0);
+        EXPECT_EQ(1, Count("DrawIndexedPrimitive"));
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(c.drawn, tess.verts[i].color);
+    }
+}
+
 TEST_F(CoronaTest, TheCoronaQuadIsScreenAlignedAndDividedByItsW)
 {
     UseLights(1);

@@ -203,6 +203,61 @@ TEST_F(SunTest, TheFallbackMeasuresTheSquareOnScreenAndTracesOnlyWhenSomeIsSeen)
     vidConfig = savedConfig;
 }
 
+// The sprite is a square of directions at infinity around the sun, its half
+// side the sprite size in pixels of a 640-wide screen at an 80-degree field of
+// view; a sun straight overhead takes its axes from world x instead of z.
+TEST_F(SunTest, TheSunSpriteIsASquareAtInfinityAroundTheSunsDirection)
+{
+    world.sun.spriteMaterial = &other.material;
+    // With the identity, the sprite's clip positions are its directions.
+    viewParms.viewProjectionMatrix = GfxMatrix{};
+    for (int i = 0; i < 4; ++i)
+        viewParms.viewProjectionMatrix.m[i][i] = 1.0f;
+    const float r = 16.0f * 0.001311093f;
+    const float dirs[][3] = {{1, 0, 0}, {0, 0, 1}, {0.6f, 0, 0.8f}, {0, -0.8f, -0.6f}};
+    for (const float *dir : dirs)
+    {
+        SCOPED_TRACE(testing::Message() << dir[0] << " " << dir[1] << " " << dir[2]);
+        memcpy(world.sun.sunDirection, dir, sizeof(dirs[0]));
+        memcpy(viewParms.axis[0], dir, sizeof(dirs[0]));
+        faked3d::ClearCalls();
+        RB_QuerySunVisibility(0);
+        // The query's quad, the sprite.
+        EXPECT_EQ(2, Count("DrawIndexedPrimitive"));
+        float offset[4][3];
+        for (int i = 0; i < 4; ++i)
+        {
+            const float *c = tess.verts[i].xyzw;
+            EXPECT_EQ(0.0f, c[3]);
+            for (int k = 0; k < 3; ++k)
+                offset[i][k] = c[k] - dir[k];
+            const float along = offset[i][0] * dir[0] + offset[i][1] * dir[1] + offset[i][2] * dir[2];
+            const float length =
+                sqrtf(offset[i][0] * offset[i][0] + offset[i][1] * offset[i][1] + offset[i][2] * offset[i][2]);
+            EXPECT_NEAR(0.0f, along, 1e-6f);
+            EXPECT_NEAR(r * sqrtf(2.0f), length, 1e-6f);
+        }
+        // Opposite corners, and sides at right angles.
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_NEAR(0.0f, offset[0][k] + offset[2][k], 1e-6f);
+            EXPECT_NEAR(0.0f, offset[1][k] + offset[3][k], 1e-6f);
+        }
+        const float side = (offset[0][0] - offset[1][0]) * (offset[1][0] - offset[2][0]) +
+                           (offset[0][1] - offset[1][1]) * (offset[1][1] - offset[2][1]) +
+                           (offset[0][2] - offset[1][2]) * (offset[1][2] - offset[2][2]);
+        EXPECT_NEAR(0.0f, side, 1e-6f);
+    }
+    // A sun behind the view draws no sprite.
+    world.sun.sunDirection[0] = -1.0f;
+    world.sun.sunDirection[1] = world.sun.sunDirection[2] = 0.0f;
+    viewParms.axis[0][0] = 1.0f;
+    viewParms.axis[0][1] = viewParms.axis[0][2] = 0.0f;
+    faked3d::ClearCalls();
+    RB_QuerySunVisibility(0);
+    EXPECT_EQ(1, Count("DrawIndexedPrimitive"));
+}
+
 TEST_F(SunTest, AWorldWithoutASunMeasuresAndDrawsNothing)
 {
     world.sun.hasSun = 0;
