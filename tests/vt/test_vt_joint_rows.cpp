@@ -319,4 +319,85 @@ TEST_F(JointRowsTest, VehicleUprightingBoundsAndTiltRow)
     }
     VT_ReleaseSolverBodies(&context);
 }
+
+// The uprighting constraint's rows by its flags and the body's lean: two soft
+// dampers from limit1, and the anti-roll rows, one-sided by the way the body
+// leans when the second flag is set, two-sided and aimed at the error without it.
+TEST_F(JointRowsTest, VehicleWorldRowsFollowTheirFlagsAndLean)
+{
+    VT_Body *car = MakeBody();
+    VT_VehicleWorldConstraint *upright = VT_CreateVehicleWorldConstraint(car, VT_GetWorldBody(), 0);
+    const float h = 1.0f / 60.0f, limit1 = 4.0f, limit2 = 2.0f;
+    upright->flag1 = 1;
+    upright->limit1 = limit1;
+    upright->limit2 = limit2;
+    struct Case
+    {
+        uint8_t oneSided;
+        float lean;   // the sign of both a_0's and a_1's z
+    } cases[] = {{1, 1.0f}, {1, -1.0f}, {0, 1.0f}, {0, -1.0f}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "one-sided " << int(c.oneSided) << " lean " << c.lean);
+        float rv[3] = {0.3f * c.lean, -0.4f * c.lean, 0.0f};
+        PhysMat44_FromRotationVector(rv, 1000.0f, car->transform);
+        const float(*a)[4] = car->transform;
+        ASSERT_GT(a[0][2] * c.lean, 0.05f);
+        ASSERT_GT(a[1][2] * c.lean, 0.05f);
+        ASSERT_GT(a[2][2], 0.0f);
+        upright->flag2 = c.oneSided;
+        VT_ReleaseSolverBodies(&context);
+        VT_ResetContextRows(&context);
+        VT_AddSolverBody(&context, car);
+        ASSERT_TRUE(VT_BuildConstraintRows(&context, upright, 9, h));
+        ASSERT_EQ(4, CountAngular());
+        VT_AngularRow *row = context.angularRows.head;
+        const float *axes[4] = {a[1], a[0], a[1], a[0]};
+        for (int k = 0; k < 4; ++k, row = row->next)
+        {
+            EXPECT_EQ(&upright->caches[k], row->slot) << k;
+            for (int i = 0; i < 3; ++i)
+                EXPECT_FLOAT_EQ(axes[k][i], row->a[i]) << k;
+            EXPECT_EQ(0.0f, row->bias) << k;
+        }
+        row = context.angularRows.head;
+        for (int k = 0; k < 2; ++k, row = row->next)
+        {
+            EXPECT_FLOAT_EQ(1.0f / (10.0f * limit1 * h), row->softness);
+            EXPECT_EQ(0.0f, row->target);
+            EXPECT_GE(row->upper, 10000000.0f);
+            EXPECT_LE(row->lower, -10000000.0f);
+        }
+        VT_AngularRow *roll = row, *pitch = row->next;
+        float c1 = h * 30.0f * limit2 * fabsf(a[0][2]);
+        float f = h * 100.0f * limit2 * fabsf(a[1][2]);
+        EXPECT_EQ(0.0f, roll->softness);
+        EXPECT_EQ(0.0f, pitch->softness);
+        if (c.oneSided)
+        {
+            EXPECT_FLOAT_EQ(c.lean > 0.0f ? 0.0f : -c1, roll->lower);
+            EXPECT_FLOAT_EQ(c.lean > 0.0f ? c1 : 0.0f, roll->upper);
+            EXPECT_FLOAT_EQ(c.lean > 0.0f ? -f / 2 : 0.0f, pitch->lower);
+            EXPECT_FLOAT_EQ(c.lean > 0.0f ? 0.0f : f / 2, pitch->upper);
+            EXPECT_EQ(0.0f, roll->target);
+            EXPECT_EQ(0.0f, pitch->target);
+        }
+        else
+        {
+            EXPECT_FLOAT_EQ(-c1, roll->lower);
+            EXPECT_FLOAT_EQ(c1, roll->upper);
+            EXPECT_FLOAT_EQ(-f, pitch->lower);
+            EXPECT_FLOAT_EQ(f, pitch->upper);
+            for (VT_AngularRow *r : {roll, pitch})
+            {
+                float cross[3];
+                VT_Cross3(r->u1, r->u2, cross);
+                float error = -VT_Dot3(r->a, cross);
+                EXPECT_GT(fabsf(error), 0.01f);
+                EXPECT_FLOAT_EQ(-error / h, r->target);
+            }
+        }
+    }
+    VT_ReleaseSolverBodies(&context);
+}
 } // namespace
