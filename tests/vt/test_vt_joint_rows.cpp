@@ -400,4 +400,64 @@ TEST_F(JointRowsTest, VehicleWorldRowsFollowTheirFlagsAndLean)
     }
     VT_ReleaseSolverBodies(&context);
 }
+
+// The frame constraint's springs: the held point pulled to the followed
+// body's centre along world x and y at 50 and 12 per unit of mass, and the
+// heading held at 100 and 5 per unit of the body's inertia about the row's axis.
+TEST_F(JointRowsTest, VehicleFrameSpringsScaleWithMassAndInertia)
+{
+    const float mass = 2.0f, h = 1.0f / 60.0f, heading = 0.3f;
+    VT_Body *car = MakeBody(mass, 1.0f, 2.0f, 0.0f);
+    car->invInertia[0] = 1.0f;
+    car->invInertia[1] = 0.5f;
+    car->invInertia[2] = 0.25f;   // 4 about z, the heading row's axis
+    float turn[3] = {0.0f, 0.0f, heading};
+    VT_Transform rotation;
+    PhysMat44_FromRotationVector(turn, 1000.0f, rotation);
+    for (int k = 0; k < 3; ++k)   // the rows turn; the translation stays
+    {
+        for (int i = 0; i < 3; ++i)
+            car->transform[k][i] = rotation[k][i];
+    }
+    VT_Transform followed;
+    Identity(followed);
+    VT_KinematicBody *k = VT_CreateKinematicBody();
+    VT_InitKinematicBody(k, followed);
+    VT_VehicleFrameConstraint *frame = VT_CreateVehicleFrameConstraint(car, &k->body, 0);
+    Identity(frame->frame, 0.5f, 0.0f, 0.0f);
+    VT_AddSolverBody(&context, car);
+    ASSERT_TRUE(VT_BuildConstraintRows(&context, frame, 10, h));
+
+    float s = 1.0f / (h * h * 50.0f * mass + h * 12.0f * mass);
+    float held[2] = {1.0f + 0.5f * cosf(heading), 2.0f + 0.5f * sinf(heading)};
+    int n = 0;
+    for (VT_LinearRow *row = context.linearRows.head; row; row = row->next, ++n)
+    {
+        ASSERT_LT(n, 2);
+        EXPECT_EQ(&frame->caches[n], row->slot);
+        EXPECT_FLOAT_EQ(n == 0 ? 1.0f : 0.0f, row->n[0]);
+        EXPECT_FLOAT_EQ(n == 1 ? 1.0f : 0.0f, row->n[1]);
+        EXPECT_FLOAT_EQ(s, row->softness);
+        EXPECT_NEAR(-(h * 50.0f * mass * s) * held[n], row->target, 1.0e-5f);
+        EXPECT_EQ(0.0f, row->bias);
+        EXPECT_LE(row->lower, -10000000.0f);
+        EXPECT_GE(row->upper, 10000000.0f);
+    }
+    EXPECT_EQ(2, n);
+
+    // Upright: no tilt row, only the heading row.
+    VT_AngularRow *row = context.angularRows.head;
+    ASSERT_NE(nullptr, row);
+    EXPECT_EQ(nullptr, row->next);
+    EXPECT_EQ(&frame->caches[2], row->slot);
+    const float N = 4.0f;
+    float s1 = 1.0f / (h * h * 100.0f * N + h * 5.0f * N);
+    EXPECT_FLOAT_EQ(s1, row->softness);
+    float cross[3];
+    VT_Cross3(row->u1, row->u2, cross);
+    float error = -VT_Dot3(row->a, cross);
+    EXPECT_NEAR(fabsf(sinf(heading)), fabsf(error), 1.0e-5f);
+    EXPECT_FLOAT_EQ(-(h * 100.0f * N * s1) * error, row->target);
+    VT_ReleaseSolverBodies(&context);
+}
 } // namespace
