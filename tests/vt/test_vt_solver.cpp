@@ -88,6 +88,24 @@ TEST_F(SolverTest, FreeFallMatchesSemiImplicitEuler)
         ASSERT_NEAR(expected, body->transform[3][1], 1e-4 * fabs(expected - 100.0) + 1e-4) << n;
         ASSERT_NEAR(-9.8 * h * n, body->linearVelocity[1], 1e-4) << n;
     }
+
+    // Force over mass and torque through the world inverse inertia: the body
+    // turned a quarter about z, so a torque about world x acts about its
+    // second axis, of inverse inertia 0.25.
+    VT_Body *box = MakeBody(2.0f);
+    box->invInertia[0] = 1.0f;
+    box->invInertia[1] = 0.25f;
+    box->invInertia[2] = 0.5f;
+    float quarter[3] = {0.0f, 0.0f, 1.5707964f};
+    PhysMat44_FromRotationVector(quarter, 1000.0f, box->transform);
+    box->force[0] = 4.0f;
+    box->torque[0] = 6.0f;
+    Step({box}, h, 1, [] {});
+    EXPECT_FLOAT_EQ(h * 4.0f / 2.0f, box->linearVelocity[0]);
+    EXPECT_FLOAT_EQ(-9.8f * h, box->linearVelocity[1]);
+    EXPECT_NEAR(h * 0.25f * 6.0f, box->angularVelocity[0], 1e-6);
+    EXPECT_NEAR(0.0f, box->angularVelocity[1], 1e-6);
+    EXPECT_NEAR(0.0f, box->angularVelocity[2], 1e-6);
 }
 
 TEST_F(SolverTest, GyroscopicTermKeepsPrincipalSpinsAndNeverAddsEnergy)
