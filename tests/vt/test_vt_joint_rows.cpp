@@ -319,4 +319,145 @@ TEST_F(JointRowsTest, VehicleUprightingBoundsAndTiltRow)
     }
     VT_ReleaseSolverBodies(&context);
 }
+
+// The uprighting constraint's rows by its flags and the body's lean: two soft
+// dampers from limit1, and the anti-roll rows, one-sided by the way the body
+// leans when the second flag is set, two-sided and aimed at the error without it.
+TEST_F(JointRowsTest, VehicleWorldRowsFollowTheirFlagsAndLean)
+{
+    VT_Body *car = MakeBody();
+    VT_VehicleWorldConstraint *upright = VT_CreateVehicleWorldConstraint(car, VT_GetWorldBody(), 0);
+    const float h = 1.0f / 60.0f, limit1 = 4.0f, limit2 = 2.0f;
+    upright->flag1 = 1;
+    upright->limit1 = limit1;
+    upright->limit2 = limit2;
+    struct Case
+    {
+        uint8_t oneSided;
+        float lean;   // the sign of both a_0's and a_1's z
+    } cases[] = {{1, 1.0f}, {1, -1.0f}, {0, 1.0f}, {0, -1.0f}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "one-sided " << int(c.oneSided) << " lean " << c.lean);
+        float rv[3] = {0.3f * c.lean, -0.4f * c.lean, 0.0f};
+        PhysMat44_FromRotationVector(rv, 1000.0f, car->transform);
+        const float(*a)[4] = car->transform;
+        ASSERT_GT(a[0][2] * c.lean, 0.05f);
+        ASSERT_GT(a[1][2] * c.lean, 0.05f);
+        ASSERT_GT(a[2][2], 0.0f);
+        upright->flag2 = c.oneSided;
+        VT_ReleaseSolverBodies(&context);
+        VT_ResetContextRows(&context);
+        VT_AddSolverBody(&context, car);
+        ASSERT_TRUE(VT_BuildConstraintRows(&context, upright, 9, h));
+        ASSERT_EQ(4, CountAngular());
+        VT_AngularRow *row = context.angularRows.head;
+        const float *axes[4] = {a[1], a[0], a[1], a[0]};
+        for (int k = 0; k < 4; ++k, row = row->next)
+        {
+            EXPECT_EQ(&upright->caches[k], row->slot) << k;
+            for (int i = 0; i < 3; ++i)
+                EXPECT_FLOAT_EQ(axes[k][i], row->a[i]) << k;
+            EXPECT_EQ(0.0f, row->bias) << k;
+        }
+        row = context.angularRows.head;
+        for (int k = 0; k < 2; ++k, row = row->next)
+        {
+            EXPECT_FLOAT_EQ(1.0f / (10.0f * limit1 * h), row->softness);
+            EXPECT_EQ(0.0f, row->target);
+            EXPECT_GE(row->upper, 10000000.0f);
+            EXPECT_LE(row->lower, -10000000.0f);
+        }
+        VT_AngularRow *roll = row, *pitch = row->next;
+        float c1 = h * 30.0f * limit2 * fabsf(a[0][2]);
+        float f = h * 100.0f * limit2 * fabsf(a[1][2]);
+        EXPECT_EQ(0.0f, roll->softness);
+        EXPECT_EQ(0.0f, pitch->softness);
+        if (c.oneSided)
+        {
+            EXPECT_FLOAT_EQ(c.lean > 0.0f ? 0.0f : -c1, roll->lower);
+            EXPECT_FLOAT_EQ(c.lean > 0.0f ? c1 : 0.0f, roll->upper);
+            EXPECT_FLOAT_EQ(c.lean > 0.0f ? -f / 2 : 0.0f, pitch->lower);
+            EXPECT_FLOAT_EQ(c.lean > 0.0f ? 0.0f : f / 2, pitch->upper);
+            EXPECT_EQ(0.0f, roll->target);
+            EXPECT_EQ(0.0f, pitch->target);
+        }
+        else
+        {
+            EXPECT_FLOAT_EQ(-c1, roll->lower);
+            EXPECT_FLOAT_EQ(c1, roll->upper);
+            EXPECT_FLOAT_EQ(-f, pitch->lower);
+            EXPECT_FLOAT_EQ(f, pitch->upper);
+            for (VT_AngularRow *r : {roll, pitch})
+            {
+                float cross[3];
+                VT_Cross3(r->u1, r->u2, cross);
+                float error = -VT_Dot3(r->a, cross);
+                EXPECT_GT(fabsf(error), 0.01f);
+                EXPECT_FLOAT_EQ(-error / h, r->target);
+            }
+        }
+    }
+    VT_ReleaseSolverBodies(&context);
+}
+
+// The frame constraint's springs: the held point pulled to the followed
+// body's centre along world x and y at 50 and 12 per unit of mass, and the
+// heading held at 100 and 5 per unit of the body's inertia about the row's axis.
+TEST_F(JointRowsTest, VehicleFrameSpringsScaleWithMassAndInertia)
+{
+    const float mass = 2.0f, h = 1.0f / 60.0f, heading = 0.3f;
+    VT_Body *car = MakeBody(mass, 1.0f, 2.0f, 0.0f);
+    car->invInertia[0] = 1.0f;
+    car->invInertia[1] = 0.5f;
+    car->invInertia[2] = 0.25f;   // 4 about z, the heading row's axis
+    float turn[3] = {0.0f, 0.0f, heading};
+    VT_Transform rotation;
+    PhysMat44_FromRotationVector(turn, 1000.0f, rotation);
+    for (int k = 0; k < 3; ++k)   // the rows turn; the translation stays
+    {
+        for (int i = 0; i < 3; ++i)
+            car->transform[k][i] = rotation[k][i];
+    }
+    VT_Transform followed;
+    Identity(followed);
+    VT_KinematicBody *k = VT_CreateKinematicBody();
+    VT_InitKinematicBody(k, followed);
+    VT_VehicleFrameConstraint *frame = VT_CreateVehicleFrameConstraint(car, &k->body, 0);
+    Identity(frame->frame, 0.5f, 0.0f, 0.0f);
+    VT_AddSolverBody(&context, car);
+    ASSERT_TRUE(VT_BuildConstraintRows(&context, frame, 10, h));
+
+    float s = 1.0f / (h * h * 50.0f * mass + h * 12.0f * mass);
+    float held[2] = {1.0f + 0.5f * cosf(heading), 2.0f + 0.5f * sinf(heading)};
+    int n = 0;
+    for (VT_LinearRow *row = context.linearRows.head; row; row = row->next, ++n)
+    {
+        ASSERT_LT(n, 2);
+        EXPECT_EQ(&frame->caches[n], row->slot);
+        EXPECT_FLOAT_EQ(n == 0 ? 1.0f : 0.0f, row->n[0]);
+        EXPECT_FLOAT_EQ(n == 1 ? 1.0f : 0.0f, row->n[1]);
+        EXPECT_FLOAT_EQ(s, row->softness);
+        EXPECT_NEAR(-(h * 50.0f * mass * s) * held[n], row->target, 1.0e-5f);
+        EXPECT_EQ(0.0f, row->bias);
+        EXPECT_LE(row->lower, -10000000.0f);
+        EXPECT_GE(row->upper, 10000000.0f);
+    }
+    EXPECT_EQ(2, n);
+
+    // Upright: no tilt row, only the heading row.
+    VT_AngularRow *row = context.angularRows.head;
+    ASSERT_NE(nullptr, row);
+    EXPECT_EQ(nullptr, row->next);
+    EXPECT_EQ(&frame->caches[2], row->slot);
+    const float N = 4.0f;
+    float s1 = 1.0f / (h * h * 100.0f * N + h * 5.0f * N);
+    EXPECT_FLOAT_EQ(s1, row->softness);
+    float cross[3];
+    VT_Cross3(row->u1, row->u2, cross);
+    float error = -VT_Dot3(row->a, cross);
+    EXPECT_NEAR(fabsf(sinf(heading)), fabsf(error), 1.0e-5f);
+    EXPECT_FLOAT_EQ(-(h * 100.0f * N * s1) * error, row->target);
+    VT_ReleaseSolverBodies(&context);
+}
 } // namespace

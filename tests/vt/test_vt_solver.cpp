@@ -88,6 +88,24 @@ TEST_F(SolverTest, FreeFallMatchesSemiImplicitEuler)
         ASSERT_NEAR(expected, body->transform[3][1], 1e-4 * fabs(expected - 100.0) + 1e-4) << n;
         ASSERT_NEAR(-9.8 * h * n, body->linearVelocity[1], 1e-4) << n;
     }
+
+    // Force over mass and torque through the world inverse inertia: the body
+    // turned a quarter about z, so a torque about world x acts about its
+    // second axis, of inverse inertia 0.25.
+    VT_Body *box = MakeBody(2.0f);
+    box->invInertia[0] = 1.0f;
+    box->invInertia[1] = 0.25f;
+    box->invInertia[2] = 0.5f;
+    float quarter[3] = {0.0f, 0.0f, 1.5707964f};
+    PhysMat44_FromRotationVector(quarter, 1000.0f, box->transform);
+    box->force[0] = 4.0f;
+    box->torque[0] = 6.0f;
+    Step({box}, h, 1, [] {});
+    EXPECT_FLOAT_EQ(h * 4.0f / 2.0f, box->linearVelocity[0]);
+    EXPECT_FLOAT_EQ(-9.8f * h, box->linearVelocity[1]);
+    EXPECT_NEAR(h * 0.25f * 6.0f, box->angularVelocity[0], 1e-6);
+    EXPECT_NEAR(0.0f, box->angularVelocity[1], 1e-6);
+    EXPECT_NEAR(0.0f, box->angularVelocity[2], 1e-6);
 }
 
 TEST_F(SolverTest, GyroscopicTermKeepsPrincipalSpinsAndNeverAddsEnergy)
@@ -297,6 +315,69 @@ TEST_F(SolverTest, SweepBudgetsAndSlotsOfAnotherFrame)
     EXPECT_EQ(results[2][0], results[1][0]);
     EXPECT_EQ(results[2][1], results[1][1]);
     EXPECT_NE(results[2][0], results[0][0]);
+}
+
+// Set-up of the rows from their formulas: a point block held softly (a
+// spring: softness on K's diagonal, the error in the target) or rigidly (the
+// error in the position bias), a linear row whose lever offset lengthens the
+// arm of its turn, and an angular row whose warm start keeps to its bounds.
+TEST_F(SolverTest, RowSetUpFollowsItsFormulas)
+{
+    const float mass = 2.0f, h = 1.0f / 60.0f, k = 400.0f, c = 30.0f;
+    VT_Body *body = MakeBody(mass);
+    ASSERT_NE(nullptr, VT_AddSolverBody(&context, body));
+    float centre[3] = {}, world[3] = {0.3f, -0.2f, 0.1f};
+    VT_ImpulseSlot slots[3] = {};
+    for (bool soft : {true, false})
+    {
+        SCOPED_TRACE(soft ? "soft" : "rigid");
+        VT_PointBlock *block = VT_AddPointRows(&context, body, centre, VT_GetWorldBody(), world, slots, h, soft, k, c);
+        ASSERT_NE(nullptr, block);
+        float s = soft ? 1.0f / (h * (h * k) + h * c) : 0.0f;
+        EXPECT_FLOAT_EQ(s, block->softness);
+        for (int i = 0; i < 3; ++i)
+        {
+            float error = -world[i];
+            EXPECT_FLOAT_EQ(1.0f / mass + s, block->diagK[i]) << i;
+            EXPECT_FLOAT_EQ(soft ? -(h * k * s) * error : 0.0f, block->target[i]) << i;
+            EXPECT_FLOAT_EQ(soft ? 0.0f : -0.5f / h * error, block->bias[i]) << i;
+        }
+    }
+
+    // r1 = y, n = x: the arm y + lever y is twice r1, and so is w1; K takes
+    // w1 x r1 with r1 itself, 1/m + 2.
+    float r1[3] = {0.0f, 1.0f, 0.0f}, n[3] = {1.0f, 0.0f, 0.0f};
+    for (bool withLever : {false, true})
+    {
+        VT_LinearRow *row = VT_AddLinearRow(&context);
+        ASSERT_NE(nullptr, row);
+        VT_SetupLinearRow(row, body, r1, VT_GetWorldBody(), centre, n, nullptr, withLever ? r1 : nullptr);
+        float arm = withLever ? 2.0f : 1.0f;
+        EXPECT_FLOAT_EQ(-arm, row->w1[2]) << withLever;
+        EXPECT_FLOAT_EQ(1.0f / mass + arm, row->K) << withLever;
+    }
+
+    // A one-sided angular row warm-started from an impulse of the wrong sign
+    // starts at its bound; one of the right sign is taken whole.
+    VT_ResetContextRows(&context);
+    ASSERT_NE(nullptr, VT_AddSolverBody(&context, body));
+    float zero[3] = {}, axis[3] = {0.0f, 0.0f, 1.0f};
+    VT_ImpulseSlot pushes[2] = {{3, 50.0f}, {3, -50.0f}};
+    VT_AngularRow *rows[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        rows[i] = VT_AddAngularRow(&context, body, zero, VT_GetWorldBody(), zero, axis, &pushes[i]);
+        ASSERT_NE(nullptr, rows[i]);
+        rows[i]->lower = -10000000.0f;
+        rows[i]->upper = 0.0f;
+    }
+    context.subStepLength = h;
+    context.readFrame = 3;
+    VT_WarmStartRows(&context);
+    EXPECT_EQ(0.0f, rows[0]->lambda);
+    EXPECT_FLOAT_EQ(-50.0f * h, rows[1]->lambda);
+    EXPECT_FLOAT_EQ(-50.0f * h * body->invInertia[2], body->solverRecord->dw[2]);
+    VT_ReleaseSolverBodies(&context);
 }
 
 TEST_F(SolverTest, FrictionRowsFollowTheirNormalAndTheCone)
