@@ -160,6 +160,10 @@ TEST_F(TechsetRemapTest, AnErrorWhilePreloadingLeavesLaterPreloadsWorking)
     testerrors::Raised raised = testerrors::RaiseOf([] { Material_RegisterTechniqueSet("l_sm_r0c0s0"); });
     EXPECT_EQ(ERR_DROP, raised.code);
     EXPECT_NE(std::string::npos, raised.message.find("technique 'raising' raised")) << raised.message;
+    // What the error clean-up does: the parse and the set file the error
+    // unwound past are given back.
+    Com_ResetParseSessions();
+    Hunk_ClearTempMemory();
 
     Put("l_sm_t0c0s0", "\"unlit\": l_unlit;\n");
     Put("l_sm_t0c0", "\"unlit\": l_unlit;\n");
