@@ -8,8 +8,8 @@
 bool R_ImageCategoryCounts(int category);
 // The totals count only while images come from files, not from zones.
 bool R_ImageTotalsTracked();
-// Draws the image once as a small stretched picture with the "cinematic"
-// material, through the feedback code texture.
+// Queues the image once as a small stretched picture with the "cinematic"
+// material, through the feedback code texture, in 2-D; the caller draws it.
 void R_DrawTouchImage(GfxImage *image);
 // The texture memory the card reports, in megabytes.
 int R_GetVideoMemory();
