@@ -222,7 +222,10 @@ void R_LoadImageFromZone(GfxImage *image)
         DB_AddExternalProgress(def.dataSize);
     if (!r_loadForRenderer || !r_loadForRenderer->current.enabled)
         return;
-    if (!image->delayLoadPixels && R_KeepZoneImageForTheDevice(image, def, data))
+    // Only an image whose pixels come from its file later skips the device;
+    // one with data, or water, is made from the zone whatever its flag says.
+    bool madeFromTheZone = def.dataSize != 0 || image->source == R_IMAGE_SOURCE_WATER || !image->delayLoadPixels;
+    if (madeFromTheZone && R_KeepZoneImageForTheDevice(image, def, data))
         return;
     R_MakeZoneImage(image, def, data);
 }

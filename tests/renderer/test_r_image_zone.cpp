@@ -178,6 +178,36 @@ TEST_F(ImageZoneTest, ImagesOfAZoneLoadedBeforeTheDeviceGetTheirTexturesWithIt)
     EXPECT_EQ(nullptr, gone->texture.basemap);
 }
 
+// A record that says its pixels come later yet brings data, or is water, is
+// made from the zone all the same: before the device it waits for it too.
+TEST_F(ImageZoneTest, ZoneImagesMadeFromTheZoneDespiteTheirDelayFlagWaitForTheDevice)
+{
+    ASSERT_EQ(nullptr, r_dx.device);
+    ZoneImage withData = {"flagged", R_IMAGE_MAPTYPE_2D, 1, R_IMAGE_FLAG_NOMIPMAPS, 4, 2, 1, 21, Counting(32, 9)};
+    withData.delayLoadPixels = 1;
+    ZoneImage water = {
+        "flaggedwater", R_IMAGE_MAPTYPE_2D, 1, R_IMAGE_FLAG_NOMIPMAPS, 64, 64, 1, (int32_t)D3DFMT_L8, {}};
+    water.source = R_IMAGE_SOURCE_WATER;
+    water.delayLoadPixels = 1;
+    std::vector<uint8_t> file = ZoneFileOf({withData, water});
+    ffzone::LoadResult result = Load(std::string(file.begin(), file.end()));
+    ASSERT_TRUE(result.loaded) << result.error;
+    GfxImage *flagged = Loaded("flagged");
+    GfxImage *flaggedWater = Loaded("flaggedwater");
+    ASSERT_TRUE(flagged && flaggedWater);
+    EXPECT_EQ(nullptr, flagged->texture.basemap);
+    EXPECT_EQ(nullptr, flaggedWater->texture.basemap);
+    R_EnterImageInTable(flagged);
+    R_EnterImageInTable(flaggedWater);
+
+    Start();
+    ASSERT_NE(nullptr, flagged->texture.basemap);
+    EXPECT_EQ(withData.data, faked3d::TexelBytes(flagged->texture.basemap, 0, 0));
+    EXPECT_EQ(0, flagged->delayLoadPixels);
+    ASSERT_NE(nullptr, flaggedWater->texture.basemap);
+    EXPECT_EQ(0, flaggedWater->delayLoadPixels);
+}
+
 TEST_F(ImageZoneTest, DataThatIsNotTheDeclaredChainIsRefusedBeforeAnyUpload)
 {
     Start();
