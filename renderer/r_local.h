@@ -610,6 +610,7 @@ enum
     R_CODE_CONSTANT_INPUT_COUNT = 105,  // code constants 0 to 104; 105 to 140 are matrix forms
     R_CODE_CONSTANT_COUNT = 141,
     R_CODE_TEXTURE_COUNT = 36,
+    R_CODE_TEXTURE_FEEDBACK = 9,   // the "feedback" code texture
     R_BASE_MATRIX_COUNT = 9,
     R_MATRIX_FORM_COUNT = 4,        // the matrix, its inverse, transpose, inverse transpose
 };

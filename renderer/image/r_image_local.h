@@ -8,8 +8,8 @@
 bool R_ImageCategoryCounts(int category);
 // The totals count only while images come from files, not from zones.
 bool R_ImageTotalsTracked();
-// Draws the image once as a small stretched picture with the "cinematic"
-// material, through the feedback code texture.
+// Queues the image once as a small stretched picture with the "cinematic"
+// material, through the feedback code texture, in 2-D; the caller draws it.
 void R_DrawTouchImage(GfxImage *image);
 // The texture memory the card reports, in megabytes.
 int R_GetVideoMemory();
@@ -17,8 +17,11 @@ int R_GetVideoMemory();
 void R_InitCodeImageTable();
 // Tells the zone-load observer of the tests what a hook was handed.
 void R_TellZoneLoad(RZoneLoadCall call, const void *record);
-// Zone images that arrived before the device existed get their textures;
-// from then on zone images are made as they arrive.
+// Zone images that arrived before the device existed get their textures from
+// their zones; those whose pixels come from their files wait for the next
+// call, which needs the built-in images for the files that fail. From then on
+// zone images are made as they arrive.
 void R_MakePendingZoneImages();
+void R_LoadPendingZoneImageFiles();
 // A zone image unloaded before the device existed is no longer kept.
 void R_ForgetPendingZoneImage(GfxImage *image);

@@ -155,8 +155,10 @@ void Image_Reload(GfxImage *image)
 void R_InitImages()
 {
     R_ChoosePicmip();
+    // With fast files the built-in images are zone images themselves.
     R_MakePendingZoneImages();
     R_InitBuiltInImages();
+    R_LoadPendingZoneImageFiles();
     R_InitCodeImageTable();
     if (r_dx.device && r_builtInImages.white && r_builtInImages.white->texture.basemap)
     {

@@ -1,8 +1,5 @@
 // What the images ask of renderer parts that are not built yet.
 #include "renderer/image/r_image_local.h"
 
-// Stand-in: 2-D drawing and the "cinematic" code material; nothing is drawn.
-void R_DrawTouchImage(GfxImage *) {}
-
 // Stand-in: the renderer world's code image table.
 void R_InitCodeImageTable() {}

@@ -10,6 +10,8 @@
 #include "database/database.h"
 #include "renderer/backend/rb_frame.h"
 #include "renderer/image/r_image_local.h"
+#include "renderer/material/r_material_local.h"
+#include "renderer/r_backend_local.h"
 #include "renderer/r_local.h"
 #include "renderer/renderer.h"
 
@@ -178,6 +180,14 @@ int R_CompareTouchOrder(const void *a, const void *b)
 }
 } // namespace
 
+void R_DrawTouchImage(GfxImage *image)
+{
+    R_SetCodeImageTexture(&gfxCmdBufSourceState, R_CODE_TEXTURE_FEEDBACK, image);
+    R_Set2D(&gfxCmdBufSourceState);
+    if (Material *cinematic = R_CodeMaterial("cinematic"))
+        RB_DrawStretchPic(cinematic, 8.0f, 8.0f, 8.0f, 8.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0xFFFFFFFFu);
+}
+
 void R_TouchImages()
 {
     bool opened = false;
@@ -195,10 +205,11 @@ void R_TouchImages()
     {
         if (list.images[i]->mapType != R_IMAGE_MAPTYPE_2D)
             continue;
-        R_Set2D(&gfxCmdBufSourceState);
         R_DrawTouchImage(list.images[i]);
         RB_EndTessSurfaceIfPending();
     }
+    // The last image must not stay bound as the feedback texture of later draws.
+    R_SetCodeImageTexture(&gfxCmdBufSourceState, R_CODE_TEXTURE_FEEDBACK, nullptr);
     if (opened)
         r_dx.device->EndScene();
 }

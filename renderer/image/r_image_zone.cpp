@@ -222,18 +222,35 @@ void R_LoadImageFromZone(GfxImage *image)
         DB_AddExternalProgress(def.dataSize);
     if (!r_loadForRenderer || !r_loadForRenderer->current.enabled)
         return;
-    if (!image->delayLoadPixels && R_KeepZoneImageForTheDevice(image, def, data))
+    // Only an image whose pixels come from its file later skips the device;
+    // one with data, or water, is made from the zone whatever its flag says.
+    bool madeFromTheZone = def.dataSize != 0 || image->source == R_IMAGE_SOURCE_WATER || !image->delayLoadPixels;
+    if (madeFromTheZone && R_KeepZoneImageForTheDevice(image, def, data))
         return;
     R_MakeZoneImage(image, def, data);
 }
 
-void R_MakePendingZoneImages()
+namespace
+{
+// The kept images in the order they came; with filesToo also those whose
+// pixels come from their files, which from then on load as they arrive.
+void R_MakeKeptZoneImages(bool filesToo)
 {
     std::vector<PendingZoneImage> pending;
     {
         std::lock_guard<std::mutex> hold(s_pendingLock);
-        s_devicePassDone = true;
-        pending.swap(s_pending);
+        if (filesToo)
+        {
+            s_devicePassDone = true;
+            pending.swap(s_pending);
+        }
+        else
+        {
+            std::vector<PendingZoneImage> files;
+            for (PendingZoneImage &entry : s_pending)
+                (entry.loadDef ? pending : files).push_back(std::move(entry));
+            s_pending.swap(files);
+        }
     }
     for (const PendingZoneImage &entry : pending)
     {
@@ -248,6 +265,17 @@ void R_MakePendingZoneImages()
         }
         free(entry.loadDef);
     }
+}
+}   // namespace
+
+void R_MakePendingZoneImages()
+{
+    R_MakeKeptZoneImages(false);
+}
+
+void R_LoadPendingZoneImageFiles()
+{
+    R_MakeKeptZoneImages(true);
 }
 
 void R_ForgetPendingZoneImage(GfxImage *image)

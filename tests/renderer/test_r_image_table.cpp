@@ -3,6 +3,10 @@
 // image beyond the table's size.
 #include "tests/renderer/r_image_test.h"
 
+#include "renderer/backend/rb_frame.h"
+#include "renderer/image/r_image_local.h"
+#include "renderer/material/r_material_local.h"
+
 #include <stdio.h>
 
 #include <set>
@@ -144,4 +148,42 @@ TEST_F(ImageTableTest, TheImageBeyondTheTableIsRefusedBeforeAnySlotChanges)
     snprintf(name, sizeof(name), "fill%d", room - 1);
     EXPECT_STREQ(name, R_FindImageByName(name)->name);
 }
+TEST_F(ImageTableTest, ATouchedImageIsTheFeedbackTextureOfAnEightPixelCinematicPicture)
+{
+    Start();
+    GfxImage *image = TexturedImage("touched", 16, 16, D3DFMT_A8R8G8B8);
+    Material *cinematic = R_CodeMaterial("cinematic");
+    ASSERT_NE(nullptr, cinematic);
+    GfxCmdBufSourceState *source = &gfxCmdBufSourceState;
+    source->viewMode = R_VIEW_MODE_3D;
+    tess.vertexCount = tess.indexCount = 0;
+
+    R_DrawTouchImage(image);
+    EXPECT_EQ(image, source->input.codeImages[R_CODE_TEXTURE_FEEDBACK]);
+    EXPECT_EQ(R_VIEW_MODE_2D, source->viewMode);
+    EXPECT_EQ(cinematic, gfxCmdBufState.material);
+    ASSERT_EQ(4, tess.vertexCount);
+    const float corners[4][4] = {{8, 8, 0, 0}, {16, 8, 1, 0}, {16, 16, 1, 1}, {8, 16, 0, 1}};
+    for (int i = 0; i < 4; ++i)
+    {
+        const GfxVertex &v = tess.verts[i];
+        EXPECT_EQ(corners[i][0], v.xyzw[0]) << i;
+        EXPECT_EQ(corners[i][1], v.xyzw[1]) << i;
+        EXPECT_EQ(corners[i][2], v.texCoord[0]) << i;
+        EXPECT_EQ(corners[i][3], v.texCoord[1]) << i;
+        EXPECT_EQ(0xFFFFFFFFu, v.color) << i;
+    }
+    RB_EndTessSurfaceIfPending();
+    tess.vertexCount = tess.indexCount = 0;
+
+    // The touch pass leaves no image bound as the feedback texture and closes
+    // the scene it opened.
+    faked3d::ClearCalls();
+    r_dx.inScene = false;
+    R_TouchImages();
+    EXPECT_EQ(nullptr, source->input.codeImages[R_CODE_TEXTURE_FEEDBACK]);
+    EXPECT_EQ(1, faked3d::CountCalls("BeginScene"));
+    EXPECT_EQ(1, faked3d::CountCalls("EndScene"));
+}
+
 } // namespace

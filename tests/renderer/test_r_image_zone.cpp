@@ -178,6 +178,46 @@ TEST_F(ImageZoneTest, ImagesOfAZoneLoadedBeforeTheDeviceGetTheirTexturesWithIt)
     EXPECT_EQ(nullptr, gone->texture.basemap);
 }
 
+// Before the device, a record that says its pixels come later yet brings
+// data, or is water, is kept to be made from the zone like any other; one
+// whose file comes after the zone and is missing has the default texture,
+// which the built-in images give it only once they exist.
+TEST_F(ImageZoneTest, DelayFlaggedImagesOfAZoneLoadedBeforeTheDeviceAreMadeWithIt)
+{
+    ASSERT_EQ(nullptr, r_dx.device);
+    ZoneImage withData = {"flagged", R_IMAGE_MAPTYPE_2D, 1, R_IMAGE_FLAG_NOMIPMAPS, 4, 2, 1, 21, Counting(32, 9)};
+    withData.delayLoadPixels = 1;
+    ZoneImage water = {
+        "flaggedwater", R_IMAGE_MAPTYPE_2D, 1, R_IMAGE_FLAG_NOMIPMAPS, 64, 64, 1, (int32_t)D3DFMT_L8, {}};
+    water.source = R_IMAGE_SOURCE_WATER;
+    water.delayLoadPixels = 1;
+    ZoneImage later = {"later", R_IMAGE_MAPTYPE_2D, 1, R_IMAGE_FLAG_NOMIPMAPS, 4, 4, 1, 21, {}};
+    later.delayLoadPixels = 1;
+    std::vector<uint8_t> file = ZoneFileOf({withData, water, later});
+    ffzone::LoadResult result = Load(std::string(file.begin(), file.end()));
+    ASSERT_TRUE(result.loaded) << result.error;
+    GfxImage *flagged = Loaded("flagged");
+    GfxImage *flaggedWater = Loaded("flaggedwater");
+    GfxImage *laterImage = Loaded("later");
+    ASSERT_TRUE(flagged && flaggedWater && laterImage);
+    EXPECT_EQ(nullptr, flagged->texture.basemap);
+    EXPECT_EQ(nullptr, flaggedWater->texture.basemap);
+    for (GfxImage *image : {flagged, flaggedWater, laterImage})
+        R_EnterImageInTable(image);
+    // The database's pass over the zone's images after its load.
+    EXPECT_EQ(0, R_DelayLoadImage(laterImage, nullptr));
+
+    Start();
+    ASSERT_NE(nullptr, flagged->texture.basemap);
+    EXPECT_EQ(withData.data, faked3d::TexelBytes(flagged->texture.basemap, 0, 0));
+    EXPECT_EQ(0, flagged->delayLoadPixels);
+    ASSERT_NE(nullptr, flaggedWater->texture.basemap);
+    EXPECT_EQ(0, flaggedWater->delayLoadPixels);
+    ASSERT_NE(nullptr, r_builtInImages.white);
+    ASSERT_NE(nullptr, laterImage->texture.basemap);
+    EXPECT_EQ(r_builtInImages.white->texture.basemap, laterImage->texture.basemap);
+}
+
 TEST_F(ImageZoneTest, DataThatIsNotTheDeclaredChainIsRefusedBeforeAnyUpload)
 {
     Start();

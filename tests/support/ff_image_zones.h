@@ -22,6 +22,7 @@ struct ZoneImage
     int32_t format;
     std::vector<uint8_t> data;
     uint8_t source = 3;   // 3 image file, 5 water
+    uint8_t delayLoadPixels = 0;
 };
 
 inline ZwImageDesc Describe(const ZoneImage &image)
@@ -30,6 +31,7 @@ inline ZwImageDesc Describe(const ZoneImage &image)
     desc.name = image.name;
     memcpy(desc.plain, &image.mapType, 4);
     desc.plain[30] = image.source;
+    desc.plain[31] = image.delayLoadPixels;
     desc.hasLoadDef = true;
     desc.loadDefHead[0] = image.levels;
     desc.loadDefHead[1] = image.flags;
