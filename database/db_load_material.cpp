@@ -5,6 +5,7 @@
 // and each shader's program.
 #include "database/db_layout.h"
 
+#include <stddef.h>
 #include <string.h>
 
 #include "renderer/renderer.h"
@@ -227,7 +228,13 @@ struct MaterialSpecialTexture
     uint8_t plain20[44];
     Image *image;                   // 64
 };
-static_assert(sizeof(MaterialSpecialTexture) == 68, "MaterialSpecialTexture layout");
+static_assert(sizeof(MaterialSpecialTexture) == 68 && sizeof(MaterialSpecialTexture) == sizeof(GfxWater) &&
+                  offsetof(MaterialSpecialTexture, entries8) == offsetof(GfxWater, h0) &&
+                  offsetof(MaterialSpecialTexture, entries4) == offsetof(GfxWater, omega) &&
+                  offsetof(MaterialSpecialTexture, rows) == offsetof(GfxWater, M) &&
+                  offsetof(MaterialSpecialTexture, columns) == offsetof(GfxWater, N) &&
+                  offsetof(MaterialSpecialTexture, image) == offsetof(GfxWater, image),
+              "MaterialSpecialTexture is the renderer's water record");
 
 enum
 {
@@ -269,6 +276,9 @@ void Load_MaterialSpecialTexture(MaterialSpecialTexture *special)
     int64_t count = (int64_t)special->columns * special->rows;
     DB_LoadInline(&special->entries8, count, 8, 4, nullptr);
     DB_LoadInline(&special->entries4, count, 4, 4, nullptr);
+    // The zone's water image is made at the size "r_picmip_water" leaves, so
+    // the spectrum is reduced to match before anything animates it.
+    R_ApplyWaterPicmip((GfxWater *)special);
     Load_ImagePtr((void **)&special->image);
 }
 

@@ -258,10 +258,6 @@ struct GfxBuiltInImages
 extern GfxBuiltInImages r_builtInImages;
 void R_InitWaterTables();
 void R_WaterImageJob(void *job);
-// The water record of the renderer world: time, spectrum, frequencies, grid
-// size and, further on, its image.
-struct GfxWater;
-void R_ApplyWaterPicmip(GfxWater *water);
 
 // ---------------------------------------------------------------------------
 // Video textures

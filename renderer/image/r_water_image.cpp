@@ -180,7 +180,8 @@ void R_ApplyWaterPicmip(GfxWater *water)
         return;
     }
     // Grids of 4 or less are never reduced (nor enlarged).
-    const int picmip = r_picmip_water->current.integer;
+    // A dedicated server reads the same zones without the renderer's dvars.
+    const int picmip = r_picmip_water ? r_picmip_water->current.integer : 0;
     const int newN = N <= 4 ? N : (N >> picmip < 4 ? 4 : N >> picmip);
     const int newM = M <= 4 ? M : (M >> picmip < 4 ? 4 : M >> picmip);
     if (newN == N && newM == M)

@@ -48,9 +48,12 @@ enum
 // refused, since the job's shared work buffers hold 64 x 64 cells.
 bool R_IsValidWaterGrid(int N, int M);
 
-// R_ApplyWaterPicmip (renderer/r_image.h) reduces a freshly loaded spectrum
-// by "r_picmip_water"; a grid the job cannot animate is refused with a
-// message and left as 0 x 0, which no job uploads.
+// Reduces a spectrum just read from a zone by "r_picmip_water" (none in a
+// process without the renderer's dvars), keeping every 2^p-th row and column
+// down to 4 x 4, so the grid matches the water image the zone's load made at
+// the reduced size. A grid the job cannot animate is refused with a message
+// and left as 0 x 0, which no job uploads.
+void R_ApplyWaterPicmip(GfxWater *water);
 
 // The one place that queues a water image job for the record.
 void R_QueueWaterImageJob(GfxWater *water);

@@ -1,13 +1,16 @@
 // Zone images through the real zone load onto the recording device: every
 // level of every face lands in its texture, data that does not match what its
-// load definition declares is refused before any upload, and damaged zones of
-// images never crash the load.
+// load definition declares is refused before any upload, a water record keeps
+// the grid of its reduced water image, and damaged zones of images never
+// crash the load.
 #include "tests/renderer/r_image_test.h"
 
 #include <string.h>
 
 #include <set>
 
+#include "renderer/device/r_dvars.h"
+#include "renderer/renderer.h"
 #include "tests/support/ff_image_zones.h"
 #include "tests/support/ff_zone.h"
 #include "tests/support/test_random.h"
@@ -256,6 +259,76 @@ TEST_F(ImageZoneTest, DataThatIsNotTheDeclaredChainIsRefusedBeforeAnyUpload)
         EXPECT_EQ(0, faked3d::CountCalls("Create"));
         EXPECT_EQ(0, faked3d::CountCalls("Lock"));
     }
+}
+
+// A zone's water image is made at the size "r_picmip_water" leaves; the
+// material's water record read with it is reduced to the same grid, so the
+// job animates it.
+TEST_F(ImageZoneTest, ZoneWaterRecordIsReducedToItsImage)
+{
+    Start();
+    Dvar_SetInt(r_picmip_water, 1, DVAR_SOURCE_INTERNAL);
+    const int side = 64;
+    testzones::Zone zone;
+    ZwMaterialDesc material;
+    material.name = "water_mtl";
+    material.textures.resize(1);
+    ZwTextureDesc &texture = material.textures[0];
+    texture.semantic = 11;
+    texture.hasSpecial = true;
+    texture.rows = side;
+    texture.columns = side;
+    // Cell i holds (i, -i) and frequency i + 0.5.
+    std::vector<GfxComplex> h0((size_t)side * side);
+    std::vector<float> omega(h0.size());
+    for (int i = 0; i < side * side; ++i)
+    {
+        h0[i] = {(float)i, (float)-i};
+        omega[i] = (float)i + 0.5f;
+    }
+    texture.entries8.assign((const uint8_t *)h0.data(), (const uint8_t *)(h0.data() + h0.size()));
+    texture.entries4.assign((const uint8_t *)omega.data(), (const uint8_t *)(omega.data() + omega.size()));
+    ZoneImage image = {"water", R_IMAGE_MAPTYPE_2D, 0, 0, side, side, 1, (int32_t)D3DFMT_L8, {}, R_IMAGE_SOURCE_WATER};
+    texture.specialImage.asset = ZW_BuildImage(zone, Describe(image));
+    ZW_AddAsset(zone, ZW_TYPE_MATERIAL, ZW_BuildMaterial(zone, material));
+    std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(ZW_WriteZone(zone, &file, &error)) << error;
+    ffzone::LoadResult result = Load(std::string(file.begin(), file.end()));
+    Dvar_SetInt(r_picmip_water, 0, DVAR_SOURCE_INTERNAL);
+    ASSERT_TRUE(result.loaded) << result.error;
+
+    const void *loaded = nullptr;
+    for (const ffzone::AddedAsset &a : harness.added)
+        if (a.type == ASSET_TYPE_MATERIAL)
+            loaded = a.header;
+    ASSERT_NE(nullptr, loaded);
+    const uint8_t *textures;
+    memcpy(&textures, (const uint8_t *)loaded + 100, sizeof(textures));
+    GfxWater *water;
+    memcpy(&water, textures + 12, sizeof(water));
+    ASSERT_EQ(32, water->N);
+    ASSERT_EQ(32, water->M);
+    for (int r = 0; r < 32; ++r)
+        for (int c = 0; c < 32; ++c)
+        {
+            const int old = r * 2 * side + c * 2;
+            ASSERT_EQ((float)old, water->h0[r * 32 + c].real) << r << "," << c;
+            ASSERT_EQ((float)-old, water->h0[r * 32 + c].imag);
+            ASSERT_EQ((float)old + 0.5f, water->omega[r * 32 + c]);
+        }
+    GfxImage *made = Loaded("water");
+    ASSERT_TRUE(made && made->texture.basemap);
+    ASSERT_EQ(made, water->image);
+    EXPECT_EQ(32, made->width);
+    EXPECT_EQ(32, made->height);
+
+    // The job accepts the pair and uploads the chain, 32 down to 1.
+    faked3d::ClearCalls();
+    testconsole::g_console.clear();
+    R_WaterImageJob(&water);
+    EXPECT_EQ(6, faked3d::CountCalls("LockRect"));
+    EXPECT_EQ(std::string::npos, testconsole::g_console.find("water image"));
 }
 
 // Damaged zones of images load or are refused with a message, never crash

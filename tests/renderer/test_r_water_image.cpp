@@ -307,6 +307,16 @@ TEST_F(WaterImageTest, PicmipKeepsEverySecondRowAndColumnDownToFour)
                 ASSERT_EQ((float)old + 0.5f, s.omega[r * c.expected + col]);
             }
     }
+
+    // A process without the renderer's dvars (a dedicated server) reads the
+    // same zones and keeps the spectrum whole.
+    const auto registered = r_picmip_water;
+    r_picmip_water = nullptr;
+    Spectrum whole(64, 0.0f);
+    R_ApplyWaterPicmip(&whole.water);
+    r_picmip_water = registered;
+    EXPECT_EQ(64, whole.water.N);
+    EXPECT_EQ(64, whole.water.M);
 }
 
 TEST_F(WaterImageTest, GridsTheJobCannotHoldAreRefused)
