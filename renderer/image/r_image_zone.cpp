@@ -176,8 +176,15 @@ void R_MakeZoneImage(GfxImage *image, const ImageZoneLoadDef &def, const uint8_t
         image->cardMemory[0] = 0;
         image->cardMemory[1] = 0;
         int shift = r_picmip_water->current.integer;
-        R_Create2DTexture(image, R_IMAGE_FLAG_DYNAMIC, std::max(def.width >> shift, 4),
-                          std::max(def.height >> shift, 4), def.levelCount, (D3DFORMAT)def.format);
+        const int width = std::max(def.width >> shift, 4);
+        const int height = std::max(def.height >> shift, 4);
+        // The zone counts the levels of the unreduced size; a reduced texture
+        // has fewer, and asking for more would make no texture at all.
+        int chain = 1;
+        while ((width >> chain) || (height >> chain))
+            ++chain;
+        R_Create2DTexture(image, R_IMAGE_FLAG_DYNAMIC, width, height, std::min((int)def.levelCount, chain),
+                          (D3DFORMAT)def.format);
         return;
     }
     if (image->delayLoadPixels)

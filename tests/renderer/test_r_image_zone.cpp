@@ -288,7 +288,8 @@ TEST_F(ImageZoneTest, ZoneWaterRecordIsReducedToItsImage)
     }
     texture.entries8.assign((const uint8_t *)h0.data(), (const uint8_t *)(h0.data() + h0.size()));
     texture.entries4.assign((const uint8_t *)omega.data(), (const uint8_t *)(omega.data() + omega.size()));
-    ZoneImage image = {"water", R_IMAGE_MAPTYPE_2D, 0, 0, side, side, 1, (int32_t)D3DFMT_L8, {}, R_IMAGE_SOURCE_WATER};
+    // The zone keeps the full chain of the 64 x 64 image, one level more than 32 x 32 has.
+    ZoneImage image = {"water", R_IMAGE_MAPTYPE_2D, 7, 0, side, side, 1, (int32_t)D3DFMT_L8, {}, R_IMAGE_SOURCE_WATER};
     texture.specialImage.asset = ZW_BuildImage(zone, Describe(image));
     ZW_AddAsset(zone, ZW_TYPE_MATERIAL, ZW_BuildMaterial(zone, material));
     std::vector<uint8_t> file;
