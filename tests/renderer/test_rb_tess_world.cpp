@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "renderer/backend/rb_source_local.h"
 #include "renderer/backend/rb_tess_world_local.h"
 #include "tests/renderer/rb_draw_test.h"
 #include "tests/renderer/rb_tess_test.h"
@@ -395,6 +396,17 @@ TEST_F(WorldTessTest, BrushModelSurfacesOfTwoEntitiesNeverShareADraw)
     const int stream = TrianglesStream({{(uint16_t)a}});
     TessStream(R_TessWorldTrianglesDrawSurfList, R_SURFTYPE_WORLD_TRIANGLES, TECHNIQUE_LIT, stream);
     EXPECT_EQ(nullptr, source->placement);
+
+    // So is one after a batch that wrote the world matrix directly and left
+    // no placement (static models, water).
+    source->eyeOffset[0] = 3.0f;
+    R_SetModelPlacement(source, &entity1);
+    source->placement = nullptr;
+    TessStream(R_TessWorldTrianglesDrawSurfList, R_SURFTYPE_WORLD_TRIANGLES, TECHNIQUE_LIT, stream);
+    const GfxMatrix &worldMatrix = source->matrices[R_CodeMatrixSlot(R_MATRIX_WORLD, R_FORM_MATRIX)];
+    EXPECT_FLOAT_EQ(-3.0f, worldMatrix.m[3][0]);
+    EXPECT_FLOAT_EQ(1.0f, worldMatrix.m[0][0]);
+    source->eyeOffset[0] = 0.0f;
 }
 
 TEST_F(WorldTessTest, WorldStreamsFollowTheStrideTableByVertexType)
