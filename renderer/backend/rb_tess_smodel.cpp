@@ -333,6 +333,7 @@ void R_SetStaticModelCrossFade(const GfxStaticModelDrawInst *inst, const GfxTess
         return;
     R_SetCodeConstant(source, CONST_SRC_CODE_CROSS_FADE_ALPHA, x, x, x, x);
     R_SetPassObjectArguments(Context(context));
+    RB_TessCommitStableArguments(source, context->state);
     Commit(context);
 }
 
@@ -450,6 +451,7 @@ int R_TessStaticModelRigidDrawSurfList(const GfxTessContext *context)
     source->placement = nullptr;
     source->materialTime = 0.0f;
     R_SetTimeShaderConstant(source, source->sceneDef.floatTime);
+    RB_TessCommitStableArguments(source, context->state);
     const uint8_t *stream = FirstStream(context);
     if (!stream)
         return 1;
@@ -467,6 +469,7 @@ int R_TessStaticModelSkinnedDrawSurfList(const GfxTessContext *context)
         return 1;
     BeginStaticModels(context, 1);
     context->source->placement = nullptr;
+    RB_TessCommitStableArguments(context->source, context->state);
     const uint8_t *stream = FirstStream(context);
     if (!stream)
         return 1;
@@ -486,6 +489,7 @@ int TessCached(const GfxTessContext *context, void (*drawStream)(const GfxTessCo
     if (!CanDraw(context))
         return 1;
     BeginCachedStaticModels(context);
+    RB_TessCommitStableArguments(context->source, context->state);
     const uint8_t *stream = FirstStream(context);
     if (stream)
         drawStream(context, stream);

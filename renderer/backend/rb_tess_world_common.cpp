@@ -165,6 +165,7 @@ void R_SetupWorldBatch(const GfxTessContext *context, bool identityPlacement)
         R_SetShadowCookieTexture(source, true);
     }
     R_SetupPassVertexDeclAndShader(state);
+    RB_TessCommitStableArguments(source, state);
 }
 
 void R_SetPassSamplerArguments(GfxCmdBufSourceState *source, GfxCmdBufState *state)

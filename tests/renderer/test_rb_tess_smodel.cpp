@@ -365,6 +365,23 @@ TEST_F(TessStaticModelTest, CrossFadeFollowsTheFoliageSettingTheFrameAndTheModel
     }
 }
 
+TEST_F(TessStaticModelTest, EachCrossFadeThatChangesReachesThePixelShader)
+{
+    mtl.SetArgs(0, {}, {}, {shaderargs::CodeConst(MTL_ARG_CODE_PIXEL_CONST, 2, CONST_SRC_CODE_CROSS_FADE_ALPHA)});
+    R_SetupPass(source, state, 0);
+    Dvar_SetBool(r_gfxopt_dynamic_foliage, true);
+    insts[0].viewSlots[0] = {51, 1, {}};
+    insts[1].viewSlots[0] = {102, 1, {}};
+    insts[2].viewSlots[0] = {102, 1, {}};
+    Stream().U32(1u << 28 | 3).Ptr(&surfs[1]).U16s({0, 1, 2}).U32(0);
+    faked3d::ClearCalls();
+    EXPECT_EQ(1, Tess(R_SURFTYPE_SMODEL_RIGID));
+    // The pass's own upload, then the first two instances' fades; the third
+    // repeats the second's.
+    EXPECT_EQ(3, faked3d::CountCalls("SetPixelShaderConstantF"));
+    EXPECT_FLOAT_EQ(102.0f / 255.0f, Const(CONST_SRC_CODE_CROSS_FADE_ALPHA)[0]);
+}
+
 TEST_F(TessStaticModelTest, AStreamNamingWhatDoesNotExistEndsThereAndStillCountsOneSurface)
 {
     struct Case

@@ -409,6 +409,26 @@ TEST_F(WorldTessTest, BrushModelSurfacesOfTwoEntitiesNeverShareADraw)
     source->eyeOffset[0] = 0.0f;
 }
 
+TEST_F(WorldTessTest, EachBrushModelDestructibleStateReachesThePixelShader)
+{
+    mtl.SetArgs(0, {}, {}, {shaderargs::CodeConst(MTL_ARG_CODE_PIXEL_CONST, 2, CONST_SRC_CODE_DESTRUCTIBLE_PARMS)});
+    const int a = AddSurface(0, 0, 2);
+    const int b = AddSurface(0, 6, 2);
+    GfxScaledPlacement entity = {{0, 0, 0, 1}, {10, 0, 0}, 1};
+    GfxBrushModelSurf *records = (GfxBrushModelSurf *)draw->surfs;
+    records[0] = {&entity, &surfaces[a], 0.25f, 0};
+    records[1] = {&entity, &surfaces[b], 0.75f, 0};
+    records[2] = {&entity, &surfaces[b], 0.75f, 0};
+    std::vector<GfxDrawSurf> keys;
+    for (int i = 0; i < 3; ++i)
+        keys.push_back(R_MakeDrawSurf(R_SURFTYPE_BMODEL, 0, 0, 0, 0, 0, 0, i * 4));
+    EXPECT_EQ(3, Tessellate(R_TessBrushModelDrawSurfList, TECHNIQUE_UNLIT, keys));
+    // The batch's own upload, then each new destructible state; the third
+    // surface repeats the second's.
+    EXPECT_EQ(3, faked3d::CountCalls("SetPixelShaderConstantF"));
+    EXPECT_FLOAT_EQ(0.75f, source->input.consts[CONST_SRC_CODE_DESTRUCTIBLE_PARMS][0]);
+}
+
 TEST_F(WorldTessTest, WorldStreamsFollowTheStrideTableByVertexType)
 {
     struct Case
