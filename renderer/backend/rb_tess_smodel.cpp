@@ -166,7 +166,6 @@ void BeginStaticModels(const GfxTessContext *context, int vertexType)
 {
     GfxCmdBufSourceState *source = context->source;
     GfxCmdBufState *state = context->state;
-    R_SetPassObjectArguments(Context(context));
     R_UndoDepthHack(source);
     state->vertexType = vertexType;
     R_SetupPassVertexDeclAndShader(state);
@@ -176,6 +175,9 @@ void BeginStaticModels(const GfxTessContext *context, int vertexType)
     // Static models never receive shadow cookies.
     if (RB_TessIsLit(context))
         R_SetShadowCookieTexture(source, false);
+    // After the cookie: it is a per-object texture, and instances send only
+    // their per-primitive arguments.
+    R_SetPassObjectArguments(Context(context));
 }
 
 void BeginCachedStaticModels(const GfxTessContext *context)

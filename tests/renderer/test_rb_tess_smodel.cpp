@@ -382,6 +382,31 @@ TEST_F(TessStaticModelTest, EachCrossFadeThatChangesReachesThePixelShader)
     EXPECT_FLOAT_EQ(102.0f / 255.0f, Const(CONST_SRC_CODE_CROSS_FADE_ALPHA)[0]);
 }
 
+TEST_F(TessStaticModelTest, LitStaticModelsNeverDrawWithTheShadowCookieOfTheBatchBefore)
+{
+    IDirect3DTexture9 *texture = nullptr;
+    ASSERT_EQ(D3D_OK, r_dx.device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr));
+    GfxImage shadows = {};
+    shadows.mapType = 3;
+    shadows.texture.map = texture;
+    shadows.name = "shadows";
+    mtl.SetArgs(0, {}, {rbdrawtest::CodeSampler(5, R_CODE_TEXTURE_SHADOW_COOKIE)}, {});
+    R_SetupPass(source, state, 0);
+    for (int type : {R_SURFTYPE_SMODEL_RIGID, R_SURFTYPE_SMODEL_SKINNED})
+    {
+        SCOPED_TRACE(type);
+        // What a lit model batch with shadow cookies leaves behind.
+        R_SetCodeImageTexture(source, R_CODE_TEXTURE_SHADOW_COOKIE, &shadows);
+        Stream().U32(1).Ptr(&surfs[0]).U16s({0}).U32(0);
+        faked3d::ClearCalls();
+        EXPECT_EQ(1, Tess(type, true));
+        EXPECT_EQ(1u, Draws().size());
+        EXPECT_EQ(r_builtInImages.white->texture.basemap, state->texture[5]);
+    }
+    R_UnbindImage(state, &shadows);
+    texture->Release();
+}
+
 TEST_F(TessStaticModelTest, AStreamNamingWhatDoesNotExistEndsThereAndStillCountsOneSurface)
 {
     struct Case
