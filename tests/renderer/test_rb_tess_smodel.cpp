@@ -397,6 +397,7 @@ TEST_F(TessStaticModelTest, LitStaticModelsNeverDrawWithTheShadowCookieOfTheBatc
         SCOPED_TRACE(type);
         // What a lit model batch with shadow cookies leaves behind.
         R_SetCodeImageTexture(source, R_CODE_TEXTURE_SHADOW_COOKIE, &shadows);
+        R_SetSampler(source, state, 5, &shadows, 0);
         Stream().U32(1).Ptr(&surfs[0]).U16s({0}).U32(0);
         faked3d::ClearCalls();
         EXPECT_EQ(1, Tess(type, true));
