@@ -643,6 +643,12 @@ void R_BindReflectionProbe(GfxCmdBufSourceState *source, GfxCmdBufState *state, 
 void R_SetShadowCookieTexture(GfxCmdBufSourceState *source, bool receive);
 // The source's default depth-range type: 0 for camera views, -1 otherwise.
 int R_SourceDefaultDepthRange(const GfxCmdBufSourceState *source);
+// The pass's stable arguments that a tessellator's own constants feed: the
+// stable code constants it changed since the pass was set up (time,
+// destructible and charred parameters, cross-fade, cloud colour) and the
+// pixel side of the stable group, which the pass set-up leaves to the draw.
+// Unchanged code constants are not sent again.
+void RB_TessCommitStableArguments(GfxCmdBufSourceState *source, GfxCmdBufState *state);
 
 // ---------------------------------------------------------------------------
 // The world's draw streams (types 0 and 1), as the front end writes them in

@@ -93,6 +93,7 @@ int RB_TessParticleCloud(const GfxTessContext *context)
     if (!RB_ModelTessSetVertexType(state, CLOUD_VERTEX_TYPE))
         return 1;
     RB_ModelTessCommit(source, state);
+    RB_TessCommitStableArguments(source, state);
     R_UndoDepthHack(source);
     RB_ModelTessSetDepthRange(state, R_SourceDefaultDepthRange(source));
     if (state->prim.indexBuffer != r_buffers.particleCloudIb)

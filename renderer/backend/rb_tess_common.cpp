@@ -3,6 +3,7 @@
 // reflection probe and the shadow-cookie texture.
 #include <string.h>
 
+#include "renderer/backend/rb_draw_local.h"
 #include "renderer/backend/rb_tess_model_local.h"
 #include "renderer/device/r_dvars.h"
 #include "renderer/material/r_material_local.h"
@@ -81,6 +82,15 @@ void R_SetShadowCookieTexture(GfxCmdBufSourceState *source, bool receive)
                                 ? gfxRenderTargets[R_RENDERTARGET_DYNAMICSHADOWS].image
                                 : r_builtInImages.white;
     R_SetCodeImageTexture(source, R_CODE_TEXTURE_SHADOW_COOKIE, image ? image : r_builtInImages.white);
+}
+
+void RB_TessCommitStableArguments(GfxCmdBufSourceState *source, GfxCmdBufState *state)
+{
+    if (!state->pass || !state->pass->stableArgCount)
+        return;
+    const GfxCmdBufContext context = {source, state};
+    R_SetPassStableCodeConstants(context);
+    R_SetPassStablePixelArguments(context);
 }
 
 int R_SourceDefaultDepthRange(const GfxCmdBufSourceState *source)

@@ -67,6 +67,7 @@ void BeginMeshBatch(GfxCmdBufSourceState *source, GfxCmdBufState *state, const D
     R_UndoDepthHack(source);
     RB_ModelTessSetDepthRange(state, R_SourceDefaultDepthRange(source));
     R_SetStreamSource(&state->prim, mesh.vertexBuffer, 0, (unsigned)mesh.vertexStride);
+    RB_TessCommitStableArguments(source, state);
 }
 
 const GfxCodeMesh *CodeMeshOf(const GfxFrameDrawData *draw, GfxDrawSurf key)

@@ -341,6 +341,7 @@ int R_TessXModelSkinnedDrawSurfList(const GfxTessContext *context)
     if (lit && cameraView)
         R_SetShadowCookieTexture(source, R_DrawSurfCookieReceiver(keys[0]));
     RB_ModelTessCommit(source, state);
+    RB_TessCommitStableArguments(source, state);
 
     return DrawModelBatch(
         draw, keys, remaining, ModelLowMask(lit), first,
@@ -434,6 +435,7 @@ int RB_TessXModelRigid(const GfxTessContext *context)
         ClearPerEntityConstants(source);
         SetNoEntityDepth(source, state);
         RB_ModelTessCommit(source, state);
+        RB_TessCommitStableArguments(source, state);
         return R_DrawXModelRigidSurfacesNoEntity(keys, remaining, source, state);
     }
     const GfxEntityParams *entity = RB_ModelTessEntityParams(draw, first->entityIndex);
@@ -442,10 +444,12 @@ int RB_TessXModelRigid(const GfxTessContext *context)
     if (!RB_TessIsLit(context))
     {
         RB_ModelTessCommit(source, state);
+        RB_TessCommitStableArguments(source, state);
         return R_DrawXModelRigidSurfaces(keys, remaining, source, state);
     }
     R_SetShadowCookieTexture(source, R_DrawSurfCookieReceiver(keys[0]));
     RB_ModelTessCommit(source, state);
+    RB_TessCommitStableArguments(source, state);
     return R_DrawXModelRigidSurfacesLit(keys, remaining, source, state);
 }
 
@@ -477,6 +481,7 @@ int R_TessXModelRigidSkinnedDrawSurfList(const GfxTessContext *context)
     else
         SetNoEntityDepth(source, state);
     RB_ModelTessCommit(source, state);
+    RB_TessCommitStableArguments(source, state);
 
     return DrawModelBatch(
         draw, keys, remaining, ModelLowMask(lit), first,
@@ -547,6 +552,7 @@ int R_TessXModelWaterList(const GfxTessContext *context)
     ClearPerEntityConstants(source);
     RB_ModelTessSetDepthRange(state, R_DEPTH_RANGE_SCENE);
     RB_ModelTessCommit(source, state);
+    RB_TessCommitStableArguments(source, state);
 
     GfxCmdBufContext pass = {source, state};
     int drawn = 0;

@@ -166,7 +166,6 @@ void BeginStaticModels(const GfxTessContext *context, int vertexType)
 {
     GfxCmdBufSourceState *source = context->source;
     GfxCmdBufState *state = context->state;
-    R_SetPassObjectArguments(Context(context));
     R_UndoDepthHack(source);
     state->vertexType = vertexType;
     R_SetupPassVertexDeclAndShader(state);
@@ -176,6 +175,9 @@ void BeginStaticModels(const GfxTessContext *context, int vertexType)
     // Static models never receive shadow cookies.
     if (RB_TessIsLit(context))
         R_SetShadowCookieTexture(source, false);
+    // After the cookie: it is a per-object texture, and instances send only
+    // their per-primitive arguments.
+    R_SetPassObjectArguments(Context(context));
 }
 
 void BeginCachedStaticModels(const GfxTessContext *context)
@@ -333,6 +335,7 @@ void R_SetStaticModelCrossFade(const GfxStaticModelDrawInst *inst, const GfxTess
         return;
     R_SetCodeConstant(source, CONST_SRC_CODE_CROSS_FADE_ALPHA, x, x, x, x);
     R_SetPassObjectArguments(Context(context));
+    RB_TessCommitStableArguments(source, context->state);
     Commit(context);
 }
 
@@ -450,6 +453,7 @@ int R_TessStaticModelRigidDrawSurfList(const GfxTessContext *context)
     source->placement = nullptr;
     source->materialTime = 0.0f;
     R_SetTimeShaderConstant(source, source->sceneDef.floatTime);
+    RB_TessCommitStableArguments(source, context->state);
     const uint8_t *stream = FirstStream(context);
     if (!stream)
         return 1;
@@ -467,6 +471,7 @@ int R_TessStaticModelSkinnedDrawSurfList(const GfxTessContext *context)
         return 1;
     BeginStaticModels(context, 1);
     context->source->placement = nullptr;
+    RB_TessCommitStableArguments(context->source, context->state);
     const uint8_t *stream = FirstStream(context);
     if (!stream)
         return 1;
@@ -486,6 +491,7 @@ int TessCached(const GfxTessContext *context, void (*drawStream)(const GfxTessCo
     if (!CanDraw(context))
         return 1;
     BeginCachedStaticModels(context);
+    RB_TessCommitStableArguments(context->source, context->state);
     const uint8_t *stream = FirstStream(context);
     if (stream)
         drawStream(context, stream);

@@ -44,8 +44,11 @@ struct BrushDraw
         const float burned = r_burnedDestructibleColor ? r_burnedDestructibleColor->current.value : 0.0f;
         const float *c = source->input.consts[CONST_SRC_CODE_DESTRUCTIBLE_PARMS];
         if (c[0] != record->destructibleX || c[1] != burned || c[2] != record->destructibleZ || c[3] != 0.0f)
+        {
             R_SetCodeConstant(source, CONST_SRC_CODE_DESTRUCTIBLE_PARMS, record->destructibleX, burned,
                               record->destructibleZ, 0.0f);
+            RB_TessCommitStableArguments(source, state);
+        }
         if (record->placement != source->placement)
         {
             if (record->placement)

@@ -6,6 +6,7 @@
 
 #include "core/core.h"
 #include "renderer/backend/rb_draw_local.h"
+#include "renderer/backend/rb_source_local.h"
 #include "renderer/backend/rb_tess_world_local.h"
 #include "renderer/device/r_dvars.h"
 #include "renderer/r_image.h"
@@ -44,6 +45,23 @@ const GfxImage *LightmapOverride()
     default:
         return nullptr;
     }
+}
+
+// The world matrix is the identity placed at the eye (what
+// R_ResetWorldMatrix writes).
+bool WorldMatrixIsIdentity(const GfxCmdBufSourceState *source)
+{
+    const GfxMatrix &world = source->matrices[R_CodeMatrixSlot(R_MATRIX_WORLD, R_FORM_MATRIX)];
+    for (int row = 0; row < 4; ++row)
+    {
+        for (int col = 0; col < 4; ++col)
+        {
+            const float expected = row == 3 && col < 3 ? -source->eyeOffset[col] : row == col ? 1.0f : 0.0f;
+            if (world.m[row][col] != expected)
+                return false;
+        }
+    }
+    return true;
 }
 
 void Put32(uint8_t *at, uint32_t value)
@@ -128,7 +146,9 @@ void R_SetupWorldBatch(const GfxTessContext *context, bool identityPlacement)
 {
     GfxCmdBufSourceState *source = context->source;
     GfxCmdBufState *state = context->state;
-    if (identityPlacement && source->placement)
+    // A null placement does not make the world matrix the identity: static
+    // models and water write it directly and leave no placement behind.
+    if (identityPlacement && (source->placement || !WorldMatrixIsIdentity(source)))
     {
         R_ResetWorldMatrix(source);
         source->placement = nullptr;
@@ -145,6 +165,7 @@ void R_SetupWorldBatch(const GfxTessContext *context, bool identityPlacement)
         R_SetShadowCookieTexture(source, true);
     }
     R_SetupPassVertexDeclAndShader(state);
+    RB_TessCommitStableArguments(source, state);
 }
 
 void R_SetPassSamplerArguments(GfxCmdBufSourceState *source, GfxCmdBufState *state)

@@ -275,6 +275,42 @@ TEST_F(TessModelTest, TheFirstEntitysParametersReachTheConstantsAndGameTime)
     EXPECT_EQ(version, source->constVersions[CONST_SRC_CODE_DESTRUCTIBLE_PARMS]);
 }
 
+TEST_F(TessModelTest, TheEntitysStableConstantsAndThePassesPixelConstantsReachTheShaders)
+{
+    // gameTime and destructibleParms are set once per pass, before the
+    // tessellator applies the entity's; a material's pixel constant has no
+    // other upload on this path.
+    const float tint[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    mtl.SetArgs(0, {}, {},
+                {shaderargs::CodeConst(MTL_ARG_CODE_VERTEX_CONST, 4, CONST_SRC_CODE_GAMETIME),
+                 shaderargs::CodeConst(MTL_ARG_CODE_PIXEL_CONST, 2, CONST_SRC_CODE_DESTRUCTIBLE_PARMS),
+                 shaderargs::Literal(MTL_ARG_LITERAL_PIXEL_CONST, 3, tint)});
+    draw->entities[1].materialTime = 4.0f;
+    draw->entities[1].charAmount = 0.5f;
+    const struct
+    {
+        const char *name;
+        RB_TessFunc tess;
+        GfxDrawSurf key;
+    } cases[] = {
+        {"rigid", RB_TessXModelRigid, AddModelSurf(R_SURFTYPE_XMODEL_RIGID, Rigid(1, 0.0f))},
+        {"skinned", R_TessXModelSkinnedDrawSurfList, AddModelSurf(R_SURFTYPE_XMODEL_SKINNED, Skinned(1))},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        source->materialTime = 0.0f;
+        R_SetTimeShaderConstant(source, 10.0f);
+        R_SetCodeConstant(source, CONST_SRC_CODE_DESTRUCTIBLE_PARMS, 0.0f, 0.0f, 0.0f, 0.0f);
+        R_SetupPass(source, state, 0);
+        faked3d::ClearCalls();
+        keys = {c.key};
+        EXPECT_EQ(1, Tess(c.tess));
+        EXPECT_EQ(1, faked3d::CountCalls("SetVertexShaderConstantF"));
+        EXPECT_EQ(2, faked3d::CountCalls("SetPixelShaderConstantF"));
+    }
+}
+
 TEST_F(TessModelTest, AViewModelDrawsNearAndFlipsDepthFromClipBackForTheNextEntity)
 {
     draw->entities[1].flags = R_GFX_ENT_VIEWMODEL;

@@ -365,6 +365,49 @@ TEST_F(TessStaticModelTest, CrossFadeFollowsTheFoliageSettingTheFrameAndTheModel
     }
 }
 
+TEST_F(TessStaticModelTest, EachCrossFadeThatChangesReachesThePixelShader)
+{
+    mtl.SetArgs(0, {}, {}, {shaderargs::CodeConst(MTL_ARG_CODE_PIXEL_CONST, 2, CONST_SRC_CODE_CROSS_FADE_ALPHA)});
+    R_SetupPass(source, state, 0);
+    Dvar_SetBool(r_gfxopt_dynamic_foliage, true);
+    insts[0].viewSlots[0] = {51, 1, {}};
+    insts[1].viewSlots[0] = {102, 1, {}};
+    insts[2].viewSlots[0] = {102, 1, {}};
+    Stream().U32(1u << 28 | 3).Ptr(&surfs[1]).U16s({0, 1, 2}).U32(0);
+    faked3d::ClearCalls();
+    EXPECT_EQ(1, Tess(R_SURFTYPE_SMODEL_RIGID));
+    // The pass's own upload, then the first two instances' fades; the third
+    // repeats the second's.
+    EXPECT_EQ(3, faked3d::CountCalls("SetPixelShaderConstantF"));
+    EXPECT_FLOAT_EQ(102.0f / 255.0f, Const(CONST_SRC_CODE_CROSS_FADE_ALPHA)[0]);
+}
+
+TEST_F(TessStaticModelTest, LitStaticModelsNeverDrawWithTheShadowCookieOfTheBatchBefore)
+{
+    IDirect3DTexture9 *texture = nullptr;
+    ASSERT_EQ(D3D_OK, r_dx.device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr));
+    GfxImage shadows = {};
+    shadows.mapType = 3;
+    shadows.texture.map = texture;
+    shadows.name = "shadows";
+    mtl.SetArgs(0, {}, {rbdrawtest::CodeSampler(5, R_CODE_TEXTURE_SHADOW_COOKIE)}, {});
+    R_SetupPass(source, state, 0);
+    for (int type : {R_SURFTYPE_SMODEL_RIGID, R_SURFTYPE_SMODEL_SKINNED})
+    {
+        SCOPED_TRACE(type);
+        // What a lit model batch with shadow cookies leaves behind.
+        R_SetCodeImageTexture(source, R_CODE_TEXTURE_SHADOW_COOKIE, &shadows);
+        R_SetSampler(source, state, 5, &shadows, 0);
+        Stream().U32(1).Ptr(&surfs[0]).U16s({0}).U32(0);
+        faked3d::ClearCalls();
+        EXPECT_EQ(1, Tess(type, true));
+        EXPECT_EQ(1u, Draws().size());
+        EXPECT_EQ(r_builtInImages.white->texture.basemap, state->texture[5]);
+    }
+    R_UnbindImage(state, &shadows);
+    texture->Release();
+}
+
 TEST_F(TessStaticModelTest, AStreamNamingWhatDoesNotExistEndsThereAndStillCountsOneSurface)
 {
     struct Case

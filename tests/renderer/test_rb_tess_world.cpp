@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "renderer/backend/rb_source_local.h"
 #include "renderer/backend/rb_tess_world_local.h"
 #include "tests/renderer/rb_draw_test.h"
 #include "tests/renderer/rb_tess_test.h"
@@ -395,6 +396,37 @@ TEST_F(WorldTessTest, BrushModelSurfacesOfTwoEntitiesNeverShareADraw)
     const int stream = TrianglesStream({{(uint16_t)a}});
     TessStream(R_TessWorldTrianglesDrawSurfList, R_SURFTYPE_WORLD_TRIANGLES, TECHNIQUE_LIT, stream);
     EXPECT_EQ(nullptr, source->placement);
+
+    // So is one after a batch that wrote the world matrix directly and left
+    // no placement (static models, water).
+    source->eyeOffset[0] = 3.0f;
+    R_SetModelPlacement(source, &entity1);
+    source->placement = nullptr;
+    TessStream(R_TessWorldTrianglesDrawSurfList, R_SURFTYPE_WORLD_TRIANGLES, TECHNIQUE_LIT, stream);
+    const GfxMatrix &worldMatrix = source->matrices[R_CodeMatrixSlot(R_MATRIX_WORLD, R_FORM_MATRIX)];
+    EXPECT_FLOAT_EQ(-3.0f, worldMatrix.m[3][0]);
+    EXPECT_FLOAT_EQ(1.0f, worldMatrix.m[0][0]);
+    source->eyeOffset[0] = 0.0f;
+}
+
+TEST_F(WorldTessTest, EachBrushModelDestructibleStateReachesThePixelShader)
+{
+    mtl.SetArgs(0, {}, {}, {shaderargs::CodeConst(MTL_ARG_CODE_PIXEL_CONST, 2, CONST_SRC_CODE_DESTRUCTIBLE_PARMS)});
+    const int a = AddSurface(0, 0, 2);
+    const int b = AddSurface(0, 6, 2);
+    GfxScaledPlacement entity = {{0, 0, 0, 1}, {10, 0, 0}, 1};
+    GfxBrushModelSurf *records = (GfxBrushModelSurf *)draw->surfs;
+    records[0] = {&entity, &surfaces[a], 0.25f, 0};
+    records[1] = {&entity, &surfaces[b], 0.75f, 0};
+    records[2] = {&entity, &surfaces[b], 0.75f, 0};
+    std::vector<GfxDrawSurf> keys;
+    for (int i = 0; i < 3; ++i)
+        keys.push_back(R_MakeDrawSurf(R_SURFTYPE_BMODEL, 0, 0, 0, 0, 0, 0, i * 4));
+    EXPECT_EQ(3, Tessellate(R_TessBrushModelDrawSurfList, TECHNIQUE_UNLIT, keys));
+    // The batch's own upload, then each new destructible state; the third
+    // surface repeats the second's.
+    EXPECT_EQ(3, faked3d::CountCalls("SetPixelShaderConstantF"));
+    EXPECT_FLOAT_EQ(0.75f, source->input.consts[CONST_SRC_CODE_DESTRUCTIBLE_PARMS][0]);
 }
 
 TEST_F(WorldTessTest, WorldStreamsFollowTheStrideTableByVertexType)
