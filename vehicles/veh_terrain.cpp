@@ -122,8 +122,14 @@ void VEH_InitWheelHeights(const Vehicle *pose, GameEntity *ent)
     }
 }
 
-void VEH_PlaceWheels(const Vec3 &origin, const Axis3 &axis, const Vec3 *offsets, int wheelCount, Vec3 *wheelAt,
-                     Vec3 *starts, Vec3 *ends, Vec3 *mins, Vec3 *maxs)
+// The conform's lane steps, inline in the conform (each a chain of short
+// operations, where a call's passing through memory would count); the
+// functions of the same names below are the tests' way in.
+namespace
+{
+[[gnu::always_inline]] inline void PlaceWheels(const Vec3 &origin, const Axis3 &axis, const Vec3 *offsets,
+                                               int wheelCount, Vec3 *wheelAt, Vec3 *starts, Vec3 *ends, Vec3 *mins,
+                                               Vec3 *maxs)
 {
     // The first four wheels in the lanes, FromModel's sums in its order.
     const __m128 ox = _mm_set_ps(offsets[3].x, offsets[2].x, offsets[1].x, offsets[0].x);
@@ -160,6 +166,27 @@ void VEH_PlaceWheels(const Vec3 &origin, const Axis3 &axis, const Vec3 *offsets,
         VEH_PlaceWheel(origin, axis, offsets[w], &wheelAt[w], &starts[w], &ends[w], mins, maxs);
 }
 
+[[gnu::always_inline]] inline void TrackTilt(float targetPitch, float targetRoll, const Vec3 &prevAngles, float *pitch,
+                                             float *roll)
+{
+    const __m128 target = _mm_set_ps(0.0f, 0.0f, targetRoll, targetPitch);
+    const __m128 current = _mm_set_ps(0.0f, 0.0f, prevAngles.z, prevAngles.x);
+    const __m128 tracked = DiffTrackAngleLanes(target, current, _mm_set1_ps(6.0f), VEH_PATH_STEP_TIME);
+    const __m128 limit = _mm_set1_ps(VEH_BODY_TILT_LIMIT), lowest = _mm_set1_ps(-VEH_BODY_TILT_LIMIT);
+    const __m128 clamped =
+        SelectLanes(_mm_cmplt_ps(tracked, lowest), lowest, SelectLanes(_mm_cmpgt_ps(tracked, limit), limit, tracked));
+    _mm_store_ss(pitch, clamped);
+    _mm_store_ss(roll, _mm_shuffle_ps(clamped, clamped, 1));
+}
+
+[[gnu::always_inline]] inline Vec3 AngularVelocity(const Vec3 &angles, const Vec3 &prevAngles)
+{
+    const __m128 turn = AngleNormalize180Lanes(_mm_sub_ps(Vec3ToLanes(angles), Vec3ToLanes(prevAngles)));
+    return Vec3FromLanes(_mm_div_ps(turn, _mm_set1_ps(VEH_PATH_STEP_TIME)));
+}
+
+}   // namespace
+
 void VEH_PlaceWheel(const Vec3 &origin, const Axis3 &axis, const Vec3 &offset, Vec3 *at, Vec3 *start, Vec3 *end,
                     Vec3 *mins, Vec3 *maxs)
 {
@@ -174,22 +201,20 @@ void VEH_PlaceWheel(const Vec3 &origin, const Axis3 &axis, const Vec3 &offset, V
     maxs->z = FloatMax(maxs->z, start->z);
 }
 
+void VEH_PlaceWheels(const Vec3 &origin, const Axis3 &axis, const Vec3 *offsets, int wheelCount, Vec3 *wheelAt,
+                     Vec3 *starts, Vec3 *ends, Vec3 *mins, Vec3 *maxs)
+{
+    PlaceWheels(origin, axis, offsets, wheelCount, wheelAt, starts, ends, mins, maxs);
+}
+
 void VEH_TrackTilt(float targetPitch, float targetRoll, const Vec3 &prevAngles, float *pitch, float *roll)
 {
-    const __m128 target = _mm_set_ps(0.0f, 0.0f, targetRoll, targetPitch);
-    const __m128 current = _mm_set_ps(0.0f, 0.0f, prevAngles.z, prevAngles.x);
-    const __m128 tracked = DiffTrackAngleLanes(target, current, _mm_set1_ps(6.0f), VEH_PATH_STEP_TIME);
-    const __m128 limit = _mm_set1_ps(VEH_BODY_TILT_LIMIT), lowest = _mm_set1_ps(-VEH_BODY_TILT_LIMIT);
-    const __m128 clamped =
-        SelectLanes(_mm_cmplt_ps(tracked, lowest), lowest, SelectLanes(_mm_cmpgt_ps(tracked, limit), limit, tracked));
-    _mm_store_ss(pitch, clamped);
-    _mm_store_ss(roll, _mm_shuffle_ps(clamped, clamped, 1));
+    TrackTilt(targetPitch, targetRoll, prevAngles, pitch, roll);
 }
 
 Vec3 VEH_AngularVelocity(const Vec3 &angles, const Vec3 &prevAngles)
 {
-    const __m128 turn = AngleNormalize180Lanes(_mm_sub_ps(Vec3ToLanes(angles), Vec3ToLanes(prevAngles)));
-    return Vec3FromLanes(_mm_div_ps(turn, _mm_set1_ps(VEH_PATH_STEP_TIME)));
+    return AngularVelocity(angles, prevAngles);
 }
 
 void VEH_TraceWheel(Vehicle *veh, int wheel, const Vec3 &start, const Vec3 &end, TraceResult *result)
@@ -238,7 +263,7 @@ void VEH_ConformWheels(GameEntity *ent, Vehicle *pose, bool falling, const Vec3 
 
     Vec3 wheelAt[VEH_WHEEL_COUNT], starts[VEH_WHEEL_COUNT], ends[VEH_WHEEL_COUNT];
     Vec3 mins, maxs;
-    VEH_PlaceWheels(origin, axis, offsets, wheelCount, wheelAt, starts, ends, &mins, &maxs);
+    PlaceWheels(origin, axis, offsets, wheelCount, wheelAt, starts, ends, &mins, &maxs);
     const int mask = (veh->flags & VEH_FLAG_DRIVER) ? VEH_TERRAIN_MASK_DRIVEN : VEH_TERRAIN_MASK;
     const float margin = VEH_TERRAIN_GATHER_MARGIN;
     veh->collision.geomVisitor.query_box(mins, maxs, mask, Vec3{margin, margin, margin});
@@ -307,13 +332,13 @@ void VEH_ConformWheels(GameEntity *ent, Vehicle *pose, bool falling, const Vec3 
         target.x = tilt[0] * COM_RAD2DEG;
         target.z = tilt[1] * COM_RAD2DEG;
     }
-    VEH_TrackTilt(target.x, target.z, pose->prevAngles, &pose->angles.x, &pose->angles.z);
+    TrackTilt(target.x, target.z, pose->prevAngles, &pose->angles.x, &pose->angles.z);
 
     if (((veh->flags & VEH_FLAG_FOLLOW_PATH) || !(veh->flags & VEH_FLAG_DRIVER)) && up.z != 0.0f)
     {
         pose->origin.z = (d - up.x * pose->origin.x - up.y * pose->origin.y) / up.z;
     }
-    pose->angularVelocity = VEH_AngularVelocity(pose->angles, pose->prevAngles);
+    pose->angularVelocity = AngularVelocity(pose->angles, pose->prevAngles);
     if (VEH_DebugDrawOn())
         DrawWheels(contact, starts, ends, wheelCount);
 }
