@@ -93,26 +93,26 @@ void VEH_FollowPath(GameEntity *ent)
     const VehicleInfo &info = veh_infoTable.infos[veh->infoIndex];
     const float oldSpeed = veh->speed;
     const bool wasAtEnd = veh->pathPos.atEnd != 0;
-    // A plain copy: it borrows the node copies' string references and is
-    // never released itself.
-    VehiclePathPos walk = veh->pathPos;
-    const float pathSpeed = walk.speed;
+    const float pathSpeed = veh->pathPos.speed;
     UpdateSpeed(veh, pathSpeed);
     veh->pathStep += pathSpeed > 0.0f ? veh->speed / pathSpeed : 0.0f;
 
     bool metWaitNode = false;
     for (int steps = 0; veh->pathStep >= 1.0f; ++steps)
     {
-        if (steps == kMaxStepsPerThink || walk.atEnd)
+        if (steps == kMaxStepsPerThink || veh->pathPos.atEnd)
         {
             veh->pathStep -= floorf(veh->pathStep);
             break;
         }
-        if (VEH_StepPathPos(&walk, veh->waitNode))
+        if (VEH_StepPathPos(&veh->pathPos, veh->waitNode))
             metWaitNode = true;
         veh->pathStep -= 1.0f;
     }
-    veh->pathPos = walk;
+    // The next step's place, for the fraction of a step left over. A plain
+    // copy: it borrows the node copies' string references and is never
+    // released itself.
+    VehiclePathPos walk = veh->pathPos;
     if (veh->pathStep > 0.0f)
         VEH_StepPathPos(&walk, -1);
     const bool ended = veh->pathPos.atEnd != 0;
