@@ -66,6 +66,21 @@ int WheelCountOf(const VehicleInfo &info)
     return FloatMax(start, _mm_cvtss_f32(MaxLanes(pairs, _mm_movehl_ps(pairs, pairs))));
 }
 
+// The same folds of lanes that hold no NaN: there MinLanes(a, b) is the
+// processor's minimum of b and a (b where b is below a, else a), and
+// MaxLanes its maximum.
+[[gnu::always_inline]] inline float FoldMinNumbers(float start, __m128 v)
+{
+    const __m128 pairs = _mm_min_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 1)), v);
+    return FloatMin(start, _mm_cvtss_f32(_mm_min_ps(_mm_movehl_ps(pairs, pairs), pairs)));
+}
+
+[[gnu::always_inline]] inline float FoldMaxNumbers(float start, __m128 v)
+{
+    const __m128 pairs = _mm_max_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 1)), v);
+    return FloatMax(start, _mm_cvtss_f32(_mm_max_ps(_mm_movehl_ps(pairs, pairs), pairs)));
+}
+
 void DrawWheels(const Vec3 *contacts, const Vec3 *starts, const Vec3 *ends, int count)
 {
     static const float kRed[4] = {1, 0, 0, 1};
@@ -147,8 +162,18 @@ namespace
     // The segment is upright and its start never below its end (equal only
     // where both round to one value), so its own least and most are the
     // end's and the start's height.
-    *mins = Vec3{FoldMin(FLT_MAX, at[0]), FoldMin(FLT_MAX, at[1]), FoldMin(FLT_MAX, bottom)};
-    *maxs = Vec3{FoldMax(-FLT_MAX, at[0]), FoldMax(-FLT_MAX, at[1]), FoldMax(-FLT_MAX, top)};
+    // The box comes before the gather and the traces; a NaN among the
+    // points is the rare case that needs the folds' NaN rules.
+    if (!_mm_movemask_ps(_mm_or_ps(_mm_cmpunord_ps(at[0], at[1]), _mm_cmpunord_ps(bottom, top))))
+    {
+        *mins = Vec3{FoldMinNumbers(FLT_MAX, at[0]), FoldMinNumbers(FLT_MAX, at[1]), FoldMinNumbers(FLT_MAX, bottom)};
+        *maxs = Vec3{FoldMaxNumbers(-FLT_MAX, at[0]), FoldMaxNumbers(-FLT_MAX, at[1]), FoldMaxNumbers(-FLT_MAX, top)};
+    }
+    else
+    {
+        *mins = Vec3{FoldMin(FLT_MAX, at[0]), FoldMin(FLT_MAX, at[1]), FoldMin(FLT_MAX, bottom)};
+        *maxs = Vec3{FoldMax(-FLT_MAX, at[0]), FoldMax(-FLT_MAX, at[1]), FoldMax(-FLT_MAX, top)};
+    }
     float x[4], y[4], z[4], up[4], down[4];
     _mm_storeu_ps(x, at[0]);
     _mm_storeu_ps(y, at[1]);
