@@ -149,6 +149,14 @@ float FastAtan2(float y, float x)
 
 void Atan2LevelPair(const float *y, const float *x, float *out)
 {
+    // Two level pairs (a body standing on flat ground) need no kernel.
+    const bool level0 = y[0] == 0.0f && x[0] > 0.0f, level1 = y[1] == 0.0f && x[1] > 0.0f;
+    if (level0 && level1)
+    {
+        out[0] = y[0];
+        out[1] = y[1];
+        return;
+    }
     __m128 f;
     const int fast = Atan2Floats(_mm_set_pd(y[1], y[0]), _mm_set_pd(x[1], x[0]), &f);
     out[0] = (fast & 1) ? _mm_cvtss_f32(f) : Atan2Level(y[0], x[0]);

@@ -3,6 +3,7 @@
 // and is projected back onto the nodes; a vehicle's own path switch is laid
 // over the node table only for the length of its own step.
 #include "vehicles/vehicles.h"
+#include "vehicles/veh_lanes_local.h"
 
 namespace
 {
@@ -12,9 +13,10 @@ float WrapAngle(float a)
     return AngleNormalize180(a) + 0.0f;
 }
 
+// WrapAngle of the three, side by side in lanes.
 Vec3 WrappedAngles(const Vec3 &a)
 {
-    return Vec3{WrapAngle(a.x), WrapAngle(a.y), WrapAngle(a.z)};
+    return Vec3FromLanes(_mm_add_ps(vehlanes::AngleNormalize180Lanes(Vec3ToLanes(a)), _mm_setzero_ps()));
 }
 
 Vec3 BlendAngles(const Vec3 &from, const Vec3 &to, float frac)
@@ -171,7 +173,7 @@ bool VEH_StepPathPos(VehiclePathPos *pos, int waitNode)
     // what it held (with two nodes of one name, the first is the one laid
     // over, and it must not keep the other's record afterwards).
     const int switched = pos->switchNode.targetname ? SwitchedNode(pos) : -1;
-    VehicleNode tableNode{};
+    VehicleNode tableNode;
     if (switched >= 0)
     {
         tableNode = g_vehicleNodes[switched];

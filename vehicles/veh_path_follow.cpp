@@ -49,8 +49,11 @@ bool Between(float value, float a, float b)
 }   // namespace
 
 // The three angles side by side in lanes (see veh_lanes_local.h); the plain
-// code of one angle is in the comments.
-Vec3 VEH_TrackPathAngles(const Vec3 &from, const Vec3 &to, float frac, const Vec3 &prevAngles)
+// code of one angle is in the comments. Inline in the path following; the
+// functions of the same names below are the tests' way in.
+namespace
+{
+[[gnu::always_inline]] inline Vec3 TrackPathAngles(const Vec3 &from, const Vec3 &to, float frac, const Vec3 &prevAngles)
 {
     using namespace vehlanes;
     // target = from + frac * AngleNormalize180(to - from)
@@ -62,12 +65,24 @@ Vec3 VEH_TrackPathAngles(const Vec3 &from, const Vec3 &to, float frac, const Vec
     return Vec3FromLanes(DiffTrackAngleLanes(target, Vec3ToLanes(prevAngles), rates, VEH_PATH_STEP_TIME));
 }
 
-Vec3 VEH_PathAngularVelocity(const Vec3 &angles, const Vec3 &prevAngles)
+[[gnu::always_inline]] inline Vec3 PathAngularVelocity(const Vec3 &angles, const Vec3 &prevAngles)
 {
     using namespace vehlanes;
     // AngleNormalize180(angle - prev) * kPerSecond
     const __m128 turn = AngleNormalize180Lanes(_mm_sub_ps(Vec3ToLanes(angles), Vec3ToLanes(prevAngles)));
     return Vec3FromLanes(_mm_mul_ps(turn, _mm_set1_ps(kPerSecond)));
+}
+
+}   // namespace
+
+Vec3 VEH_TrackPathAngles(const Vec3 &from, const Vec3 &to, float frac, const Vec3 &prevAngles)
+{
+    return TrackPathAngles(from, to, frac, prevAngles);
+}
+
+Vec3 VEH_PathAngularVelocity(const Vec3 &angles, const Vec3 &prevAngles)
+{
+    return PathAngularVelocity(angles, prevAngles);
 }
 
 void VEH_FollowPath(GameEntity *ent)
@@ -78,26 +93,26 @@ void VEH_FollowPath(GameEntity *ent)
     const VehicleInfo &info = veh_infoTable.infos[veh->infoIndex];
     const float oldSpeed = veh->speed;
     const bool wasAtEnd = veh->pathPos.atEnd != 0;
-    // A plain copy: it borrows the node copies' string references and is
-    // never released itself.
-    VehiclePathPos walk = veh->pathPos;
-    const float pathSpeed = walk.speed;
+    const float pathSpeed = veh->pathPos.speed;
     UpdateSpeed(veh, pathSpeed);
     veh->pathStep += pathSpeed > 0.0f ? veh->speed / pathSpeed : 0.0f;
 
     bool metWaitNode = false;
     for (int steps = 0; veh->pathStep >= 1.0f; ++steps)
     {
-        if (steps == kMaxStepsPerThink || walk.atEnd)
+        if (steps == kMaxStepsPerThink || veh->pathPos.atEnd)
         {
             veh->pathStep -= floorf(veh->pathStep);
             break;
         }
-        if (VEH_StepPathPos(&walk, veh->waitNode))
+        if (VEH_StepPathPos(&veh->pathPos, veh->waitNode))
             metWaitNode = true;
         veh->pathStep -= 1.0f;
     }
-    veh->pathPos = walk;
+    // The next step's place, for the fraction of a step left over. A plain
+    // copy: it borrows the node copies' string references and is never
+    // released itself.
+    VehiclePathPos walk = veh->pathPos;
     if (veh->pathStep > 0.0f)
         VEH_StepPathPos(&walk, -1);
     const bool ended = veh->pathPos.atEnd != 0;
@@ -107,7 +122,7 @@ void VEH_FollowPath(GameEntity *ent)
     const VehiclePathPos &at = veh->pathPos;
     const float frac = veh->pathStep;
     veh->origin = Vec3Mad(at.position, frac, Vec3Sub(walk.position, at.position));
-    veh->angles = VEH_TrackPathAngles(at.angles, walk.angles, frac, veh->prevAngles);
+    veh->angles = TrackPathAngles(at.angles, walk.angles, frac, veh->prevAngles);
     if (info.type == VEH_WHEELS4 || info.type == VEH_TANK)
         VEH_ConformToTerrain(ent, veh, true);
     if (VEH_DebugDrawOn())
@@ -118,7 +133,7 @@ void VEH_FollowPath(GameEntity *ent)
 
     veh->velocity = Vec3Scale(Vec3Sub(veh->origin, veh->prevOrigin), kPerSecond);
     veh->localVelocity = Vec3{veh->speed, 0.0f, 0.0f};
-    veh->angularVelocity = VEH_PathAngularVelocity(veh->angles, veh->prevAngles);
+    veh->angularVelocity = PathAngularVelocity(veh->angles, veh->prevAngles);
 
     if (metWaitNode && veh->waitNode >= 0)
         veh_groundHooks.notify(ent, scr_const.reached_wait_node, nullptr);

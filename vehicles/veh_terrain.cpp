@@ -66,6 +66,21 @@ int WheelCountOf(const VehicleInfo &info)
     return FloatMax(start, _mm_cvtss_f32(MaxLanes(pairs, _mm_movehl_ps(pairs, pairs))));
 }
 
+// The same folds of lanes that hold no NaN: there MinLanes(a, b) is the
+// processor's minimum of b and a (b where b is below a, else a), and
+// MaxLanes its maximum.
+[[gnu::always_inline]] inline float FoldMinNumbers(float start, __m128 v)
+{
+    const __m128 pairs = _mm_min_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 1)), v);
+    return FloatMin(start, _mm_cvtss_f32(_mm_min_ps(_mm_movehl_ps(pairs, pairs), pairs)));
+}
+
+[[gnu::always_inline]] inline float FoldMaxNumbers(float start, __m128 v)
+{
+    const __m128 pairs = _mm_max_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 1)), v);
+    return FloatMax(start, _mm_cvtss_f32(_mm_max_ps(_mm_movehl_ps(pairs, pairs), pairs)));
+}
+
 void DrawWheels(const Vec3 *contacts, const Vec3 *starts, const Vec3 *ends, int count)
 {
     static const float kRed[4] = {1, 0, 0, 1};
@@ -122,8 +137,14 @@ void VEH_InitWheelHeights(const Vehicle *pose, GameEntity *ent)
     }
 }
 
-void VEH_PlaceWheels(const Vec3 &origin, const Axis3 &axis, const Vec3 *offsets, int wheelCount, Vec3 *wheelAt,
-                     Vec3 *starts, Vec3 *ends, Vec3 *mins, Vec3 *maxs)
+// The conform's lane steps, inline in the conform (each a chain of short
+// operations, where a call's passing through memory would count); the
+// functions of the same names below are the tests' way in.
+namespace
+{
+[[gnu::always_inline]] inline void PlaceWheels(const Vec3 &origin, const Axis3 &axis, const Vec3 *offsets,
+                                               int wheelCount, Vec3 *wheelAt, Vec3 *starts, Vec3 *ends, Vec3 *mins,
+                                               Vec3 *maxs)
 {
     // The first four wheels in the lanes, FromModel's sums in its order.
     const __m128 ox = _mm_set_ps(offsets[3].x, offsets[2].x, offsets[1].x, offsets[0].x);
@@ -141,8 +162,18 @@ void VEH_PlaceWheels(const Vec3 &origin, const Axis3 &axis, const Vec3 *offsets,
     // The segment is upright and its start never below its end (equal only
     // where both round to one value), so its own least and most are the
     // end's and the start's height.
-    *mins = Vec3{FoldMin(FLT_MAX, at[0]), FoldMin(FLT_MAX, at[1]), FoldMin(FLT_MAX, bottom)};
-    *maxs = Vec3{FoldMax(-FLT_MAX, at[0]), FoldMax(-FLT_MAX, at[1]), FoldMax(-FLT_MAX, top)};
+    // The box comes before the gather and the traces; a NaN among the
+    // points is the rare case that needs the folds' NaN rules.
+    if (!_mm_movemask_ps(_mm_or_ps(_mm_cmpunord_ps(at[0], at[1]), _mm_cmpunord_ps(bottom, top))))
+    {
+        *mins = Vec3{FoldMinNumbers(FLT_MAX, at[0]), FoldMinNumbers(FLT_MAX, at[1]), FoldMinNumbers(FLT_MAX, bottom)};
+        *maxs = Vec3{FoldMaxNumbers(-FLT_MAX, at[0]), FoldMaxNumbers(-FLT_MAX, at[1]), FoldMaxNumbers(-FLT_MAX, top)};
+    }
+    else
+    {
+        *mins = Vec3{FoldMin(FLT_MAX, at[0]), FoldMin(FLT_MAX, at[1]), FoldMin(FLT_MAX, bottom)};
+        *maxs = Vec3{FoldMax(-FLT_MAX, at[0]), FoldMax(-FLT_MAX, at[1]), FoldMax(-FLT_MAX, top)};
+    }
     float x[4], y[4], z[4], up[4], down[4];
     _mm_storeu_ps(x, at[0]);
     _mm_storeu_ps(y, at[1]);
@@ -160,6 +191,27 @@ void VEH_PlaceWheels(const Vec3 &origin, const Axis3 &axis, const Vec3 *offsets,
         VEH_PlaceWheel(origin, axis, offsets[w], &wheelAt[w], &starts[w], &ends[w], mins, maxs);
 }
 
+[[gnu::always_inline]] inline void TrackTilt(float targetPitch, float targetRoll, const Vec3 &prevAngles, float *pitch,
+                                             float *roll)
+{
+    const __m128 target = _mm_set_ps(0.0f, 0.0f, targetRoll, targetPitch);
+    const __m128 current = _mm_set_ps(0.0f, 0.0f, prevAngles.z, prevAngles.x);
+    const __m128 tracked = DiffTrackAngleLanes(target, current, _mm_set1_ps(6.0f), VEH_PATH_STEP_TIME);
+    const __m128 limit = _mm_set1_ps(VEH_BODY_TILT_LIMIT), lowest = _mm_set1_ps(-VEH_BODY_TILT_LIMIT);
+    const __m128 clamped =
+        SelectLanes(_mm_cmplt_ps(tracked, lowest), lowest, SelectLanes(_mm_cmpgt_ps(tracked, limit), limit, tracked));
+    _mm_store_ss(pitch, clamped);
+    _mm_store_ss(roll, _mm_shuffle_ps(clamped, clamped, 1));
+}
+
+[[gnu::always_inline]] inline Vec3 AngularVelocity(const Vec3 &angles, const Vec3 &prevAngles)
+{
+    const __m128 turn = AngleNormalize180Lanes(_mm_sub_ps(Vec3ToLanes(angles), Vec3ToLanes(prevAngles)));
+    return Vec3FromLanes(_mm_div_ps(turn, _mm_set1_ps(VEH_PATH_STEP_TIME)));
+}
+
+}   // namespace
+
 void VEH_PlaceWheel(const Vec3 &origin, const Axis3 &axis, const Vec3 &offset, Vec3 *at, Vec3 *start, Vec3 *end,
                     Vec3 *mins, Vec3 *maxs)
 {
@@ -174,22 +226,20 @@ void VEH_PlaceWheel(const Vec3 &origin, const Axis3 &axis, const Vec3 &offset, V
     maxs->z = FloatMax(maxs->z, start->z);
 }
 
+void VEH_PlaceWheels(const Vec3 &origin, const Axis3 &axis, const Vec3 *offsets, int wheelCount, Vec3 *wheelAt,
+                     Vec3 *starts, Vec3 *ends, Vec3 *mins, Vec3 *maxs)
+{
+    PlaceWheels(origin, axis, offsets, wheelCount, wheelAt, starts, ends, mins, maxs);
+}
+
 void VEH_TrackTilt(float targetPitch, float targetRoll, const Vec3 &prevAngles, float *pitch, float *roll)
 {
-    const __m128 target = _mm_set_ps(0.0f, 0.0f, targetRoll, targetPitch);
-    const __m128 current = _mm_set_ps(0.0f, 0.0f, prevAngles.z, prevAngles.x);
-    const __m128 tracked = DiffTrackAngleLanes(target, current, _mm_set1_ps(6.0f), VEH_PATH_STEP_TIME);
-    const __m128 limit = _mm_set1_ps(VEH_BODY_TILT_LIMIT), lowest = _mm_set1_ps(-VEH_BODY_TILT_LIMIT);
-    const __m128 clamped =
-        SelectLanes(_mm_cmplt_ps(tracked, lowest), lowest, SelectLanes(_mm_cmpgt_ps(tracked, limit), limit, tracked));
-    _mm_store_ss(pitch, clamped);
-    _mm_store_ss(roll, _mm_shuffle_ps(clamped, clamped, 1));
+    TrackTilt(targetPitch, targetRoll, prevAngles, pitch, roll);
 }
 
 Vec3 VEH_AngularVelocity(const Vec3 &angles, const Vec3 &prevAngles)
 {
-    const __m128 turn = AngleNormalize180Lanes(_mm_sub_ps(Vec3ToLanes(angles), Vec3ToLanes(prevAngles)));
-    return Vec3FromLanes(_mm_div_ps(turn, _mm_set1_ps(VEH_PATH_STEP_TIME)));
+    return AngularVelocity(angles, prevAngles);
 }
 
 void VEH_TraceWheel(Vehicle *veh, int wheel, const Vec3 &start, const Vec3 &end, TraceResult *result)
@@ -238,7 +288,7 @@ void VEH_ConformWheels(GameEntity *ent, Vehicle *pose, bool falling, const Vec3 
 
     Vec3 wheelAt[VEH_WHEEL_COUNT], starts[VEH_WHEEL_COUNT], ends[VEH_WHEEL_COUNT];
     Vec3 mins, maxs;
-    VEH_PlaceWheels(origin, axis, offsets, wheelCount, wheelAt, starts, ends, &mins, &maxs);
+    PlaceWheels(origin, axis, offsets, wheelCount, wheelAt, starts, ends, &mins, &maxs);
     const int mask = (veh->flags & VEH_FLAG_DRIVER) ? VEH_TERRAIN_MASK_DRIVEN : VEH_TERRAIN_MASK;
     const float margin = VEH_TERRAIN_GATHER_MARGIN;
     veh->collision.geomVisitor.query_box(mins, maxs, mask, Vec3{margin, margin, margin});
@@ -307,13 +357,13 @@ void VEH_ConformWheels(GameEntity *ent, Vehicle *pose, bool falling, const Vec3 
         target.x = tilt[0] * COM_RAD2DEG;
         target.z = tilt[1] * COM_RAD2DEG;
     }
-    VEH_TrackTilt(target.x, target.z, pose->prevAngles, &pose->angles.x, &pose->angles.z);
+    TrackTilt(target.x, target.z, pose->prevAngles, &pose->angles.x, &pose->angles.z);
 
     if (((veh->flags & VEH_FLAG_FOLLOW_PATH) || !(veh->flags & VEH_FLAG_DRIVER)) && up.z != 0.0f)
     {
         pose->origin.z = (d - up.x * pose->origin.x - up.y * pose->origin.y) / up.z;
     }
-    pose->angularVelocity = VEH_AngularVelocity(pose->angles, pose->prevAngles);
+    pose->angularVelocity = AngularVelocity(pose->angles, pose->prevAngles);
     if (VEH_DebugDrawOn())
         DrawWheels(contact, starts, ends, wheelCount);
 }

@@ -205,6 +205,29 @@ TEST(FastTrigTest, Atan2LevelPairIsAtan2LevelOfEachPair)
     EXPECT_EQ(failures, 0);
 }
 
+// Level pairs side by side (a body on flat ground), both or one of them:
+// each answer is that lane's own, zeros keeping their sign.
+TEST(FastTrigTest, Atan2LevelPairOfLevelLanes)
+{
+    const float cases[][4] = {
+        // y0, x0, y1, x1
+        {0.0f, 1.0f, 0.0f, 0.5f},        {-0.0f, 1.0f, 0.0f, 3.0f},  {0.0f, 2.0f, -0.0f, INFINITY},
+        {-0.0f, FLT_MIN, -0.0f, 1e-45f}, {0.0f, 1.0f, 0.25f, 0.75f}, {-0.5f, 0.125f, -0.0f, 1.0f},
+        {0.0f, -1.0f, 0.0f, 1.0f},       {-0.0f, 0.0f, 0.0f, 1.0f},  {0.0f, NAN, -0.0f, 1.0f},
+    };
+    for (const auto &c : cases)
+    {
+        const float y[2] = {c[0], c[2]}, x[2] = {c[1], c[3]};
+        float out[2];
+        Atan2LevelPair(y, x, out);
+        for (int i = 0; i < 2; ++i)
+        {
+            const float want = y[i] == 0.0f && x[i] > 0.0f ? y[i] : LibraryAtan2(y[i], x[i]);
+            EXPECT_EQ(Bits(out[i]), Bits(want)) << "lane " << i << ": atan2(" << y[i] << ", " << x[i] << ")";
+        }
+    }
+}
+
 // The sine and cosine kernel's answers as doubles, and whether the check
 // lets them through.
 bool KernelSinCos(float a, double *s, double *c)

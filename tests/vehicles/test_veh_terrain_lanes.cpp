@@ -100,14 +100,16 @@ TEST(VehTerrainLanesTest, WheelPointsSegmentsAndBoxAreThePlainCodes)
         Vec3 offsets[VEH_WHEEL_COUNT];
         for (int w = 0; w < count; ++w)
             offsets[w] = Vec3{bone(rng), bone(rng), bone(rng)};
-        // Wheels at one place (ties between signed zeros among them), and
-        // values the box's folds treat apart.
+        // Wheels at one place (ties between signed zeros among them: from
+        // a negative zero origin a point's x and y stay negative zeros where
+        // both its offsets' x and y are, and are positive ones elsewhere),
+        // and values the box's folds treat apart.
         if (n % 5 == 1)
         {
-            origin = Vec3{0.0f, -0.0f, 0.0f};
+            origin = Vec3{-0.0f, -0.0f, -0.0f};
             axis = Axis3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
             for (int w = 0; w < count; ++w)
-                offsets[w] = Vec3{rng.Below(2) ? 0.0f : -0.0f, rng.Below(2) ? 0.0f : -0.0f, 0.0f};
+                offsets[w] = Vec3{rng.Below(2) ? 0.0f : -0.0f, rng.Below(2) ? 0.0f : -0.0f, -0.0f};
         }
         if (n % 5 == 2)
             for (int w = 0; w < count; ++w)
