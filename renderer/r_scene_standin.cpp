@@ -167,7 +167,7 @@ bool R_BuildWorldViewStandIn(GfxFrameDrawData *draw, const GfxWorld *world, cons
 {
     GfxViewInfo *view = &draw->views[0];
     memset(view, 0, sizeof(*view));
-    view->input = gfxDefaultCmdBufInput;
+    view->input = gfxFrontEndCmdBufInput;
     SetViewParms(refdef, &view->viewParms);
     view->sceneDef.time = refdef->time;
     view->sceneDef.floatTime = (float)refdef->time * 0.001f;

@@ -1,0 +1,26 @@
+// The front end's code-constant input: what the renderer dvars put into the
+// shaders' constants, kept on the main thread and copied into each scene
+// view's constant block.
+#include "renderer/r_local.h"
+
+#include <string.h>
+
+GfxCmdBufInput gfxFrontEndCmdBufInput;
+
+void R_SetFrontEndCodeConstant(int index, float x, float y, float z, float w)
+{
+    if (index < 0 || index >= R_CODE_CONSTANT_INPUT_COUNT)
+        return;
+    float *c = gfxFrontEndCmdBufInput.consts[index];
+    c[0] = x;
+    c[1] = y;
+    c[2] = z;
+    c[3] = w;
+}
+
+void R_InitCodeConstants()
+{
+    // A restarted renderer keeps nothing of the previous start's constants.
+    memset(&gfxFrontEndCmdBufInput, 0, sizeof(gfxFrontEndCmdBufInput));
+    // Stand-in: the code sampler table, until the scene code fills it.
+}
