@@ -286,6 +286,7 @@ struct RBufferGlobals
     DynamicBufferState *currentIb;
     DynamicBufferState *currentFrameIb;
     int frameIbIndex;
+    int skinnedCacheIndex;   // the skinned-vertex cache entry of the frame the front end fills
     IDirect3DVertexBuffer9 *smodelCacheVb;
     IDirect3DVertexBuffer9 *particleCloudVb;
     IDirect3DIndexBuffer9 *particleCloudIb;

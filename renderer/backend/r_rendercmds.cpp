@@ -188,7 +188,7 @@ void R_SwapFrameData()
 {
     r_handoff.smpFrame ^= 1;
     ++r_handoff.frameCount;
-    // Stand-in: the frame-time graphs, lighting ring, skinned-vertex cache and view records, until the scene keeps them.
+    // Stand-in: the frame-time graphs, lighting ring and view records, until the scene keeps them.
     BackEndFrameData *data = &s_frameData[r_handoff.smpFrame];
     r_handoff.backEndData = data;
     R_DecommitFrameScratch(data);
@@ -201,6 +201,13 @@ void R_SwapFrameData()
     r_buffers.frameIbIndex ^= 1;
     r_buffers.currentFrameIb = &r_buffers.frameIb[r_buffers.frameIbIndex];
     data->pretessIndexBuffer = (IDirect3DIndexBuffer9 *)r_buffers.currentFrameIb->buffer;
+    // The skinned-vertex cache buffers turn with the frame buffers too: the
+    // front end skins into one while the back end draws from the other.
+    r_buffers.skinnedCacheIndex ^= 1;
+    DynamicBufferState *skinned = &r_buffers.skinnedCacheVb[r_buffers.skinnedCacheIndex];
+    skinned->used = 0;
+    data->skinnedCacheBuffer = skinned;
+    // Stand-in: the frame's entry of the skinned-vertex cache's table, until the scene keeps the cache.
 
     R_ResetMeshCounters(&data->dynamicMesh);
     R_ResetMeshCounters(&data->fxMesh);
@@ -212,6 +219,7 @@ void R_SwapFrameData()
     data->execStart = nullptr;
     R_ClearFrameDrawData(data->draw);
     data->viewInfo = data->draw->views;
+    data->draw->skinCacheVb = (IDirect3DVertexBuffer9 *)skinned->buffer;
 }
 
 void R_ReserveFrameScratch()
