@@ -3,6 +3,8 @@
 // view's constant block.
 #include "renderer/r_local.h"
 
+#include "renderer/device/r_dvars.h"
+
 #include <string.h>
 
 GfxCmdBufInput gfxFrontEndCmdBufInput;
@@ -22,5 +24,12 @@ void R_InitCodeConstants()
 {
     // A restarted renderer keeps nothing of the previous start's constants.
     memset(&gfxFrontEndCmdBufInput, 0, sizeof(gfxFrontEndCmdBufInput));
+    // The frame start sets the feather only when its dvar changes; a new
+    // dvar is not marked changed, so the start gives it its value.
+    if (r_outdoorFeather)
+    {
+        const float feather = r_outdoorFeather->current.value;
+        R_SetFrontEndCodeConstant(CONST_SRC_CODE_OUTDOOR_FEATHER_PARMS, feather, feather, feather, feather);
+    }
     // Stand-in: the code sampler table, until the scene code fills it.
 }

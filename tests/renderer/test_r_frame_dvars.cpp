@@ -38,6 +38,9 @@ TEST_F(FrameDvarTest, TheStartClearsTheConstantsAndEachFrameSetsTheDebugSelector
     R_InitRenderCommands();
     EXPECT_FLOAT_EQ(gfxFrontEndCmdBufInput.consts[0][0], 0.0f);
     EXPECT_EQ(gfxFrontEndCmdBufInput.codeImages[0], nullptr);
+    // The feather holds its dvar's value from the start, changed or not.
+    const float feather = r_outdoorFeather->current.value;
+    ExpectConstant(CONST_SRC_CODE_OUTDOOR_FEATHER_PARMS, feather, feather, feather, feather);
 
     struct Row
     {
