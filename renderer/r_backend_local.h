@@ -438,7 +438,7 @@ struct BackEndFrameData
     unsigned frameCount;
     DynamicMesh fxMesh;
     void *skinnedCacheSlot;
-    void *skinnedCacheBuffer;
+    DynamicBufferState *skinnedCacheBuffer;   // this frame's skinned-vertex cache buffer
     IDirect3DQuery9 *fence;                 // issued at the end of each 3-D view
     void *skinScratch;
     int skinScratchCommitted;

@@ -103,6 +103,7 @@ struct RDxGlobals
     DWORD multiSampleQuality;
     unsigned framesInFlight;        // 1 to 4
     int gpuSyncMode;                // 0 off, 1 adaptive, 2 aggressive
+    bool distortion;                // "r_distortion" as the frames drawn now use it
     bool rendererInitialized;
     bool inScene;                   // between the back end's BeginScene and EndScene
     bool connectPathsMode;          // "g_connectpaths" 2: no world or effect resources
@@ -181,7 +182,7 @@ void R_InitLitTechniqueTable();
 void R_RegisterDevFont();               // "fonts/smalldevfont"
 void R_InitWaterTables();
 int R_CalibrateSunQuery();              // pixels seen; 0 when the query cannot be used
-void R_InitCodeConstants();             // the back end's constant sources, samplers and matrices
+void R_InitCodeConstants();             // the front end's code-constant input and the code samplers
 void R_Cinematic_Init();
 void R_InitCmdBufState();
 void R_InitSceneBuffers();
@@ -285,6 +286,7 @@ struct RBufferGlobals
     DynamicBufferState *currentIb;
     DynamicBufferState *currentFrameIb;
     int frameIbIndex;
+    int skinnedCacheIndex;   // the skinned-vertex cache entry of the frame the front end fills
     IDirect3DVertexBuffer9 *smodelCacheVb;
     IDirect3DVertexBuffer9 *particleCloudVb;
     IDirect3DIndexBuffer9 *particleCloudIb;
@@ -637,6 +639,8 @@ enum
     CONST_SRC_CODE_RENDER_TARGET_SIZE = 10,
     CONST_SRC_CODE_GAMETIME = 18,
     CONST_SRC_CODE_PIXEL_COST_FRACS = 20,
+    CONST_SRC_CODE_DEBUG_BUMPMAP = 40,   // the debug-shader selector
+    CONST_SRC_CODE_OUTDOOR_FEATHER_PARMS = 49,
     CONST_SRC_CODE_CLIP_SPACE_LOOKUP_SCALE = 53,
     CONST_SRC_CODE_CLIP_SPACE_LOOKUP_OFFSET = 54,
     CONST_SRC_CODE_VIEWPORT_DIMENSIONS = 76,
@@ -814,6 +818,11 @@ void R_InitSourceState(GfxCmdBufSourceState *source, const GfxCmdBufInput *input
 // The back end's default input; the global source state starts from it when
 // the device is created or reset.
 extern GfxCmdBufInput gfxDefaultCmdBufInput;
+// The code constants the front end keeps on the main thread (the renderer
+// dvars that shaders read); each scene view's constant block starts as a
+// copy of it. Cleared at renderer start.
+extern GfxCmdBufInput gfxFrontEndCmdBufInput;
+void R_SetFrontEndCodeConstant(int index, float x, float y, float z, float w);
 void R_InitSourceState();
 // The global source state's view viewport, applied before the next draw.
 void R_SetSourceViewport(int x, int y, int width, int height);

@@ -14,6 +14,7 @@
 #include "renderer/material/r_material_local.h"
 #include "renderer/r_backend_local.h"
 #include "renderer/r_world_local.h"
+#include "renderer/backend/r_screenshot.h"
 
 namespace
 {
@@ -167,7 +168,7 @@ bool R_BuildWorldViewStandIn(GfxFrameDrawData *draw, const GfxWorld *world, cons
 {
     GfxViewInfo *view = &draw->views[0];
     memset(view, 0, sizeof(*view));
-    view->input = gfxDefaultCmdBufInput;
+    view->input = gfxFrontEndCmdBufInput;
     SetViewParms(refdef, &view->viewParms);
     view->sceneDef.time = refdef->time;
     view->sceneDef.floatTime = (float)refdef->time * 0.001f;
@@ -262,4 +263,22 @@ bool R_RenderScene(const RefDef *refdef)
     data->viewInfoCount = 1;
     data->viewInfoIndex = 0;
     return true;
+}
+
+// Stand-in: the reflection probes' colour correction, until the scene code corrects the faces.
+void R_ProbeColorCorrectFaces(uint8_t *const *) {}
+
+// Stand-in: the reflection probes' mip filter (a plain 2 x 2 average), until the scene code filters the faces.
+void R_ProbeFilterMip(const uint8_t *src, int srcSize, uint8_t *dst)
+{
+    const int size = srcSize / 2;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            for (int c = 0; c < 4; ++c)
+            {
+                const int row = 2 * y * srcSize, next = row + srcSize;
+                const int sum = src[(row + 2 * x) * 4 + c] + src[(row + 2 * x + 1) * 4 + c] +
+                                src[(next + 2 * x) * 4 + c] + src[(next + 2 * x + 1) * 4 + c];
+                dst[(y * size + x) * 4 + c] = (uint8_t)(sum / 4);
+            }
 }

@@ -207,3 +207,52 @@ void R_CubemapShotLighting(const float lightingColour[3])
         }
     }
 }
+
+bool R_ProbeBuildFaces(uint8_t *out)
+{
+    if (r_cubeShot.cubeShotSize != R_PROBE_CAPTURE_SIZE)
+        return false;
+    for (int face = 1; face <= R_CUBE_FACE_COUNT; ++face)
+        if (!r_cubeShot.faces[face])
+            return false;
+    const int shrink = R_PROBE_CAPTURE_SIZE / R_PROBE_FACE_SIZE;
+    std::vector<uint8_t> small((size_t)R_CUBE_FACE_COUNT * R_PROBE_FACE_SIZE * R_PROBE_FACE_SIZE * 4);
+    uint8_t *faces[R_CUBE_FACE_COUNT];
+    for (int face = 0; face < R_CUBE_FACE_COUNT; ++face)
+    {
+        faces[face] = &small[(size_t)face * R_PROBE_FACE_SIZE * R_PROBE_FACE_SIZE * 4];
+        const uint8_t *in = r_cubeShot.faces[face + 1];
+        for (int y = 0; y < R_PROBE_FACE_SIZE; ++y)
+        {
+            for (int x = 0; x < R_PROBE_FACE_SIZE; ++x)
+            {
+                for (int c = 0; c < 4; ++c)
+                {
+                    int sum = 0;
+                    for (int dy = 0; dy < shrink; ++dy)
+                        for (int dx = 0; dx < shrink; ++dx)
+                            sum += in[((y * shrink + dy) * R_PROBE_CAPTURE_SIZE + x * shrink + dx) * 4 + c];
+                    faces[face][(y * R_PROBE_FACE_SIZE + x) * 4 + c] = (uint8_t)(sum * 0.0625f);
+                }
+            }
+        }
+    }
+    R_ProbeColorCorrectFaces(faces);
+    for (int face = 0; face < R_CUBE_FACE_COUNT; ++face)
+    {
+        uint8_t *level = out + (size_t)face * R_PROBE_FACE_CHAIN_BYTES;
+        memcpy(level, faces[face], R_PROBE_FACE_SIZE * R_PROBE_FACE_SIZE * 4);
+        for (int size = R_PROBE_FACE_SIZE; size > 1; size /= 2)
+        {
+            uint8_t *next = level + (size_t)size * size * 4;
+            R_ProbeFilterMip(level, size, next);
+            level = next;
+        }
+    }
+    for (int face = 1; face <= R_CUBE_FACE_COUNT; ++face)
+    {
+        free(r_cubeShot.faces[face]);
+        r_cubeShot.faces[face] = nullptr;
+    }
+    return true;
+}

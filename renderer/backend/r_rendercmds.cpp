@@ -50,26 +50,68 @@ void R_ResetMeshCounters(DynamicMesh *mesh)
     mesh->vertexBytesUsed = 0;
 }
 
-// The GPU synchronisation mode the back end reads: off with several GPUs.
+// True when any of the dvars changed; every one's flag is cleared.
+template <size_t N> bool TakeModified(const Dvar *const (&dvars)[N])
+{
+    bool changed = false;
+    for (const Dvar *dvar : dvars)
+    {
+        changed |= dvar->modified;
+        Dvar_ClearModified(dvar);
+    }
+    return changed;
+}
+
+// The debug-shader selector of each "r_debugShader" setting: none, normal,
+// basisTangent, basisBinormal, basisNormal.
+const float k_debugShaderRows[5][4] = {
+    {0, 0, 0, 0}, {0, 0, 0, 1}, {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0},
+};
+
+// Each frame, on the main thread: what the renderer dvars that changed set.
 void R_ApplyModifiedDvars()
 {
-    if (r_gpuSync->modified || r_multiGpu->modified)
+    const Dvar *const lightTweaks[] = {
+        r_lightTweakAmbient,  r_lightTweakDiffuseFraction, r_lightTweakSunLight,    r_lightTweakAmbientColor,
+        r_lightTweakSunColor, r_lightTweakSunDiffuseColor, r_lightTweakSunDirection};
+    if (R_GetCurrentWorld() && TakeModified(lightTweaks))
     {
-        Dvar_ClearModified(r_gpuSync);
-        Dvar_ClearModified(r_multiGpu);
+        // Stand-in: the sun recomputed from the light-tweak dvars, until the scene code does it.
+    }
+    // The GPU synchronisation mode the back end reads: off with several GPUs.
+    if (TakeModified({r_gpuSync, r_multiGpu}))
         r_dx.gpuSyncMode = r_multiGpu->current.enabled ? 0 : r_gpuSync->current.integer;
+    // The model lighting shows the missing light grid from its next reset;
+    // the back end reads that lighting, so it must be idle first.
+    if (TakeModified({r_showMissingLightGrid}))
+    {
+        R_WaitForBackEnd();
+        R_ResetModelLighting();
     }
     // The draw method and the lit techniques follow the lighting debug dvars;
     // the back end reads them, so it must be idle first.
-    if (r_fullbright->modified || r_debugShader->modified || r_lightConflicts->modified)
+    if (TakeModified({r_fullbright, r_debugShader, r_lightConflicts}))
     {
-        Dvar_ClearModified(r_fullbright);
-        Dvar_ClearModified(r_debugShader);
-        Dvar_ClearModified(r_lightConflicts);
         R_WaitForBackEnd();
         R_InitLitTechniqueTable();
     }
-    // Stand-in: the lighting, sun, debug-shader and distortion dvars, until the scene and the materials read them.
+    if (TakeModified({r_outdoorFeather}))
+    {
+        const float feather = r_outdoorFeather->current.value;
+        R_SetFrontEndCodeConstant(CONST_SRC_CODE_OUTDOOR_FEATHER_PARMS, feather, feather, feather, feather);
+    }
+    int debugShader = r_debugShader->current.integer;
+    if (debugShader < 0 || debugShader >= 5)
+        debugShader = 0;
+    const float *row = k_debugShaderRows[debugShader];
+    R_SetFrontEndCodeConstant(CONST_SRC_CODE_DEBUG_BUMPMAP, row[0], row[1], row[2], row[3]);
+    // The setting a frame draws with changes only while the back end is idle.
+    if (r_distortion->current.enabled != r_dx.distortion)
+    {
+        R_WaitForBackEnd();
+        r_dx.distortion = r_distortion->current.enabled;
+        // Stand-in: the code's distortion image binding, until the post effects bind one.
+    }
 }
 
 // The skinned vertices of a frame go to pages committed in its scratch range
@@ -146,7 +188,7 @@ void R_SwapFrameData()
 {
     r_handoff.smpFrame ^= 1;
     ++r_handoff.frameCount;
-    // Stand-in: the frame-time graphs, lighting ring, skinned-vertex cache and view records, until the scene keeps them.
+    // Stand-in: the frame-time graphs, lighting ring and view records, until the scene keeps them.
     BackEndFrameData *data = &s_frameData[r_handoff.smpFrame];
     r_handoff.backEndData = data;
     R_DecommitFrameScratch(data);
@@ -159,6 +201,13 @@ void R_SwapFrameData()
     r_buffers.frameIbIndex ^= 1;
     r_buffers.currentFrameIb = &r_buffers.frameIb[r_buffers.frameIbIndex];
     data->pretessIndexBuffer = (IDirect3DIndexBuffer9 *)r_buffers.currentFrameIb->buffer;
+    // The skinned-vertex cache buffers turn with the frame buffers too: the
+    // front end skins into one while the back end draws from the other.
+    r_buffers.skinnedCacheIndex ^= 1;
+    DynamicBufferState *skinned = &r_buffers.skinnedCacheVb[r_buffers.skinnedCacheIndex];
+    skinned->used = 0;
+    data->skinnedCacheBuffer = skinned;
+    // Stand-in: the frame's entry of the skinned-vertex cache's table, until the scene keeps the cache.
 
     R_ResetMeshCounters(&data->dynamicMesh);
     R_ResetMeshCounters(&data->fxMesh);
@@ -170,6 +219,7 @@ void R_SwapFrameData()
     data->execStart = nullptr;
     R_ClearFrameDrawData(data->draw);
     data->viewInfo = data->draw->views;
+    data->draw->skinCacheVb = (IDirect3DVertexBuffer9 *)skinned->buffer;
 }
 
 void R_ReserveFrameScratch()

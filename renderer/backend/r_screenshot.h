@@ -67,6 +67,22 @@ void R_CubemapShotCaptureFace(int face);
 void R_CubemapShotWriteFace(const char *fileName, int face, float n0, float n1);
 void R_CubemapShotLighting(const float lightingColour[3]);
 float R_FresnelReflectance(float n0, float n1, float cosine);
+// Reflection probes: the six captured faces of 256 x 256 each shrunk to
+// 64 x 64, colour-corrected and written to out with its mip chain behind it
+// (face after face, R_PROBE_FACE_CHAIN_BYTES each); the faces are freed.
+// False, with nothing written and nothing freed, when a face is missing or
+// the shot was not 256 square.
+enum
+{
+    R_PROBE_CAPTURE_SIZE = 256,
+    R_PROBE_FACE_SIZE = 64,
+    R_PROBE_FACE_CHAIN_BYTES = 4 * (64 * 64 + 32 * 32 + 16 * 16 + 8 * 8 + 4 * 4 + 2 * 2 + 1),
+};
+bool R_ProbeBuildFaces(uint8_t *out);
+// The scene code's colour correction of the six 64 x 64 faces (faces[0] to
+// faces[5]) and its filter from one mip level to the next, half its size.
+void R_ProbeColorCorrectFaces(uint8_t *const faces[R_CUBE_FACE_COUNT]);
+void R_ProbeFilterMip(const uint8_t *src, int srcSize, uint8_t *dst);
 // The direction of texel (u, v) of a face of the given size, not normalised.
 void R_CubemapFaceDirection(int face, int size, float u, float v, float dir[3]);
 // The Fresnel alpha of every texel of a face's 4-byte pixels.

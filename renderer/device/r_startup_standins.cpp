@@ -2,9 +2,6 @@
 // keeps the name its part will fill.
 #include "renderer/r_local.h"
 
-// Stand-in: the back end's code-constant sources, code samplers and matrices.
-void R_InitCodeConstants() {}
-
 // Stand-in: the cinematic system and its thread.
 void R_Cinematic_Init() {}
 

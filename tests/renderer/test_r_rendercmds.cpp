@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "renderer/r_backend_local.h"
+#include "renderer/r_scene_local.h"
 #include "tests/renderer/r_cmd_list_test.h"
 
 namespace
@@ -162,6 +163,40 @@ TEST_F(RenderCmdsTest, TheSwapTurnsThePerFrameIndexBufferRing)
     r_buffers.frameIb[0].buffer = r_buffers.frameIb[1].buffer = nullptr;
     r_buffers.currentFrameIb = nullptr;
 }
+// Each frame skins into the other cache buffer than the frame the back end
+// draws, from its start, and draws its cached surfaces from that buffer.
+TEST_F(RenderCmdsTest, TheSwapHandsEachFrameTheOtherSkinnedCacheBufferEmpty)
+{
+    void *buffers[2] = {(void *)0x3000, (void *)0x4000};
+    for (int i = 0; i < 2; ++i)
+    {
+        r_buffers.skinnedCacheVb[i].buffer = buffers[i];
+        r_buffers.skinnedCacheVb[i].used = 1000 + i;
+    }
+    const DynamicBufferState *previous = nullptr;
+    for (int swap = 0; swap < 3; ++swap)
+    {
+        R_SwapFrameData();
+        const BackEndFrameData *data = r_handoff.backEndData;
+        const DynamicBufferState *mine = data->skinnedCacheBuffer;
+        ASSERT_TRUE(mine == &r_buffers.skinnedCacheVb[0] || mine == &r_buffers.skinnedCacheVb[1]);
+        EXPECT_NE(previous, mine);
+        EXPECT_EQ(0, mine->used);
+        EXPECT_EQ(mine->buffer, (void *)data->draw->skinCacheVb);
+        // The buffer the back end still draws keeps what was skinned into it.
+        if (previous)
+        {
+            EXPECT_EQ(500, previous->used);
+        }
+        const_cast<DynamicBufferState *>(mine)->used = 500;
+        previous = mine;
+    }
+    for (DynamicBufferState &state : r_buffers.skinnedCacheVb)
+        state = DynamicBufferState{};
+    for (int i = 0; i < 2; ++i)
+        R_GetFrameData(i)->draw->skinCacheVb = nullptr;
+}
+
 // The state of the pages at an address and how far that state runs.
 MEMORY_BASIC_INFORMATION PagesAt(const void *address)
 {

@@ -162,7 +162,7 @@ TEST(SceneStandInTest, TheViewLooksFromTheClientGamesEyeOverTheWholeScreen)
     EXPECT_FLOAT_EQ(view.sceneDef.floatTime, 2.5f);
     EXPECT_EQ(view.shadowType, R_SHADOW_TYPE_NONE);
     EXPECT_FLOAT_EQ(view.viewParms.origin[0], 100.0f);
-    EXPECT_EQ(memcmp(&view.input, &gfxDefaultCmdBufInput, sizeof(view.input)), 0);
+    EXPECT_EQ(memcmp(&view.input, &gfxFrontEndCmdBufInput, sizeof(view.input)), 0);
 
     // Clip space of world points: ahead at the centre, left of the eye on
     // the screen's left (negative x), above it up, all with depth in 0..1.

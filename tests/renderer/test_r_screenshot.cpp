@@ -362,6 +362,73 @@ TEST(ScreenshotMath, FresnelReflectanceAtTheEdgesAndStraightOn)
     EXPECT_LT(mid, 1.0f);
 }
 
+// The value of channel c of the 64 x 64 texel (x, y) of a probe face.
+static int ProbeValue(int face, int x, int y, int c)
+{
+    return (x + 3 * y + 7 * face + 11 * c) & 0x7f;
+}
+
+// Six 256 x 256 faces in which each 4 x 4 block holds its texel's value
+// fifteen times and that value + 15 once: the box filter's truncation shows.
+static void CaptureProbeFaces()
+{
+    r_cubeShot.cubeShotSize = R_PROBE_CAPTURE_SIZE;
+    for (int face = 1; face <= R_CUBE_FACE_COUNT; ++face)
+    {
+        free(r_cubeShot.faces[face]);
+        uint8_t *pixels = (uint8_t *)malloc(R_PROBE_CAPTURE_SIZE * R_PROBE_CAPTURE_SIZE * 4);
+        for (int y = 0; y < R_PROBE_CAPTURE_SIZE; ++y)
+            for (int x = 0; x < R_PROBE_CAPTURE_SIZE; ++x)
+                for (int c = 0; c < 4; ++c)
+                {
+                    int v = ProbeValue(face - 1, x / 4, y / 4, c) + ((x % 4 == 3 && y % 4 == 3) ? 15 : 0);
+                    pixels[(y * R_PROBE_CAPTURE_SIZE + x) * 4 + c] = (uint8_t)v;
+                }
+        r_cubeShot.faces[face] = pixels;
+    }
+}
+
+TEST(ScreenshotMath, ProbeFacesShrinkByFourWithTheirMipChainsBehindThem)
+{
+    std::vector<uint8_t> out(R_CUBE_FACE_COUNT * R_PROBE_FACE_CHAIN_BYTES + 1, 0xEE);
+    CaptureProbeFaces();
+    ASSERT_TRUE(R_ProbeBuildFaces(out.data()));
+    for (int face = 0; face < R_CUBE_FACE_COUNT; ++face)
+    {
+        EXPECT_EQ(nullptr, r_cubeShot.faces[face + 1]);
+        const uint8_t *level0 = &out[(size_t)face * R_PROBE_FACE_CHAIN_BYTES];
+        for (int y = 0; y < R_PROBE_FACE_SIZE; ++y)
+            for (int x = 0; x < R_PROBE_FACE_SIZE; ++x)
+                for (int c = 0; c < 4; ++c)
+                    ASSERT_EQ(ProbeValue(face, x, y, c), level0[(y * R_PROBE_FACE_SIZE + x) * 4 + c])
+                        << face << " " << x << " " << y << " " << c;
+        // Every level down to 1 x 1 is written behind the face.
+        EXPECT_NE(0xEE, level0[R_PROBE_FACE_CHAIN_BYTES - 1]);
+    }
+    EXPECT_EQ(0xEE, out.back());
+}
+
+TEST(ScreenshotMath, ProbeFacesNeedAllSixFacesAt256Square)
+{
+    std::vector<uint8_t> out(R_CUBE_FACE_COUNT * R_PROBE_FACE_CHAIN_BYTES, 0xEE);
+    CaptureProbeFaces();
+    free(r_cubeShot.faces[4]);
+    r_cubeShot.faces[4] = nullptr;
+    EXPECT_FALSE(R_ProbeBuildFaces(out.data()));
+    EXPECT_NE(nullptr, r_cubeShot.faces[1]);
+    CaptureProbeFaces();
+    r_cubeShot.cubeShotSize = 128;
+    EXPECT_FALSE(R_ProbeBuildFaces(out.data()));
+    EXPECT_NE(nullptr, r_cubeShot.faces[1]);
+    EXPECT_EQ(0xEE, out[0]);
+    for (uint8_t *&face : r_cubeShot.faces)
+    {
+        free(face);
+        face = nullptr;
+    }
+    r_cubeShot.cubeShotSize = 0;
+}
+
 TEST(ScreenshotMath, ShrinkingMatchesAReferenceBoxFilter)
 {
     struct Case
