@@ -21,6 +21,17 @@ class StepTest : public vttest::WorldTest
         UseEngineIslandBuffer();
     }
 
+    // A solver context whose rows go to this test's own arena.
+    VT_SolverContext &RowsContext()
+    {
+        VT_SolverContext &context = VT_GetWorld()->contexts[3];
+        rows.assign(1 << 16, 0);
+        context.arenaStart = context.arenaCursor = context.arenaMark = rows.data();
+        context.arenaEnd = rows.data() + rows.size();
+        return context;
+    }
+    std::vector<char> rows;
+
     // A ball of unit mass and radius 0.1 at a place, gravity on.
     VT_Body *Ball(float x, float y, float z, float mass = 1.0f)
     {
@@ -263,10 +274,7 @@ TEST_F(StepTest, ContactPointTargetsBiasesAndTimeOfImpact)
     VT_ContactPatch patch = {};
     patch.n[1] = -1.0f;
     patch.mu = 0.5f;
-    VT_SolverContext &context = VT_GetWorld()->contexts[3];
-    std::vector<char> rows(1 << 16);
-    context.arenaStart = context.arenaCursor = context.arenaMark = rows.data();
-    context.arenaEnd = rows.data() + rows.size();
+    VT_SolverContext &context = RowsContext();
     VT_AddSolverBody(&context, a);
     VT_PatchPoint points[2];
     float q[3] = {0, 0, 0};
@@ -324,10 +332,7 @@ TEST_F(StepTest, ABallRidingAKinematicPlatformBouncesOnlyOnItsApproach)
     m.restitution = 1.0f;
     m.maxBounceSpeed = 3400.0f;
     m.pointCount = 1;
-    VT_SolverContext &context = VT_GetWorld()->contexts[3];
-    std::vector<char> rows(1 << 16);
-    context.arenaStart = context.arenaCursor = context.arenaMark = rows.data();
-    context.arenaEnd = rows.data() + rows.size();
+    VT_SolverContext &context = RowsContext();
     VT_AddSolverBody(&context, a);
     const float r1[3] = {0, -1, 0}, q[3] = {0, 0, 0};   // touching at the origin
     struct Case
