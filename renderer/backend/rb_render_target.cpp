@@ -1,6 +1,7 @@
 // Geometry bindings, the viewport and depth range, render-target selection
 // and screen clears through the state cache, and the cache's initial state
 // after the device is created or reset.
+#include "renderer/backend/rb_draw_local.h"
 #include "renderer/backend/rb_state_local.h"
 
 #include <math.h>
@@ -189,6 +190,10 @@ void R_InitStateCache()
     IDirect3DDevice9 *device = state->prim.device;
     memset(state, 0, sizeof(*state));
     state->prim.device = device;
+    // Zero is a valid constant-cache word (code constant 0 at version 0, the
+    // version a reset restarts the source with): the device's constants are
+    // unknown now, and must be marked so.
+    R_ClearShaderConstantCaches(state);
 
     // A reset gives the device its default render states again, and the cache
     // counts on two-sided stencil and separate alpha blending being on.

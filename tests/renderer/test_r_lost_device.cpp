@@ -2,6 +2,8 @@
 // gives the device lock up, and the recovery that rebuilds every object.
 #include "tests/renderer/r_device_test.h"
 
+#include "renderer/material/r_material_local.h"
+
 #include <atomic>
 #include <thread>
 
@@ -126,6 +128,28 @@ TEST_F(LostDeviceTest, ResetKeepsTheWindowAndTheSettingsInUse)
     EXPECT_EQ(r_dx.windows[0].hwnd, params.hDeviceWindow);
     EXPECT_EQ(0, r_windowParams.x);
     EXPECT_EQ(0, r_windowParams.y);
+}
+
+// Reset gives the device's shader constants back unset, so the first draws
+// after it send every code constant again, even one whose argument word and
+// version are both 0 (code constant 0, its version restarted with the source).
+TEST_F(LostDeviceTest, TheFirstDrawsAfterAResetSendEveryCodeConstantAgain)
+{
+    Start();
+    LoseDevice();
+    ASSERT_TRUE(R_RecoverLostDevice());
+    faked3d::ClearCalls();
+
+    MaterialShaderArgument vertexArg = {};
+    vertexArg.type = MTL_ARG_CODE_VERTEX_CONST;
+    MaterialShaderArgument pixelArg = {};
+    pixelArg.type = MTL_ARG_CODE_PIXEL_CONST;
+    ASSERT_EQ(0u, vertexArg.u.codeSampler);
+    ASSERT_EQ(0, gfxCmdBufSourceState.constVersions[0]);
+    R_SetVertexCodeConstant({&gfxCmdBufSourceState, &gfxCmdBufState}, &vertexArg);
+    R_SetPassPixelArguments(&gfxCmdBufSourceState, &gfxCmdBufState, 1, &pixelArg);
+    EXPECT_EQ(1, faked3d::CountCalls("SetVertexShaderConstantF"));
+    EXPECT_EQ(1, faked3d::CountCalls("SetPixelShaderConstantF"));
 }
 
 class LostDeviceDeathTest : public LostDeviceTest
