@@ -115,6 +115,10 @@ void RB_EndTessSurface()
     prim.vertexCount = tess.vertexCount;
     prim.triCount = tess.indexCount / 3;
     prim.baseIndex = R_UploadIndices(prim.triCount, tess.indices);
+    // A viewport changed since the last draw (a viewport command, a new
+    // target, a switch between 2-D and 3-D) reaches the device first.
+    if (gfxCmdBufState.technique && gfxCmdBufState.material)
+        R_UpdateViewport(&gfxCmdBufSourceState, &gfxCmdBufState);
     R_DrawTechnique(&prim, &gfxCmdBufSourceState, &gfxCmdBufState);
     tess.vertexCount = 0;
     tess.indexCount = 0;

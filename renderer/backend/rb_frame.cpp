@@ -127,6 +127,9 @@ void RB_EndFrame()
 
     R_SetRenderTarget(&gfxCmdBufSourceState, &gfxCmdBufState, R_RENDERTARGET_FRAME_BUFFER);
     R_SetSourceViewport(0, 0, vidConfig.displayWidth, vidConfig.displayHeight);
+    // The views' 2-D step leaves the projection of a view's part of the
+    // display; the list's projection command makes the whole display's.
+    gfxCmdBufSourceState.viewMode = R_VIEW_MODE_NONE;
     R_SetCinematicBlurBoxConstants(&gfxCmdBufSourceState);
     if (data->execStart)
     {

@@ -139,6 +139,37 @@ TEST_F(TwoDBatch, MaterialChangesAndStateCommandsDrawThePendingBatch)
     EXPECT_EQ(R_VIEW_MODE_NONE, source->viewMode);
 }
 
+TEST_F(TwoDBatch, AViewportCommandReachesTheDeviceBeforeTheNextBatchDraws)
+{
+    source->renderTargetFull = false;
+    GfxCmdSetViewport viewport = {};
+    viewport.viewport = GfxViewport{8, 16, 320, 200};
+    GfxCmdProjection projection = {};
+    projection.mode = R_PROJECTION_2D;
+    Pic(&mtl);
+    RB_EndTessSurfaceIfPending();
+    faked3d::ClearCalls();
+    CmdBytes().Add(viewport, RC_SET_VIEWPORT).Add(projection, RC_PROJECTION).Execute();
+    Pic(&mtl);
+    RB_EndTessSurfaceIfPending();
+    const std::vector<std::string> calls = faked3d::Calls();
+    size_t viewportAt = calls.size();
+    size_t drawAt = calls.size();
+    for (size_t i = 0; i < calls.size(); ++i)
+    {
+        if (calls[i].rfind("SetViewport 8 16 320 200", 0) == 0 && viewportAt == calls.size())
+            viewportAt = i;
+        if (calls[i].rfind("DrawIndexedPrimitive", 0) == 0)
+            drawAt = i;
+    }
+    ASSERT_LT(viewportAt, calls.size());
+    EXPECT_LT(viewportAt, drawAt);
+    EXPECT_FALSE(source->viewportDirty);
+    EXPECT_EQ(320, state->viewport.width);
+    EXPECT_EQ(640.0f, source->input.consts[CONST_SRC_CODE_RENDER_TARGET_SIZE][0]);
+    EXPECT_EQ(320.0f / 640 * 0.5f, source->input.consts[CONST_SRC_CODE_CLIP_SPACE_LOOKUP_SCALE][0]);
+}
+
 TEST_F(TwoDBatch, FullTargetQuadDrawsWhatIsPendingThenItself)
 {
     Pic(&mtl);

@@ -9,6 +9,8 @@
 
 #include "core/sys_events.h"
 #include "renderer/backend/rb_draw_local.h"
+#include "renderer/material/r_material_local.h"
+#include "renderer/r_scene_local.h"
 
 namespace
 {
@@ -241,6 +243,34 @@ TEST_F(BackEndFrameTest, TheEndOfAFrameForgetsTheBoundConstantsAndRecordsTheFram
     EXPECT_EQ(0, memcmp(zero.pixelShaderConstState, gfxCmdBufState.pixelShaderConstState,
                         sizeof(zero.pixelShaderConstState)));
     EXPECT_EQ(frame.get(), gfxCmdBufSourceState.data);
+}
+
+// The frame's own command list draws on the whole display: the projection
+// the views' 2-D step made for the first view's part of it does not stay.
+TEST_F(BackEndFrameTest, TheFramesCommandsGetAScreenProjectionAfterASplitViewsTwoDStep)
+{
+    std::unique_ptr<GfxFrameDrawData> draw(new GfxFrameDrawData());
+    frame->draw = draw.get();
+    frame->viewInfo = draw->views;
+    frame->viewInfoCount = 1;
+    GfxViewInfo *view = &draw->views[0];
+    view->viewParms.inverseViewProjectionMatrix.m[3][3] = 1.0f;
+    view->sceneViewport = view->displayViewport =
+        view->scissorViewport = {0, 0, vidConfig.displayWidth, vidConfig.displayHeight / 2};
+    const GfxDrawMethod savedMethod = gfxDrawMethod;
+    gfxDrawMethod.drawScene = R_DRAW_METHOD_STANDARD;
+    cmds.Projection(R_PROJECTION_2D);
+    frame->execStart = cmds.End();
+    int locked = R_AcquireDeviceLock();
+    RB_BeginFrame(frame.get());
+    RB_EndFrame();
+    if (locked)
+        R_ReleaseDeviceLock();
+    gfxDrawMethod = savedMethod;
+    const GfxMatrix &projection = gfxCmdBufSourceState.viewParmsCopy.projectionMatrix;
+    EXPECT_EQ(2.0f / (float)vidConfig.displayWidth, projection.m[0][0]);
+    EXPECT_EQ(-2.0f / (float)vidConfig.displayHeight, projection.m[1][1]);
+    EXPECT_EQ(R_VIEW_MODE_2D, gfxCmdBufSourceState.viewMode);
 }
 
 // A full-screen program whose device stays lost (another program has the
