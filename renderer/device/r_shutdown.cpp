@@ -6,6 +6,7 @@
 
 #include "core/core.h"
 #include "database/database.h"
+#include "renderer/image/r_image_local.h"
 
 void R_ShutdownDirect3D()
 {
@@ -75,6 +76,7 @@ void R_ComErrorCleanup()
 {
     R_AbortRenderCommands();
     R_WaitForBackEnd();
+    R_ReturnUnmadeZoneImages();
     if (!r_dx.inScene)
         return;
     int locked = R_AcquireDeviceLock();

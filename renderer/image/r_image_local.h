@@ -25,3 +25,6 @@ void R_MakePendingZoneImages();
 void R_LoadPendingZoneImageFiles();
 // A zone image unloaded before the device existed is no longer kept.
 void R_ForgetPendingZoneImage(GfxImage *image);
+// After an error cut one of those passes short: the images it had not reached
+// are kept again (the one that raised is dropped) for the next pass.
+void R_ReturnUnmadeZoneImages();

@@ -239,28 +239,35 @@ void R_LoadImageFromZone(GfxImage *image)
 
 namespace
 {
+// The pass under way: the main thread's only. An error raised while an image
+// of it is made unwinds past the pass, so the images it has not reached are
+// kept here rather than on the stack, for the error's clean-up to give back.
+std::vector<PendingZoneImage> s_making;
+size_t s_makingAt;
+
 // The kept images in the order they came; with filesToo also those whose
 // pixels come from their files, which from then on load as they arrive.
 void R_MakeKeptZoneImages(bool filesToo)
 {
-    std::vector<PendingZoneImage> pending;
+    R_ReturnUnmadeZoneImages();
     {
         std::lock_guard<std::mutex> hold(s_pendingLock);
         if (filesToo)
         {
             s_devicePassDone = true;
-            pending.swap(s_pending);
+            s_making.swap(s_pending);
         }
         else
         {
             std::vector<PendingZoneImage> files;
             for (PendingZoneImage &entry : s_pending)
-                (entry.loadDef ? pending : files).push_back(std::move(entry));
+                (entry.loadDef ? s_making : files).push_back(std::move(entry));
             s_pending.swap(files);
         }
     }
-    for (const PendingZoneImage &entry : pending)
+    for (s_makingAt = 0; s_makingAt < s_making.size(); ++s_makingAt)
     {
+        PendingZoneImage &entry = s_making[s_makingAt];
         GfxImage *image = Image_FindExisting(entry.name.c_str());
         // A record another zone has replaced since keeps what it has.
         if (image && !image->texture.basemap)
@@ -271,9 +278,30 @@ void R_MakeKeptZoneImages(bool filesToo)
                 R_DelayLoadImage(image, nullptr);
         }
         free(entry.loadDef);
+        entry.loadDef = nullptr;
     }
+    s_making.clear();
+    s_makingAt = 0;
 }
 }   // namespace
+
+// The image whose making raised is dropped (it would raise again); the ones
+// after it go back ahead of those kept since, for the next pass.
+void R_ReturnUnmadeZoneImages()
+{
+    if (s_making.empty())
+        return;
+    if (s_makingAt < s_making.size())
+    {
+        free(s_making[s_makingAt].loadDef);
+        ++s_makingAt;
+    }
+    std::lock_guard<std::mutex> hold(s_pendingLock);
+    s_pending.insert(s_pending.begin(), std::make_move_iterator(s_making.begin() + (long)s_makingAt),
+                     std::make_move_iterator(s_making.end()));
+    s_making.clear();
+    s_makingAt = 0;
+}
 
 void R_MakePendingZoneImages()
 {

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "renderer/device/r_dvars.h"
+#include "renderer/image/r_image_local.h"
 #include "renderer/renderer.h"
 #include "tests/support/ff_image_zones.h"
 #include "tests/support/ff_zone.h"
@@ -219,6 +220,44 @@ TEST_F(ImageZoneTest, DelayFlaggedImagesOfAZoneLoadedBeforeTheDeviceAreMadeWithI
     ASSERT_NE(nullptr, r_builtInImages.white);
     ASSERT_NE(nullptr, laterImage->texture.basemap);
     EXPECT_EQ(r_builtInImages.white->texture.basemap, laterImage->texture.basemap);
+}
+
+// An image of the device's pass whose file is missing raises an error; the
+// images after it are not lost with the pass: once the error is cleaned up
+// the next pass makes them, and the one that raised is not tried again.
+TEST_F(ImageZoneTest, ImagesAfterOneThatRaisesInTheDevicePassAreMadeByTheNextPass)
+{
+    Start();
+    std::vector<ZoneImage> images = {
+        {"madefirst", R_IMAGE_MAPTYPE_2D, 1, R_IMAGE_FLAG_NOMIPMAPS, 4, 2, 1, 21, Counting(32, 3)},
+        {"nofile", R_IMAGE_MAPTYPE_2D, 1, R_IMAGE_FLAG_NOMIPMAPS, 4, 4, 1, 21, {}},
+        {"madeafter", R_IMAGE_MAPTYPE_2D, 1, R_IMAGE_FLAG_NOMIPMAPS, 4, 2, 1, 21, Counting(32, 7)},
+    };
+    std::vector<uint8_t> file = ZoneFileOf(images);
+    // The zone arrives while there is no device: its images are kept.
+    IDirect3DDevice9 *device = r_dx.device;
+    r_dx.device = nullptr;
+    ffzone::LoadResult result = Load(std::string(file.begin(), file.end()));
+    r_dx.device = device;
+    ASSERT_TRUE(result.loaded) << result.error;
+    GfxImage *first = Loaded("madefirst");
+    GfxImage *missing = Loaded("nofile");
+    GfxImage *after = Loaded("madeafter");
+    ASSERT_TRUE(first && missing && after);
+    for (GfxImage *image : {first, missing, after})
+        R_EnterImageInTable(image);
+
+    testerrors::Raised raised = testerrors::RaiseOf([] { R_MakePendingZoneImages(); });
+    EXPECT_EQ(ERR_DROP, raised.code);
+    EXPECT_NE(std::string::npos, raised.message.find("Couldn't load image 'nofile'")) << raised.message;
+    ASSERT_NE(nullptr, first->texture.basemap);
+    EXPECT_EQ(nullptr, after->texture.basemap);
+
+    R_ComErrorCleanup();
+    R_MakePendingZoneImages();
+    ASSERT_NE(nullptr, after->texture.basemap);
+    EXPECT_EQ(images[2].data, faked3d::TexelBytes(after->texture.basemap, 0, 0));
+    EXPECT_EQ(nullptr, missing->texture.basemap);
 }
 
 TEST_F(ImageZoneTest, DataThatIsNotTheDeclaredChainIsRefusedBeforeAnyUpload)
