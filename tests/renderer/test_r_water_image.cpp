@@ -275,6 +275,33 @@ TEST_F(WaterJobTest, AnImageThatDoesNotFitItsGridIsLeftAlone)
     EXPECT_EQ(std::string::npos, testconsole::g_console.find(message, first + 1));
 }
 
+// The job's pixels are one byte each: a texture of the grid's size in
+// another format (a zone may give any) gets nothing, and one message.
+TEST_F(WaterJobTest, AnImageThatIsNotLuminanceIsLeftAlone)
+{
+    Spectrum s(16, 1.0f);
+    FillRandom(&s, 14);
+    GfxWater *record = &s.water;
+    for (D3DFORMAT format : {(D3DFORMAT)MAKEFOURCC('D', 'X', 'T', '1'), D3DFMT_A8R8G8B8})
+    {
+        SCOPED_TRACE((int)format);
+        GfxImage *image = R_AllocImage(format == D3DFMT_A8R8G8B8 ? "water_job_argb" : "water_job_dxt1",
+                                       R_IMAGE_SOURCE_WATER, R_IMAGE_SEMANTIC_WATER, 0);
+        ASSERT_EQ(D3D_OK, R_Create2DTexture(image, R_IMAGE_FLAG_DYNAMIC, 16, 16, 0, format));
+        s.water.image = image;
+        faked3d::ClearCalls();
+        testconsole::g_console.clear();
+        R_WaterImageJob(&record);
+        R_WaterImageJob(&record);
+        EXPECT_EQ(0, faked3d::CountCalls("LockRect"));
+        const std::string message =
+            std::string("water image '") + image->name + "' is not an 8-bit luminance texture\n";
+        const size_t first = testconsole::g_console.find(message);
+        EXPECT_NE(std::string::npos, first);
+        EXPECT_EQ(std::string::npos, testconsole::g_console.find(message, first + 1));
+    }
+}
+
 TEST_F(WaterImageTest, PicmipKeepsEverySecondRowAndColumnDownToFour)
 {
     struct Case
