@@ -156,7 +156,7 @@ void R_WaterBuildPixels(const GfxWater *water, uint8_t *pixels)
 void R_WaterImageJob(void *data)
 {
     GfxWater *water = *static_cast<GfxWater **>(data);
-    if (!water || !R_IsValidWaterGrid(water->N, water->M))
+    if (!water || !water->h0 || !water->omega || !R_IsValidWaterGrid(water->N, water->M))
         return;
     R_WaterBuildPixels(water, s_waterPixels);
 
@@ -186,6 +186,14 @@ void R_ApplyWaterPicmip(GfxWater *water)
     {
         Com_PrintError(8, "water grid %i x %i is not square, a power of two and at most %i x %i\n", N, M,
                        R_WATER_MAX_SIDE, R_WATER_MAX_SIDE);
+        water->N = 0;
+        water->M = 0;
+        return;
+    }
+    // A zone may leave out either table while its grid says it holds them.
+    if (!water->h0 || !water->omega)
+    {
+        Com_PrintError(8, "water grid %i x %i has no spectrum\n", N, M);
         water->N = 0;
         water->M = 0;
         return;

@@ -370,4 +370,30 @@ TEST_F(WaterImageTest, GridsTheJobCannotHoldAreRefused)
         R_WaterImageJob(&record);
     }
 }
+
+// A zone's special texture may leave out either table while its grid says it
+// holds them: the grid is refused as read, and the job touches nothing.
+TEST_F(WaterImageTest, AGridWithoutItsTablesIsRefused)
+{
+    Dvar_SetInt(r_picmip_water, 1, DVAR_SOURCE_INTERNAL);
+    for (int missing = 0; missing < 2; ++missing)
+    {
+        SCOPED_TRACE(missing ? "omega" : "h0");
+        Spectrum s(16, 1.0f);
+        FillRandom(&s, 15);
+        if (missing)
+            s.water.omega = nullptr;
+        else
+            s.water.h0 = nullptr;
+        testconsole::g_console.clear();
+        R_ApplyWaterPicmip(&s.water);
+        EXPECT_NE(std::string::npos, testconsole::g_console.find("water grid 16 x 16 has no spectrum\n"));
+        EXPECT_EQ(0, s.water.N);
+        EXPECT_EQ(0, s.water.M);
+        s.water.N = 16;
+        s.water.M = 16;
+        GfxWater *record = &s.water;
+        R_WaterImageJob(&record);
+    }
+}
 } // namespace
