@@ -176,6 +176,10 @@ void Load_TechniquePass(TechniquePass *pass)
         Material_CreatePixelShader((MaterialPixelShader *)ps);
     }
     int64_t argCount = (int64_t)pass->argCounts[0] + pass->argCounts[1] + pass->argCounts[2];
+    // The renderer reads as many arguments as the counts say: a pass that
+    // counts arguments it does not bring is damaged.
+    if (argCount && !pass->args)
+        DB_ZoneCorrupt();
     if (PassArgument *args = (PassArgument *)DB_LoadInline(&pass->args, argCount, sizeof(PassArgument), 4, nullptr))
         for (int64_t i = 0; i < argCount; ++i)
             if (args[i].kind == PASS_ARG_LITERAL_VERTEX || args[i].kind == PASS_ARG_LITERAL_PIXEL)

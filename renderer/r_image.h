@@ -177,6 +177,8 @@ HRESULT R_Create2DTexture(GfxImage *image, unsigned flags, int width, int height
 HRESULT R_Create3DTexture(GfxImage *image, unsigned flags, int width, int height, int depth, int levels,
                           D3DFORMAT format);
 HRESULT R_CreateCubeTexture(GfxImage *image, int edge, int levels, D3DFORMAT format);
+// The format of the texture's level 0; D3DFMT_UNKNOWN without a texture.
+D3DFORMAT Image_GetLevelFormat(const GfxImage *image);
 // Copies one level (of one cube face) into the texture; false when the lock
 // failed.
 bool Image_UploadLevel(D3DFORMAT format, int face, const uint8_t *pixels, GfxImage *image, int level);

@@ -79,8 +79,11 @@ bool CodeConstantRows(GfxCmdBufSourceState *source, const MaterialShaderArgument
     return true;
 }
 
+// A zone may count constants whose table it does not bring: then there are none.
 const float *MaterialConstant(const Material *material, uint32_t nameHash)
 {
+    if (!material->constantTable)
+        return nullptr;
     for (int i = 0; i < material->constantCount; ++i)
     {
         if (material->constantTable[i].nameHash == nameHash)

@@ -14,22 +14,6 @@ namespace
 {
 const char *const kColumnNames[2] = {"current", " min_pc"};
 
-D3DFORMAT R_ImageLevelFormat(const GfxImage *image)
-{
-    if (!image->texture.basemap)
-        return D3DFMT_UNKNOWN;
-    if (image->mapType == R_IMAGE_MAPTYPE_3D)
-    {
-        D3DVOLUME_DESC desc;
-        return SUCCEEDED(image->texture.volmap->GetLevelDesc(0, &desc)) ? desc.Format : D3DFMT_UNKNOWN;
-    }
-    D3DSURFACE_DESC desc;
-    HRESULT hr = image->mapType == R_IMAGE_MAPTYPE_CUBE ? image->texture.cubemap->GetLevelDesc(0, &desc)
-                 : image->mapType == R_IMAGE_MAPTYPE_2D ? image->texture.map->GetLevelDesc(0, &desc)
-                                                        : E_FAIL;
-    return SUCCEEDED(hr) ? desc.Format : D3DFMT_UNKNOWN;
-}
-
 void R_PrintImageKilobytes(int bytes)
 {
     float kilobytes = (float)bytes / 1024.0f;
@@ -76,7 +60,7 @@ void R_ImageList_f()
     {
         const GfxImage *image = list.images[i];
         Com_Printf(CON_CHANNEL_GFX, "%4i x %-4i ", image->width, image->height);
-        if (const char *format = Image_FormatListName(R_ImageLevelFormat(image)))
+        if (const char *format = Image_FormatListName(Image_GetLevelFormat(image)))
             Com_Printf(CON_CHANNEL_GFX, "%s", format);
         int category = image->category < R_IMAGE_CATEGORY_COUNT ? (int)image->category : 0;
         Com_Printf(CON_CHANNEL_GFX, "  %s", r_imageCategoryNames[category]);

@@ -253,6 +253,22 @@ int R_LevelSide(int side, int level)
 }
 } // namespace
 
+D3DFORMAT Image_GetLevelFormat(const GfxImage *image)
+{
+    if (!image->texture.basemap)
+        return D3DFMT_UNKNOWN;
+    if (image->mapType == R_IMAGE_MAPTYPE_3D)
+    {
+        D3DVOLUME_DESC desc;
+        return SUCCEEDED(image->texture.volmap->GetLevelDesc(0, &desc)) ? desc.Format : D3DFMT_UNKNOWN;
+    }
+    D3DSURFACE_DESC desc;
+    HRESULT hr = image->mapType == R_IMAGE_MAPTYPE_CUBE ? image->texture.cubemap->GetLevelDesc(0, &desc)
+                 : image->mapType == R_IMAGE_MAPTYPE_2D ? image->texture.map->GetLevelDesc(0, &desc)
+                                                        : E_FAIL;
+    return SUCCEEDED(hr) ? desc.Format : D3DFMT_UNKNOWN;
+}
+
 bool Image_UploadLevel(D3DFORMAT format, int face, const uint8_t *pixels, GfxImage *image, int level)
 {
     D3DLOCKED_RECT locked;

@@ -67,8 +67,8 @@ void R_UploadWaterLevel(GfxImage *image, int level, const uint8_t *pixels)
         Image_UploadLevel(D3DFMT_L8, 0, pixels, image, level);
 }
 
-// The image must hold the grid's pixels: its texture exists and level 0 has
-// the grid's size. Gives the number of levels the texture has.
+// The image must hold the grid's pixels: its texture exists, is L8 and level
+// 0 has the grid's size. Gives the number of levels the texture has.
 int R_WaterImageLevels(GfxImage *image, int N, int M)
 {
     if (!image || !image->mapType || !image->texture.basemap)
@@ -80,6 +80,17 @@ int R_WaterImageLevels(GfxImage *image, int N, int M)
             s_lastMismatchedImage = image;
             Com_PrintError(8, "water image '%s' is %i x %i, but its grid is %i x %i\n", image->name, image->width,
                            image->height, N, M);
+        }
+        return 0;
+    }
+    // The pixels are one byte each: a texture of another format (a zone's
+    // say) would take them at its own pitch, past the end of smaller levels.
+    if (Image_GetLevelFormat(image) != D3DFMT_L8)
+    {
+        if (s_lastMismatchedImage != image)
+        {
+            s_lastMismatchedImage = image;
+            Com_PrintError(8, "water image '%s' is not an 8-bit luminance texture\n", image->name);
         }
         return 0;
     }
@@ -145,7 +156,7 @@ void R_WaterBuildPixels(const GfxWater *water, uint8_t *pixels)
 void R_WaterImageJob(void *data)
 {
     GfxWater *water = *static_cast<GfxWater **>(data);
-    if (!water || !R_IsValidWaterGrid(water->N, water->M))
+    if (!water || !water->h0 || !water->omega || !R_IsValidWaterGrid(water->N, water->M))
         return;
     R_WaterBuildPixels(water, s_waterPixels);
 
@@ -175,6 +186,14 @@ void R_ApplyWaterPicmip(GfxWater *water)
     {
         Com_PrintError(8, "water grid %i x %i is not square, a power of two and at most %i x %i\n", N, M,
                        R_WATER_MAX_SIDE, R_WATER_MAX_SIDE);
+        water->N = 0;
+        water->M = 0;
+        return;
+    }
+    // A zone may leave out either table while its grid says it holds them.
+    if (!water->h0 || !water->omega)
+    {
+        Com_PrintError(8, "water grid %i x %i has no spectrum\n", N, M);
         water->N = 0;
         water->M = 0;
         return;

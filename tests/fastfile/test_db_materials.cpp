@@ -237,4 +237,28 @@ TEST_F(MaterialLayoutTest, SpecialTextureWithNegativeDimensionsIsRefused)
     memcpy(&stream[special + 16], &minusOne, 4);
     EXPECT_TRUE(Corrupt(LoadBytes(&harness, ZoneFile(stream), "layout")));
 }
+
+// The renderer reads as many arguments as a pass counts: a pass that counts
+// arguments but brings none is refused, whichever group counts them.
+TEST_F(MaterialLayoutTest, APassCountingArgumentsItDoesNotBringIsRefused)
+{
+    ZwTechSetDesc set;
+    set.name = "ts_args";
+    set.techniques[0].present = true;
+    set.techniques[0].name = "argless";
+    set.techniques[0].passes.resize(1);
+    testzones::Zone zone;
+    ZW_AddTechSet(zone, set);
+    std::string stream = Stream(zone);
+    ASSERT_TRUE(Load(zone).loaded);
+    // The pass lies just before the technique's name.
+    const size_t name = stream.find("argless");
+    ASSERT_NE(name, std::string::npos);
+    for (int group = 0; group < 3; ++group)
+    {
+        std::string damaged = stream;
+        damaged[name - 20 + 12 + group] = 1;
+        EXPECT_TRUE(Corrupt(LoadBytes(&harness, ZoneFile(damaged), "layout"))) << group;
+    }
+}
 } // namespace

@@ -275,6 +275,33 @@ TEST_F(WaterJobTest, AnImageThatDoesNotFitItsGridIsLeftAlone)
     EXPECT_EQ(std::string::npos, testconsole::g_console.find(message, first + 1));
 }
 
+// The job's pixels are one byte each: a texture of the grid's size in
+// another format (a zone may give any) gets nothing, and one message.
+TEST_F(WaterJobTest, AnImageThatIsNotLuminanceIsLeftAlone)
+{
+    Spectrum s(16, 1.0f);
+    FillRandom(&s, 14);
+    GfxWater *record = &s.water;
+    for (D3DFORMAT format : {(D3DFORMAT)MAKEFOURCC('D', 'X', 'T', '1'), D3DFMT_A8R8G8B8})
+    {
+        SCOPED_TRACE((int)format);
+        GfxImage *image = R_AllocImage(format == D3DFMT_A8R8G8B8 ? "water_job_argb" : "water_job_dxt1",
+                                       R_IMAGE_SOURCE_WATER, R_IMAGE_SEMANTIC_WATER, 0);
+        ASSERT_EQ(D3D_OK, R_Create2DTexture(image, R_IMAGE_FLAG_DYNAMIC, 16, 16, 0, format));
+        s.water.image = image;
+        faked3d::ClearCalls();
+        testconsole::g_console.clear();
+        R_WaterImageJob(&record);
+        R_WaterImageJob(&record);
+        EXPECT_EQ(0, faked3d::CountCalls("LockRect"));
+        const std::string message =
+            std::string("water image '") + image->name + "' is not an 8-bit luminance texture\n";
+        const size_t first = testconsole::g_console.find(message);
+        EXPECT_NE(std::string::npos, first);
+        EXPECT_EQ(std::string::npos, testconsole::g_console.find(message, first + 1));
+    }
+}
+
 TEST_F(WaterImageTest, PicmipKeepsEverySecondRowAndColumnDownToFour)
 {
     struct Case
@@ -340,6 +367,32 @@ TEST_F(WaterImageTest, GridsTheJobCannotHoldAreRefused)
         water.N = grid[0];
         water.M = grid[1];
         GfxWater *record = &water;
+        R_WaterImageJob(&record);
+    }
+}
+
+// A zone's special texture may leave out either table while its grid says it
+// holds them: the grid is refused as read, and the job touches nothing.
+TEST_F(WaterImageTest, AGridWithoutItsTablesIsRefused)
+{
+    Dvar_SetInt(r_picmip_water, 1, DVAR_SOURCE_INTERNAL);
+    for (int missing = 0; missing < 2; ++missing)
+    {
+        SCOPED_TRACE(missing ? "omega" : "h0");
+        Spectrum s(16, 1.0f);
+        FillRandom(&s, 15);
+        if (missing)
+            s.water.omega = nullptr;
+        else
+            s.water.h0 = nullptr;
+        testconsole::g_console.clear();
+        R_ApplyWaterPicmip(&s.water);
+        EXPECT_NE(std::string::npos, testconsole::g_console.find("water grid 16 x 16 has no spectrum\n"));
+        EXPECT_EQ(0, s.water.N);
+        EXPECT_EQ(0, s.water.M);
+        s.water.N = 16;
+        s.water.M = 16;
+        GfxWater *record = &s.water;
         R_WaterImageJob(&record);
     }
 }

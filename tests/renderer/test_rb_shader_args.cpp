@@ -107,6 +107,20 @@ TEST_F(ShaderArgsTest, LiteralsAndMaterialConstantsAreSentEveryTime)
     EXPECT_EQ(4, Count("SetPixelShaderConstantF"));
 }
 
+// A zone material may count constants without bringing their table: its
+// constant arguments find nothing and send nothing.
+TEST_F(ShaderArgsTest, MaterialConstantsCountedWithoutATableSendNothing)
+{
+    mtl.material.constantCount = 2;
+    mtl.material.constantTable = nullptr;
+    mtl.SetArgs(0, {}, {},
+                {ByHash(MTL_ARG_MATERIAL_VERTEX_CONST, 0, R_HashString("colorTint")),
+                 ByHash(MTL_ARG_MATERIAL_PIXEL_CONST, 0, R_HashString("colorTint"))});
+    DrawSurface(&mtl);
+    EXPECT_EQ(0, Count("SetVertexShaderConstantF"));
+    EXPECT_EQ(0, Count("SetPixelShaderConstantF"));
+}
+
 // Every code texture has a name for the messages: its source name, else the
 // sampler that defaults to it; 25 has neither.
 TEST(ShaderArgsNames, EveryCodeTextureIsNamed)
