@@ -11,6 +11,7 @@
 #include "game/g_anim_cmds.h"
 #include "game/g_frame.h"
 #include "game/g_init_seams.h"
+#include "game/g_sentient.h"
 #include "game/scr/g_scr_core.h"
 #include "game/scr/g_scr_handlers.h"
 #include "game/scr/g_scr_objectives.h"
@@ -319,6 +320,9 @@ void G_ShutdownGame(bool freeScripts)
         G_FreeLevelObjectsAtShutdown();
     }
     VEH_FreePathNodes();
+    // The group names hold references in the script strings, which a quick
+    // restart keeps.
+    Actor_ClearThreatBiasGroups();
     GScr_FreeEntityTagCaches();
     G_FreeLevelScriptStateAtShutdown(freeScripts);
     if (saveFailed)

@@ -276,6 +276,17 @@ void SV_ClearServer()
 {
     SV_ReleaseConfigstrings();
     memset(&sv, 0, sizeof(sv));
+    // The baselines are the level's as well, though they live beside the
+    // entity links: a level that makes none (one loaded from a saved game)
+    // must not send the last level's. The links are the collision world's.
+    for (int num = 0; num < MAX_GENTITIES; ++num)
+    {
+        SvEntity *svEnt = SV_SvEntityForNum(num);
+        svEnt->baselinePresent = 0;
+        svEnt->baseline = EntityState{};
+        svEnt->baselineShared = SvBaselineShared{};
+    }
+    SV_ClearSpawnerBaselines();
 }
 
 void SV_LoadHunkUsage(const char *mapPath)

@@ -3,6 +3,7 @@
 // start left behind, with or without a running server.
 #include "tests/game/g_frame_fixture.h"
 
+#include "game/g_sentient.h"
 #include "gameshared/gameshared.h"
 #include "script/scr_local.h"
 #include "tests/script/scr_load_test_support.h"
@@ -74,5 +75,33 @@ TEST_F(GInitRepeatedStartTest, OnlyANewLevelResetsTheSavedAndCheatProtectedDvars
         EXPECT_FLOAT_EQ(restart ? 100.0f : 3500.0f, gdvar.compassMaxRange->current.value);
         EXPECT_FLOAT_EQ(restart ? 5.0f : 1.0f, gdvar.g_entinfo_scale->current.value);
     }
+}
+
+// The threat-bias groups belong to the level that named them: its end gives
+// back the names' references, so that a restart that keeps the scripts (and
+// their strings) does not keep one more reference to each name per restart.
+using GLevelEndTest = gframetest::GameFrameTest;
+
+TEST_F(GLevelEndTest, ALevelsEndReleasesItsThreatBiasGroupNames)
+{
+    const ScrStringId name = Scr_InternString("restart_snipers", SCRIPTINSTANCE_SERVER, 0);
+    const unsigned held = Scr_GetStringRefCount(name, SCRIPTINSTANCE_SERVER);
+    for (int start = 0; start < 2; ++start)
+    {
+        SCOPED_TRACE(start);
+        Actor_CreateThreatBiasGroup(name);
+        ASSERT_EQ(2, Actor_GetThreatBiasGroupCount());
+        G_ShutdownGame(false);
+        EXPECT_EQ(held, Scr_GetStringRefCount(name, SCRIPTINSTANCE_SERVER));
+        EXPECT_EQ(-1, Actor_FindThreatBiasGroup(name)) << "no group outlives its level";
+        const std::string error = scrload::Guarded(
+            []
+            {
+                SaveGame *save = nullptr;
+                G_InitGame(1, true, "", true, false, &save);
+            });
+        ASSERT_EQ("", gloadtest::StripMarker(error));
+    }
+    Scr_ReleaseString(name, SCRIPTINSTANCE_SERVER);
 }
 }   // namespace

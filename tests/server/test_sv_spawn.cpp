@@ -640,6 +640,27 @@ TEST_F(ServerSpawnTest, BaselinesAreMadeForEntityTypes3To11AndSpawnersFillTheirP
     SV_SetGameEntityPools(previous, previousCount, (int)sizeof(GameEntity), nullptr, 0, nullptr, 0, nullptr, 0);
 }
 
+// The baselines and the spawners' precache entries are the level's: a spawn
+// from a saved game, which makes none, sends none of the last level's.
+TEST_F(ServerSpawnTest, ASpawnFromASavedGameKeepsNoBaselineOfTheLastLevel)
+{
+    const int previousCount = SV_GetGameEntityCount();
+    GameEntity *previous = previousCount ? SV_GentityNum(0) : nullptr;
+    memset(g_pool, 0, sizeof(g_pool));
+    g_pool[6].inUse = 1;
+    g_pool[6].s.eType = ET_ITEM;
+    g_pool[7].s.eType = ET_ACTOR_SPAWNER;
+    SV_SetGameEntityPools(g_pool, 8, (int)sizeof(GameEntity), nullptr, 0, nullptr, 0, nullptr, 0);
+    SV_SpawnServer("sample", false, false);
+    ASSERT_EQ(1, SV_SvEntityForNum(6)->baselinePresent);
+    ASSERT_EQ(1, SV_GetSpawnerBaselineCount());
+    SV_SpawnServer("sample", true, false);
+    EXPECT_EQ(0, SV_SvEntityForNum(6)->baselinePresent);
+    EXPECT_EQ(0, SV_SvEntityForNum(6)->baseline.eType);
+    EXPECT_EQ(0, SV_GetSpawnerBaselineCount());
+    SV_SetGameEntityPools(previous, previousCount, (int)sizeof(GameEntity), nullptr, 0, nullptr, 0, nullptr, 0);
+}
+
 // A map's first spawn takes the menus' game type, checked, and the modes it
 // brings: a zombie level starts in zombie mode, without a level-start save.
 TEST_F(ServerSpawnTest, TheFirstSpawnTakesTheGameTypeAndItsModes)
