@@ -332,7 +332,8 @@ TEST_F(VehicleMethodsL, FireWeaponShotsEventsAndCooldown)
 
 // The pair a quad barrel fires next lives beside the record, so it must not
 // outlive the vehicle: the next level's vehicle in the same record, and a
-// saved game restored over a level, start with the first pair (event 45).
+// saved game restored over a level, and a vehicle spawned into a record freed
+// during the level start with the first pair (event 45).
 TEST_F(VehicleMethodsL, QuadBarrelStartsWithTheFirstPairOnTheNextLevelAndAfterALoad)
 {
     Call("setvehweapon", {S("turret_mg")});
@@ -357,6 +358,14 @@ TEST_F(VehicleMethodsL, QuadBarrelStartsWithTheFirstPairOnTheNextLevelAndAfterAL
     memcpy(static_cast<void *>(veh), saved.data(), saved.size());
     EXPECT_EQ("", Call("fireweapon"));
     EXPECT_EQ(std::vector<int>{45}, NewEvents(vehicle)) << "a loaded game";
+
+    // A vehicle freed during a level gives its record to the next one spawned.
+    VEH_ReleaseRecord(vehicle);
+    ASSERT_EQ(veh, Spawn()->vehicle);
+    Call("setvehweapon", {S("turret_mg")});
+    NewEvents(vehicle);
+    EXPECT_EQ("", Call("fireweapon"));
+    EXPECT_EQ(std::vector<int>{45}, NewEvents(vehicle)) << "a record used again in the level";
 }
 
 // A projectile gives back its missile; an owner's single shot aims at the
