@@ -311,6 +311,7 @@ void VEH_ClearVehicles()
         v.entNum = VEH_ENTNUM_NONE;
         VEH_ResetQuadToggle(&v);
     }
+    VEH_ForgetPhysicsVehicleWarnings();
 }
 
 int VEH_CountVehicles()
