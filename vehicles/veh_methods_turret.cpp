@@ -33,7 +33,7 @@ enum
 const char *const kFlashTags[QUAD_SLOTS] = {"tag_flash", "tag_flash_11", "tag_flash_2", "tag_flash_22"};
 
 // Which pair of a quad barrel fires next, per record. Not saved: after a
-// load the first pair fires first.
+// load, and for a vehicle new in the record, the first pair fires first.
 int32_t quadToggle[VEH_MAX_VEHICLES];
 
 int32_t &QuadToggle(const Vehicle *veh)
@@ -153,6 +153,11 @@ GameEntity *FireShot(GameEntity *ent, GameEntity *shooter, const WeaponDef *weap
     }
 }
 }   // namespace
+
+void VEH_ResetQuadToggle(const Vehicle *veh)
+{
+    QuadToggle(veh) = 0;
+}
 
 // Stand-in until the game fires bombs: a bomb leaves as a rocket of the bomb's weapon.
 GameEntity *VEH_FireBomb(const WeaponFireParms *wp, float spread, GameEntity *shooter, int weapon,

@@ -180,6 +180,9 @@ void NitrousVeh_ClientBulletImpulse(NitrousVehicle *veh, const Vec3 &hitPoint, c
 // The game's side: the think makes the record and reads the pose; the
 // vehicle free drops it; pain and death pass their impulse.
 void VEH_CreatePhysicsVehicle(GameEntity *ent);
+// Forgets which entity numbers were warned of a full record pool: a new
+// level or a loaded game warns again.
+void VEH_ForgetPhysicsVehicleWarnings();
 // Reads the body's pose into the vehicle and the entity; false without a body.
 bool VEH_ReadPhysicsPose(GameEntity *ent);
 void VEH_FreePhysicsVehicle(Vehicle *veh);

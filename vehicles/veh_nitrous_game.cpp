@@ -17,7 +17,7 @@ const int kWheelTraceMask = 0x211;
 const float kImpulseDamageCap = 300.0f;
 const float kImpulseScale = 0.6f;
 
-// Warned once per entity number that no record was left for it.
+// Warned once per entity number and level that no record was left for it.
 uint32_t nitrous_warned[MAX_GENTITIES / 32];
 
 float CutToWhole(float v)
@@ -85,6 +85,11 @@ void VEH_CreatePhysicsVehicle(GameEntity *ent)
                          "WARNING: no physics vehicle record left for vehicle %i (at most %i): it runs without a body\n",
                          n, NITROUS_MAX_RECORDS);
     }
+}
+
+void VEH_ForgetPhysicsVehicleWarnings()
+{
+    memset(nitrous_warned, 0, sizeof(nitrous_warned));
 }
 
 bool VEH_ReadPhysicsPose(GameEntity *ent)

@@ -19,6 +19,7 @@
 #include "gameshared/gameshared.h"
 #include "script/script.h"
 #include "server/server.h"
+#include "vehicles/veh_turret_local.h"
 
 const char *const veh_wheelTags[VEH_WHEEL_COUNT] = {"tag_wheel_front_left", "tag_wheel_front_right",
                                                     "tag_wheel_back_left",  "tag_wheel_back_right",
@@ -171,6 +172,7 @@ void ClearRecord(Vehicle *veh)
     }
     CM_InitGeomVisitor(&c.geomVisitor);
     veh->turretTargetEnt = VEH_ENTNUM_NONE;
+    VEH_ResetQuadToggle(veh);
 }
 
 void SetupEntity(GameEntity *ent, Vehicle *veh, int infoIndex)
@@ -307,7 +309,9 @@ void VEH_ClearVehicles()
     {
         VEH_ResetPathPos(&v.pathPos);
         v.entNum = VEH_ENTNUM_NONE;
+        VEH_ResetQuadToggle(&v);
     }
+    VEH_ForgetPhysicsVehicleWarnings();
 }
 
 int VEH_CountVehicles()

@@ -29,5 +29,9 @@ void VEH_TurretNotify(GameEntity *ent, uint16_t name, GameEntity *param = nullpt
 // The clamp of an angle to base - below .. base + above (wrapped); true when it was clamped.
 bool VEH_ClampAngle(float *angle, float base, float below, float above);
 
+// The quad barrel's next pair back to the first, for a record that is
+// emptied, spawned into or restored from a saved game.
+void VEH_ResetQuadToggle(const Vehicle *veh);
+
 // Stand-in: the trace against an entity's own model parts, which the game does not offer yet: the line is clear.
 bool G_TraceOwnModel(GameEntity *ent, const Vec3 &start, const Vec3 &end, float *fraction);

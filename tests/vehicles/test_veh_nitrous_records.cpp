@@ -94,6 +94,12 @@ TEST_F(NitrousTest, ATwentyFirstPhysicsVehicleRunsWithoutARecordWithAWarning)
     testconsole::g_console.clear();
     VEH_CreatePhysicsVehicle(&ent);
     EXPECT_EQ("", testconsole::g_console) << "warned once";
+    // The next level (or a loaded game) empties the vehicle pool and warns again.
+    VEH_ClearVehicles();
+    VehicleEntity(700, "nitrous_car", WHEELED_INFO);
+    VEH_CreatePhysicsVehicle(&ent);
+    EXPECT_NE(std::string::npos, testconsole::g_console.find("no physics vehicle record left for vehicle 700"))
+        << "warned again on the next level";
 
     NitrousVeh_Free(held.back());
     VEH_CreatePhysicsVehicle(&ent);

@@ -8,6 +8,7 @@
 
 #include <limits.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <functional>
 
@@ -327,6 +328,44 @@ TEST_F(VehicleMethodsL, FireWeaponShotsEventsAndCooldown)
     EXPECT_EQ("", Call("fireweapon", {S("tag_flash")}));
     Dvar_SetFloat(bgdvar.perk_vehicleReloadReduction, 0.7f, DVAR_SOURCE_INTERNAL);
     EXPECT_EQ(INT32_MAX, veh->turret.fireCooldown);
+}
+
+// The pair a quad barrel fires next lives beside the record, so it must not
+// outlive the vehicle: the next level's vehicle in the same record, and a
+// saved game restored over a level, and a vehicle spawned into a record freed
+// during the level start with the first pair (event 45).
+TEST_F(VehicleMethodsL, QuadBarrelStartsWithTheFirstPairOnTheNextLevelAndAfterALoad)
+{
+    Call("setvehweapon", {S("turret_mg")});
+    Info().quadBarrel = 1;
+    NewEvents(vehicle);
+    EXPECT_EQ("", Call("fireweapon"));
+    EXPECT_EQ(std::vector<int>{45}, NewEvents(vehicle));
+
+    // The level ends with the second pair next; the next level spawns into the record.
+    VEH_ClearVehicles();
+    vehicle->vehicle = nullptr;
+    ASSERT_EQ(veh, Spawn()->vehicle);
+    Call("setvehweapon", {S("turret_mg")});
+    NewEvents(vehicle);
+    EXPECT_EQ("", Call("fireweapon"));
+    EXPECT_EQ(std::vector<int>{45}, NewEvents(vehicle)) << "a new level's vehicle";
+
+    // A load empties the pool and puts the saved record back as it was.
+    std::vector<uint8_t> saved(sizeof(Vehicle));
+    memcpy(saved.data(), static_cast<const void *>(veh), saved.size());
+    VEH_ClearVehicles();
+    memcpy(static_cast<void *>(veh), saved.data(), saved.size());
+    EXPECT_EQ("", Call("fireweapon"));
+    EXPECT_EQ(std::vector<int>{45}, NewEvents(vehicle)) << "a loaded game";
+
+    // A vehicle freed during a level gives its record to the next one spawned.
+    VEH_ReleaseRecord(vehicle);
+    ASSERT_EQ(veh, Spawn()->vehicle);
+    Call("setvehweapon", {S("turret_mg")});
+    NewEvents(vehicle);
+    EXPECT_EQ("", Call("fireweapon"));
+    EXPECT_EQ(std::vector<int>{45}, NewEvents(vehicle)) << "a record used again in the level";
 }
 
 // A projectile gives back its missile; an owner's single shot aims at the
