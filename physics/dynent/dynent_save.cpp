@@ -262,9 +262,11 @@ void UnlinkFromRenderer(int list, int index)
 }
 
 // Every physics object goes, every active entry leaves the sectors and the
-// renderer's bits, the extras are freed and the trees emptied.
+// renderer's bits, the extras are freed and the trees emptied. The fires of
+// the game being left go out: they burn on props the save puts elsewhere.
 void TearDown(const DynEntLists &l)
 {
+    DynEntCl_ClearBurning();
     for (int list = 0; list < DYNENT_LIST_COUNT; ++list)
     {
         for (int i = 0; i < UsedLength(l, list); ++i)
@@ -294,6 +296,8 @@ void Restore(const DynEntLists &l, int list, SavedList &saved)
         DynEntDef &def = l.defs[list][i];
         DynEntClient &client = l.clients[list][i];
         client = saved.clients[i];
+        // No fire is saved, so none is attached: the prop may catch fire again.
+        client.flags &= (uint16_t)~DYNENT_CL_BURNING;
         l.poses[list][i] = saved.poses[i];
         PhysCreateDesc &desc = saved.descs[i];
         if (saved.awake[i] && def.physPreset && UsableDesc(desc))

@@ -470,3 +470,36 @@ TEST_F(DynEntTest, ABrushPropSavedDestroyedStaysUnlinked)
     DynEntCl_Shutdown(0);
 }
 }   // namespace
+
+// No fire travels in a save: a prop saved burning comes back unlit and can
+// be set alight again, and the fires of the game left behind go out.
+TEST_F(DynEntSaveTest, ALoadLeavesNoFireAndAPropSavedBurningCatchesFireAgain)
+{
+    static char fire;
+    FX_AddDynEntEffect("destructibles/fx_dest_fire_trail_sm", (EffectDef *)(void *)&fire);
+    DynEntCl_SetBurning(DYNENT_LIST_MODEL, 0, true);
+    ASSERT_TRUE(Client(0, 0).flags & DYNENT_CL_BURNING);
+    std::vector<uint8_t> block = SaveBlock();
+
+    struct Case
+    {
+        const char *name;
+        bool newLevel;   // the level starts again before the load, or the load runs over the level
+    } cases[] = {{"after a level start", true}, {"over the running level", false}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.newLevel)
+            DynEntCl_InitEntities();
+        DynEntCl_SetBurning(DYNENT_LIST_MODEL, 1, true);   // a fire of the game left behind
+        ASSERT_EQ(LoadBlock(block).code, -1);
+        EXPECT_EQ(DynEntCl_BurningCount(), 0);
+        EXPECT_EQ(FX_LiveDynEntEffectCount(), 0);
+        EXPECT_FALSE(Client(0, 0).flags & DYNENT_CL_BURNING);
+        EXPECT_FALSE(Client(0, 1).flags & DYNENT_CL_BURNING);
+        DynEntCl_SetBurning(DYNENT_LIST_MODEL, 0, true);
+        EXPECT_EQ(DynEntCl_BurningCount(), 1);
+        EXPECT_EQ(FX_LiveDynEntEffectCount(), 1);
+        DynEntCl_ClearBurning();
+    }
+}
