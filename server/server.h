@@ -37,6 +37,9 @@ void SV_Shutdown(const char *reason);
 void SV_PacketEvent(NetAdr *from, Msg *msg);
 void SV_AddChatCommands();
 void SV_LevelShutdown();
+// A new script object for every connected client: the game's level end calls
+// it unless the clients keep their persistent data for the next level.
+void SV_RenewClientScriptObjects();
 void SV_RunGameFrame();
 bool SV_IsGameFramePending();
 int SV_GetState();                  // ServerState

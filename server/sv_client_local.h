@@ -245,8 +245,6 @@ void SV_TellDroppedClient(ServerClient *cl, int stateBefore, const char *reason)
 // Ends the client's download, its game client and its script object.
 void SV_FreeClient(ServerClient *cl);
 void SV_FreeAllClients();
-// A new script object for every connected client (the game module restarts).
-void SV_RenewClientScriptObjects();
 // "newClientState %i %i" to every client that is not free.
 void SV_SendNewClientState(int clientNum, int state);
 // A zombie slot that becomes free leaves the online session.

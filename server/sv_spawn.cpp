@@ -420,12 +420,9 @@ void SV_SpawnServer(const char *mapName, bool fromSavedGame, bool keepMenus)
     }
 
     SV_Step(7);
-    const bool levelWasRunning = sv_gameRunning;
+    // The clients stay for the next level; the game's shutdown decides
+    // whether their script objects go with the old one.
     SV_ShutdownGameModule();
-    // The clients stay for the next level but their game data does not: each
-    // comes back with a fresh script object.
-    if (levelWasRunning)
-        SV_RenewClientScriptObjects();
     SV_ReleaseLocalClient();
     engine->abandonSaveCommit();
 

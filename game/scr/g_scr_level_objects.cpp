@@ -3,7 +3,9 @@
 // to run on, and freed with the compiled scripts when the level ends.
 #include "game/g_init_seams.h"
 
+#include "core/core.h"
 #include "script/script.h"
+#include "server/server.h"
 
 namespace
 {
@@ -16,11 +18,16 @@ void GScr_CreateLevelObjects()
     Scr_CreateGlobalObjects(kInst);
 }
 
-// Nothing keeps a level's script variables for the next one yet, so every
-// end is a complete reset of the instance's objects.
+// A level change that keeps the clients' persistent data (the scripts'
+// level change with its keep flag) leaves each client its script object and
+// the game array's plain data; any other end that ran scripts hands every
+// connected client a fresh object for the next level.
 void G_FreeLevelScriptStateAtShutdown(bool freeScripts)
 {
-    Scr_FreeGlobalObjects(kInst, true);
+    const bool keepPersistent = level.keepPersistent != 0;
+    if (Scr_IsActive() && !com_errorEntered && !keepPersistent)
+        SV_RenewClientScriptObjects();
+    Scr_FreeGlobalObjects(kInst, !(freeScripts && keepPersistent));
     if (!freeScripts)
         return;
     for (int classNum = 0; classNum < kScriptClassCount; ++classNum)

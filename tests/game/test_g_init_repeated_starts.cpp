@@ -6,6 +6,8 @@
 #include "game/g_sentient.h"
 #include "gameshared/gameshared.h"
 #include "script/scr_local.h"
+#include "script/scr_object_services.h"
+#include "server/sv_client_local.h"
 #include "tests/script/scr_load_test_support.h"
 
 namespace
@@ -103,5 +105,54 @@ TEST_F(GLevelEndTest, ALevelsEndReleasesItsThreatBiasGroupNames)
         ASSERT_EQ("", gloadtest::StripMarker(error));
     }
     Scr_ReleaseString(name, SCRIPTINSTANCE_SERVER);
+}
+
+// A level change that keeps the clients' persistent data leaves a connected
+// client its script object with what the level stored there; any other end
+// of a level that ran its scripts gives the client a fresh, empty object.
+TEST_F(GLevelEndTest, OnlyALevelChangeThatKeepsPersistentDataLeavesAClientItsScriptObject)
+{
+    const int inst = SCRIPTINSTANCE_SERVER;
+    ServerClient *cl = &svs.clients[1];
+    const ServerClient before = *cl;
+    const unsigned field = Scr_InternString("rank", inst, 0);
+    for (int keep = 0; keep < 2; ++keep)
+    {
+        SCOPED_TRACE(keep);
+        ASSERT_TRUE(Scr_IsActive()) << "the level's scripts ran";
+        cl->state = SV_CS_CONNECTED;
+        cl->scriptObject = (uint16_t)Scr_AllocObject(inst);
+        const unsigned object = cl->scriptObject;
+        // Held here so that a renewal cannot hand the same id out again.
+        Scr_AddRefToObject(inst, object);
+        Scr_SetVariableValue(inst, ScrStackValue{7, SCR_TYPE_INT}, Scr_GetNewVariable(inst, field, object));
+        level.keepPersistent = keep;
+        G_ShutdownGame(true);
+        if (keep)
+        {
+            EXPECT_EQ(object, cl->scriptObject);
+            const unsigned record = Scr_FindVariable(object, field, inst);
+            ASSERT_NE(0u, record) << "the field outlives the level";
+            EXPECT_EQ(7, Scr_ChildEntry(inst, record)->u.intValue);
+        }
+        else
+        {
+            EXPECT_NE(0u, cl->scriptObject);
+            EXPECT_NE(object, cl->scriptObject);
+            EXPECT_EQ(0u, Scr_FindVariable(cl->scriptObject, field, inst));
+        }
+        Scr_ReleaseObjectRef(inst, object);
+        Scr_ReleaseObjectRef(inst, cl->scriptObject);
+        *cl = before;
+        level.keepPersistent = 0;
+        const std::string error = scrload::Guarded(
+            []
+            {
+                SaveGame *save = nullptr;
+                G_InitGame(1, false, "", false, false, &save);
+            });
+        ASSERT_EQ("", gloadtest::StripMarker(error));
+    }
+    Scr_ReleaseString(field, inst);
 }
 }   // namespace

@@ -792,6 +792,11 @@ TEST_F(ServerSpawnTest, AClientKeptAcrossAMapChangeComesBackWithAFreshScriptObje
     ASSERT_EQ(nullptr, SV_ConnectRemoteClient(2, address, "\\name\\Two"));
     ServerClient *cl = SV_ClientSlot(2);
     cl->scriptObject = (uint16_t)Scr_AllocObject(SCRIPTINSTANCE_SERVER);
+    // The game's level end renews the objects of a level that does not keep
+    // its clients' persistent data.
+    static const SvGameModuleCalls kRenewAtShutdown = {RecordInit, RecordFrame,
+                                                       [](bool) { SV_RenewClientScriptObjects(); }, [] {}};
+    SV_SetGameModuleCalls(&kRenewAtShutdown);
     SV_SetClientGameCalls(&kRecordConnectObject);
     Command("map sample");
     EXPECT_NE(0u, g_connectObject[2]) << "the game stores the client's persistent data in it";
