@@ -119,6 +119,14 @@ uint32_t R_SamplerStateWord(uint8_t samplerStateByte)
     return word;
 }
 
+// An anisotropy of 1 is never sent, so the device keeps the one it had.
+static uint32_t R_HeldAnisotropy(uint32_t newWord, uint32_t oldWord)
+{
+    return (newWord & SAMPLER_ANISO_MASK) > 1
+               ? newWord
+               : (newWord & ~(uint32_t)SAMPLER_ANISO_MASK) | (oldWord & SAMPLER_ANISO_MASK);
+}
+
 uint32_t R_ChangeSamplerState(IDirect3DDevice9 *device, int samplerIndex, uint32_t newWord, uint32_t oldWord)
 {
     uint32_t diff = newWord ^ oldWord;
@@ -131,8 +139,7 @@ uint32_t R_ChangeSamplerState(IDirect3DDevice9 *device, int samplerIndex, uint32
         uint32_t aniso = newWord & SAMPLER_ANISO_MASK;
         if (aniso > 1)
             R_SET_SAMPLER_STATE(device, samplerIndex, D3DSAMP_MAXANISOTROPY, aniso);
-        else
-            newWord = (newWord & ~SAMPLER_ANISO_MASK) | (oldWord & SAMPLER_ANISO_MASK);   // what the device holds
+        newWord = R_HeldAnisotropy(newWord, oldWord);
     }
     if (diff & (SAMPLER_FILTER_MASK << SAMPLER_MIP_SHIFT))
         R_SET_SAMPLER_STATE(device, samplerIndex, D3DSAMP_MIPFILTER, Field(newWord, SAMPLER_MIP_SHIFT));
@@ -168,12 +175,9 @@ void R_RefreshSamplerStates(GfxCmdBufState *state)
         return;
     for (int i = 0; i < R_MAX_SAMPLERS; ++i)
     {
-        uint32_t word = R_SamplerStateWord(state->samplerState[i]);
+        const uint32_t word = R_SamplerStateWord(state->samplerState[i]);
         R_SetSamplerState(device, i, word);
-        // An anisotropy of 1 is not sent: the device keeps the one it had.
-        if ((word & SAMPLER_ANISO_MASK) <= 1)
-            word = (word & ~(uint32_t)SAMPLER_ANISO_MASK) | (state->samplerStateWord[i] & SAMPLER_ANISO_MASK);
-        state->samplerStateWord[i] = word;
+        state->samplerStateWord[i] = R_HeldAnisotropy(word, state->samplerStateWord[i]);
     }
 }
 

@@ -180,11 +180,8 @@ void R_MakeZoneImage(GfxImage *image, const ImageZoneLoadDef &def, const uint8_t
         const int height = std::max(def.height >> shift, 4);
         // The zone counts the levels of the unreduced size; a reduced texture
         // has fewer, and asking for more would make no texture at all.
-        int chain = 1;
-        while ((width >> chain) || (height >> chain))
-            ++chain;
-        R_Create2DTexture(image, R_IMAGE_FLAG_DYNAMIC, width, height, std::min((int)def.levelCount, chain),
-                          (D3DFORMAT)def.format);
+        R_Create2DTexture(image, R_IMAGE_FLAG_DYNAMIC, width, height,
+                          std::min((int)def.levelCount, R_FullChainLevels(width, height, 1)), (D3DFORMAT)def.format);
         return;
     }
     if (image->delayLoadPixels)
